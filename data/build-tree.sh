@@ -1,0 +1,19 @@
+#!/usr/bin/env bash
+# build-tree.sh SRC DST [--tool QDATATOOL]: copy the data sources into the data tree; files in
+# folders whose name starts with "e" are enciphered with the tool when one is given.
+set -euo pipefail
+src=$1; dst=$2; shift 2
+tool=""
+if [ "${1:-}" = "--tool" ]; then tool=$2; fi
+mkdir -p "$dst"
+cd "$src"
+find . -type f | sort | while read -r f; do
+  rel=${f#./}
+  top=${rel%%/*}
+  mkdir -p "$dst/$(dirname "$rel")"
+  if [ -n "$tool" ] && [ "$top" != "$rel" ] && [ "${top#e}" != "$top" ]; then
+    "$tool" encipher "$f" "$dst/$rel"
+  else
+    cp "$f" "$dst/$rel"
+  fi
+done

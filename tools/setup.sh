@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# tools/setup.sh run   install the packages, build, and open the game in a window on the bundled data tree
+# tools/setup.sh test  install the packages, build with AddressSanitizer and UBSan, and pass the tests
+# tools/setup.sh deps  only install the packages of tools/packages.txt
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+cd "$here"
+jobs=$(nproc 2>/dev/null || echo 4)
+
+deps() {
+  local want missing=()
+  mapfile -t want < <(grep -v '^\s*#' tools/packages.txt | grep -v '^\s*$')
+  for p in "${want[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo=sudo
+  if [ -z "$(ls -A /var/lib/apt/lists 2>/dev/null | grep -v -e lock -e partial)" ]; then
+    $sudo apt-get update
+  fi
+  if ! DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"; then
+    $sudo apt-get update
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+  fi
+}
+
+build() {  # build DIR [cmake options...]
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+
+with_display() {
+  if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; fi
+}
+
+run() {
+  deps
+  build build
+  export QUENDLE_ROOT="$here/build/root"
+  exec ./build/quendle -ws "$@"
+}
+
+fuzz() {  # every fuzz target for a bounded time; any finding fails
+  local secs=${QUENDLE_FUZZ_SECONDS:-20}
+  CC=clang CXX=clang++ build build-fuzz -DQUENDLE_FUZZ=ON -DQUENDLE_TESTS=OFF -DQUENDLE_BENCH=OFF
+  local t found=0
+  for t in build-fuzz/fuzz/fuzz_*; do
+    [ -x "$t" ] || continue
+    found=1
+    local corpus="fuzz/corpus/$(basename "$t" | sed 's/^fuzz_//')"
+    mkdir -p "build-fuzz/corpus-$(basename "$t")"
+    echo "fuzzing $(basename "$t") for ${secs}s"
+    ASAN_OPTIONS=detect_leaks=1 "$t" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 \
+      "build-fuzz/corpus-$(basename "$t")" $( [ -d "$corpus" ] && echo "$corpus" ) >"build-fuzz/$(basename "$t").log" 2>&1 \
+      || { tail -50 "build-fuzz/$(basename "$t").log"; echo "fuzz target $(basename "$t") found a fault"; return 1; }
+  done
+  [ $found -eq 1 ] || echo "no fuzz targets yet"
+}
+
+test() {
+  deps
+  build build-test -DQUENDLE_SANITIZE=ON -DQUENDLE_BENCH=ON
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
+  export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+  export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/tests/support/lsan.supp}
+  (cd build-test && with_display ctest --output-on-failure -j "$jobs" --timeout 300)
+  if [ "${QUENDLE_SKIP_FUZZ:-0}" != 1 ]; then fuzz; fi
+}
+
+case "${1:-}" in
+  run) shift; run "$@" ;;
+  test) test ;;
+  deps) deps ;;
+  fuzz) deps; fuzz ;;
+  *) echo "usage: tools/setup.sh run|test|deps|fuzz" >&2; exit 2 ;;
+esac
