@@ -15,7 +15,7 @@ std::string g_sysRoot = "/sys";
 
 int Join(const char* base, const char* rel, char* out, size_t size) {
   if (!out || size == 0) return -1;
-  const char* sep = (rel[0] == '/' || rel[0] == '\0') ? "" : "/";
+  const char* sep = (base[0] == '\0' || rel[0] == '/' || rel[0] == '\0') ? "" : "/";
   int n = snprintf(out, size, "%s%s%s", base, sep, rel);
   if (n < 0 || (size_t)n >= size) {
     out[0] = '\0';
