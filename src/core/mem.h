@@ -1,0 +1,23 @@
+// The memory module: every engine allocation goes through here. Requests below 1024 bytes are
+// lifted to the next power of two so that small pieces are interchangeable in the heap and
+// fragmentation stays low over days of running; larger requests go to the heap exactly.
+// Thread-safe as far as the C library's heap is.
+#pragma once
+#include <cstddef>
+
+void* MemAlloc(size_t size);      // null when the heap is exhausted; size 0 asks for 0 bytes
+void* MemAllocZero(size_t size);  // as MemAlloc, the first size bytes zero-filled
+void MemFree(void* block);        // null accepted
+size_t MemRoundSize(size_t size); // the size MemAlloc actually requests
+
+// Hands (MemAlloc, MemFree) to the sink installed below (the online client's allocator); 0.
+int MemInit();
+int MemPrintStats();  // the "mem" command word: no statistics are kept; 0, no text
+int MemClose();       // nothing to do; 0
+
+// The online client sits above core, so it installs the function that receives the allocation
+// pair. Installing it after MemInit has run hands the pair at once.
+typedef void* (*MemAllocFn)(size_t size);
+typedef void (*MemFreeFn)(void* block);
+typedef void (*MemAllocatorSink)(MemAllocFn alloc, MemFreeFn free);
+void MemSetAllocatorSink(MemAllocatorSink sink);
