@@ -1,0 +1,339 @@
+#include "core/base/hash.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/base/dlist.h"
+#include "core/root.h"
+
+namespace {
+
+HashEntry* NewEntry(HashTable* t, uint32_t key, const char* name) {
+  size_t nameLen = name ? strlen(name) + 1 : 0;
+  HashEntry* e = static_cast<HashEntry*>(AllocHooksAlloc(&t->hooks, sizeof(HashEntry) + nameLen));
+  if (!e) return nullptr;
+  memset(e, 0, sizeof(HashEntry));
+  e->key = key;
+  if (name) {
+    e->name = reinterpret_cast<char*>(e + 1);  // the name lives right behind the entry
+    memcpy(e->name, name, nameLen);
+  }
+  HashEntry** slot = &t->buckets[HashBucket(t, key)];
+  while (*slot) slot = &(*slot)->next;
+  *slot = e;
+  return e;
+}
+
+void ReleaseData(const HashTable* t, HashEntry* e) {
+  if (e->data && e->size != 0) AllocHooksFree(&t->hooks, e->data);
+  e->data = nullptr;
+  e->size = 0;
+}
+
+int StoreData(HashTable* t, HashEntry* e, const void* data, int size) {
+  ReleaseData(t, e);
+  if (size <= 0) {
+    e->data = const_cast<void*>(data);
+    return 0;
+  }
+  void* copy = AllocHooksAlloc(&t->hooks, static_cast<size_t>(size));
+  if (!copy) return -3;
+  if (data)
+    memcpy(copy, data, static_cast<size_t>(size));
+  else
+    memset(copy, 0, static_cast<size_t>(size));
+  e->data = copy;
+  e->size = size;
+  return 0;
+}
+
+bool IsName(const HashEntry* e, uint32_t key, const char* name) {
+  return e->key == key && e->name && strcmp(e->name, name) == 0;
+}
+
+// Unlinks the first entry that matches and releases it. 1 removed, 0 absent.
+template <typename Match>
+int RemoveWhere(HashTable* t, uint32_t key, Match match) {
+  if (!t->buckets) return 0;
+  for (HashEntry** slot = &t->buckets[HashBucket(t, key)]; *slot; slot = &(*slot)->next) {
+    HashEntry* e = *slot;
+    if (!match(e)) continue;
+    *slot = e->next;
+    ReleaseData(t, e);
+    AllocHooksFree(&t->hooks, e);
+    return 1;
+  }
+  return 0;
+}
+
+template <typename Fn>
+void Walk(const HashTable* t, Fn fn) {
+  if (!t->buckets) return;
+  for (int b = 0; b < t->bucketCount; b++)
+    for (HashEntry* e = t->buckets[b]; e;) {
+      HashEntry* next = e->next;
+      if (!fn(e)) return;
+      e = next;
+    }
+}
+
+// Shared by HashGetKeys and HashGetNames: n = 0 means every entry, and an array made here has
+// room for every one of them.
+template <typename T, typename Get>
+int CollectInto(const HashTable* t, T** array, int n, Get get) {
+  if (!t || !array || n < 0) return -1;
+  int total = HashCount(t);
+  if (total <= 0) return 0;
+  int want = (n == 0 || n > total) ? total : n;
+  int room = n == 0 ? total : n;
+  if (!*array) {
+    *array = static_cast<T*>(AllocHooksAlloc(&t->hooks, sizeof(T) * static_cast<size_t>(room)));
+    if (!*array) return -1;
+  }
+  int k = 0;
+  Walk(t, [&](HashEntry* e) {
+    (*array)[k++] = get(e);
+    return k < want;
+  });
+  return k;
+}
+
+}  // namespace
+
+uint32_t HashBytes(const void* data, size_t length) {
+  const unsigned char* p = static_cast<const unsigned char*>(data);
+  uint32_t h = 0;
+  for (size_t i = 0; i < length; i++) {
+    h += p[i];
+    h += h << 10;
+    h ^= h >> 6;
+  }
+  h += h << 3;
+  h ^= h >> 11;
+  h += h << 15;
+  return h;
+}
+
+uint32_t TextHash(const char* text) {
+  return text ? HashBytes(text, strlen(text)) : 0;
+}
+
+uint32_t HashBucket(const HashTable* table, uint32_t key) {
+  unsigned char bytes[4] = {static_cast<unsigned char>(key), static_cast<unsigned char>(key >> 8),
+                            static_cast<unsigned char>(key >> 16),
+                            static_cast<unsigned char>(key >> 24)};
+  return HashBytes(bytes, 4) % static_cast<uint32_t>(table->bucketCount);
+}
+
+int HashInit(HashTable* table, int bucketCount, AllocFn alloc, FreeFn free) {
+  if (!table || bucketCount < 0) return -1;
+  memset(table, 0, sizeof *table);
+  table->bucketCount = bucketCount == 0 ? 256 : bucketCount;
+  AllocHooksSet(&table->hooks, alloc, free);
+  size_t bytes = sizeof(HashEntry*) * static_cast<size_t>(table->bucketCount);
+  table->buckets = static_cast<HashEntry**>(AllocHooksAlloc(&table->hooks, bytes));
+  if (!table->buckets) return -2;
+  memset(table->buckets, 0, bytes);
+  return 0;
+}
+
+int HashSetFlags(HashTable* table, uint32_t flags) {
+  if (!table) return -1;
+  table->flags = flags;
+  return 0;
+}
+
+int HashSetAllocator(HashTable* table, AllocFn alloc, FreeFn free) {
+  if (!table) return -1;
+  return AllocHooksSet(&table->hooks, alloc, free);
+}
+
+int HashSetInt(HashTable* table, uint32_t key, const void* data, int size) {
+  if (!table || !table->buckets) return -1;
+  HashEntry* e = HashFindInt(table, key);
+  if (!e) e = NewEntry(table, key, nullptr);
+  if (!e) return -2;
+  return StoreData(table, e, data, size);
+}
+
+HashEntry* HashFindInt(const HashTable* table, uint32_t key) {
+  if (!table || !table->buckets) return nullptr;
+  for (HashEntry* e = table->buckets[HashBucket(table, key)]; e; e = e->next)
+    if (e->key == key) return e;
+  return nullptr;
+}
+
+void* HashGetInt(const HashTable* table, uint32_t key, int* size) {
+  HashEntry* e = HashFindInt(table, key);
+  if (size) *size = e ? e->size : 0;
+  return e ? e->data : nullptr;
+}
+
+int HashRemoveInt(HashTable* table, uint32_t key) {
+  if (!table) return -1;
+  return RemoveWhere(table, key, [&](HashEntry* e) { return e->key == key; });
+}
+
+int HashSetName(HashTable* table, const char* name, const void* data, int size) {
+  if (!table || !name || !table->buckets) return -1;
+  HashEntry* e = (table->flags & HASH_DUPLICATES) ? nullptr : HashFindName(table, name);
+  if (!e) e = NewEntry(table, TextHash(name), name);
+  if (!e) return -2;
+  return StoreData(table, e, data, size);
+}
+
+HashEntry* HashFindName(const HashTable* table, const char* name) {
+  if (!table || !name || !table->buckets) return nullptr;
+  uint32_t key = TextHash(name);
+  for (HashEntry* e = table->buckets[HashBucket(table, key)]; e; e = e->next)
+    if (IsName(e, key, name)) return e;
+  return nullptr;
+}
+
+void* HashGetName(const HashTable* table, const char* name, int* size) {
+  HashEntry* e = HashFindName(table, name);
+  if (size) *size = e ? e->size : 0;
+  return e ? e->data : nullptr;
+}
+
+int HashRemoveName(HashTable* table, const char* name) {
+  if (!table || !name) return -1;
+  uint32_t key = TextHash(name);
+  return RemoveWhere(table, key, [&](HashEntry* e) { return IsName(e, key, name); });
+}
+
+int HashSetString(HashTable* table, const char* name, const char* text) {
+  if (!text) return -1;
+  size_t n = strlen(text) + 1;
+  if (n > 0x7fffffff) return -3;
+  return HashSetName(table, name, text, static_cast<int>(n));
+}
+
+const char* HashGetString(const HashTable* table, const char* name) {
+  return static_cast<const char*>(HashGetName(table, name, nullptr));
+}
+
+int HashCount(const HashTable* table) {
+  if (!table) return -1;
+  int n = 0;
+  Walk(table, [&](HashEntry*) { n++; return true; });
+  return n;
+}
+
+int HashFree(HashTable* table) {
+  if (!table) return -1;
+  if (table->buckets) {
+    for (int b = 0; b < table->bucketCount; b++) {
+      HashEntry* e = table->buckets[b];
+      while (e) {
+        HashEntry* next = e->next;
+        ReleaseData(table, e);
+        AllocHooksFree(&table->hooks, e);
+        e = next;
+      }
+    }
+    AllocHooksFree(&table->hooks, table->buckets);
+  }
+  table->buckets = nullptr;
+  table->bucketCount = 0;
+  table->hooks.alloc = nullptr;
+  table->hooks.free = nullptr;
+  return 0;
+}
+
+int HashForEach(HashTable* table, HashEntryFn fn, void* user) {
+  if (!table || !fn) return -1;
+  int calls = 0;
+  Walk(table, [&](HashEntry* e) {
+    if (fn(e, user) < 0) return false;
+    calls++;
+    return true;
+  });
+  return calls;
+}
+
+int HashGetKeys(const HashTable* table, uint32_t** keys, int n) {
+  return CollectInto(table, keys, n, [](HashEntry* e) { return e->key; });
+}
+
+int HashGetNames(const HashTable* table, char*** names, int n) {
+  return CollectInto(table, names, n, [](HashEntry* e) { return e->name; });
+}
+
+int HashToList(const HashTable* table, DList* list, int copy) {
+  if (!table || !list) return -1;
+  int added = 0;
+  Walk(table, [&](HashEntry* e) {
+    DListNode* node = copy ? DListPushBack(list, &e->key, 4) : DListPushBack(list, e, 0);
+    if (node) added++;
+    return node != nullptr;
+  });
+  return added;
+}
+
+int HashNamesToList(const HashTable* table, DList* list, int copy) {
+  if (!table || !list) return -1;
+  int added = 0;
+  Walk(table, [&](HashEntry* e) {
+    bool ok = copy ? (e->name && DListAddString(list, e->name) == 0)
+                   : DListPushBack(list, e->name, 0) != nullptr;
+    if (ok) added++;
+    return ok || (copy && !e->name);
+  });
+  return added;
+}
+
+namespace {
+
+struct HashStats {
+  unsigned nodes = 0;
+  unsigned collisions = 0;
+  unsigned index[10] = {};
+  unsigned hits[10] = {};
+};
+
+// Keeps the ten fullest buckets in descending order; a bucket enters in front of the buckets
+// with the same count, so among equals the later index is listed first.
+void NoteBucket(HashStats* s, unsigned b, unsigned k) {
+  int pos = 0;
+  while (pos < 10 && s->hits[pos] > k) pos++;
+  if (pos >= 10) return;
+  for (int i = 9; i > pos; i--) {
+    s->hits[i] = s->hits[i - 1];
+    s->index[i] = s->index[i - 1];
+  }
+  s->hits[pos] = k;
+  s->index[pos] = b;
+}
+
+}  // namespace
+
+int HashDumpStats(const HashTable* table, const char* path) {
+  if (!table) return -1;
+  HashStats s;
+  for (int b = 0; table->buckets && b < table->bucketCount; b++) {
+    unsigned k = 0;
+    for (HashEntry* e = table->buckets[b]; e; e = e->next) k++;
+    s.nodes += k;
+    if (k > 1) s.collisions += k - 1;
+    if (k > 0) NoteBucket(&s, static_cast<unsigned>(b), k);
+  }
+  FILE* f = stdout;
+  if (path) {
+    char full[4096];
+    if (SysRootPath(path, full, sizeof full) < 0) return -2;
+    f = fopen(full, "w");
+    if (!f) return -2;
+  }
+  fprintf(f, "\n%u buckets in table.\n", static_cast<unsigned>(table->bucketCount));
+  fprintf(f, "%u nodes found.\n", s.nodes);
+  fprintf(f, "%u collisions found.\n", s.collisions);
+  fprintf(f, "%i most-hit buckets:\n", 10);
+  fprintf(f, "Index -- # of entries\n");
+  for (int i = 0; i < 10; i++) fprintf(f, "%u -- %u\n", s.index[i], s.hits[i]);
+  if (f == stdout)
+    fflush(f);
+  else
+    fclose(f);
+  return 0;
+}

@@ -1,0 +1,74 @@
+// The base library's hash table: integer or name keys, Jenkins one-at-a-time hashing, a fixed
+// number of buckets (256 when 0 is asked for; never resized), chains in insertion order. Each
+// entry holds a borrowed pointer (size 0) or an owned copy (size > 0).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "core/base/alloc.h"
+
+struct DList;
+
+enum : uint32_t {
+  HASH_DUPLICATES = 0x1,  // storing under a name always adds a new entry
+};
+
+struct HashEntry {
+  uint32_t key;  // the integer key, or the hash of the name
+  char* name;    // null for integer keys; else a copy stored right behind the entry
+  void* data;
+  int size;      // 0 borrowed; > 0 owned block of size bytes
+  HashEntry* next;
+};
+
+struct HashTable {
+  uint32_t flags;
+  HashEntry** buckets;
+  int bucketCount;
+  AllocHooks hooks;
+};
+
+typedef int (*HashEntryFn)(HashEntry* entry, void* user);
+
+uint32_t HashBytes(const void* data, size_t length);  // one-at-a-time
+uint32_t TextHash(const char* text);                  // over the characters, no NUL
+uint32_t HashBucket(const HashTable* table, uint32_t key);
+
+// Clears the table (flags 0) and allocates the buckets. 0; -1 null table or negative count;
+// -2 no memory. Null hooks mean malloc/free.
+int HashInit(HashTable* table, int bucketCount, AllocFn alloc, FreeFn free);
+int HashSetFlags(HashTable* table, uint32_t flags);
+int HashSetAllocator(HashTable* table, AllocFn alloc, FreeFn free);
+
+// 0 stored; -1 null table (or name); -2 no memory for an entry; -3 no memory for the data copy
+// (the entry then stays with null data and size 0). Size > 0 with null data stores zero bytes.
+int HashSetInt(HashTable* table, uint32_t key, const void* data, int size);
+void* HashGetInt(const HashTable* table, uint32_t key, int* size);
+HashEntry* HashFindInt(const HashTable* table, uint32_t key);
+int HashRemoveInt(HashTable* table, uint32_t key);  // 1 removed; 0 absent; -1 null table
+
+int HashSetName(HashTable* table, const char* name, const void* data, int size);
+void* HashGetName(const HashTable* table, const char* name, int* size);
+HashEntry* HashFindName(const HashTable* table, const char* name);  // case-sensitive, oldest first
+int HashRemoveName(HashTable* table, const char* name);
+int HashSetString(HashTable* table, const char* name, const char* text);  // owned copy
+const char* HashGetString(const HashTable* table, const char* name);
+
+int HashCount(const HashTable* table);  // walks every chain; -1 null table
+// Releases every entry, owned data and the buckets; clears buckets, count and hooks (flags stay).
+int HashFree(HashTable* table);
+// fn on each entry in bucket then chain order; stops at a negative result. The number of calls
+// returning >= 0; -1 null table or fn.
+int HashForEach(HashTable* table, HashEntryFn fn, void* user);
+// Up to n keys (n = 0: all) in walk order into *keys or, when *keys is null, into a new array
+// from the table's allocate hook (freed by the caller through the same hooks). The number
+// written; 0 for an empty table; -1 bad argument or no memory.
+int HashGetKeys(const HashTable* table, uint32_t** keys, int n);
+int HashGetNames(const HashTable* table, char*** names, int n);  // the entries' name pointers
+// Appends each entry (borrowed) or, with copy set, an owned 4-byte copy of its key.
+int HashToList(const HashTable* table, DList* list, int copy);
+// Appends each name, borrowed or, with copy set, as an owned string.
+int HashNamesToList(const HashTable* table, DList* list, int copy);
+// Writes the bucket statistics to path (created or emptied) or to standard output for null.
+// 0; -1 null table; -2 the file cannot be created.
+int HashDumpStats(const HashTable* table, const char* path);
