@@ -1,1 +1,206 @@
-// Placeholder so the app library has a source.
+// The start-up and shutdown chains: the one place that names every module's init, reset and close.
+#include <GL/freeglut.h>
+
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "app/app.h"
+#include "audits/audits.h"
+#include "cabinet/cabinet.h"
+#include "cmdlang/cmdlang.h"
+#include "core/core.h"
+#include "game/game.h"
+#include "media/media.h"
+#include "objects/objects.h"
+#include "online/online.h"
+#include "operator/operator.h"
+#include "physics/physics.h"
+#include "render/render.h"
+#include "scene/scene.h"
+
+struct AppInit {
+  const char* name;  // as the failure line names it
+  int (*fn)();
+};
+
+static const AppInit kPhase1[] = {
+    {"localizationInit", localizationInit},
+    {"SysInit", xSysInit},
+    {"IntInit", IntInit},
+    {"MemInit", MemInit},
+    {"ProcInit", ProcInit},
+    {"FbInit", FbInit},
+    {"WndInit", WndInit},
+    {"InpInit", InpInit},
+    {"GunInit", GunInit},
+    {"CabInit", CabInit},
+    {"VidInit", VidInit},
+    {"DrawInit", DrawInit},
+    {"FsInit", FsInit},
+    {"NetInit", NetInit},
+    {"SndInit", SndInit},
+    {"ResInit", ResInit},
+    {"ObjInit", ObjInit},
+    {"TriggersInit", TriggersInit},
+    {"NBLoadInit", NBLoadInit},
+    {"FontInit", FontInit},
+    {"PhysXInit", PhysXInit},
+    {"DispatchInit", DispatchInit},
+    {"HardwareDataInit", HardwareDataInit},
+    {"PostFxInit", PostFxInit},
+    {"gameInit", gameInit},
+};
+
+int AppInitPhase1() {
+  int failed = 0;
+  for (const AppInit& init : kPhase1) {
+    if (init.fn() < 0) {
+      SysLog("%s() FAILED!\n", init.name);
+      failed++;
+    }
+  }
+  return failed;
+}
+
+void AppLampsDefault() {
+  LampAllOff();
+  LampSeqStart(LAMP_SEQ_DEFAULT, -1);
+}
+
+static void SetIfEmpty(char* setting, size_t size, const char* value) {
+  if (setting[0] == 0) snprintf(setting, size, "%s", value);
+}
+
+void AppFillDefaults(SysState* st, int regionIndex) {
+  if (!st->startCmdGiven) {
+    st->startCmd = regionIndex == 5 ? "set(str1 atstart) run(perm_chn)" : "set(str1 atstart) run(perm)";
+    st->startCmdEnd = st->startCmd + strlen(st->startCmd);
+  }
+  SetIfEmpty(st->searchPath, sizeof(st->searchPath),
+             "/q7/ordwyndata/hd_pc;/q7/ordwyndata/ecf;/q7/ordwyndata/snd");
+  SetIfEmpty(st->cfDir, sizeof(st->cfDir), "/q7/ordwyndata/ecf");
+  SetIfEmpty(st->sndDir, sizeof(st->sndDir), "/q7/ordwyndata/snd");
+  SetIfEmpty(st->adjDir, sizeof(st->adjDir), "/ordwynuser/adj");
+  SetIfEmpty(st->audDir, sizeof(st->audDir), "/ordwynuser/aud");
+  SetIfEmpty(st->encDir, sizeof(st->encDir), "/q7/ordwyndata/ehd_pc/");
+  SetIfEmpty(st->logDir, sizeof(st->logDir), SYS_LOG_DEFAULT_DIR);
+}
+
+int AppMakeFolders(const SysState* st) {
+  int rc = 0;
+  for (const char* dir : {st->adjDir, st->audDir, st->encDir, st->logDir}) {
+    if (FsMakePath(dir) != 0) {
+      SysLog("FsMakePath(%s) FAILED!\n", dir);
+      rc = -1;
+    }
+  }
+  return rc;
+}
+
+static void AppNetworkAvailable(int) {}
+
+// The modem's reply fills in the identity text; until it answers the text says so.
+static int AppModemSetup(SysState* st) {
+  snprintf(st->modemId, sizeof(st->modemId), "%s", "UNABLE TO READ IMEI");
+  ModemRequest handler = {MODEMOP_SETHANDLER, nullptr, 0};
+  if (ModemOp(&handler) < 0) return -1;
+  ModemRequest ati = {MODEMOP_SEND, "ati5\r", 5};
+  return ModemOp(&ati);
+}
+
+static int Service(const char* name, int rc) {
+  if (rc < 0) SysLog("%s() FAILED! (%d)\n", name, rc);
+  return rc < 0 ? 1 : 0;
+}
+
+int AppStartServices(SysState* st) {
+  char unitName[32] = {};
+  GameMakeUnitName(unitName);
+  AppModemSetup(st);
+  char clientUnit[32];
+  snprintf(clientUnit, sizeof(clientUnit), "%s", unitName);
+  NetRefreshServers(0);
+  NetFindCertPaths();
+  NetClientConfig cfg = {};
+  cfg.messageDir = "/ordwynuser/messages";
+  cfg.queryCacheDir = "/ordwynuser/querycache";
+  cfg.auditDir = st->audDir;
+  cfg.downloadDir = "/ordwynuser/downloads";
+  cfg.unitName = clientUnit;
+  cfg.networkAvailable = AppNetworkAvailable;
+  int failed = Service("NetClientInit", NetClientInit(&cfg));
+  failed += Service("CoinQueueInit", CoinQueueInit());
+  failed += Service("NetCabLinkInit", NetCabLinkInit());
+  return failed ? -1 : 0;
+}
+
+void AppResetModules() {
+  SysReset(0);
+  IoStart(0);
+  FsReset(0);
+  FbReset(0);
+  particle_init(0);
+  WndReset(0);
+  FontReset(0);
+  ResTreeInit(0);
+  ObjWorldReset(0);
+  InpReset(0);
+  DrawResetState(0);
+  DrawReset(0);
+  FsReset2(0);
+}
+
+void AppLogBanner() {
+  SysLog("------------------------------\n");
+  SysLog("Welcome to %s\n", APP_TITLE);
+  SysLog("------------------------------\n");
+  char line[128];
+  StrFormat(line, sizeof(line), "Version: %02d.%02d.%02d.%s RELEASE", APP_VERSION_MAJOR,
+            APP_VERSION_MINOR, APP_VERSION_PATCH, APP_VERSION_REGION);
+  SysLog("%s\n", line);
+  StrFormat(line, sizeof(line), "Build: %s %s", __DATE__, __TIME__);
+  SysLog("%s\n", line);
+  struct tm tm;
+  char now[96] = "";
+  if (SysTimeNow(&tm, 0) >= 0) SysTimeFormat(&tm, now, sizeof(now), "%B %d %Y %H:%M:%S");
+  SysLog("Current time: %s\n", now);
+}
+
+int AppOpenWindow(const SysState* st) {
+  int rc = FbSetMode(st->screenMode);
+  if (rc < 0) return rc;
+  int width = 0, height = 0;
+  FbGetSize(&width, &height);
+  VidSetViewport(0, 0, width, height);
+  if ((rc = WndOpen(width, height, st->fullScreen)) < 0) {
+    SysLog("WndOpen() FAILED! (%d)\n", rc);
+    return rc;
+  }
+  if ((rc = VidStart()) < 0) {
+    SysLog("VidStart() FAILED! (%d)\n", rc);
+    return rc;
+  }
+  return 0;
+}
+
+void AppShutdownChain() {
+  WndStop();
+  GameShutdown();
+  FbClose();
+  ObjClose();
+  SndShutdown();
+  ResTreeClose();
+  NetShutdown();
+  FsShutdown();
+  VidClose();
+  GunClose();
+  CabClose();
+  InpClose();
+  WndJoyClose();
+  FbClose();
+  ProcCloseList();
+  MemClose();
+  IoClose();
+  SysClose();
+}

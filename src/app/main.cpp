@@ -1,1 +1,4 @@
-int main() { return 0; }
+// The process entry.
+#include "app/app.h"
+
+int main(int argc, char** argv) { return AppMain(argc, argv); }

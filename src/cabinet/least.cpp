@@ -1,1 +1,24 @@
-// The least this subsystem offers to the start-up chain until its package builds it.
+// The least this subsystem offers to the chains until its package builds it.
+#include "cabinet/cabinet.h"
+#include "core/core.h"
+
+int IntInit() { return 0; }
+int InpInit() {
+  WndSetEventHook(InpPostEvent);
+  return 0;
+}
+int GunInit() { return 0; }
+int CabInit() { return 0; }
+int CoinQueueInit() { return 0; }
+int IoStart(int) { return 0; }
+int InpReset(int) { return 0; }
+int GunClose() { return 0; }
+int CabClose() { return 0; }
+int InpClose() {
+  WndSetEventHook(nullptr);
+  return 0;
+}
+int IoClose() { return 0; }
+int LampAllOff() { return 0; }
+int LampSeqStart(int, int) { return 0; }
+int InpPostEvent(int, const void*) { return 0; }

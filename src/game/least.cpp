@@ -1,1 +1,45 @@
-// The least this subsystem offers to the start-up chain until its package builds it.
+// The least this subsystem offers to the chains until its package builds it.
+#include <GL/freeglut.h>
+#include <GL/gl.h>
+
+#include <cstdio>
+
+#include "core/core.h"
+#include "game/game.h"
+#include "objects/objects.h"
+
+static int g_paused;
+static int g_singleStep;
+
+int gameInit() { return 0; }
+int GameShutdown() { return 0; }
+
+int GameMakeUnitName(char* name32) {
+  int unit = 0;
+  if (name32) snprintf(name32, 32, "%d-QUENZ", unit);
+  return unit;
+}
+
+void GameSetPause(int paused) { g_paused = paused != 0; }
+void GameSingleStep() { g_singleStep = 1; }
+
+// Until the game is built a frame steps the clocks, clears, swaps and asks for the next frame.
+void GameDisplayFrame() {
+  SysSignalSafePoint();
+  SysFrameTick();
+  SysTimeMs();
+  WndJoyPoll();
+  if (!g_paused || g_singleStep) {
+    g_singleStep = 0;
+    ObjExecAll();
+  }
+  if (WndGetState()->ready) {
+    glClearColor(0.f, 0.f, 0.f, 1.f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    WndSwapBuffers();
+  }
+  ProcSchedule();
+  ObjSweep();
+  SysSetOneFrame(0);
+  if (WndGetState()->ready) glutPostRedisplay();
+}

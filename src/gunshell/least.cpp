@@ -1,1 +1,2 @@
-// The least this subsystem offers to the start-up chain until its package builds it.
+// The least this subsystem offers to the chains until its package builds it.
+// Nothing of it is called at start-up yet.

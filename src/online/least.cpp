@@ -1,1 +1,13 @@
-// The least this subsystem offers to the start-up chain until its package builds it.
+// The least this subsystem offers to the chains until its package builds it.
+#include "online/online.h"
+
+int NetInit() { return 0; }
+int NetShutdown() { return 0; }
+int DispatchInit() { return 0; }
+int HardwareDataInit() { return 0; }
+int ModemOp(ModemRequest*) { return 0; }
+int NetRefreshServers(int) { return 0; }
+int NetDetectConnection() { return 0; }
+void NetSetAllocator(void* (*)(size_t), void (*)(void*)) {}
+int NetClientInit(const NetClientConfig*) { return 0; }
+int NetCabLinkInit() { return 0; }

@@ -1,1 +1,4 @@
-// The least this subsystem offers to the start-up chain until its package builds it.
+// The least this subsystem offers to the chains until its package builds it.
+#include "operator/operator.h"
+
+int NetFindCertPaths() { return 0; }

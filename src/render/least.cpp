@@ -1,1 +1,30 @@
-// The least this subsystem offers to the start-up chain until its package builds it.
+// The least this subsystem offers to the chains until its package builds it.
+#include "core/core.h"
+#include "render/render.h"
+
+static int g_viewport[4];
+
+int VidInit() { return 0; }
+int DrawInit() { return 0; }
+int FontInit() { return 0; }
+int FontReset(int) { return 0; }
+int DrawResetState(int) { return 0; }
+int DrawReset(int) { return 0; }
+
+int VidSetViewport(int x, int y, int width, int height) {
+  g_viewport[0] = x;
+  g_viewport[1] = y;
+  g_viewport[2] = width;
+  g_viewport[3] = height;
+  return 0;
+}
+
+// The frame sync: the probe and the swap interval live in the window module, which guards them.
+int VidStart() {
+  if (FbGetMode() < 0) return -1;
+  WndVsyncProbe();
+  WndSetSwapInterval(1);
+  return 0;
+}
+
+int VidClose() { return 0; }

@@ -1,0 +1,37 @@
+// The process entry's pieces, apart so that tests can drive them one by one.
+#pragma once
+#include "core/sys.h"
+
+// Exit status of the process: a distinct code for each stage that can stop start-up.
+enum {
+  APP_EXIT_OK = 0,
+  APP_EXIT_INIT = 2,     // an init of phase 1 failed
+  APP_EXIT_NETWORK = 3,  // the online client, the coin queue or the cabinet link failed
+  APP_EXIT_WINDOW = 4,   // screen mode, window or frame sync failed
+};
+
+#define APP_TITLE "Quendle"
+#define APP_VERSION_MAJOR 1
+#define APP_VERSION_MINOR 80
+#define APP_VERSION_PATCH 0
+#define APP_VERSION_REGION "US"
+
+// Phase 1: every init in its order; each failure is logged and counted. Returns the count.
+int AppInitPhase1();
+// Lamps off and the default lamp sequence, whatever phase 1 gave.
+void AppLampsDefault();
+// Reads the command line into the state (the full-screen flag is set first).
+void AppParseOptions(int argc, char** argv, SysState* st);
+// Fills the empty settings with their defaults and makes the folders that must exist.
+void AppFillDefaults(SysState* st, int regionIndex);
+int AppMakeFolders(const SysState* st);
+// Phase 2: the network-facing services; negative when one of them failed.
+int AppStartServices(SysState* st);
+void AppResetModules();
+void AppLogBanner();
+// Screen mode, window and frame sync; negative when one failed.
+int AppOpenWindow(const SysState* st);
+// The shutdown chain, in its order.
+void AppShutdownChain();
+// The whole process: start-up, main loop, shutdown. Returns the exit status.
+int AppMain(int argc, char** argv);

@@ -1,0 +1,55 @@
+// The process: start-up in its fixed order, the GLUT main loop, and the shutdown chain.
+#include <GL/freeglut.h>
+
+#include "app/app.h"
+#include "audits/audits.h"
+#include "core/core.h"
+#include "game/game.h"
+#include "online/online.h"
+
+#define APP_TERM_POLL_MS 50
+
+// Asked to end (SIGTERM and the like): leave the main loop so that the shutdown chain runs.
+static void AppTermPoll(int) {
+  if (SysTermRequested()) {
+    glutLeaveMainLoop();
+    return;
+  }
+  glutTimerFunc(APP_TERM_POLL_MS, AppTermPoll, 0);
+}
+
+static int AppStop(int status) {
+  SysShutdown();
+  return status;
+}
+
+int AppMain(int argc, char** argv) {
+  SysInstallTermHandlers();
+  SysSetShutdownChain(AppShutdownChain);
+  SysState* st = SysGetState();
+  st->screenMode = FB_MODE_DEFAULT;
+  int failed = AppInitPhase1();
+  AppLampsDefault();
+  if (failed) return AppStop(APP_EXIT_INIT);
+  // The audits are up: counts the signal handlers left behind are added now.
+  SysSignalHooks counts = {AudCountFatalSignal, AudCountTrap};
+  SysSetSignalHooks(&counts);
+  SysSignalSafePoint();
+
+  AppParseOptions(argc, argv, st);
+  AppFillDefaults(st, localizationGetRegionIndex());
+  AppMakeFolders(st);
+  if (AppStartServices(st) < 0) return AppStop(APP_EXIT_NETWORK);
+  AppResetModules();
+  SysLogCheckSize();
+  NetDetectConnection();
+  AppLogBanner();
+  if (SysTermRequested() || AppOpenWindow(st) < 0)
+    return AppStop(SysTermRequested() ? APP_EXIT_OK : APP_EXIT_WINDOW);
+
+  glutDisplayFunc(GameDisplayFrame);
+  glutTimerFunc(APP_TERM_POLL_MS, AppTermPoll, 0);
+  glutMainLoop();
+  SysLog("Shutting down\n");
+  return AppStop(APP_EXIT_OK);
+}

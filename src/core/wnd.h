@@ -1,0 +1,76 @@
+// The screen: the table of screen modes, the GLUT window or full-screen game mode, the swap that
+// waits for the vertical blank, the video-sync state, and the joystick device "/dev/js0".
+#pragma once
+#include <cstdint>
+
+#define FB_MODE_COUNT 16
+#define FB_MODE_DEFAULT 4
+
+struct FbMode {
+  const char* name;
+  int width;
+  int height;
+};
+
+// Screen modes.
+int FbInit();
+int FbReset(int arg);
+int FbClose();
+const FbMode* FbModeAt(int index);   // null outside 0..15
+int FbModeByName(const char* name);  // index, or -1 when the name is not in the table
+int FbSetMode(int index);            // index above 15: SysLockup 1017 and -1
+int FbGetMode();                     // -1 until a mode is selected
+void FbGetSize(int* width, int* height);
+
+// Window state; WndGetState hands it to the renderer and the camera matrices.
+struct WndState {
+  uint8_t ready;       // 1 while the window is open and may be drawn to
+  uint8_t stop;        // the joystick polls return -1 while set
+  uint8_t fullScreen;  // game mode (or its full-screen fallback) vs plain window
+  int width;
+  int height;
+  int windowId;
+  int heldKey;         // input event code of a held key, 0 = none
+};
+
+// Video-sync state: the renderer's start-up probe fills the flags, the swap keeps the counters.
+struct WndVsyncState {
+  uint8_t working;      // the sync counter was seen to advance
+  uint8_t enabled;      // the display's vsync flag
+  uint8_t frameCap;     // the display's frame-cap flag
+  uint8_t driverSyncs;  // "__GL_SYNC_TO_VBLANK" set to something other than "0"
+  uint8_t swapInterval; // the swap interval of 1 was accepted
+  uint32_t syncs;
+  uint32_t lastCounter;
+  uint32_t timeouts;
+  uint64_t lastSwapUs;
+};
+
+int WndInit();
+int WndReset(int arg);      // clears the held key
+// Opens the window; negative when it cannot be made (no display among them), else 0.
+int WndOpen(int width, int height, int fullScreen);
+void WndStop();
+WndState* WndGetState();
+WndVsyncState* WndGetVsync();
+void WndSwapBuffers();
+void WndPostHeldKey();
+
+// Video sync: tests the GLX sync counter (it must move within 64 ms) and sets the swap interval,
+// each guarded so that a driver without them (Mesa under Xvfb) falls back to timed frames.
+// Returns 1 when the counter works, else 0.
+int WndVsyncProbe();
+int WndSetSwapInterval(int interval);  // 0 accepted, negative when refused or missing
+
+// Input events leave the core through this hook; the input layer installs its poster at init.
+typedef int (*WndEventFn)(int code, const void* data);
+void WndSetEventHook(WndEventFn fn);
+#define WND_EVENT_JOY_AXES 73
+
+// Joystick device.
+int WndJoyOpen();
+int WndJoyClose();
+int WndJoyPoll();
+int WndJoyPoll2();          // the cabinet's entry; identical
+int WndJoyDevice();         // descriptor, -1 when none
+const float* WndJoyAxes();  // the last values of axes 0, 1 and 2

@@ -1,0 +1,117 @@
+// The GLUT window: plain or full screen, the reshape callback and the swap at the end of a frame.
+#include <GL/freeglut.h>
+#include <X11/Xlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/core.h"
+#include "core/wnd_local.h"
+
+static WndState g_wnd;
+static WndEventFn g_eventHook;
+
+WndState* WndGetState() { return &g_wnd; }
+void WndSetEventHook(WndEventFn fn) { g_eventHook = fn; }
+
+int WndPostEvent(int code, const void* data) { return g_eventHook ? g_eventHook(code, data) : 0; }
+
+int WndInit() {
+  memset(&g_wnd, 0, sizeof(g_wnd));
+  WndVsyncReset();
+  WndJoyReset();
+  WndJoyOpen();
+  return 0;
+}
+
+int WndReset(int) {
+  g_wnd.heldKey = 0;
+  return 0;
+}
+
+void WndStop() { g_wnd.ready = 0; }
+
+void WndPostHeldKey() {
+  if (g_wnd.heldKey) WndPostEvent(g_wnd.heldKey | 1, nullptr);
+}
+
+static void WndReshape(int width, int height) { glViewport(0, 0, width, height); }
+
+// The display GLUT will use: DISPLAY when set, else display 0.0 of this machine. It is opened
+// once here because freeglut ends the process inside glutInit when it cannot reach it.
+static const char* WndDisplayName() {
+  const char* d = getenv("DISPLAY");
+  return (d && d[0]) ? d : ":0.0";
+}
+
+int WndDisplayReachable(const char* name) {
+  Display* dpy = XOpenDisplay(name);
+  if (!dpy) return 0;
+  XCloseDisplay(dpy);
+  return 1;
+}
+
+static bool g_glutUp;
+
+static int WndCreate(int width, int height, int fullScreen) {
+  if (fullScreen) {
+    char mode[64];
+    snprintf(mode, sizeof(mode), "%dx%d:32@60", width, height);
+    glutGameModeString(mode);
+    if (glutGameModeGet(GLUT_GAME_MODE_POSSIBLE)) {
+      int id = glutEnterGameMode();
+      if (id > 0 && glutGameModeGet(GLUT_GAME_MODE_ACTIVE)) return id;
+    }
+    // No mode switch on this display (Xvfb among them): a window that covers the screen instead.
+    int id = glutCreateWindow("Velquar");
+    if (id > 0) glutFullScreen();
+    return id;
+  }
+  return glutCreateWindow("Velquar");
+}
+
+int WndOpen(int width, int height, int fullScreen) {
+  if (g_wnd.ready) return 0;
+  const char* display = WndDisplayName();
+  if (!WndDisplayReachable(display)) {
+    SysLog("WndOpen(): cannot open display %s\n", display);
+    return -1;
+  }
+  g_wnd.fullScreen = fullScreen ? 1 : 0;
+  if (!g_glutUp) {
+    static char name[] = "quendle";
+    static char opt[] = "-display";
+    static char disp[256];
+    snprintf(disp, sizeof(disp), "%s", display);
+    char* argv[] = {name, opt, disp, nullptr};
+    int argc = 3;
+    glutInit(&argc, argv);
+    g_glutUp = true;
+  }
+  glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
+  glutInitDisplayMode(GLUT_DOUBLE | GLUT_RGBA | GLUT_ALPHA | GLUT_DEPTH | GLUT_STENCIL);
+  glutInitWindowSize(width, height);
+  glutInitWindowPosition(0, 0);
+  int id = WndCreate(width, height, g_wnd.fullScreen);
+  if (id <= 0) {
+    SysLog("WndOpen(): cannot create the window\n");
+    return -2;
+  }
+  g_wnd.windowId = id;
+  g_wnd.width = width;
+  g_wnd.height = height;
+  glutSetWindow(id);
+  glutSetCursor(GLUT_CURSOR_NONE);
+  glutReshapeFunc(WndReshape);
+  g_wnd.ready = 1;
+  return 0;
+}
+
+void WndSwapBuffers() {
+  glFlush();
+  WndVsyncWait();
+  WndGetVsync()->lastSwapUs = SysTimeUs();
+  glutSwapBuffers();
+}

@@ -1,0 +1,6 @@
+// Subsystem 5, scenes, particles and effects: the module hooks of the start-up chain.
+#pragma once
+
+int TriggersInit();
+int PostFxInit();
+int particle_init(int arg);
