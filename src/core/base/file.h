@@ -61,7 +61,7 @@ struct DirHandle {
 int DirOpen(DirHandle* handle, const char* path);  // 0; -1 null handle; -3 no path; -2 cannot open
 const char* DirReadName(DirHandle* handle);  // next name ("." and ".." included) or null
 int DirClose(DirHandle* handle);             // closedir's result; -1 null handle
-int DirExists(const char* path);             // 1 a directory (not a link to one), else 0
+int DirExists(const char* path);             // 1 it opens as a directory, else 0
 // mkdir 0750; with parents every prefix first. 0; -1 or -2 on failure.
 int DirMakePath(const char* path, int parents);
 // Deletes the tree bottom-up without following links (a link is unlinked, never entered).
