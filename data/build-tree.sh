@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # build-tree.sh SRC DST [--tool QDATATOOL]: copy the data sources into the data tree; files in
-# folders whose name starts with "e" are enciphered with the tool when one is given.
+# folders whose name starts with "e" are enciphered with the tool (under the key material of
+# SRC/keys/cryptkeys.txt when present) when one is given.
 set -euo pipefail
 src=$1; dst=$2; shift 2
 tool=""
 if [ "${1:-}" = "--tool" ]; then tool=$2; fi
+keys=()
+if [ -f "$src/keys/cryptkeys.txt" ]; then keys=(--keys "$src/keys/cryptkeys.txt"); fi
 mkdir -p "$dst"
 cd "$src"
 find . -type f | sort | while read -r f; do
@@ -12,7 +15,7 @@ find . -type f | sort | while read -r f; do
   top=${rel%%/*}
   mkdir -p "$dst/$(dirname "$rel")"
   if [ -n "$tool" ] && [ "$top" != "$rel" ] && [ "${top#e}" != "$top" ]; then
-    "$tool" encipher "$f" "$dst/$rel"
+    "$tool" encipher "$f" "$dst/$rel" "${keys[@]}"
   else
     cp "$f" "$dst/$rel"
   fi

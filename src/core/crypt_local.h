@@ -1,0 +1,15 @@
+// Insides shared by the crypto and cipher-stream modules.
+#pragma once
+#include <cstddef>
+
+#include <openssl/evp.h>
+
+// Resolves an absolute path under the root into out; relative paths are copied. 0, or -1 when the
+// result does not fit.
+int CryptResolvePath(const char* path, char* out, size_t size);
+
+// The OpenSSL cipher of a kind (0..5); null for another kind.
+const EVP_CIPHER* CryptCipherOfKind(unsigned kind);
+// Minimum key and IV lengths of a kind (the IV at least the cipher's own).
+int CryptKindMinKey(unsigned kind);
+int CryptKindMinIv(unsigned kind);
