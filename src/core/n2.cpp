@@ -1,18 +1,16 @@
 // Engine list operations over the N2 link.
 #include "core/n2.h"
 
+#include "core/sys.h"
+
 namespace {
 
 const char* const kKindNames[8] = {"", "unk", "res", "obj", "proc", "msg", "l2", "trigger"};
 
-void ReportLockup(int code) {
-  (void)code;  // reported through the system log once it is linked in
-}
-
 // A head in the middle of a list would end every walk there.
 void FixHeadType(N2* node, int code) {
   if (node->type == N2_HEAD) {
-    ReportLockup(code);
+    SysLockup(code);
     node->type = N2_PLAIN;
   }
 }
@@ -101,7 +99,7 @@ int NodeListForEach(N2* list, void* data, N2ForEachFn fn) {
     if (next == start) break;  // a ring without a head: one round
     n = next;
   }
-  return result < 0 ? 0 : result;
+  return result;
 }
 
 int NodeListAddItem(N2* list, N2AllocFn alloc, void* data, int mode) {
