@@ -1,7 +1,16 @@
-// Subsystem 7, adjustments and audits: the module init and the counts the signal handlers ask for.
+// Subsystem 7, adjustments and audits: the audit store and its three-copy files, the adjustments,
+// the counters, credits and tickets, the unit and operator records, the game records, payout
+// figures, resets and counter reports, and the money value of coin units.
+//
+// The game calls AudInit from its init, AudLoadAllData from its start (before anything reads an
+// adjustment) and AudLoop once a frame. The signal handlers' counts arrive through the system's
+// safe point as AudCountFatalSignal and AudCountTrap, on the main thread.
 #pragma once
 
-int AudInit();
-// Count a fatal signal or a trap in its audit counter and save the blocks saved per frame.
-void AudCountFatalSignal();
-void AudCountTrap();
+#include "audits/adj.h"
+#include "audits/aud_counters.h"
+#include "audits/aud_games.h"
+#include "audits/aud_hooks.h"
+#include "audits/aud_records.h"
+#include "audits/aud_store.h"
+#include "audits/money.h"

@@ -1,0 +1,103 @@
+// Counters, credits and tickets: the coin block and the audit block, and the operations that
+// change them. Each operation changes its words, marks the block dirty and saves it at once.
+#pragma once
+#include <cstdint>
+
+// Coin block words ("coin", 23 int32; 16-19 are floats).
+enum {
+  AUD_COIN_COINS_IN = 0,
+  AUD_COIN_BONUS_PROGRESS = 1,
+  AUD_COIN_BONUS_COINS = 2,
+  AUD_COIN_SERVICE_CREDITS = 5,
+  AUD_COIN_TOTAL_COIN_1 = 7,
+  AUD_COIN_TOTAL_COIN_2 = 8,
+  AUD_COIN_TOTAL_COIN_3 = 9,
+  AUD_COIN_FEE_AMOUNTS = 16,  // four floats
+  AUD_COIN_LIFETIME_COIN_COUNT = 20,
+  AUD_COIN_CURR_TIX_OWED = 21,
+  AUD_COIN_TICKET_ERROR = 22,
+};
+
+// Audit block words ("audit", 336 int32; 329 and 330 are floats).
+enum {
+  AUD_WATCHDOGS = 0,
+  AUD_EXCEPTIONS = 1,
+  AUD_BAD_TRAPS = 2,
+  AUD_PLAYER_STARTS = 3,
+  AUD_PLAYER_CONTINUES = 4,
+  AUD_PLAYER_CONTINUES_OFFERED = 5,
+  AUD_GAMES_STARTED = 6,
+  AUD_GAMES_ENDED_NW = 7,
+  AUD_GAMES_ENDED_W = 8,
+  AUD_PLAY_TIME = 9,
+  AUD_GAME_TIME = 10,
+  AUD_UP_TIME = 11,
+  AUD_AVERAGE_GAME_TIME_P = 12,
+  AUD_AVERAGE_GAME_TIME_T = 13,
+  AUD_PLAY_TIME_COUNT = 14,
+  AUD_LAST_COLLECTION = 17,
+  AUD_LAST_UPDATE_CHECK = 18,
+  AUD_LAST_FEE_TIME = 19,
+  AUD_NEW_ADS_SEEN = 20,
+  AUD_LIFETIME_TIX_PAID = 321,
+  AUD_AVG_TICKETS_PER_GAME = 322,
+  AUD_PAYOUT_PERCENT_TOTAL = 323,
+  AUD_GAMES_COMPLETED = 324,
+  AUD_TIX_PAID_OVER_HIST = 325,
+  AUD_AVE_TIX_PAID = 327,
+  AUD_PCT_PAID = 328,
+  AUD_AVG_PAY_VALUE = 329,   // float
+  AUD_AVG_GAME_PRICE = 330,  // float
+  AUD_AVE_DIFF = 331,
+  AUD_AVE_HIGHEST_STACK = 332,
+  AUD_AVE_BLOCKS_GIVEN = 333,
+  AUD_POWER_LOSS_GAME = 334,
+  AUD_FREE_POWERLOSS_GAME = 335,
+};
+
+// Direct access to the words (the menus and the game read them).
+int32_t* AudCoinWords();
+int32_t* AudAuditWords();
+int32_t* AudResetTimes();  // "rtimes", six words
+float* AudCalibration();   // six floats
+int32_t AudCoinWord(int word);
+int32_t AudAuditWord(int word);
+
+// Counters of the audit block. The signal counts run on the main thread, from the system's safe
+// point that reads the handlers' markers; each count is saved at once.
+void AudCountIoReset();
+void AudCountFatalSignal();
+void AudCountTrap();
+void AudCountPlayerJoin(int player);
+void AudCountContinue(int player);
+void AudCountGamePlayed();
+void AudCountGameEnd();
+void AudAddGameTime();
+void AudAddPlayerTime(int player);
+void AudAddTimeStat(int kind, int32_t seconds);
+// Adds the time since the reference stamp to UP_TIME (kind 2), when a stamp was taken.
+void AudAddUpTime();
+int32_t AudMarkTime();
+int32_t AudTimeNow();
+int32_t AudReferenceStamp();
+void AudStampWaitTimes();
+// Stamps the time of a collection and saves the audit block.
+void AudRecordCollection(int64_t when);
+
+// Credits and tickets.
+void AudSetCoinsIn(uint32_t n);
+void AudAddTicketsOwed(int32_t n);
+void AudSetTicketError(int flag);
+void AudClearTicketsOwed();
+void AudPayTicketsOwed();
+void CabTicketMeterAdd(int n);
+
+// The pay-trail number.
+uint32_t AudNextPayTrailId();
+void AudSavePayTrailId();
+
+// -1 when the joystick was never calibrated (all six floats -1.0), else 0.
+int AudCalibrationMissing();
+
+// Clears the time stamps and pending counts kept in memory.
+void AudCountersResetState();

@@ -1,0 +1,275 @@
+// One audit file and the three copies of a named buffer: paths in the audit folder, the "QNAD"
+// header, the CRC-32 and the version word. A copy is written to "<file>.tmp", synced, renamed over
+// the old copy and the folder synced, so that a power cut leaves every copy whole.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <zlib.h>
+
+#include "audits/aud_io.h"
+#include "audits/aud_local.h"
+#include "core/mem.h"
+#include "core/root.h"
+#include "core/sys.h"
+
+enum { AUD_PATH_MAX = 2048 };
+
+static char gDirList[1024];
+static int gDirListSet;
+
+void AudSetDirList(const char* list) {
+  gDirListSet = list && list[0];
+  snprintf(gDirList, sizeof gDirList, "%s", gDirListSet ? list : "");
+}
+
+const char* AudDirList() {
+  if (gDirListSet) return gDirList;
+  const char* sys = SysGetState()->audDir;
+  return sys[0] ? sys : "/ordwynuser/aud";
+}
+
+// The idx-th folder of the list (with a trailing '/'), resolved under the root. 0, or -1 when
+// there is no such element or it does not fit.
+static int DirAt(int idx, char* out, size_t size) {
+  const char* p = AudDirList();
+  for (int i = 0;; i++) {
+    size_t n = strcspn(p, ";,");
+    if (i == idx) {
+      char dir[AUD_PATH_MAX];
+      if (n + 2 > sizeof dir) return -1;
+      memcpy(dir, p, n);
+      if (n > 0 && dir[n - 1] != '/') dir[n++] = '/';
+      dir[n] = 0;
+      return SysRootPath(dir, out, size) < 0 ? -1 : 0;
+    }
+    if (!p[n]) return -1;
+    p += n + 1;
+  }
+}
+
+// "<name>.aud" bounded as the settings files are.
+static int FileName(const char* name, char* out) {
+  if (!name || !name[0] || strchr(name, '/')) return -1;
+  int n = snprintf(out, AUD_NAME_MAX + 1, "%s.aud", name);
+  return n < 0 || n > AUD_NAME_MAX ? -1 : 0;
+}
+
+static int JoinPath(const char* dir, const char* file, char* out, size_t size) {
+  int n = snprintf(out, size, "%s%s", dir, file);
+  return n < 0 || (size_t)n >= size ? -1 : 0;
+}
+
+// Opens a file of the audit folder for reading: the first folder of the list that holds it.
+static void* OpenForRead(const char* name) {
+  char file[AUD_NAME_MAX + 1], dir[AUD_PATH_MAX], path[AUD_PATH_MAX];
+  if (FileName(name, file) < 0) return nullptr;
+  for (int i = 0; DirAt(i, dir, sizeof dir) == 0; i++) {
+    if (JoinPath(dir, file, path, sizeof path) < 0) continue;
+    void* f = AudGetIo()->openRead(path);
+    if (f) return f;
+  }
+  return nullptr;
+}
+
+static int WriteAll(void* f, const void* data, size_t n) {
+  return AudGetIo()->write(f, data, n) == (long)n ? 0 : -1;
+}
+
+static uint32_t VersionOf(uint32_t index) {
+  AudBlock* b = AudGetBlock((int)index);
+  return b ? b->fileVersion : 0;
+}
+
+static int WriteBody(void* f, const void* data, uint32_t length, uint32_t crc, uint32_t index) {
+  uint8_t header[AUD_HEADER_SIZE] = {'Q', 'N', 'A', 'D'};
+  AudPut32(header + 4, index);
+  AudPut32(header + 8, AUD_FORMAT_VERSION);
+  AudPut32(header + 16, length);
+  uint8_t tail[8];
+  AudPut32(tail, crc);
+  AudPut32(tail + 4, VersionOf(index));
+  if (WriteAll(f, header, sizeof header) < 0) return -1;
+  if (length && WriteAll(f, data, length) < 0) return -1;
+  return WriteAll(f, tail, sizeof tail);
+}
+
+int AudWriteFile(const char* name, const void* data, uint32_t length, uint32_t* crcOut,
+                 uint32_t index) {
+  char file[AUD_NAME_MAX + 1], dir[AUD_PATH_MAX], path[AUD_PATH_MAX], tmp[AUD_PATH_MAX];
+  if (FileName(name, file) < 0 || DirAt(0, dir, sizeof dir) < 0) return AUD_ERR_OPEN;
+  if (JoinPath(dir, file, path, sizeof path) < 0) return AUD_ERR_OPEN;
+  if (snprintf(tmp, sizeof tmp, "%s.tmp", path) >= (int)sizeof tmp) return AUD_ERR_OPEN;
+  const AudIo* io = AudGetIo();
+  void* f = io->openWrite(tmp);
+  if (!f) return AUD_ERR_OPEN;
+  uint32_t crc = AudCrc32(data, length);
+  if (crcOut) *crcOut = crc;
+  int bad = WriteBody(f, data, length, crc, index);
+  if (!bad) bad = io->sync(f);
+  if (io->close(f) < 0) bad = -1;
+  if (bad) {
+    io->remove(tmp);
+    return AUD_ERR_WRITE;
+  }
+  if (io->rename(tmp, path) < 0) {
+    io->remove(tmp);
+    return AUD_ERR_WRITE;
+  }
+  // The rename is only durable once the folder is.
+  return io->syncDir(dir) < 0 ? AUD_ERR_WRITE : 0;
+}
+
+int AudReadFileCap(const char* name, void* buffer, uint32_t capacity, uint32_t* length,
+                   uint32_t* crcOut, uint32_t* versionOut) {
+  const AudIo* io = AudGetIo();
+  void* f = OpenForRead(name);
+  if (!f) return AUD_ERR_OPEN;
+  uint8_t header[AUD_HEADER_SIZE];
+  uint8_t tail[8];
+  int r = 0;
+  if (io->read(f, header, sizeof header) != (long)sizeof header || memcmp(header, "QNAD", 4)) {
+    r = AUD_ERR_READ;
+  } else {
+    if (*length == 0) *length = AudGet32(header + 16);
+    if (*length > capacity) {
+      r = AUD_ERR_READ;
+    } else if ((*length && io->read(f, buffer, *length) != (long)*length) ||
+               io->read(f, tail, sizeof tail) != (long)sizeof tail) {
+      r = AUD_ERR_READ;
+    } else {
+      if (crcOut) *crcOut = AudGet32(tail);
+      if (versionOut) *versionOut = AudGet32(tail + 4);
+    }
+  }
+  if (io->close(f) < 0 && r == 0) r = AUD_ERR_READ;
+  return r;
+}
+
+int AudReadFile(const char* name, void* buffer, uint32_t* length, uint32_t* crcOut,
+                uint32_t* versionOut) {
+  return AudReadFileCap(name, buffer, *length ? *length : UINT32_MAX, length, crcOut, versionOut);
+}
+
+int AudPeekHeader(const char* name, uint32_t* dataLength) {
+  void* f = OpenForRead(name);
+  if (!f) return AUD_ERR_OPEN;
+  uint8_t header[AUD_HEADER_SIZE];
+  int r = 0;
+  if (AudGetIo()->read(f, header, sizeof header) != (long)sizeof header || memcmp(header, "QNAD", 4))
+    r = AUD_ERR_READ;
+  else
+    *dataLength = AudGet32(header + 16);
+  if (AudGetIo()->close(f) < 0) r = AUD_ERR_READ;
+  return r;
+}
+
+static const char* const kCopySuffix[3] = {".000", ".001", ".002"};
+
+static int CopyName(const char* name, int copy, char* out, size_t size) {
+  int n = snprintf(out, size, "%s%s", name, copy < 3 ? kCopySuffix[copy] : "");
+  return n < 0 || (size_t)n >= size ? -1 : 0;
+}
+
+int AudSaveNamedFile(const char* name, const void* data, uint32_t length, uint32_t* crcOut,
+                     uint32_t index) {
+  int result = 0;
+  for (int c = 0; c < 3; c++) {
+    char copy[AUD_NAME_MAX + 1];
+    if (CopyName(name, c, copy, sizeof copy) < 0 ||
+        AudWriteFile(copy, data, length, crcOut, index) != 0)
+      result = -1;
+  }
+  return result;
+}
+
+// Reads one file into a scratch buffer of its own; the caller's buffer only gets bytes whose
+// CRC matched.
+static int LoadOne(const char* file, void* buffer, uint32_t* length, uint32_t* crcOut,
+                   uint32_t* versionOut, int* crcBad) {
+  uint32_t len = *length, crc = 0, ver = 0;
+  if (len == 0) {
+    // The header's length decides; peek at it first so the scratch buffer can be sized.
+    int r = AudPeekHeader(file, &len);
+    if (r != 0) return r;
+  }
+  uint8_t* scratch = (uint8_t*)MemAlloc(len ? len : 1);
+  if (!scratch) return AUD_ERR_NOMEM;
+  uint32_t got = len;
+  int r = AudReadFileCap(file, scratch, len, &got, &crc, &ver);
+  if (r == 0 && got == len && AudCrc32(scratch, len) == crc) {
+    memcpy(buffer, scratch, len);
+    *length = len;
+    if (crcOut) *crcOut = crc;
+    if (versionOut) *versionOut = ver;
+  } else if (r == 0) {
+    *crcBad = 1;
+    r = 1;
+  }
+  MemFree(scratch);
+  return r;
+}
+
+int AudLoadNamedFile(const char* name, void* buffer, uint32_t length, uint32_t* crcOut,
+                     uint32_t* versionOut) {
+  int lastErr = -1;
+  for (int c = 0; c <= 3; c++) {
+    char file[AUD_NAME_MAX + 1];
+    if (CopyName(name, c, file, sizeof file) < 0) {
+      lastErr = AUD_ERR_OPEN;
+      continue;
+    }
+    int crcBad = 0;
+    int r = LoadOne(file, buffer, &length, crcOut, versionOut, &crcBad);
+    if (r == 0) return 0;
+    if (c == 3 && !crcBad) return r;  // the single file's own read error
+    if (!crcBad) lastErr = r;
+  }
+  return lastErr;
+}
+
+uint32_t AudCrc32(const void* data, size_t length) {
+  return (uint32_t)crc32(0L, (const Bytef*)data, (uInt)length);
+}
+
+int AudCrc32Begin(AudCrcState* state) {
+  if (!state) return -1;
+  state->count = 0;
+  state->reg = 0xFFFFFFFFu;
+  return 0;
+}
+
+void AudCrc32Add(AudCrcState* state, const void* data, int length) {
+  if (!state || length <= 0) return;
+  // zlib keeps the complemented register.
+  state->reg = ~(uint32_t)crc32(~state->reg, (const Bytef*)data, (uInt)length);
+  state->count += (uint32_t)length;
+}
+
+uint32_t AudCrc32End(const AudCrcState* state) { return state ? ~state->reg : 0; }
+
+uint32_t Crc32File(const char* path) {
+  char full[AUD_PATH_MAX];
+  if (!path || SysRootPath(path, full, sizeof full) < 0) return 0;
+  void* f = AudPosixIo()->openRead(full);
+  if (!f) return 0;
+  AudCrcState st;
+  AudCrc32Begin(&st);
+  uint8_t piece[64];
+  long n;
+  while ((n = AudPosixIo()->read(f, piece, sizeof piece)) > 0) AudCrc32Add(&st, piece, (int)n);
+  AudPosixIo()->close(f);
+  return AudCrc32End(&st);
+}
+
+static int gCopyIndex;
+int AudNextCopyIndex() {
+  gCopyIndex = (gCopyIndex + 1) % 3;
+  return gCopyIndex;
+}
+
+void AudLog(const char* format, ...) {
+  va_list ap;
+  va_start(ap, format);
+  SysVLog(format, ap);
+  va_end(ap);
+}

@@ -1,0 +1,79 @@
+// Insides of the audits subsystem shared by its files.
+#pragma once
+#include <cstdint>
+#include <cstring>
+
+#include "audits/adj.h"
+#include "audits/aud_hooks.h"
+#include "audits/aud_store.h"
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "block data is stored as it lies in memory, which the file format fixes as little-endian");
+
+enum {
+  AUD_COIN_WORDS = 23,
+  AUD_AUDIT_WORDS = 336,
+  AUD_AUDITADV_WORDS = 3,
+  AUD_RTIMES_WORDS = 6,
+  AUD_SCORE_BYTES = 800,
+  AUD_CALIB_FLOATS = 6,
+};
+
+// The live data of the twelve blocks.
+extern AdjEntry gAdjDef[ADJ_COUNT];
+extern AdjEntry gAdj[ADJ_COUNT];
+extern AdjEntry gAdjMan[ADJ_MANAGED_SLOTS];
+extern int32_t gCoin[AUD_COIN_WORDS];
+extern int32_t gAudit[AUD_AUDIT_WORDS];
+extern int32_t gAuditAdv[AUD_AUDITADV_WORDS];
+extern int32_t gRtimes[AUD_RTIMES_WORDS];
+extern uint8_t gScores[3][AUD_SCORE_BYTES];
+extern float gCalib[AUD_CALIB_FLOATS];
+extern uint32_t gPTrail;
+
+// Little-endian helpers of the file formats.
+static inline void AudPut32(uint8_t* p, uint32_t v) {
+  p[0] = (uint8_t)v;
+  p[1] = (uint8_t)(v >> 8);
+  p[2] = (uint8_t)(v >> 16);
+  p[3] = (uint8_t)(v >> 24);
+}
+static inline uint32_t AudGet32(const uint8_t* p) {
+  return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
+}
+
+// Logging through the system log.
+void AudLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Seconds since 1970 (UTC) from the hook; -1 on failure.
+int64_t AudUtcNow();
+// The game clock from the hook.
+uint32_t AudGameClock();
+// "%Y-%m-%d %H:%M:%S" of a UTC time into out (size >= 20); -1 when it cannot be broken down.
+int AudFormatUtc(int64_t seconds, char* out, int size);
+// Seconds since 1970 from "%d-%d-%d %d:%d:%d" (UTC), fields clamped; 0 when it does not match.
+int64_t AudParseUtc(const char* text);
+
+// Writes the three copies of a block without the bookkeeping of a save (result 0 or -1), and the
+// bookkeeping that follows a write: good -> clean, bad -> one more save error.
+int AudWriteBlockCopies(int block);
+void AudNoteSave(int block, int result);
+// Saves a block unless it is blocked: the common tail of the adjustment writes.
+int AudWriteUnlessBlocked(int block);
+// Reads the header of one file: 0 and its data length; AUD_ERR_OPEN, or AUD_ERR_READ for a short
+// header, a wrong magic or a failing close.
+int AudPeekHeader(const char* name, uint32_t* dataLength);
+// 1 while AudLoadAllData runs.
+int AudLoading();
+
+// Sends a payout of n tickets to dispenser 0 (USB I/O board, else the JAMMA board).
+int AudDispense(int n);
+
+// The unit id: the first 32 bytes of the unit record.
+const char* AudUnitId();
+
+// Pending fatal-signal and trap counts that arrived before the store was loaded.
+void AudAddPendingSignals();
+// Adds the ring loaded from "gamerec" (end of the store's load).
+int AudLoadGameRecords();
+void AudClearGameRecords();

@@ -1,0 +1,48 @@
+// Unit and operator records.
+#include "audits/aud_local.h"
+#include "audits/aud_records.h"
+
+static uint8_t gUnit[AUD_UNIT_RECORD_SIZE];
+static uint8_t gOperator[AUD_OPERATOR_RECORD_SIZE];
+
+uint8_t* AudUnitRecord() { return gUnit; }
+uint8_t* AudOperatorRecord() { return gOperator; }
+const char* AudUnitId() { return (const char*)gUnit; }
+
+int AudSaveUnitRecord() { return AudSaveNamedFile("GameUnit", gUnit, sizeof gUnit, nullptr, 0); }
+
+int AudSaveOperatorRecord() {
+  return AudSaveNamedFile("op", gOperator, sizeof gOperator, nullptr, 0);
+}
+
+static void ClearServiceAndLocation() {
+  memset(gUnit + AUD_UNIT_SERVICE_OFFSET, 0, 12);
+  memset(gUnit + AUD_UNIT_LOCATION_OFFSET, 0, AUD_UNIT_LOCATION_SIZE);
+}
+
+int AudLoadUnitRecord() {
+  static const char* const kCopies[3] = {"GameUnit.000", "GameUnit.001", "GameUnit.002"};
+  int err = 0;
+  uint8_t scratch[AUD_UNIT_RECORD_SIZE];
+  for (const char* copy : kCopies) {
+    uint32_t length = sizeof scratch, crc = 0, version = 0;
+    int r = AudReadFileCap(copy, scratch, sizeof scratch, &length, &crc, &version);
+    if (r != 0) {
+      ClearServiceAndLocation();
+      err = r;
+      continue;
+    }
+    if (AudCrc32(scratch, sizeof scratch) == crc) {
+      memcpy(gUnit, scratch, sizeof gUnit);
+      return 0;
+    }
+  }
+  return err ? err : -1;
+}
+
+int AudLoadOperatorRecord() {
+  return AudLoadNamedFile("op", gOperator, sizeof gOperator, nullptr, nullptr);
+}
+
+void AudClearOperatorRecord() { memset(gOperator, 0, sizeof gOperator); }
+void AudClearUnitServiceWords() { memset(gUnit + AUD_UNIT_SERVICE_OFFSET, 0, 12); }

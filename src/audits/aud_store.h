@@ -1,0 +1,129 @@
+// The audit store: twelve fixed memory blocks, each mirrored to three files "<name>.000.aud",
+// "<name>.001.aud", "<name>.002.aud" in the audit folder. Every file is a 32-byte "QNAD" header,
+// the data, the CRC-32 of the data and a version word (all little-endian). The same format serves
+// a few named buffers outside the blocks (coin queue, game records, unit and operator records,
+// server addresses). Main thread only.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+enum {
+  AUD_BLK_ADJUSTDEF = 0,
+  AUD_BLK_ADJUST = 1,
+  AUD_BLK_COIN = 2,
+  AUD_BLK_AUDIT = 3,
+  AUD_BLK_AUDITADV = 4,
+  AUD_BLK_RTIMES = 5,
+  AUD_BLK_HISCORES = 6,
+  AUD_BLK_BESTTIMES = 7,
+  AUD_BLK_TOPSTREAKS = 8,
+  AUD_BLK_CALIBRATION = 9,
+  AUD_BLK_ADJUSTMAN = 10,
+  AUD_BLK_PTRAILID = 11,
+  AUD_BLOCK_COUNT = 12,
+};
+
+enum {
+  AUD_FRAME_SAVE = 0x1,  // the per-frame step saves the block
+  AUD_MANAGED = 0x2,     // the managed adjustment copy, loaded by its own rule
+};
+
+enum {
+  AUD_ERR_OPEN = -9293,
+  AUD_ERR_WRITE = -9294,
+  AUD_ERR_READ = -9295,
+  AUD_ERR_NOMEM = -9398,
+};
+
+enum {
+  AUD_HEADER_SIZE = 32,
+  AUD_FORMAT_VERSION = 9,
+  AUD_NAME_MAX = 39,  // store name plus ".000.aud"
+};
+
+struct AudBlock {
+  const char* blockName;
+  void* blockData;
+  uint32_t blockSize;
+  const void* defaultData;  // null: a reset fills the block with zeros
+  uint32_t versionWord;
+  float saveIntervalMs;
+  uint32_t frameSave;       // AUD_FRAME_SAVE, AUD_MANAGED
+  uint8_t dirty;
+  uint8_t restored;
+  uint8_t saveBlocked;
+  uint8_t olderFile;
+  int32_t loadErrors;
+  int32_t saveErrors;
+  uint32_t lastCrc;
+  uint32_t lastSaveMs;      // game clock of the last good save
+  uint32_t fileVersion;
+  uint32_t rejectedVersion;
+  uint8_t clearRestoredOnSave;  // an operator reset: restored ends with its first good save
+};
+
+// The block with this number (0..11), or null.
+AudBlock* AudGetBlock(int block);
+
+// Clears the game record ring. 0.
+int AudInit();
+// Loads every block (and the managed adjustments, the game record ring, the pending signal
+// counts) at game start. 0, or the error of the managed file's opening or header.
+int AudLoadAllData();
+// 1 once AudLoadAllData has run.
+int AudIsLoaded();
+
+void AudSetDirty(int block);
+int AudSaveBlock(int block);       // 0, or -1 (blocked or a copy failed)
+int AudSaveAll();                  // every block in table order; -1 when one was blocked or failed
+int AudFlushAll();                 // every dirty block whose interval has passed
+int AudLoop();                     // the per-frame step: dirty frame-saved blocks that are due
+int AudRestoreDefaults(int block); // 0, or -1
+
+// Marks a block dirty and saves it at once (a blocked block stays dirty).
+int AudTouch(int block);
+
+// One file: name is the file name without ".aud" ("adjust.000"). Write returns 0, -9293, -9294;
+// read returns 0, -9293, -9295. A read with *length 0 takes the header's length, and then the
+// caller's buffer must hold that many bytes.
+int AudWriteFile(const char* name, const void* data, uint32_t length, uint32_t* crcOut,
+                 uint32_t index);
+int AudReadFile(const char* name, void* buffer, uint32_t* length, uint32_t* crcOut,
+                uint32_t* versionOut);
+// The same with the buffer's capacity: a header that announces more bytes gives -9295.
+int AudReadFileCap(const char* name, void* buffer, uint32_t capacity, uint32_t* length,
+                   uint32_t* crcOut, uint32_t* versionOut);
+
+// Three copies of a named buffer. Save: 0, or -1 when any copy failed.
+int AudSaveNamedFile(const char* name, const void* data, uint32_t length, uint32_t* crcOut,
+                     uint32_t index);
+// Copies .000, .001, .002, then the single file: the first whose CRC matches fills the buffer and
+// gives 0. Bytes that fail their CRC never reach the buffer, which otherwise stays as it was.
+int AudLoadNamedFile(const char* name, void* buffer, uint32_t length, uint32_t* crcOut,
+                     uint32_t* versionOut);
+
+// Writes the three copies of "adjust" without touching its dirty flag, error count or save time.
+int AudSaveAdjustments();
+int AudNextCopyIndex();
+
+// CRC-32 (reflected, polynomial 0xEDB88320).
+struct AudCrcState {
+  uint32_t count;
+  uint32_t reg;
+};
+uint32_t AudCrc32(const void* data, size_t length);
+int AudCrc32Begin(AudCrcState* state);
+void AudCrc32Add(AudCrcState* state, const void* data, int length);
+uint32_t AudCrc32End(const AudCrcState* state);
+// CRC-32 of a whole file (absolute paths under the root), 0 when it cannot be opened.
+uint32_t Crc32File(const char* path);
+
+// The audit folder setting: a list of folders separated by ';' or ','. Files are written into
+// the first one and read from the first one that holds them. Null or "" restores the default
+// "/ordwynuser/aud". The system's folder setting is used when this was never called.
+void AudSetDirList(const char* list);
+const char* AudDirList();
+
+// Resets every run-time field, the loaded state and the data of all blocks to zeros (tests,
+// and a store that is loaded again).
+void AudResetState();
