@@ -95,10 +95,10 @@ int dndt_init(DNDataRegistry* reg, uns32 alignment, AllocFn alloc, FreeFn free) 
   reg->hooks.alloc = alloc;
   reg->hooks.free = free;
   int rc = Grow(reg);
-  if (rc < 0) return rc;
-  for (int i = 0; i < DNDT_BUILTIN_COUNT; i++) {
-    rc = dndt_add_type(reg, &g_builtins[i]);
-    if (rc < 0) return rc;
+  for (int i = 0; i < DNDT_BUILTIN_COUNT && rc == DNDT_OK; i++) rc = dndt_add_type(reg, &g_builtins[i]);
+  if (rc < 0) {
+    dndt_clear(reg);  // a half-built registry is released, not left to leak
+    return rc;
   }
   reg->alignment = alignment ? alignment : static_cast<uns32>(DNDT_ALIGN_NATIVE);
   return DNDT_OK;
