@@ -1,0 +1,257 @@
+// The audit store: file layout, the corruption table of the loader, versions, intervals, folders.
+#include <filesystem>
+#include <zlib.h>
+
+#include "aud_fixture.h"
+
+using namespace audtest;
+namespace fs = std::filesystem;
+
+class StoreTest : public AudTest {};
+
+TEST_F(StoreTest, SavedFileIsByteExact) {
+  ASSERT_EQ(AudLoadAllData(), AUD_ERR_OPEN);  // fresh cabinet: no managed copy yet
+  AudCoinWords()[0] = 0x01020304;
+  AudCoinWords()[22] = 1;
+  ASSERT_EQ(AudSaveBlock(AUD_BLK_COIN), 0);
+  std::string f = Read("coin.000");
+  ASSERT_EQ(f.size(), 32u + 92u + 8u);
+  std::string data = f.substr(32, 92);
+  EXPECT_EQ(f.substr(0, 4), "QNAD");
+  EXPECT_EQ(Le32(f, 4), 2u);   // block index
+  EXPECT_EQ(Le32(f, 8), 9u);   // format version
+  EXPECT_EQ(Le32(f, 12), 0u);
+  EXPECT_EQ(Le32(f, 16), 92u);
+  EXPECT_EQ(f.substr(20, 12), std::string(12, '\0'));
+  EXPECT_EQ(data.substr(0, 4), std::string("\x04\x03\x02\x01", 4));
+  EXPECT_EQ(Le32(data, 88), 1u);
+  EXPECT_EQ(Le32(f, 124), (uint32_t)crc32(0, (const Bytef*)data.data(), 92));
+  EXPECT_EQ(Le32(f, 128), AudGetBlock(AUD_BLK_COIN)->fileVersion);
+  EXPECT_EQ(f, FileImage(2, data, 0));
+  EXPECT_EQ(Read("coin.001"), f);
+  EXPECT_EQ(Read("coin.002"), f);
+  EXPECT_EQ(AudGetBlock(AUD_BLK_COIN)->lastCrc, Le32(f, 124));
+  for (auto& e : fs::directory_iterator(Dir()))
+    EXPECT_EQ(e.path().extension(), ".aud") << e.path();  // no temporary file stays behind
+}
+
+TEST_F(StoreTest, AdjustmentBlocksCarryTheirVersionWord) {
+  AudLoadAllData();
+  std::string f = Read("adjustdef.001");
+  ASSERT_EQ(f.size(), 32u + 740u + 8u);
+  EXPECT_EQ(Le32(f, 4), 0u);
+  EXPECT_EQ(Le32(f, 32 + 740 + 4), 0x201u);
+  // id 1: value 1, id 1, min 1, max 255
+  EXPECT_EQ(Le32(f, 32), 1u);
+  EXPECT_EQ(Le32(f, 36), 1u);
+  EXPECT_EQ(Le32(f, 44), 255u);
+}
+
+TEST_F(StoreTest, Crc32MatchesTheStandardCheckValue) {
+  EXPECT_EQ(AudCrc32("123456789", 9), 0xCBF43926u);
+  AudCrcState st;
+  ASSERT_EQ(AudCrc32Begin(&st), 0);
+  AudCrc32Add(&st, "1234", 4);
+  AudCrc32Add(&st, "x", 0);
+  AudCrc32Add(&st, "56789", 5);
+  EXPECT_EQ(st.count, 9u);
+  EXPECT_EQ(AudCrc32End(&st), 0xCBF43926u);
+  EXPECT_EQ(AudCrc32Begin(nullptr), -1);
+  EXPECT_EQ(AudCrc32End(nullptr), 0u);
+  root.write("q7/x.bin", std::string("123456789"));
+  EXPECT_EQ(Crc32File("/q7/x.bin"), 0xCBF43926u);
+  EXPECT_EQ(Crc32File("/q7/none.bin"), 0u);
+}
+
+// What each copy of "coin" holds before the load.
+enum Kind { kGood, kOther, kBadCrc, kBadMagic, kTruncated, kEmpty, kMissing };
+
+struct CorruptCase {
+  const char* name;
+  Kind copies[4];  // .000, .001, .002, the single file
+  int32_t expect;  // credits after the load; 0 = defaults
+  bool restored;
+};
+
+static std::string CoinFile(Kind k) {
+  std::string good = FileImage(2, Words({111}, 23), 0);
+  switch (k) {
+    case kGood: return good;
+    case kOther: return FileImage(2, Words({222}, 23), 0);
+    case kBadCrc: {
+      std::string s = FileImage(2, Words({777}, 23), 0);
+      s[32 + 8] ^= 0x55;  // a data byte no longer matches the stored CRC
+      return s;
+    }
+    case kBadMagic: {
+      std::string s = good;
+      s[0] = 'X';
+      return s;
+    }
+    case kTruncated: return good.substr(0, 32 + 50);
+    case kEmpty: return "";
+    default: return "";
+  }
+}
+
+class CorruptionTest : public AudTest, public ::testing::WithParamInterface<CorruptCase> {};
+
+TEST_P(CorruptionTest, LoadsTheFirstGoodCopyElseDefaults) {
+  const CorruptCase& c = GetParam();
+  const char* names[4] = {"coin.000", "coin.001", "coin.002", "coin"};
+  for (int i = 0; i < 4; i++)
+    if (c.copies[i] != kMissing) Write(names[i], CoinFile(c.copies[i]));
+  W().utc = 1767225600 + 55;
+  AudLoadAllData();
+  EXPECT_EQ(AudCoinWords()[0], c.expect);
+  // Bytes that failed their CRC never reach the live block.
+  for (int w = 1; w < 23; w++) EXPECT_EQ(AudCoinWords()[w], 0) << w;
+  EXPECT_EQ(AudGetBlock(AUD_BLK_COIN)->restored, c.restored ? 1 : 0);
+  if (c.restored) {
+    EXPECT_EQ(AudResetTimes()[1], 1767225600 + 55);
+    EXPECT_EQ(AudResetTimes()[2], 1767225600 + 55);
+    EXPECT_EQ(AudGetBlock(AUD_BLK_COIN)->loadErrors, 1);
+  }
+  // The defaults are saved at once, and a later save repairs every copy.
+  ASSERT_EQ(AudSaveBlock(AUD_BLK_COIN), 0);
+  std::string expect = FileImage(2, Words({c.expect}, 23), 0);
+  for (int i = 0; i < 3; i++) EXPECT_EQ(Read(names[i]), expect) << names[i];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Copies, CorruptionTest,
+    ::testing::Values(
+        CorruptCase{"AllGood", {kGood, kGood, kGood, kMissing}, 111, false},
+        CorruptCase{"BadMagicFirst", {kBadMagic, kGood, kGood, kMissing}, 111, false},
+        CorruptCase{"BadCrcFirst", {kBadCrc, kGood, kGood, kMissing}, 111, false},
+        CorruptCase{"BadCrcTwo", {kBadCrc, kBadCrc, kGood, kMissing}, 111, false},
+        CorruptCase{"BadCrcThree", {kBadCrc, kBadCrc, kBadCrc, kMissing}, 0, true},
+        CorruptCase{"BadCrcThreeAndSingle", {kBadCrc, kBadCrc, kBadCrc, kBadCrc}, 0, true},
+        CorruptCase{"TruncatedFirst", {kTruncated, kGood, kGood, kMissing}, 111, false},
+        CorruptCase{"EmptyFirst", {kEmpty, kGood, kGood, kMissing}, 111, false},
+        CorruptCase{"AllEmpty", {kEmpty, kEmpty, kEmpty, kMissing}, 0, true},
+        CorruptCase{"CopiesDisagree", {kOther, kGood, kGood, kMissing}, 222, false},
+        CorruptCase{"OnlySingleFile", {kMissing, kMissing, kMissing, kGood}, 111, false},
+        CorruptCase{"BadCopiesGoodSingle", {kBadCrc, kTruncated, kBadMagic, kGood}, 111, false},
+        CorruptCase{"NothingThere", {kMissing, kMissing, kMissing, kMissing}, 0, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StoreTest, LoadNamedFileResults) {
+  uint8_t buf[92] = {};
+  uint32_t crc = 0, ver = 0;
+  EXPECT_EQ(AudLoadNamedFile("coin", buf, sizeof buf, &crc, &ver), AUD_ERR_OPEN);
+  Write("coin.000", CoinFile(kBadCrc));
+  Write("coin.001", CoinFile(kBadCrc));
+  Write("coin.002", CoinFile(kBadCrc));
+  Write("coin", CoinFile(kBadCrc));
+  EXPECT_EQ(AudLoadNamedFile("coin", buf, sizeof buf, &crc, &ver), -1);
+  EXPECT_EQ(buf[0], 0);  // the buffer keeps what it had
+  Write("coin", CoinFile(kTruncated));
+  EXPECT_EQ(AudLoadNamedFile("coin", buf, sizeof buf, &crc, &ver), AUD_ERR_READ);
+  // A header's length is not compared: a file of another length fails its CRC.
+  Write("coin.000", FileImage(2, Words({5}, 10), 0));
+  Write("coin.001", CoinFile(kGood));
+  EXPECT_EQ(AudLoadNamedFile("coin", buf, sizeof buf, &crc, &ver), 0);
+  EXPECT_EQ(buf[0], 111);
+}
+
+TEST_F(StoreTest, OlderCalibrationVersionIsRejected) {
+  std::string floats(24, '\0');
+  for (int i = 0; i < 6; i++) {
+    float f = 0.5f;
+    memcpy(&floats[i * 4], &f, 4);
+  }
+  for (const char* n : {"calibration.000", "calibration.001", "calibration.002"})
+    Write(n, FileImage(9, floats, 0));
+  AudLoadAllData();
+  AudBlock* b = AudGetBlock(AUD_BLK_CALIBRATION);
+  EXPECT_EQ(b->olderFile, 1);
+  EXPECT_EQ(b->rejectedVersion, 0u);
+  EXPECT_EQ(AudCalibration()[3], -1.0f);
+  EXPECT_EQ(AudCalibrationMissing(), -1);
+  EXPECT_EQ(Le32(Read("calibration.000"), 32 + 24 + 4), 1u);
+  // A newer version is accepted and kept as the file's version.
+  for (const char* n : {"calibration.000", "calibration.001", "calibration.002"})
+    Write(n, FileImage(9, floats, 7));
+  Restart();
+  EXPECT_EQ(AudCalibration()[3], 0.5f);
+  EXPECT_EQ(AudGetBlock(AUD_BLK_CALIBRATION)->fileVersion, 7u);
+  EXPECT_EQ(AudCalibrationMissing(), 0);
+}
+
+TEST_F(StoreTest, PerFrameStepHonoursIntervalsAndFrameSaveBits) {
+  AudLoadAllData();
+  AudSetDirty(AUD_BLK_ADJUST);
+  AudSetDirty(AUD_BLK_AUDIT);
+  AudSetDirty(AUD_BLK_COIN);
+  AudGetBlock(AUD_BLK_ADJUST)->lastSaveMs = W().clockMs;
+  AudGetBlock(AUD_BLK_COIN)->lastSaveMs = W().clockMs;
+  EXPECT_EQ(AudLoop(), 0);
+  EXPECT_EQ(AudGetBlock(AUD_BLK_COIN)->dirty, 0);    // interval 0: every step
+  EXPECT_EQ(AudGetBlock(AUD_BLK_ADJUST)->dirty, 1);  // 30 ms not yet passed
+  W().clockMs += 29;
+  AudLoop();
+  EXPECT_EQ(AudGetBlock(AUD_BLK_ADJUST)->dirty, 1);
+  W().clockMs += 1;
+  AudLoop();
+  EXPECT_EQ(AudGetBlock(AUD_BLK_ADJUST)->dirty, 0);
+  EXPECT_EQ(AudGetBlock(AUD_BLK_ADJUST)->lastSaveMs, W().clockMs);
+  EXPECT_EQ(AudGetBlock(AUD_BLK_AUDIT)->dirty, 1);  // not frame-saved
+  W().clockMs += 100;
+  EXPECT_EQ(AudFlushAll(), 0);
+  EXPECT_EQ(AudGetBlock(AUD_BLK_AUDIT)->dirty, 0);
+}
+
+TEST_F(StoreTest, MissingFolderFailsSavesAndKeepsBlocksDirty) {
+  AudLoadAllData();
+  fs::remove_all(Dir());
+  AudSetDirty(AUD_BLK_COIN);
+  EXPECT_EQ(AudWriteFile("coin.000", "x", 1, nullptr, 2), AUD_ERR_OPEN);
+  EXPECT_EQ(AudSaveBlock(AUD_BLK_COIN), -1);
+  EXPECT_EQ(AudLoop(), -1);
+  EXPECT_EQ(AudGetBlock(AUD_BLK_COIN)->dirty, 1);
+  EXPECT_EQ(AudGetBlock(AUD_BLK_COIN)->saveErrors, 2);
+  EXPECT_EQ(AudSaveAll(), -1);
+}
+
+TEST_F(StoreTest, BlockedBlockRefusesSavesWithoutCountingAnError) {
+  AudLoadAllData();
+  AudGetBlock(AUD_BLK_AUDIT)->saveBlocked = 1;
+  EXPECT_EQ(AudTouch(AUD_BLK_AUDIT), -1);
+  EXPECT_EQ(AudGetBlock(AUD_BLK_AUDIT)->dirty, 1);
+  EXPECT_EQ(AudGetBlock(AUD_BLK_AUDIT)->saveErrors, 0);
+  EXPECT_EQ(AudRestoreDefaults(12), -1);
+  AudSetDirty(99);  // ignored
+}
+
+TEST_F(StoreTest, FolderListWritesFirstAndReadsWhereTheFileIs) {
+  root.make("aud2/x");
+  AudSetDirList("/aud2,/ordwynuser/aud/");
+  Write("coin", CoinFile(kGood));  // only the second folder holds the single file
+  AudLoadAllData();
+  EXPECT_EQ(AudCoinWords()[0], 111);
+  ASSERT_EQ(AudSaveBlock(AUD_BLK_COIN), 0);
+  EXPECT_TRUE(fs::exists(root.path() + "/aud2/coin.000.aud"));
+  EXPECT_FALSE(fs::exists(File("coin.000")));
+}
+
+TEST_F(StoreTest, NamesAreBoundedAndPlain) {
+  std::string longName(40, 'a');
+  EXPECT_EQ(AudWriteFile(longName.c_str(), "x", 1, nullptr, 0), AUD_ERR_OPEN);
+  EXPECT_EQ(AudWriteFile("../escape", "x", 1, nullptr, 0), AUD_ERR_OPEN);
+  EXPECT_EQ(AudWriteFile("abcdefghijklmnopqrstuvwxyz0123.000", "x", 1, nullptr, 0), 0);
+}
+
+TEST_F(StoreTest, ScoreTablesAndResetTimesHaveTheirDefaults) {
+  AudLoadAllData();
+  std::string f = Read("hiscores.000");
+  EXPECT_EQ(Le32(f, 32), 99999u);
+  EXPECT_EQ(Le32(f, 32 + 32), 99u);
+  EXPECT_EQ(Le32(f, 32 + 36), 10u);
+  EXPECT_EQ(Le32(f, 32 + 400), 99999u);
+  EXPECT_EQ(Le32(f, 32 + 40), 0u);
+  // rtimes: every block was restored on a fresh cabinet, so the words carry the load time.
+  EXPECT_EQ(AudResetTimes()[0], -1);
+  EXPECT_EQ(AudResetTimes()[4], (int32_t)W().utc);
+  EXPECT_EQ(AudResetTimes()[5], (int32_t)W().utc);
+}
