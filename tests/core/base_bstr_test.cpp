@@ -10,7 +10,7 @@
 
 namespace {
 
-TEST(BStr, Blanks) {
+TEST(BaseBStr, Blanks) {
   EXPECT_TRUE(CharIsSpace(' ') && CharIsSpace('\t') && CharIsSpace('\r') && CharIsSpace('\n'));
   EXPECT_FALSE(CharIsSpace('\v') || CharIsSpace('\f') || CharIsSpace('a'));
   EXPECT_EQ(TextSkipSpace(" \t\r\nx "), 4);
@@ -26,7 +26,7 @@ TEST(BStr, Blanks) {
   EXPECT_STREQ(w, L"w");
 }
 
-TEST(BStr, GetField) {
+TEST(BaseBStr, GetField) {
   char buf[16];
   const char* t = "ab,cd,,ef";
   int end = (int)strlen(t);
@@ -59,7 +59,7 @@ TEST(BStr, GetField) {
   EXPECT_STREQ(wb, L"abc");
 }
 
-TEST(BStr, TokensAndChars) {
+TEST(BaseBStr, TokensAndChars) {
   char buf[4];
   const char* t = "alpha  beta";
   int i = TextGetToken(t, 0, (int)strlen(t), buf, sizeof buf);
@@ -89,7 +89,7 @@ TEST(BStr, TokensAndChars) {
   EXPECT_EQ(TextWordEnd("abc", -1, &out), -1);
 }
 
-TEST(BStr, FindLine) {
+TEST(BaseBStr, FindLine) {
   const char* t = "name=x\nkey:\t  value\r\nkey:second\n";
   int len = (int)strlen(t);
   char buf[32];
@@ -111,7 +111,7 @@ TEST(BStr, FindLine) {
   EXPECT_EQ(strlen(big), 255u);
 }
 
-TEST(BStr, SplitAt) {
+TEST(BaseBStr, SplitAt) {
   char a[8], b[8];
   EXPECT_EQ(TextSplitAt("key=value", "=", a, sizeof a, b, sizeof b), 1);
   EXPECT_STREQ(a, "key");
@@ -132,7 +132,7 @@ TEST(BStr, SplitAt) {
   EXPECT_STREQ(wb, L"tail");
 }
 
-TEST(BStr, SplitToList) {
+TEST(BaseBStr, SplitToList) {
   struct Case {
     const char* text;
     int want;
@@ -155,7 +155,7 @@ TEST(BStr, SplitToList) {
   }
 }
 
-TEST(BStr, Paths) {
+TEST(BaseBStr, Paths) {
   int n = -1;
   EXPECT_EQ(PathFindFileName("/a/b\\c.txt", &n), 5);
   EXPECT_EQ(n, 5);
@@ -184,7 +184,7 @@ TEST(BStr, Paths) {
 }
 
 // The destination is never written past its size, in place or not.
-TEST(BStr, ChangeCaseIsBounded) {
+TEST(BaseBStr, ChangeCaseIsBounded) {
   char dst[6];
   memset(dst, 'Z', sizeof dst);
   EXPECT_EQ(TextChangeCase("Hello World", dst, 4, 1), -2);
@@ -199,7 +199,7 @@ TEST(BStr, ChangeCaseIsBounded) {
   EXPECT_EQ(TextChangeCase("x", dst, 0, 0), -1);
 }
 
-TEST(BStr, ReplaceAll) {
+TEST(BaseBStr, ReplaceAll) {
   struct Case {
     const char* src;
     const char* pat;
@@ -237,7 +237,7 @@ TEST(BStr, ReplaceAll) {
   EXPECT_EQ(TextReplaceAll("a", nullptr, 8, "a", "b"), -1);
 }
 
-TEST(BStr, Hex) {
+TEST(BaseBStr, Hex) {
   EXPECT_EQ(HexDigitValue('7'), 7);
   EXPECT_EQ(HexDigitValue('b'), 11);
   EXPECT_EQ(HexDigitValue('F'), 15);
@@ -250,7 +250,7 @@ TEST(BStr, Hex) {
   EXPECT_EQ(HexToInt(nullptr), 0u);
 }
 
-TEST(BStr, ParseIntList) {
+TEST(BaseBStr, ParseIntList) {
   struct Case {
     const char* text;
     int cap;
@@ -273,7 +273,7 @@ TEST(BStr, ParseIntList) {
   }
 }
 
-TEST(BStr, FormatIntList) {
+TEST(BaseBStr, FormatIntList) {
   struct Case {
     std::vector<int> values;
     const char* want;
@@ -295,7 +295,7 @@ TEST(BStr, FormatIntList) {
   EXPECT_EQ(TextFormatIntList(nullptr, v, 3, 4), -1);
 }
 
-TEST(BStr, Thousands) {
+TEST(BaseBStr, Thousands) {
   struct Case { int v; const char* want; } cases[] = {
       {1234567, "1,234,567"}, {1000, "1,000"}, {999, "999"}, {0, "0"}, {1000000, "1,000,000"},
       {999999999, "999,999,999"}, {1002003004, "1,002,003,004"}, {-1500, "-1,500"},
@@ -314,7 +314,7 @@ TEST(BStr, Thousands) {
   EXPECT_STREQ(tiny, "1,2");
 }
 
-TEST(BStr, InsertSeparators) {
+TEST(BaseBStr, InsertSeparators) {
   struct Case { const char* text; int n; int right; const char* want; int count; } cases[] = {
       {"1234567", 3, 1, "1,234,567", 2}, {"123456", 3, 1, "123,456", 1},
       {"1234567", 3, 0, "123,456,7", 2}, {"12", 3, 1, "12", 0}, {"", 2, 0, "", 0},
@@ -333,13 +333,13 @@ TEST(BStr, InsertSeparators) {
   EXPECT_EQ(TextInsertSeparators(exact, 10, ',', 0, 1), -1);
 }
 
-TEST(BStr, FillPattern) {
+TEST(BaseBStr, FillPattern) {
   char buf[8] = {};
   EXPECT_EQ(MemFillPattern(buf, "ab", 7, 2), 7);
   EXPECT_STREQ(buf, "abababa");
 }
 
-TEST(BStr, Utf16AndWide) {
+TEST(BaseBStr, Utf16AndWide) {
   const uint16_t units[] = {'h', 0xE9, 0x4E2D, 0};
   wchar_t w[3];
   EXPECT_EQ(Utf16ToWide(units, 4, w, 3), 3);

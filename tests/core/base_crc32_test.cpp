@@ -8,14 +8,14 @@
 
 namespace {
 
-TEST(Crc32Test, KnownValues) {
+TEST(BaseCrc32, KnownValues) {
   EXPECT_EQ(Crc32("123456789", 9), 0xCBF43926u);
   EXPECT_EQ(Crc32("", 0), 0u);
   EXPECT_EQ(Crc32("a", 1), 0xE8B7BE43u);
   EXPECT_EQ(Crc32("The quick brown fox jumps over the lazy dog", 43), 0x414FA339u);
 }
 
-TEST(Crc32Test, AnySplitGivesTheSameResult) {
+TEST(BaseCrc32, AnySplitGivesTheSameResult) {
   std::string data;
   for (int i = 0; i < 1000; i++) data += (char)(i * 37 + 11);
   uint32_t whole = Crc32(data.data(), data.size());
@@ -37,7 +37,7 @@ TEST(Crc32Test, AnySplitGivesTheSameResult) {
 }
 
 // A missing file gives 0 like an empty one, but the status tells them apart.
-TEST(Crc32Test, FileStatusSeparatesMissingFromEmpty) {
+TEST(BaseCrc32, FileStatusSeparatesMissingFromEmpty) {
   qtest::TempRoot root;
   std::string data(70000, 'z');
   root.write("d/big.bin", data);

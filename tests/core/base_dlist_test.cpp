@@ -27,7 +27,7 @@ void* FailingAlloc(size_t n) {
 }
 void CountedFree(void* p) { g_live--; free(p); }
 
-class List : public ::testing::Test {
+class BaseList : public ::testing::Test {
  protected:
   void SetUp() override { DListInit(&l); }
   void TearDown() override { DListClear(&l); }
@@ -37,7 +37,7 @@ class List : public ::testing::Test {
   DList l;
 };
 
-TEST_F(List, BorrowedAndOwnedData) {
+TEST_F(BaseList, BorrowedAndOwnedData) {
   int x = 7;
   DListNode* borrowed = DListPushBack(&l, &x, 0);
   DListNode* nulldata = DListPushBack(&l, nullptr, 0);
@@ -59,7 +59,7 @@ TEST_F(List, BorrowedAndOwnedData) {
   EXPECT_EQ(l.count, 2);
 }
 
-TEST_F(List, PopUnlinkAndCountFloor) {
+TEST_F(BaseList, PopUnlinkAndCountFloor) {
   Add({"a", "b", "c"});
   DListNode* a = DListPopFront(&l);
   DListNode* c = DListPopBack(&l);
@@ -77,7 +77,7 @@ TEST_F(List, PopUnlinkAndCountFloor) {
   EXPECT_EQ(DListPopFront(&other), nullptr);
 }
 
-TEST_F(List, MoveBefore) {
+TEST_F(BaseList, MoveBefore) {
   Add({"a", "b", "c", "d"});
   DListNode* a = DListGetNode(&l, 0);
   DListNode* b = DListGetNode(&l, 1);
@@ -96,7 +96,7 @@ TEST_F(List, MoveBefore) {
   EXPECT_EQ(l.count, 4);
 }
 
-TEST_F(List, ForEachFindNthAndCopy) {
+TEST_F(BaseList, ForEachFindNthAndCopy) {
   Add({"a", "bb", "c", "dd"});
   int calls = DListForEach(&l, [](DListNode* n, void* u) {
     DList* list = (DList*)u;
@@ -122,7 +122,7 @@ TEST_F(List, ForEachFindNthAndCopy) {
   DListClear(&copy);
 }
 
-TEST_F(List, ShuffleKeepsEveryNode) {
+TEST_F(BaseList, ShuffleKeepsEveryNode) {
   EXPECT_EQ(DListShuffle(nullptr), -1);
   Add({"only"});
   EXPECT_EQ(DListShuffle(&l), 0);
@@ -134,7 +134,7 @@ TEST_F(List, ShuffleKeepsEveryNode) {
   EXPECT_EQ(Strings(l), (std::vector<std::string>{"b", "c", "d", "e", "only"}));
 }
 
-TEST_F(List, SortStringsNullsFirst) {
+TEST_F(BaseList, SortStringsNullsFirst) {
   EXPECT_EQ(DListSortStrings(&l), -1);  // empty
   Add({"pear", "apple"});
   DListPushBack(&l, nullptr, 0);
@@ -146,7 +146,7 @@ TEST_F(List, SortStringsNullsFirst) {
   EXPECT_EQ(DListSort(&l, nullptr), -1);
 }
 
-TEST_F(List, AllocationFailures) {
+TEST_F(BaseList, AllocationFailures) {
   DListSetAllocator(&l, FailingAlloc, CountedFree);
   g_allocNo = 0; g_failAt = 2; g_live = 0;
   EXPECT_EQ(DListAddString(&l, "x"), -2);  // the copy fails: the node is released too
@@ -161,7 +161,7 @@ TEST_F(List, AllocationFailures) {
   EXPECT_EQ(g_live, 0);
 }
 
-TEST_F(List, StringsAndWideStrings) {
+TEST_F(BaseList, StringsAndWideStrings) {
   Add({"Alpha", "beta", "ALPHA"});
   EXPECT_EQ(DListAddString(&l, nullptr), -1);
   EXPECT_EQ(DListAddFormat(&l, "n=%d", 5), 0);
@@ -190,7 +190,7 @@ struct LinesCase {
   std::vector<std::string> want;
 };
 
-TEST_F(List, AddLinesTable) {
+TEST_F(BaseList, AddLinesTable) {
   const LinesCase cases[] = {
       {"a\nb\r\n\n  c  d\n", nullptr, 0, {"a", "b", "c  d"}},
       {"a\nb\r\n\n  c  d\n", nullptr, 1, {"a", "b", "c"}},
@@ -208,20 +208,20 @@ TEST_F(List, AddLinesTable) {
   EXPECT_EQ(DListAddLines(&l, nullptr, nullptr, 0), -1);
 }
 
-TEST_F(List, LongLineKeepsFirst511) {
+TEST_F(BaseList, LongLineKeepsFirst511) {
   std::string text = std::string(600, 'q') + "\nnext\n";
   EXPECT_EQ(DListAddLines(&l, text.c_str(), nullptr, 0), 2);
   EXPECT_EQ(std::string(DListGetString(&l, 0)), std::string(511, 'q'));
   EXPECT_STREQ(DListGetString(&l, 1), "next");
 }
 
-TEST_F(List, AddLinesWide) {
+TEST_F(BaseList, AddLinesWide) {
   EXPECT_EQ(DListAddLinesW(&l, L";c\n x y\r\nz", L";", 1), 2);
   EXPECT_STREQ(DListGetWString(&l, 0), L"x");
   EXPECT_STREQ(DListGetWString(&l, 1), L"z");
 }
 
-TEST_F(List, LoadLinesFromFiles) {
+TEST_F(BaseList, LoadLinesFromFiles) {
   qtest::TempRoot root;
   root.write("conf/a.txt", "# head\nalpha 1\n\nbeta\n");
   EXPECT_EQ(DListLoadLines(&l, "/conf/a.txt", "#", 1), 2);
@@ -250,7 +250,7 @@ TEST_F(List, LoadLinesFromFiles) {
   EXPECT_EQ(DListLoadLinesW(&w, "/conf/none.txt", nullptr, 0), -2);
 }
 
-TEST_F(List, JoinStrings) {
+TEST_F(BaseList, JoinStrings) {
   char* buf = nullptr;
   int len = 0;
   DListPushBack(&l, "borrowed", 0);
@@ -284,12 +284,12 @@ TEST_F(List, JoinStrings) {
   DListClear(&w);
 }
 
-TEST(RoundUpPow2, Values) {
+TEST(BaseRoundUpPow2, Values) {
   const int cases[][2] = {{5, 16}, {4, 8}, {1, 2}, {0, 0}, {-3, -6}, {3, 8}};
   for (auto& c : cases) EXPECT_EQ(RoundUpPow2(c[0]), c[1]) << c[0];
 }
 
-TEST(TreeTest, BuildWalkAndFree) {
+TEST(BaseTree, BuildWalkAndFree) {
   Tree t;
   TreeInit(&t);
   TreeNode* root = TreeAddNode(&t, "root", 5, 0);  // empty tree: current regardless
@@ -320,7 +320,7 @@ TEST(TreeTest, BuildWalkAndFree) {
   EXPECT_EQ(TreeDown(&t), nullptr);
 }
 
-TEST(TreeTest, CopyFailureAndHooks) {
+TEST(BaseTree, CopyFailureAndHooks) {
   Tree t;
   TreeInit(&t);
   TreeSetAllocator(&t, FailingAlloc, CountedFree);

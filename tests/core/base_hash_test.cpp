@@ -21,7 +21,7 @@ void* FailingAlloc(size_t n) {
 }
 void CountedFree(void* p) { g_live--; free(p); }
 
-class Hash : public ::testing::Test {
+class BaseHash : public ::testing::Test {
  protected:
   void SetUp() override {
     g_allocNo = g_failAt = g_live = 0;
@@ -34,7 +34,7 @@ class Hash : public ::testing::Test {
   HashTable t;
 };
 
-TEST(HashFn, OneAtATime) {
+TEST(BaseHashFn, OneAtATime) {
   // Reference values of the one-at-a-time hash.
   EXPECT_EQ(HashBytes("", 0), 0u);
   EXPECT_EQ(HashBytes("a", 1), 0xca2e9442u);
@@ -43,7 +43,7 @@ TEST(HashFn, OneAtATime) {
   EXPECT_EQ(HashBytes(high, 2), HashBytes("\xff\x80", 2));  // bytes taken unsigned
 }
 
-TEST_F(Hash, DefaultBucketsAndBadArguments) {
+TEST_F(BaseHash, DefaultBucketsAndBadArguments) {
   EXPECT_EQ(t.bucketCount, 256);
   EXPECT_EQ(t.flags, 0u);
   HashTable other;
@@ -60,7 +60,7 @@ TEST_F(Hash, DefaultBucketsAndBadArguments) {
   EXPECT_EQ(HashCount(nullptr), -1);
 }
 
-TEST_F(Hash, IntegerKeys) {
+TEST_F(BaseHash, IntegerKeys) {
   int x = 5;
   EXPECT_EQ(HashSetInt(&t, 10, &x, 0), 0);
   EXPECT_EQ(HashSetInt(&t, 11, nullptr, 4), 0);
@@ -81,7 +81,7 @@ TEST_F(Hash, IntegerKeys) {
   EXPECT_EQ(HashCount(&t), 1);
 }
 
-TEST_F(Hash, NameKeysAndDuplicates) {
+TEST_F(BaseHash, NameKeysAndDuplicates) {
   EXPECT_EQ(HashSetString(&t, "Key", "one"), 0);
   EXPECT_EQ(HashSetString(&t, "Key", "two"), 0);
   EXPECT_EQ(HashSetString(&t, "key", "lower"), 0);  // case matters
@@ -102,7 +102,7 @@ TEST_F(Hash, NameKeysAndDuplicates) {
   EXPECT_EQ(HashRemoveName(&t, "absent"), 0);
 }
 
-TEST_F(Hash, CollisionsKeepInsertionOrder) {
+TEST_F(BaseHash, CollisionsKeepInsertionOrder) {
   HashFree(&t);
   ASSERT_EQ(HashInit(&t, 1, FailingAlloc, CountedFree), 0);  // one chain for everything
   for (uint32_t k = 1; k <= 20; k++) ASSERT_EQ(HashSetInt(&t, k, nullptr, 0), 0);
@@ -113,7 +113,7 @@ TEST_F(Hash, CollisionsKeepInsertionOrder) {
   EXPECT_EQ(HashFindInt(&t, 20)->key, 20u);
 }
 
-TEST_F(Hash, OutOfMemory) {
+TEST_F(BaseHash, OutOfMemory) {
   g_allocNo = 0;
   g_failAt = 1;
   EXPECT_EQ(HashSetName(&t, "a", "xy", 3), -2);
@@ -127,7 +127,7 @@ TEST_F(Hash, OutOfMemory) {
   EXPECT_EQ(HashCount(&t), 1);
 }
 
-TEST_F(Hash, FreeAndInitAgain) {
+TEST_F(BaseHash, FreeAndInitAgain) {
   HashSetString(&t, "a", "1");
   EXPECT_EQ(HashFree(&t), 0);
   EXPECT_EQ(HashCount(&t), 0);
@@ -139,7 +139,7 @@ TEST_F(Hash, FreeAndInitAgain) {
   EXPECT_STREQ(HashGetString(&t, "a"), "2");
 }
 
-TEST_F(Hash, ForEachStopsOnNegative) {
+TEST_F(BaseHash, ForEachStopsOnNegative) {
   for (uint32_t k = 0; k < 5; k++) HashSetInt(&t, k, nullptr, 0);
   int seen = 0;
   EXPECT_EQ(HashForEach(&t, [](HashEntry*, void* u) { return ++*(int*)u; }, &seen), 5);
@@ -149,7 +149,7 @@ TEST_F(Hash, ForEachStopsOnNegative) {
 }
 
 // n = 0 means "all": an array made by the table must have room for every key.
-TEST_F(Hash, GetKeysAndNamesAllocateRoomForAll) {
+TEST_F(BaseHash, GetKeysAndNamesAllocateRoomForAll) {
   uint32_t* keys = nullptr;
   EXPECT_EQ(HashGetKeys(&t, &keys, 0), 0);
   EXPECT_EQ(keys, nullptr);
@@ -185,7 +185,7 @@ TEST_F(Hash, GetKeysAndNamesAllocateRoomForAll) {
   g_failAt = 0;
 }
 
-TEST_F(Hash, ToLists) {
+TEST_F(BaseHash, ToLists) {
   HashSetString(&t, "alpha", "1");
   HashSetString(&t, "beta", "2");
   DList l;
@@ -217,7 +217,7 @@ uint32_t KeyInBucket(const HashTable* t, uint32_t bucket, uint32_t after) {
     if (HashBucket(t, k) == bucket) return k;
 }
 
-TEST_F(Hash, DumpStatsListsLaterBucketFirstAmongEquals) {
+TEST_F(BaseHash, DumpStatsListsLaterBucketFirstAmongEquals) {
   qtest::TempRoot root;
   uint32_t a = KeyInBucket(&t, 3, 0), b = KeyInBucket(&t, 3, a);
   uint32_t c = KeyInBucket(&t, 7, 0), d = KeyInBucket(&t, 7, c);
@@ -232,7 +232,7 @@ TEST_F(Hash, DumpStatsListsLaterBucketFirstAmongEquals) {
   EXPECT_EQ(HashDumpStats(&t, "/no/such/dir/stats.txt"), -2);
 }
 
-TEST_F(Hash, DumpStatsKeepsTheTenFullest) {
+TEST_F(BaseHash, DumpStatsKeepsTheTenFullest) {
   qtest::TempRoot root;
   HashFree(&t);
   HashInit(&t, 16, FailingAlloc, CountedFree);

@@ -19,7 +19,7 @@ std::vector<int> Values(N2* head) {
   return out;
 }
 
-class N2List : public ::testing::Test {
+class BaseN2List : public ::testing::Test {
  protected:
   void SetUp() override {
     NodeListInit(&head);
@@ -34,7 +34,7 @@ class N2List : public ::testing::Test {
 
 int ByValue(const void* key, N2* node) { return ((Rec*)node)->value - *(const int*)key; }
 
-TEST_F(N2List, EmptyListGivesNothing) {
+TEST_F(BaseN2List, EmptyListGivesNothing) {
   EXPECT_TRUE(NodeListIsEmpty(&head));
   int key = 0;
   EXPECT_EQ(NodeListFind(head.next, &key, ByValue), nullptr);
@@ -46,7 +46,7 @@ TEST_F(N2List, EmptyListGivesNothing) {
   EXPECT_EQ(calls, 0);
 }
 
-TEST_F(N2List, AppendInsertAndTake) {
+TEST_F(BaseN2List, AppendInsertAndTake) {
   EXPECT_EQ(NodeListAppend(&head, &recs[1].lnk), &head);  // new prev neighbour
   NodeListAppend(&head, &recs[2].lnk);
   EXPECT_EQ(NodeListInsertAfter(&head, &recs[0].lnk), &recs[1].lnk);  // new next neighbour
@@ -59,7 +59,7 @@ TEST_F(N2List, AppendInsertAndTake) {
   EXPECT_EQ(head.prev, &recs[1].lnk);
 }
 
-TEST_F(N2List, RemoveAndUnlinkEdges) {
+TEST_F(BaseN2List, RemoveAndUnlinkEdges) {
   NodeListAppend(&head, &recs[0].lnk);
   EXPECT_EQ(NodeListRemove(&head), nullptr);
   EXPECT_EQ(NodeListRemove(nullptr), nullptr);
@@ -72,7 +72,7 @@ TEST_F(N2List, RemoveAndUnlinkEdges) {
   EXPECT_EQ(recs[0].lnk.prev, nullptr);
 }
 
-TEST_F(N2List, HeadTypedNodeIsLinkedAsPlain) {
+TEST_F(BaseN2List, HeadTypedNodeIsLinkedAsPlain) {
   recs[0].lnk.type = N2_HEAD;
   recs[1].lnk.type = N2_HEAD;
   NodeListAppend(&head, &recs[0].lnk);
@@ -82,7 +82,7 @@ TEST_F(N2List, HeadTypedNodeIsLinkedAsPlain) {
   EXPECT_EQ(Values(&head), (std::vector<int>{1, 0}));
 }
 
-TEST_F(N2List, FindFromMemberAndInRing) {
+TEST_F(BaseN2List, FindFromMemberAndInRing) {
   for (auto& r : recs) NodeListAppend(&head, &r.lnk);
   int key = 2;
   EXPECT_EQ(NodeListFind(head.next, &key, ByValue), &recs[2].lnk);
@@ -101,7 +101,7 @@ TEST_F(N2List, FindFromMemberAndInRing) {
   EXPECT_EQ(calls, 2);
 }
 
-TEST_F(N2List, ForEachMayUnlinkAndStopsOnNegative) {
+TEST_F(BaseN2List, ForEachMayUnlinkAndStopsOnNegative) {
   for (auto& r : recs) NodeListAppend(&head, &r.lnk);
   int rc = NodeListForEach(&head, nullptr, [](void*, N2* n) {
     if (((Rec*)n)->value % 2 == 0) NodeListRemove(n);
@@ -116,7 +116,7 @@ TEST_F(N2List, ForEachMayUnlinkAndStopsOnNegative) {
   EXPECT_EQ(NodeListForEach(nullptr, nullptr, nullptr), 0);
 }
 
-TEST_F(N2List, AddItem) {
+TEST_F(BaseN2List, AddItem) {
   EXPECT_EQ(NodeListAddItem(nullptr, malloc, nullptr, 0), -1);
   EXPECT_EQ(NodeListAddItem(&head, nullptr, nullptr, 0), -2);
   EXPECT_EQ(NodeListAddItem(&head, [](size_t) -> void* { return nullptr; }, nullptr, 0), -3);
@@ -130,7 +130,7 @@ TEST_F(N2List, AddItem) {
   while (N2* n = NodeListTakeFirst(&head)) free(n);
 }
 
-TEST(N2Names, KindNames) {
+TEST(BaseN2Names, KindNames) {
   EXPECT_STREQ(N2KindName(0), "");
   EXPECT_STREQ(N2KindName(3), "obj");
   EXPECT_STREQ(N2KindName(6), "l2");

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <future>
+#include <semaphore>
 #include <thread>
 
 #include "core/base/alloc.h"
@@ -17,7 +18,7 @@ void* CountingAlloc(size_t n) { g_allocs++; return malloc(n); }
 void CountingFree(void* p) { g_allocs--; free(p); }
 void* NoAlloc(size_t) { return nullptr; }
 
-TEST(AllocHooks, SetKeepsCurrentForNull) {
+TEST(BaseAllocHooks, SetKeepsCurrentForNull) {
   AllocHooks h{nullptr, nullptr};
   EXPECT_EQ(AllocHooksSet(nullptr, CountingAlloc, CountingFree), -1);
   EXPECT_EQ(AllocHooksSet(&h, nullptr, nullptr), 0);
@@ -34,7 +35,7 @@ TEST(AllocHooks, SetKeepsCurrentForNull) {
   AllocHooksFree(nullptr, AllocHooksAlloc(nullptr, 8));  // malloc and free
 }
 
-TEST(Mutex, TryLockCodes) {
+TEST(BaseMutex, TryLockCodes) {
   pthread_mutex_t m;
   EXPECT_EQ(MutexInit(nullptr), 4);
   EXPECT_EQ(MutexTryLock(nullptr), 4);
@@ -47,26 +48,25 @@ TEST(Mutex, TryLockCodes) {
   EXPECT_EQ(MutexDestroy(&m), 0);
 }
 
-struct Done {
-  std::promise<int> promise;
-  int value;
-};
+// Static so that they outlive the detached thread, which may still be returning from release.
+std::counting_semaphore<8> g_threadDone{0};
+std::atomic<int> g_threadValue{0};
 
-TEST(Thread, DetachedRunsAndReleasesItsRecord) {
-  Done done{{}, 42};
-  auto fut = done.promise.get_future();
+TEST(BaseThread, DetachedRunsItsBody) {
+  static int value = 42;
   ThreadStart start{[](void* arg) {
-                      Done* d = (Done*)arg;
-                      d->promise.set_value(d->value);
+                      g_threadValue = *(int*)arg;
+                      g_threadDone.release();
                     },
-                    &done};
+                    &value};
   pthread_t t = 1;
   EXPECT_EQ(ThreadStartDetached(nullptr, &start), -1);
   EXPECT_EQ(ThreadStartDetached(&t, &start), 0);
-  EXPECT_EQ(fut.get(), 42);
+  g_threadDone.acquire();
+  EXPECT_EQ(g_threadValue, 42);
 }
 
-class Queue : public ::testing::Test {
+class BaseQueue : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_EQ(QueueInit(&q, 2, CountingAlloc, CountingFree), 0); }
   void TearDown() override {
@@ -78,14 +78,14 @@ class Queue : public ::testing::Test {
   int a = 1, b = 2, c = 3;
 };
 
-TEST_F(Queue, InitArgumentOrder) {
+TEST_F(BaseQueue, InitArgumentOrder) {
   BoundedQueue other;
   EXPECT_EQ(QueueInit(nullptr, 0, nullptr, nullptr), 1);
   EXPECT_EQ(QueueInit(&other, 0, nullptr, nullptr), 2);
   EXPECT_EQ(QueueInit(&other, 0, CountingAlloc, nullptr), 3);
 }
 
-TEST_F(Queue, FifoFullAndEmpty) {
+TEST_F(BaseQueue, FifoFullAndEmpty) {
   void* item = &a;
   EXPECT_EQ(QueuePop(&q, &item), 8);
   EXPECT_EQ(item, nullptr);
@@ -104,7 +104,7 @@ TEST_F(Queue, FifoFullAndEmpty) {
   EXPECT_EQ(QueueCount(&q), 0);
 }
 
-TEST_F(Queue, ArgumentCodes) {
+TEST_F(BaseQueue, ArgumentCodes) {
   void* item;
   EXPECT_EQ(QueuePush(nullptr, &a), 1);
   EXPECT_EQ(QueuePop(nullptr, &item), 1);
@@ -113,7 +113,7 @@ TEST_F(Queue, ArgumentCodes) {
   EXPECT_EQ(QueueDestroy(nullptr), 1);
 }
 
-TEST_F(Queue, NoNodeLeavesQueueUnchanged) {
+TEST_F(BaseQueue, NoNodeLeavesQueueUnchanged) {
   q.alloc = NoAlloc;
   EXPECT_EQ(QueuePush(&q, &a), 10);
   EXPECT_EQ(QueueCount(&q), 0);
@@ -122,7 +122,7 @@ TEST_F(Queue, NoNodeLeavesQueueUnchanged) {
 }
 
 // Another thread holds the queue's mutex: push and pop report busy and change nothing.
-TEST_F(Queue, BusyFromAnotherThread) {
+TEST_F(BaseQueue, BusyFromAnotherThread) {
   ASSERT_EQ(QueuePush(&q, &a), 0);
   std::promise<void> locked, release;
   std::thread holder([&] {
@@ -144,7 +144,7 @@ TEST_F(Queue, BusyFromAnotherThread) {
 }
 
 // A full queue is refused before the mutex: even while it is held, the answer is 9, not 7.
-TEST_F(Queue, FullIsReportedWithoutLocking) {
+TEST_F(BaseQueue, FullIsReportedWithoutLocking) {
   ASSERT_EQ(QueuePush(&q, &a), 0);
   ASSERT_EQ(QueuePush(&q, &b), 0);
   ASSERT_EQ(MutexTryLock(&q.mutex), 0);
@@ -154,7 +154,7 @@ TEST_F(Queue, FullIsReportedWithoutLocking) {
 
 // Producers and a consumer on real threads; each retries on busy. Every item arrives once and
 // each producer's items stay in order.
-TEST(QueueThreads, ProducersAndConsumer) {
+TEST(BaseQueueThreads, ProducersAndConsumer) {
   BoundedQueue q;
   ASSERT_EQ(QueueInit(&q, 0, malloc, free), 0);
   const int kPerProducer = 2000, kProducers = 3;
