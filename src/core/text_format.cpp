@@ -67,7 +67,11 @@ void PutHex(Out& o, const Spec& s, uint32_t v) {
 
 void PutString(Out& o, const char* begin, const char* end) {
   if (!begin) return;
-  for (const char* c = begin; *c && (!end || c < end) && !o.Full(); c++) o.Put(*c);
+  size_t max = (size_t)o.Room();
+  if (end && (size_t)(end - begin) < max) max = (size_t)(end - begin);
+  size_t len = strnlen(begin, max);
+  memcpy(o.p + o.n, begin, len);
+  o.n += (int)len;
 }
 
 // Fraction digits truncated toward zero, padded in front with '0' to the precision.
@@ -231,7 +235,13 @@ int StrVFormat(char* buf, int size, const char* format, va_list args) {
   va_copy(ap, args);
   while (*f && !o.Full()) {
     if (*f != '%') {
-      o.Put(*f++);
+      // Ordinary text goes in runs up to the next '%'.
+      const char* pct = strchrnul(f, '%');
+      size_t run = (size_t)(pct - f);
+      if (run > (size_t)o.Room()) run = (size_t)o.Room();
+      memcpy(o.p + o.n, f, run);
+      o.n += (int)run;
+      f += run;
       continue;
     }
     f = Convert(o, f, &ap);
