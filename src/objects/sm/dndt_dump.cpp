@@ -100,10 +100,10 @@ enum Target { TO_MEMORY, TO_FILE8, TO_FILE16 };
 // Builds the whole document into d->out. 0, or a DNDT code.
 int Build(const DNDataRegistry* reg, const char* typeName, const void* instance, bool xml, Target target,
           const char* assign, const char* comment, Dump* d) {
-  const DNDataType* type = dndt_find_type(reg, typeName);
-  if (!type) return DNDT_ETYPE;
   memset(d, 0, sizeof(*d));
   DndtBufInit(&d->out, &reg->hooks);
+  const DNDataType* type = dndt_find_type(reg, typeName);
+  if (!type) return DNDT_ETYPE;
   d->assign = assign ? assign : " = ";
   d->xml = xml;
   d->blankLines = xml || target != TO_MEMORY;
