@@ -31,7 +31,8 @@ const char* StrTokenNext(const char* text, const char* delims);
 // End of the current token: stop character (0 none) and an optional set ("+..." = allowed set).
 const char* StrScanToken(const char* text, int stop, const char* set);
 const char* StrFindNoCase(const char* needle, const char* text);
-const char* StrFindQuoteEnd(const char* text);  // closing quote, or the terminator
+// text at the opening quote: the closing one (a backslash skips a character), or the terminator.
+const char* StrFindQuoteEnd(const char* text);
 const char* StrSkipSet(const char* text, const char* set);          // first char outside set
 const char* StrFindLastChar(const char* text, const char* end, int c);
 const char* StrFindEnd(const char* text);                           // the terminator
