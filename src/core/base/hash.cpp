@@ -8,7 +8,18 @@
 
 namespace {
 
-HashEntry* NewEntry(HashTable* t, uint32_t key, const char* name) {
+// One walk of the key's chain: the entry that match() accepts, or null with *tail set to the
+// chain's end, where a new entry goes.
+template <typename Match>
+HashEntry* FindOrTail(HashTable* t, uint32_t key, HashEntry*** tail, Match match) {
+  HashEntry** slot = &t->buckets[HashBucket(t, key)];
+  for (; *slot; slot = &(*slot)->next)
+    if (match(*slot)) return *slot;
+  *tail = slot;
+  return nullptr;
+}
+
+HashEntry* NewEntry(HashTable* t, HashEntry** tail, uint32_t key, const char* name) {
   size_t nameLen = name ? strlen(name) + 1 : 0;
   HashEntry* e = static_cast<HashEntry*>(AllocHooksAlloc(&t->hooks, sizeof(HashEntry) + nameLen));
   if (!e) return nullptr;
@@ -18,9 +29,7 @@ HashEntry* NewEntry(HashTable* t, uint32_t key, const char* name) {
     e->name = reinterpret_cast<char*>(e + 1);  // the name lives right behind the entry
     memcpy(e->name, name, nameLen);
   }
-  HashEntry** slot = &t->buckets[HashBucket(t, key)];
-  while (*slot) slot = &(*slot)->next;
-  *slot = e;
+  *tail = e;
   return e;
 }
 
@@ -150,8 +159,9 @@ int HashSetAllocator(HashTable* table, AllocFn alloc, FreeFn free) {
 
 int HashSetInt(HashTable* table, uint32_t key, const void* data, int size) {
   if (!table || !table->buckets) return -1;
-  HashEntry* e = HashFindInt(table, key);
-  if (!e) e = NewEntry(table, key, nullptr);
+  HashEntry** tail = nullptr;
+  HashEntry* e = FindOrTail(table, key, &tail, [&](HashEntry* x) { return x->key == key; });
+  if (!e) e = NewEntry(table, tail, key, nullptr);
   if (!e) return -2;
   return StoreData(table, e, data, size);
 }
@@ -176,8 +186,11 @@ int HashRemoveInt(HashTable* table, uint32_t key) {
 
 int HashSetName(HashTable* table, const char* name, const void* data, int size) {
   if (!table || !name || !table->buckets) return -1;
-  HashEntry* e = (table->flags & HASH_DUPLICATES) ? nullptr : HashFindName(table, name);
-  if (!e) e = NewEntry(table, TextHash(name), name);
+  uint32_t key = TextHash(name);
+  bool dup = (table->flags & HASH_DUPLICATES) != 0;
+  HashEntry** tail = nullptr;
+  HashEntry* e = FindOrTail(table, key, &tail, [&](HashEntry* x) { return !dup && IsName(x, key, name); });
+  if (!e) e = NewEntry(table, tail, key, name);
   if (!e) return -2;
   return StoreData(table, e, data, size);
 }
