@@ -6,6 +6,7 @@
 
 #include "audits/aud_local.h"
 #include "audits/aud_counters.h"
+#include "audits/aud_records.h"
 
 AdjEntry gAdjDef[ADJ_COUNT];
 AdjEntry gAdj[ADJ_COUNT];
@@ -99,6 +100,8 @@ void AudResetState() {
   gLoading = 0;
   gLoaded = 0;
   AudCountersResetState();
+  memset(AudUnitRecord(), 0, AUD_UNIT_RECORD_SIZE);
+  AudClearOperatorRecord();
 }
 
 int AudLoading() { return gLoading; }
