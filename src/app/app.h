@@ -16,7 +16,15 @@ enum {
 #define APP_VERSION_PATCH 0
 #define APP_VERSION_REGION "US"
 
-// Phase 1: every init in its order; each failure is logged and counted. Returns the count.
+struct AppInit {
+  const char* name;  // as the failure line names it
+  int (*fn)();
+};
+// Calls every init of the table in order, also after a failure; each failure logs
+// "<name>() FAILED!". Returns how many failed.
+int AppRunInits(const AppInit* inits, int count);
+// Phase 1: the 25 inits in their order.
+const AppInit* AppPhase1Table(int* count);
 int AppInitPhase1();
 // Lamps off and the default lamp sequence, whatever phase 1 gave.
 void AppLampsDefault();

@@ -50,6 +50,5 @@ int AppMain(int argc, char** argv) {
   glutDisplayFunc(GameDisplayFrame);
   glutTimerFunc(APP_TERM_POLL_MS, AppTermPoll, 0);
   glutMainLoop();
-  SysLog("Shutting down\n");
   return AppStop(APP_EXIT_OK);
 }

@@ -19,11 +19,6 @@
 #include "render/render.h"
 #include "scene/scene.h"
 
-struct AppInit {
-  const char* name;  // as the failure line names it
-  int (*fn)();
-};
-
 static const AppInit kPhase1[] = {
     {"localizationInit", localizationInit},
     {"SysInit", xSysInit},
@@ -52,15 +47,26 @@ static const AppInit kPhase1[] = {
     {"gameInit", gameInit},
 };
 
-int AppInitPhase1() {
+int AppRunInits(const AppInit* inits, int count) {
   int failed = 0;
-  for (const AppInit& init : kPhase1) {
-    if (init.fn() < 0) {
-      SysLog("%s() FAILED!\n", init.name);
+  for (int i = 0; i < count; i++) {
+    if (inits[i].fn() < 0) {
+      SysLog("%s() FAILED!\n", inits[i].name);
       failed++;
     }
   }
   return failed;
+}
+
+const AppInit* AppPhase1Table(int* count) {
+  *count = int(sizeof(kPhase1) / sizeof(kPhase1[0]));
+  return kPhase1;
+}
+
+int AppInitPhase1() {
+  int count;
+  const AppInit* table = AppPhase1Table(&count);
+  return AppRunInits(table, count);
 }
 
 void AppLampsDefault() {
@@ -203,4 +209,5 @@ void AppShutdownChain() {
   MemClose();
   IoClose();
   SysClose();
+  SysLog("Shutdown complete\n");
 }

@@ -1,13 +1,24 @@
 // The system functions the maker's device and sound libraries and the modem driver call by name.
 #include <cstdio>
+#include <cstring>
 
 #include "core/core.h"
 
-// The libraries' texts have no length limit of their own: they are cut to the buffer here.
+// The libraries' texts have no length limit of their own: they are cut to what one log line
+// holds here, keeping the line's end so that the next line does not run on.
 static void LibLog(const char* tag, const char* format, va_list ap) {
   char text[2052];
   int n = vsnprintf(text, sizeof(text), format, ap);
   if (n <= 0) return;
+  size_t len = strlen(text);
+  if (len == 0) return;
+  size_t flen = strlen(format);
+  bool newline = text[len - 1] == '\n' || (flen > 0 && format[flen - 1] == '\n');
+  size_t room = 1023 - strlen(tag) - 2 - (newline ? 1 : 0);
+  if (len > room) {
+    text[room] = 0;
+    if (newline) strcat(text, "\n");
+  }
   SysLog("%s: %s", tag, text);
 }
 

@@ -34,7 +34,7 @@ void GameDisplayFrame() {
     ObjExecAll();
   }
   if (WndGetState()->ready) {
-    glClearColor(0.f, 0.f, 0.f, 1.f);
+    glClearColor(0.05f, 0.07f, 0.16f, 1.f);  // a dark blue, so the empty frame shows
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     WndSwapBuffers();
   }

@@ -1,0 +1,157 @@
+// The system log: line prefix, empty messages, the size limit, the default folder, threads, the
+// LOCKUP report and the libraries' bounded log callbacks.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/core.h"
+#include "support/testroot.h"
+
+namespace {
+
+const char* kLog = "ordwynuser/log/syslog_tz5.txt";
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  size_t pos = 0, nl;
+  while ((nl = text.find('\n', pos)) != std::string::npos) {
+    out.push_back(text.substr(pos, nl - pos));
+    pos = nl + 1;
+  }
+  if (pos < text.size()) out.push_back(text.substr(pos));
+  return out;
+}
+
+// The asctime form with its newline turned into ": ".
+const std::regex kPrefix(R"(^[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] \d\d:\d\d:\d\d \d{4}: )");
+
+struct SysLogTest : testing::Test {
+  qtest::TempRoot root;
+  void SetUp() override {
+    memset(SysGetState(), 0, sizeof(SysState));
+    SysSetFaultHooks(nullptr);
+  }
+  std::string Log() { return root.read(kLog); }
+};
+
+TEST_F(SysLogTest, LinesCarryTheTimePrefixAndNoNewlineOfTheirOwn) {
+  SysLog("first %d\n", 1);
+  SysLog("second %s", "part");
+  SysLog(" more\n");
+  auto lines = Lines(Log());
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(std::regex_search(lines[0], kPrefix)) << lines[0];
+  EXPECT_EQ(lines[0].substr(26), "first 1");
+  // The second call's prefix sits inside the line: the log adds no newline itself.
+  EXPECT_EQ(lines[1].substr(26, 11), "second part");
+  EXPECT_TRUE(std::regex_search(lines[1].substr(37), kPrefix));
+  EXPECT_EQ(lines[1].substr(37 + 26), " more");
+}
+
+TEST_F(SysLogTest, EmptyMessageWritesNothing) {
+  SysLog("%s", "");
+  struct stat st;
+  EXPECT_NE(stat((root.path() + "/" + kLog).c_str(), &st), 0) << "no file, not even a prefix";
+  SysLog("x\n");
+  SysLog("%s", "");
+  EXPECT_EQ(Lines(Log()).size(), 1u);
+}
+
+TEST_F(SysLogTest, DefaultFolderIsMadeWhileTheSettingIsEmpty) {
+  // Phase 1 runs before the folders exist: a failure there must still reach the log.
+  SysLog("early\n");
+  EXPECT_NE(Log().find("early"), std::string::npos);
+}
+
+TEST_F(SysLogTest, ConfiguredFolderIsUsed) {
+  root.make("elsewhere/x");
+  strcpy(SysGetState()->logDir, "/elsewhere");
+  SysLog("here\n");
+  EXPECT_NE(root.read("elsewhere/syslog_tz5.txt").find("here"), std::string::npos);
+  char path[512];
+  ASSERT_GT(SysLogPath(path, sizeof(path)), 0);
+  EXPECT_EQ(std::string(path), root.path() + "/elsewhere/syslog_tz5.txt");
+}
+
+TEST_F(SysLogTest, SizeLimitTruncatesOnlyAboveTwentyMiB) {
+  std::string full = root.write(kLog, "");
+  struct Case {
+    off_t size;
+    bool truncated;
+  } cases[] = {{SYS_LOG_LIMIT, false}, {SYS_LOG_LIMIT + 1, true}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(truncate(full.c_str(), 0), 0);
+    ASSERT_EQ(truncate(full.c_str(), c.size), 0);
+    SysLog("next\n");
+    struct stat st;
+    ASSERT_EQ(stat(full.c_str(), &st), 0);
+    if (c.truncated)
+      EXPECT_EQ(st.st_size, 31) << "only the new line is left";
+    else
+      EXPECT_EQ(st.st_size, c.size + 31);
+  }
+}
+
+TEST_F(SysLogTest, ThreadsNeverSplitALine) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; t++)
+    threads.emplace_back([t] {
+      for (int i = 0; i < 50; i++) SysLog("thread %d line %d\n", t, i);
+    });
+  for (auto& th : threads) th.join();
+  auto lines = Lines(Log());
+  ASSERT_EQ(lines.size(), 200u);
+  const std::regex whole(R"(^[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] \d\d:\d\d:\d\d \d{4}: thread \d line \d+$)");
+  for (const auto& l : lines) EXPECT_TRUE(std::regex_match(l, whole)) << l;
+}
+
+TEST_F(SysLogTest, LockupReportsCodeGameStateSequenceAndProcess) {
+  SysLockup(1017);
+  auto lines = Lines(Log());
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].substr(26), "LOCKUP: 1017");
+  EXPECT_EQ(lines[1].substr(26), "GameState 0 GameRec type 0 size 0 numpl 0");
+  // The appended part keeps the blank after "<-cat>".
+  EXPECT_EQ(lines[2], " curSeq <no> curProc <no>");
+
+  SysFaultHooks hooks = {};
+  hooks.gameState = [](int* s, int* t, int* z, int* n) { *s = 3, *t = 2, *z = 64, *n = 1; };
+  hooks.currentSeq = [] { return "attract"; };
+  SysSetFaultHooks(&hooks);
+  hooks = {};
+  hooks.currentProc = [] { return "GameCabProc"; };
+  SysSetFaultHooks(&hooks);  // a second layer adds its own hook, keeping the others
+  SysLockup(-11995);
+  lines = Lines(Log());
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[3].substr(26), "LOCKUP: -11995");
+  EXPECT_EQ(lines[4].substr(26), "GameState 3 GameRec type 2 size 64 numpl 1");
+  EXPECT_EQ(lines[5], " curSeq attract curProc GameCabProc");
+}
+
+TEST_F(SysLogTest, LibraryCallbacksAreBoundedAndTagged) {
+  std::string huge(5000, 'j');
+  SysJammaLog("%s|%d\n", huge.c_str(), 7);
+  SysKfxLog("mixer %d\n", 44100);
+  SysErrLog("bad thing");
+  auto lines = Lines(Log());
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].substr(26, 7), "JAMMA: ");
+  EXPECT_EQ(lines[0].size(), 26u + 1022u) << "cut to the log's 1024 bytes, the line end kept";
+  EXPECT_EQ(lines[1].substr(26), "KFX: mixer 44100");
+  EXPECT_EQ(lines[2].substr(26), "ERRLOG: bad thing");
+}
+
+TEST_F(SysLogTest, UnwritableFolderDropsTheLineSilently) {
+  root.write("ordwynuser", "a file where the folder should be");
+  EXPECT_EQ(SysLog("lost\n"), 0);
+  EXPECT_EQ(SysLogCheckSize(), 0);
+}
+
+}  // namespace
