@@ -1,7 +1,10 @@
 // Text operations of the base library.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -383,6 +386,49 @@ TEST(BaseBStr, Utf16AndWide) {
   char tt[8];
   EXPECT_EQ(WideToText(tt, L"abc", 8), 3u);
   EXPECT_STREQ(tt, "abc");
+}
+
+// Random texts into heap buffers of exactly the stated size: AddressSanitizer reports any write
+// past them, and every result must end inside the buffer.
+TEST(BaseBStr, BoundedOutputsOnRandomInput) {
+  std::mt19937 rng(1234);
+  const char alphabet[] = "ab,-=/\\ \t\r\n0123456789x";
+  for (int round = 0; round < 400; round++) {
+    std::string text(1 + rng() % 300, ' ');
+    for (char& c : text) c = alphabet[rng() % (sizeof alphabet - 1)];
+    int size = 1 + (int)(rng() % 40);
+    std::unique_ptr<char[]> out(new char[size]);
+    auto ends = [&] { return memchr(out.get(), 0, (size_t)size) != nullptr; };
+    int len = (int)text.size();
+    TextGetField(text.c_str(), 0, len, out.get(), size, ',');
+    EXPECT_TRUE(ends());
+    TextGetToken(text.c_str(), 0, len, out.get(), size);
+    EXPECT_TRUE(ends());
+    TextFindLine(text.c_str(), len, 0, out.get(), size, "a", 1);
+    TextChangeCase(text.c_str(), out.get(), size, 1);
+    EXPECT_TRUE(ends());
+    TextReplaceAll(text.c_str(), out.get(), size, "a", "xyz");
+    EXPECT_TRUE(ends());
+    PathGetDir(text.c_str(), out.get(), size, nullptr);
+    EXPECT_TRUE(ends());
+    PathGetFileName(text.c_str(), out.get(), size, nullptr);
+    EXPECT_TRUE(ends());
+    std::unique_ptr<char[]> second(new char[size]);
+    TextSplitAt(text.c_str(), "=", out.get(), size, second.get(), size);
+    EXPECT_TRUE(ends());
+    int values[8];
+    int n = TextParseIntList(text.c_str(), values, 8);
+    EXPECT_LE(n, 8);
+    TextFormatIntList(out.get(), values, n, size);
+    EXPECT_TRUE(ends());
+    IntToThousands((int)rng(), out.get(), size);
+    EXPECT_TRUE(ends());
+    std::string sep = text.substr(0, size / 2);
+    std::unique_ptr<char[]> grow(new char[size]);
+    memcpy(grow.get(), sep.c_str(), sep.size() + 1);
+    TextInsertSeparators(grow.get(), size, ',', 1 + (int)(rng() % 4), (int)(rng() % 2));
+    EXPECT_NE(memchr(grow.get(), 0, (size_t)size), nullptr);
+  }
 }
 
 }  // namespace
