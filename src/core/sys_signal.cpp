@@ -254,7 +254,8 @@ static int Install(int sig, void (*fn)(int, siginfo_t*, void*), const char* name
   memset(&sa, 0, sizeof(sa));
   sigemptyset(&sa.sa_mask);
   sa.sa_sigaction = fn;
-  sa.sa_flags = SA_SIGINFO | SA_RESETHAND;
+  // On the alternate stack when one is set, so that an overflowed process stack is reported too.
+  sa.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_ONSTACK;
   if (sigaction(sig, &sa, nullptr) == 0) return 0;
   SysLog("xSysInit(): cannot install %s handler\n", name);
   return 1;

@@ -1,7 +1,12 @@
 // The least this subsystem offers to the chains until its package builds it.
+#include "core/mem.h"
 #include "online/online.h"
 
-int NetInit() { return 0; }
+int NetInit() {
+  // The client allocates through the engine's allocator.
+  MemSetAllocatorSink(NetSetAllocator);
+  return 0;
+}
 int NetShutdown() { return 0; }
 int DispatchInit() { return 0; }
 int HardwareDataInit() { return 0; }
