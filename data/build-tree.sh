@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # build-tree.sh SRC DST [--tool QDATATOOL]: copy the data sources into the data tree; files in
 # folders whose name starts with "e" are enciphered with the tool (under the key material of
-# SRC/keys/cryptkeys.txt when present) when one is given.
+# SRC/keys/cryptkeys.txt when present) when one is given; the text tables of etranslation*/ are
+# turned from UTF-8 into UTF-16 on the way.
 set -euo pipefail
 src=$1; dst=$2; shift 2
 tool=""
@@ -15,7 +16,10 @@ find . -type f | sort | while read -r f; do
   top=${rel%%/*}
   mkdir -p "$dst/$(dirname "$rel")"
   if [ -n "$tool" ] && [ "$top" != "$rel" ] && [ "${top#e}" != "$top" ]; then
-    "$tool" encipher "$f" "$dst/$rel" "${keys[@]}"
+    # Text tables are kept as UTF-8 sources; the game reads them as UTF-16.
+    conv=()
+    case "$rel" in etranslation*/*.csv) conv=(--utf16) ;; esac
+    "$tool" encipher "$f" "$dst/$rel" "${conv[@]}" "${keys[@]}"
   else
     cp "$f" "$dst/$rel"
   fi

@@ -9,8 +9,5 @@
 
 #include "core/core.h"
 
-// Region and language tables.
-int localizationInit() { return 0; }
-int localizationGetRegionIndex() { return 0; }
 
 
