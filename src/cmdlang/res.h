@@ -1,0 +1,163 @@
+// The resource tree: typed resource records (struct Res of objects/res.h), the root and release
+// lists, the per-type name tables, the image-id table and the program table, the load tag, and
+// the searches every subsystem uses to find a resource by name and type.
+//
+// A record with a child list (RESF_KIDS) has the N2 head of that list directly
+// in front of it, as objects do: ResKids(res) is that head. Records are never freed where they
+// are unloaded: they are marked and freed by the per-frame flush.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "core/n2.h"
+#include "objects/res.h"
+
+struct HashTable;
+
+// Resource type codes (N2 sub byte). objects/res.h names 1, 6, 7, 8, 11 and 12 already.
+enum : uint8_t {
+  RES_F1 = 2,
+  RES_D1 = 3,
+  RES_D2 = 4,
+  RES_IMAGE = 5,
+  RES_D3 = 9,
+  RES_CMDPROG = 10,  // "p": a command-text run's source record, data = RespRunParams
+  RES_FUNCTABLE = 13,
+  RES_COL = 14,
+  RES_F2 = 15,
+  RES_F3 = 16,
+  RES_FONT = 17,
+  RES_D4 = 18,
+  RES_JMP = 19,
+  RES_VID = 20,
+  RES_SHADER = 21,
+  RES_SHADERPROGRAM = 22,
+  RES_RENTEX = 23,
+  RES_STATEMACHINE = 24,
+  RES_PROGRAM = 25,  // state-machine program; data begins with the program's name text
+  RES_SKW = 26,
+  RES_VBO = 27,
+  RES_DTREE = 28,
+  RES_D2I = 29,
+  RES_UDATA = 30,
+  RES_MIPMAPIMG = 31,
+  RES_LOOKUP_HASH = 32,
+  RES_TYPE_COUNT = 33,  // tables are indexed 0..32
+};
+
+// Data flags (Res::dataFlags).
+enum : uint16_t {
+  RESD_ABSOLUTE = 0x2,   // data pointer is never relocated
+  RESD_IN_BLOCK = 0x4,   // lies inside a loaded block; never freed by itself
+  RESD_OWN_DATA = 0x8,   // data block allocated separately, freed with the record
+  RESD_COMMAND = 0x80,   // its command text runs in command mode
+  RESD_LOOP = 0x100,     // loop flag of "loop" / "dontloop"
+};
+
+// Link flags (Res::lnk.flags).
+enum : uint16_t {
+  RESF_KIDS = 0x1,
+  RESF_UNLOAD = 0x8,
+  RESF_LEVEL = 0x30,
+  RESF_KEEP = 0x80,  // stays when its level is unloaded
+};
+
+// ResAlloc flags.
+enum {
+  RESA_KIDS = 0x1,         // child list head in front of the record
+  RESA_NO_LINK = 0x2,      // not appended to the root list
+  RESA_ZERO_HEADER = 0x4,  // zero only the header (and the child head), not the payload
+  RESA_NO_REGISTER = 0x8,  // not entered into the lookup tables
+};
+
+enum {
+  RES_ERR_NO_MEMORY = -9398,
+  RES_ERR_BAD_PROGRAM_ENTRY = -9199,
+  RES_LOOKUP_BUCKETS = 1024,
+  RES_WALK_DEPTH = 4,  // levels below the start a walk descends
+};
+
+// The module state. Other subsystems read the folders and lists through it; the state-machine
+// set-up stores the two folders it makes.
+struct ResState {
+  uint8_t treeReady;
+  uint8_t unloadPending;
+  N2 root;
+  N2 release;
+  char tag[2];
+  char savedTag[2];
+  HashTable* names[RES_TYPE_COUNT];
+  HashTable* imageIds;
+  HashTable* programs;
+  Res* smFolder;        // "StateMachines"
+  Res* programsFolder;  // "Programs"
+  float unitSphere[4][18][3];
+};
+ResState* ResGetState();
+
+inline bool ResIsRes(const N2* n) { return n && n->type == N2_RES; }
+inline bool ResHasKids(const Res* r) { return r && (r->lnk.flags & RESF_KIDS); }
+inline N2* ResKids(Res* r) { return &r->lnk - 1; }
+inline int ResType(const Res* r) { return r ? r->lnk.sub : 0; }
+
+// ---- Records --------------------------------------------------------------------------------
+
+// Allocates size bytes (header included; the child head comes on top with RESA_KIDS), fills the
+// header with the current creation flags and load tag, links and registers it per flags.
+// 0 with *out set; RES_ERR_NO_MEMORY (LOCKUP 1063) with *out untouched.
+int ResAlloc(Res** out, int type, size_t size, int flags, const char* name);
+// 0 or the table's insert result; -2 name (or program name) taken; -1 null.
+int ResRegister(Res* res, int recursive);
+// 1 removed, 0 absent; -2 the name entry is another record's; -1 null.
+int ResUnregister(Res* res);
+// Frees a record now: its children, its separately allocated data, and the record itself unless
+// it lies in a loaded block. The caller has unlinked it. Per-type release hooks run first.
+void ResFree(Res* res);
+// Unlinks and frees every member of a list.
+void ResFreeList(N2* head);
+// Marks a record and its children for unload and takes them out of the lookup tables; the flush
+// frees them. 0, -1 null.
+int ResMarkUnload(Res* res);
+// Moves marked records of the root list to the release list and frees the release list. The count.
+int ResFlushUnloaded();
+
+// Release of what a record holds outside itself, per type (shaders, programs, videos ...).
+typedef void (*ResReleaseFn)(Res* res);
+void ResSetReleaseHook(int type, ResReleaseFn fn);  // null removes it
+
+// ---- Searches -------------------------------------------------------------------------------
+
+// Record-name match: 'A'..'Z' folded, '*' in either ends with a match, null wanted name matches.
+// wantedEnd (optional) ends the wanted name early.
+bool ResNameMatch(const char* wanted, const char* wantedEnd, const char* name);
+// Table path without start and with nth null or *nth == 0; walk path otherwise (nth counts
+// matches down in place).
+Res* ResFind(N2* start, const char* name, int type, int* nth);
+int ResLookup(const char* name, int type, Res** out);  // 0, or -1
+Res* ResFindByName(N2* start, const char* name, int* nth, int maxDepth);
+int ResFindById(int imageId, Res** out, uint32_t* outTexture);
+int ResFindByTexture(uint32_t texture, Res** out);
+int ResGetImageIds(Res* res, int* outId, uint32_t* outTexture);
+N2* ResGetRoot();  // first top-level record, or the root head when empty
+
+// ---- Load tag -------------------------------------------------------------------------------
+
+void ResPushLoadTag(char c0, char c1);  // one level deep
+void ResPopLoadTag();
+void ResGetLoadTag(char out[2]);
+
+// ---- Type names -----------------------------------------------------------------------------
+
+const char* ResTypeName(int type);  // "" outside 1..32
+int ResTypeIndex(const char* word, const char* end);  // 0 when no type has that name
+const char* ResObjKindName(int kind);  // "" outside 1..35
+int ResObjKindIndex(const char* word, const char* end);
+
+// ---- Lifecycle ------------------------------------------------------------------------------
+
+int ResInit();
+int ResTreeInit(int arg);
+int ResTreeClose();
+int ResClearLookups();
+int ResAllocLookups();
+void ResFreeAll();
