@@ -1,0 +1,224 @@
+// Power cuts through a write shim: an in-memory disk under the store keeps what was synced apart
+// from what was only written. At a chosen operation the power goes; the disk then holds the synced
+// state, with unsynced writes dropped or torn and only some of the unsynced folder changes. After
+// every such cut the store must load the last whole save or the one before it, never garbage.
+#include <map>
+#include <memory>
+#include <random>
+
+#include "aud_fixture.h"
+
+using namespace audtest;
+
+namespace {
+
+struct Inode {
+  std::string data;     // what a reader sees now
+  std::string durable;  // what survives a power cut
+};
+
+struct DirOp {
+  enum Kind { kLink, kUnlink } kind;
+  std::string name;
+  int inode;
+};
+
+struct Disk {
+  std::vector<Inode> inodes;
+  std::map<std::string, int> names;         // the folder as the running program sees it
+  std::map<std::string, int> durableNames;  // the folder as of its last sync
+  std::vector<DirOp> pending;               // folder changes since then, in order
+  long ops = 0;
+  long cutAt = -1;  // the operation at which the power goes; -1 never
+  bool Dead() { return cutAt >= 0 && ops >= cutAt; }
+  // Counts one operation that changes the disk; false once the power is gone.
+  bool Step() {
+    if (Dead()) return false;
+    ops++;
+    return !Dead();
+  }
+};
+
+Disk* gDisk;
+
+struct Handle {
+  int inode;
+  size_t pos;
+};
+
+void* OpenRead(const char* path) {
+  auto it = gDisk->names.find(path);
+  return it == gDisk->names.end() ? nullptr : new Handle{it->second, 0};
+}
+
+void* OpenWrite(const char* path) {
+  if (!gDisk->Step()) return nullptr;
+  auto it = gDisk->names.find(path);
+  int ino;
+  if (it != gDisk->names.end()) {
+    ino = it->second;
+    gDisk->inodes[ino].data.clear();
+  } else {
+    ino = (int)gDisk->inodes.size();
+    gDisk->inodes.push_back({});
+    gDisk->names[path] = ino;
+    gDisk->pending.push_back({DirOp::kLink, path, ino});
+  }
+  return new Handle{ino, 0};
+}
+
+long Read(void* f, void* buf, size_t n) {
+  Handle* h = (Handle*)f;
+  const std::string& d = gDisk->inodes[h->inode].data;
+  size_t got = h->pos >= d.size() ? 0 : std::min(n, d.size() - h->pos);
+  memcpy(buf, d.data() + h->pos, got);
+  h->pos += got;
+  return (long)got;
+}
+
+long Write(void* f, const void* data, size_t n) {
+  if (!gDisk->Step()) return -1;
+  Handle* h = (Handle*)f;
+  std::string& d = gDisk->inodes[h->inode].data;
+  d.replace(h->pos, n, (const char*)data, n);
+  h->pos += n;
+  return (long)n;
+}
+
+int Sync(void* f) {
+  if (!gDisk->Step()) return -1;
+  Inode& i = gDisk->inodes[((Handle*)f)->inode];
+  i.durable = i.data;
+  return 0;
+}
+
+int Close(void* f) {
+  delete (Handle*)f;
+  return gDisk->Dead() ? -1 : 0;
+}
+
+int Rename(const char* from, const char* to) {
+  if (!gDisk->Step()) return -1;
+  auto it = gDisk->names.find(from);
+  if (it == gDisk->names.end()) return -1;
+  int ino = it->second;
+  gDisk->names.erase(it);
+  gDisk->names[to] = ino;
+  gDisk->pending.push_back({DirOp::kUnlink, from, ino});
+  gDisk->pending.push_back({DirOp::kLink, to, ino});
+  return 0;
+}
+
+int Remove(const char* path) {
+  if (!gDisk->Step()) return -1;
+  auto it = gDisk->names.find(path);
+  if (it == gDisk->names.end()) return -1;
+  gDisk->pending.push_back({DirOp::kUnlink, path, it->second});
+  gDisk->names.erase(it);
+  return 0;
+}
+
+int SyncDir(const char*) {
+  if (!gDisk->Step()) return -1;
+  gDisk->durableNames = gDisk->names;
+  gDisk->pending.clear();
+  return 0;
+}
+
+const AudIo kShim = {OpenRead, OpenWrite, Read, Write, Sync, Close, Rename, Remove, SyncDir};
+
+// What the disk holds when the power comes back.
+Disk AfterCut(const Disk& d, std::mt19937& rng) {
+  Disk out;
+  out.names = d.durableNames;
+  // The journal keeps folder changes in order: some prefix of them made it.
+  size_t keep = d.pending.empty() ? 0 : rng() % (d.pending.size() + 1);
+  for (size_t i = 0; i < keep; i++) {
+    const DirOp& op = d.pending[i];
+    if (op.kind == DirOp::kLink)
+      out.names[op.name] = op.inode;
+    else
+      out.names.erase(op.name);
+  }
+  for (const Inode& i : d.inodes) {
+    std::string content = i.durable;
+    if (i.data != i.durable) {
+      size_t cut = i.data.empty() ? 0 : rng() % (i.data.size() + 1);
+      switch (rng() % 3) {
+        case 0: break;                                             // the writes were dropped
+        case 1: content = i.data.substr(0, cut); break;            // torn
+        case 2: content = i.data.substr(0, cut) + std::string(i.data.size() - cut, '\0'); break;
+      }
+    }
+    out.inodes.push_back({content, content});
+  }
+  out.durableNames = out.names;
+  return out;
+}
+
+}  // namespace
+
+class PowerCutTest : public AudTest {
+ protected:
+  void TearDown() override {
+    AudSetIo(nullptr);
+    gDisk = nullptr;
+    AudTest::TearDown();
+  }
+  // A fresh cabinet starts, then saves the credits 1, 2, 3 ... Returns the last save that
+  // completed; the power goes at operation cutAt.
+  int Run(Disk* disk, int saves) {
+    gDisk = disk;
+    AudSetIo(&kShim);
+    AudResetState();
+    AudInit();
+    AudLoadAllData();
+    int completed = 0;
+    for (int i = 1; i <= saves; i++) {
+      AudSetCoinsIn((uint32_t)i);
+      if (AudGetBlock(AUD_BLK_COIN)->dirty) break;
+      completed = i;
+    }
+    return completed;
+  }
+};
+
+TEST_F(PowerCutTest, EveryCutLoadsTheLastWholeSaveOrTheOneBefore) {
+  const int kSaves = 4;
+  Disk whole;
+  ASSERT_EQ(Run(&whole, kSaves), kSaves);
+  const long total = whole.ops;
+  ASSERT_GT(total, 100);
+  std::mt19937 rng(7);
+  for (long cut = 0; cut <= total; cut++) {
+    Disk disk;
+    disk.cutAt = cut;
+    int completed = Run(&disk, kSaves);
+    for (int trial = 0; trial < 3; trial++) {
+      Disk after = AfterCut(disk, rng);
+      gDisk = &after;
+      AudResetState();
+      AudInit();
+      AudLoadAllData();
+      int32_t coins = AudCoinWord(AUD_COIN_COINS_IN);
+      ASSERT_TRUE(coins == completed || coins == completed + 1)
+          << "cut " << cut << " trial " << trial << ": loaded " << coins << ", last whole save "
+          << completed;
+      for (int w = 1; w < 23; w++) ASSERT_EQ(AudCoinWord(w), 0) << "cut " << cut;
+      if (completed > 0) ASSERT_EQ(AudGetBlock(AUD_BLK_COIN)->restored, 0) << "cut " << cut;
+      // The adjustments, saved whole at the first start, survive every later cut.
+      if (completed > 0) ASSERT_EQ(AdjGet(ADJ_MAXIMUM_CREDITS), 2000) << "cut " << cut;
+    }
+  }
+}
+
+TEST_F(PowerCutTest, WithoutTheFolderSyncASaveIsNotYetDurable) {
+  // The shim itself must be able to lose a rename: a cut right before the folder sync of the
+  // last copy may bring back the older credits.
+  Disk whole;
+  Run(&whole, 1);
+  Disk disk;
+  disk.cutAt = whole.ops - 1;  // the last operation is the folder sync of copy .002
+  EXPECT_EQ(Run(&disk, 1), 0);
+  EXPECT_FALSE(disk.pending.empty());
+}
