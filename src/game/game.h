@@ -6,8 +6,6 @@ int gameInit();
 int GameShutdown();
 // Writes the unit name ("<unit number>-QUENZ") into a 32-byte text and returns the unit number.
 int GameMakeUnitName(char* name32);
-// The GLUT display callback.
+// The GLUT display callback. Besides its own steps it calls SysSignalSafePoint once a frame, so
+// that the audit counts of a trap are added while the program goes on.
 void GameDisplayFrame();
-// Pause and single step of the display callback (set by command words).
-void GameSetPause(int paused);
-void GameSingleStep();

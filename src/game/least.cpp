@@ -8,9 +8,6 @@
 #include "game/game.h"
 #include "objects/objects.h"
 
-static int g_paused;
-static int g_singleStep;
-
 int gameInit() { return 0; }
 int GameShutdown() { return 0; }
 
@@ -20,19 +17,13 @@ int GameMakeUnitName(char* name32) {
   return unit;
 }
 
-void GameSetPause(int paused) { g_paused = paused != 0; }
-void GameSingleStep() { g_singleStep = 1; }
-
 // Until the game is built a frame steps the clocks, clears, swaps and asks for the next frame.
 void GameDisplayFrame() {
   SysSignalSafePoint();
   SysFrameTick();
   SysTimeMs();
   WndJoyPoll();
-  if (!g_paused || g_singleStep) {
-    g_singleStep = 0;
-    ObjExecAll();
-  }
+  ObjExecAll();
   if (WndGetState()->ready) {
     glClearColor(0.05f, 0.07f, 0.16f, 1.f);  // a dark blue, so the empty frame shows
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);

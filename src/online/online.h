@@ -12,7 +12,7 @@ int HardwareDataInit();
 #define MODEMOP_SEND 2
 struct ModemRequest {
   int op;
-  const void* data;  // op 1: the reply handler; op 2: the bytes to send
+  const void* data;  // op 1: the reply handler (null: the online layer's own); op 2: the bytes
   int length;
 };
 int ModemOp(ModemRequest* request);

@@ -98,3 +98,31 @@ TEST(SysSignalNames, TableAndUnknown) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SysInit, ClearsTheStateAndInstallsEveryHandler) {
+  qtest::TempRoot root;
+  SysState* st = SysGetState();
+  strcpy(st->logDir, "/somewhere/");
+  st->fullScreen = 1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    // In a child: the handlers stay out of the rest of the test binary.
+    if (xSysInit() != 0) _exit(1);
+    if (st->logDir[0] || st->fullScreen || st->screenMode != FB_MODE_DEFAULT) _exit(2);
+    for (int sig : {SIGSEGV, SIGFPE, SIGILL, SIGBUS, SIGABRT, SIGSYS, SIGQUIT, SIGTRAP}) {
+      struct sigaction sa;
+      if (sigaction(sig, nullptr, &sa) != 0) _exit(3);
+      if (!(sa.sa_flags & SA_SIGINFO) || !(sa.sa_flags & SA_RESETHAND)) _exit(4);
+      if (sa.sa_sigaction == nullptr) _exit(5);
+    }
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
