@@ -222,6 +222,14 @@ TEST_F(DndtValue, InconsistentRecordsAreRefused) {
                                      "inner.inner.inner.inner.inner.inner.inner.inner.inner.inner.inner.inner.inner."
                                      "inner.inner.inner.inner.inner.inner.inner.inner",
                                      block, nullptr, nullptr));
+  // A record that takes a built-in's name but not its size is never converted as that built-in.
+  ASSERT_EQ(0, dndt_parse_header(&reg, "typedef struct {} int; typedef struct { int a; char c; } UsesIt;"));
+  EXPECT_EQ(1u, dndt_find_type(&reg, "UsesIt")->size);
+  char one = 'x';
+  EXPECT_EQ(0, dndt_to_text(&reg, "UsesIt", &one, buf, sizeof(buf), ",", nullptr));
+  EXPECT_STREQ(",x,", buf);
+  EXPECT_EQ(0, dndt_set_member_text(&reg, "UsesIt", "a", &one, "12345"));
+  EXPECT_EQ('x', one);
 }
 
 }  // namespace

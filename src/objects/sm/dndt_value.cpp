@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "objects/sm/dndt_local.h"
 
@@ -15,21 +16,26 @@ enum Kind {
 struct KindRow {
   const char* name;
   Kind kind;
+  uns32 size;
 };
 
 // time_t and size_t are 64 bits here and read and written as such.
 const KindRow g_kinds[] = {
-    {"char", K_CHAR},      {"wchar_t", K_WCHAR}, {"unsigned char", K_U8}, {"uns8", K_U8},
-    {"int8", K_I8},        {"short", K_I16},     {"int16", K_I16},        {"unsigned short", K_U16},
-    {"uns16", K_U16},      {"int", K_I32},       {"int32", K_I32},        {"time_t", K_I64},
-    {"unsigned int", K_U32}, {"uns32", K_U32},   {"size_t", K_U64},       {"int64", K_I64},
-    {"uns64", K_U64},      {"float", K_FLOAT},   {"double", K_DOUBLE},
+    {"char", K_CHAR, 1},          {"wchar_t", K_WCHAR, sizeof(wchar_t)}, {"unsigned char", K_U8, 1},
+    {"uns8", K_U8, 1},            {"int8", K_I8, 1},          {"short", K_I16, 2},
+    {"int16", K_I16, 2},          {"unsigned short", K_U16, 2}, {"uns16", K_U16, 2},
+    {"int", K_I32, 4},            {"int32", K_I32, 4},        {"time_t", K_I64, sizeof(time_t)},
+    {"unsigned int", K_U32, 4},   {"uns32", K_U32, 4},        {"size_t", K_U64, sizeof(size_t)},
+    {"int64", K_I64, 8},          {"uns64", K_U64, 8},        {"float", K_FLOAT, 4},
+    {"double", K_DOUBLE, 8},
 };
 
+// A value is converted only when its type has the built-in's size: a record registered later
+// under a built-in's name must not make a conversion read or write past it.
 Kind KindOf(const DNDataType* type) {
   if (!type || type->memberCount > 0) return K_NONE;
   for (const KindRow& row : g_kinds)
-    if (strcmp(row.name, type->name) == 0) return row.kind;
+    if (strcmp(row.name, type->name) == 0) return row.size == type->size ? row.kind : K_NONE;
   return K_NONE;
 }
 
