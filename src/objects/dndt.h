@@ -91,6 +91,9 @@ int dndt_clear(DNDataRegistry* reg);
 // with DNDT_ETYPE; a pointer to an unregistered type is kept as a "void*" member.
 int dndt_parse_header(DNDataRegistry* reg, const char* text);
 int dndt_parse_header_file(DNDataRegistry* reg, const char* path);
+// The same for an enciphered data file of the e-prefixed folders, such as
+// "/q7/ordwyndata/eheaders/core_statemachines_datatypes.h".
+int dndt_parse_header_cipher(DNDataRegistry* reg, const char* path);
 int dndt_add_struct_text(DNDataRegistry* reg, const char* text);
 // Integer constant expression up to the terminator (0: end of text): characters consumed, -1 when
 // it cannot be tokenised, -2 when it cannot be evaluated (division by zero included).

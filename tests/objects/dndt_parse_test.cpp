@@ -7,6 +7,7 @@
 #include <cwchar>
 #include <string>
 
+#include "core/cryptstream.h"
 #include "objects/dndt.h"
 #include "support/testroot.h"
 
@@ -281,6 +282,16 @@ TEST_F(DndtParse, AddStructTextAndFile) {
   EXPECT_EQ(8u, Type("FromFile")->size);
   EXPECT_EQ(DNDT_EREAD, dndt_parse_header_file(&reg, "/q7/ordwyndata/eheaders/missing.h"));
   EXPECT_EQ(DNDT_EARG, dndt_parse_header(nullptr, "x"));
+}
+
+TEST_F(DndtParse, EncipheredHeader) {
+  qtest::TempRoot root;
+  root.make("q7/ordwyndata/eheaders/x");
+  const char* text = "#define N 3\ntypedef struct { short s[N]; double d; } Sealed;\n";
+  ASSERT_EQ(0, FsWriteCipherFile("/q7/ordwyndata/eheaders/sealed.h", text, static_cast<int>(strlen(text))));
+  ASSERT_EQ(0, dndt_parse_header_cipher(&reg, "/q7/ordwyndata/eheaders/sealed.h"));
+  EXPECT_EQ(16u, Type("Sealed")->size);
+  EXPECT_EQ(DNDT_EREAD, dndt_parse_header_cipher(&reg, "/q7/ordwyndata/eheaders/none.h"));
 }
 
 }  // namespace

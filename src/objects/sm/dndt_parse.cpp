@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/cryptstream.h"
+#include "core/mem.h"
 #include "objects/sm/dndt_parse_local.h"
 
 namespace {
@@ -541,5 +543,15 @@ int dndt_parse_header_file(DNDataRegistry* reg, const char* path) {
   if (DndtReadFile(path, &reg->hooks, &data, &length) < 0) return DNDT_EREAD;
   int rc = dndt_parse_header(reg, reinterpret_cast<char*>(data));
   AllocHooksFree(&reg->hooks, data);
+  return rc;
+}
+
+int dndt_parse_header_cipher(DNDataRegistry* reg, const char* path) {
+  if (!reg || !path) return DNDT_EARG;
+  char* text = nullptr;
+  int length = 0;
+  if (FsReadCipherFile(path, &text, &length) != 0) return DNDT_EREAD;
+  int rc = dndt_parse_header(reg, text);
+  MemFree(text);
   return rc;
 }
