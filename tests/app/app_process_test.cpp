@@ -89,7 +89,7 @@ int WaitExit(pid_t pid) {
 
 // Blocks on the X connection until a top-level window is mapped (gives its size), or until the
 // child ends without one.
-bool WaitForMappedWindow(Display* dpy, pid_t child, int* width, int* height) {
+bool WaitForMappedWindow(Display* dpy, pid_t child, int* width, int* height, Window* window = nullptr) {
   int pidfd = int(syscall(SYS_pidfd_open, child, 0));
   pollfd p[2] = {{ConnectionNumber(dpy), POLLIN, 0}, {pidfd, POLLIN, 0}};
   struct Closer {
@@ -105,6 +105,7 @@ bool WaitForMappedWindow(Display* dpy, pid_t child, int* width, int* height) {
       if (!XGetWindowAttributes(dpy, ev.xmap.window, &wa)) continue;
       *width = wa.width;
       *height = wa.height;
+      if (window) *window = ev.xmap.window;
       return true;
     }
     if (poll(p, pidfd >= 0 ? 2 : 1, kWaitMs) <= 0 || (p[1].revents & POLLIN)) return false;
@@ -215,6 +216,43 @@ TEST(AppProcess, FailedInitOfPhaseOneOpensNoWindowAndShutsDown) {
   EXPECT_NE(IndexOf(lines, std::regex("Shutdown complete"), failed), std::string::npos);
   struct stat sb;
   EXPECT_NE(stat((root.path() + "/ordwynuser/adj").c_str(), &sb), 0) << "no folders made";
+}
+
+TEST(AppProcess, ClosingTheWindowRunsTheShutdownChain) {
+  Xvfb x;
+  ASSERT_TRUE(x.Start()) << "Xvfb did not start";
+  Display* dpy = XOpenDisplay(x.display.c_str());
+  ASSERT_NE(dpy, nullptr);
+  XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
+  XFlush(dpy);
+  qtest::TempRoot root;
+  LinkData(root);
+  pid_t pid = Spawn(root.path(), x.display, {"-ws"});
+  int width = 0, height = 0;
+  Window win = 0;
+  bool mapped = WaitForMappedWindow(dpy, pid, &width, &height, &win);
+  if (mapped) {
+    // What a window manager sends when the user closes the window.
+    XEvent ev = {};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = win;
+    ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = long(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, win, False, NoEventMask, &ev);
+    XFlush(dpy);
+  } else {
+    kill(pid, SIGTERM);
+  }
+  int status = WaitExit(pid);
+  XCloseDisplay(dpy);
+  ASSERT_TRUE(mapped) << root.read(kLog);
+  EXPECT_EQ(width, 640);
+  EXPECT_EQ(height, 480);
+  EXPECT_EQ(status, APP_EXIT_OK);
+  auto lines = LogMessages(root.read(kLog));
+  EXPECT_NE(IndexOf(lines, std::regex("Shutdown complete")), std::string::npos) << root.read(kLog);
 }
 
 }  // namespace
