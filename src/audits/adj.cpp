@@ -142,35 +142,35 @@ int AdjSetDefault(int id, int32_t value, int save) {
 
 enum { kMaxRegionPairs = 256 };  // a list without its end marker stops here
 
-static const int32_t* RegionList() { return AudGetHooks()->regionAdjDefaults(); }
+static const LocAdjDefault* RegionList() { return AudGetHooks()->regionAdjDefaults(); }
 
 int AdjApplyRegionValues() {
-  const int32_t* list = RegionList();
+  const LocAdjDefault* list = RegionList();
   if (!list) return -1;
   int result = 0;
-  for (int i = 0; i < kMaxRegionPairs && list[2 * i] != -1; i++) {
-    int k = RowOf(list[2 * i]);
+  for (int i = 0; i < kMaxRegionPairs && list[i].id != -1; i++) {
+    int k = RowOf(list[i].id);
     if (k < 0) {
       result = -1;
       continue;
     }
-    SetCurrent(k, list[2 * i + 1]);
+    SetCurrent(k, list[i].value);
     CopyToManaged(&gAdj[k]);
   }
   return result;
 }
 
 int AdjApplyRegionDefaults() {
-  const int32_t* list = RegionList();
+  const LocAdjDefault* list = RegionList();
   if (!list) return -1;
   int result = 0;
-  for (int i = 0; i < kMaxRegionPairs && list[2 * i] != -1; i++) {
-    int k = RowOf(list[2 * i]);
+  for (int i = 0; i < kMaxRegionPairs && list[i].id != -1; i++) {
+    int k = RowOf(list[i].id);
     if (k < 0) {
       result = -1;
       continue;
     }
-    gAdjDef[k].value = list[2 * i + 1];
+    gAdjDef[k].value = list[i].value;
     gAdjDef[k].stamp = StampFor(AUD_BLK_ADJUSTDEF);
     AudSetDirty(AUD_BLK_ADJUSTDEF);
   }
@@ -178,10 +178,10 @@ int AdjApplyRegionDefaults() {
 }
 
 int32_t AdjRegionDefault(int id) {
-  const int32_t* list = RegionList();
+  const LocAdjDefault* list = RegionList();
   if (!list) return -1;
-  for (int i = 0; i < kMaxRegionPairs && list[2 * i] != -1; i++)
-    if (list[2 * i] == id && list[2 * i + 1] != -1) return list[2 * i + 1];
+  for (int i = 0; i < kMaxRegionPairs && list[i].id != -1; i++)
+    if (list[i].id == id && list[i].value != -1) return list[i].value;
   return -1;
 }
 

@@ -4,10 +4,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <zlib.h>
 
 #include "audits/aud_io.h"
 #include "audits/aud_local.h"
+#include "core/base/crc32.h"
 #include "core/mem.h"
 #include "core/root.h"
 #include "core/sys.h"
@@ -227,9 +227,7 @@ int AudLoadNamedFile(const char* name, void* buffer, uint32_t length, uint32_t* 
   return lastErr;
 }
 
-uint32_t AudCrc32(const void* data, size_t length) {
-  return (uint32_t)crc32(0L, (const Bytef*)data, (uInt)length);
-}
+uint32_t AudCrc32(const void* data, size_t length) { return Crc32(data, length); }
 
 int AudCrc32Begin(AudCrcState* state) {
   if (!state) return -1;
@@ -240,8 +238,9 @@ int AudCrc32Begin(AudCrcState* state) {
 
 void AudCrc32Add(AudCrcState* state, const void* data, int length) {
   if (!state || length <= 0) return;
-  // zlib keeps the complemented register.
-  state->reg = ~(uint32_t)crc32(~state->reg, (const Bytef*)data, (uInt)length);
+  Crc32State core = {state->count, state->reg};
+  Crc32Update(&core, data, (size_t)length);
+  state->reg = core.reg;
   state->count += (uint32_t)length;
 }
 

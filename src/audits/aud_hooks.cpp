@@ -33,7 +33,6 @@ static void DefRecordInfo(int* difficulty, int* topStack, int* blocksGiven) {
   *difficulty = *topStack = *blocksGiven = 0;
 }
 
-static const int32_t* DefRegion() { return nullptr; }
 static int DefSetAdj(const uint8_t*, int) { return 0; }
 static int DefSyncAdj(int, const uint8_t*) { return 0; }
 static int DefMirror(const uint8_t*) { return 0; }
@@ -41,7 +40,7 @@ static int DefMirror(const uint8_t*) { return 0; }
 static const AudHooks kDefaults = {
     DefCabMode,   DefGameClock,   DefTimeUtc,     DefZero0,   DefZero2,
     DefZero2,     DefJamma,       DefPlaying,     DefZoneValue, DefRecordInfo,
-    AudDefaultRecalcPrizeValues,  DefRegion,      DefSetAdj,  DefSyncAdj,
+    AudDefaultRecalcPrizeValues,  localizationGetAdjDefaults,      DefSetAdj,  DefSyncAdj,
     DefMirror,
 };
 

@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/loc.h"
+
 struct AudHooks {
   // The cabinet mode (5: operator menus, where the ticket accounting stands still).
   int (*cabMode)();
@@ -27,8 +29,9 @@ struct AudHooks {
   // arithmetic on the adjustments.
   int (*adjRecalcPrizeValues)(int resetPrice, int resetPayout, int resetTicketValue);
 
-  // The region's {adjustment id, value} pairs ended by id -1, or null.
-  const int32_t* (*regionAdjDefaults)();
+  // The region's {adjustment id, value} pairs ended by id -1, or null (the localization
+  // tables' list by default).
+  const LocAdjDefault* (*regionAdjDefaults)();
 
   // Online requests: one 104-byte adjustment record (type 11), the 37-record adjustments query
   // (type 12) and one 100-byte counter report (type 26). Results: 0 queued, negative on failure.

@@ -62,7 +62,7 @@ TEST_F(AdjTest, FreshCabinetStampsZeroAndKeepsManagedEqual) {
 }
 
 TEST_F(AdjTest, RegionListSetsDefaults) {
-  static const int32_t region[] = {15, 20, 99, 1, 8, 2, -1};
+  static const LocAdjDefault region[] = {{15, 20}, {99, 1}, {8, 2}, {-1, 0}};
   W().region = region;
   AudLoadAllData();
   EXPECT_EQ(AdjGet(15), 20);

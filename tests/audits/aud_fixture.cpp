@@ -28,7 +28,7 @@ static int Jamma(int op, int a, int b) {
   W().jamma.push_back({op, a, b});
   return W().dispenseResult;
 }
-static const int32_t* Region() { return W().region; }
+static const LocAdjDefault* Region() { return W().region; }
 static int SetAdj(const uint8_t* r, int len) {
   W().setAdjustment.emplace_back(r, r + len);
   return 0;

@@ -24,7 +24,7 @@ struct World {
   std::vector<std::vector<uint8_t>> setAdjustment;  // type 11 records
   std::vector<std::vector<uint8_t>> syncQueries;    // type 12 payloads
   std::vector<std::vector<uint8_t>> mirror;         // type 26 records
-  const int32_t* region = nullptr;
+  const LocAdjDefault* region = nullptr;
   int difficulty = 0, topStack = 0, blocksGiven = 0;
 };
 World& W();
