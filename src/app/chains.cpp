@@ -90,7 +90,7 @@ void AppFillDefaults(SysState* st, int regionIndex) {
   SetIfEmpty(st->adjDir, sizeof(st->adjDir), "/ordwynuser/adj");
   SetIfEmpty(st->audDir, sizeof(st->audDir), "/ordwynuser/aud");
   SetIfEmpty(st->encDir, sizeof(st->encDir), "/q7/ordwyndata/ehd_pc/");
-  SetIfEmpty(st->logDir, sizeof(st->logDir), SYS_LOG_DEFAULT_DIR);
+  SysSetLogDir(SYS_LOG_DEFAULT_DIR, 1);
 }
 
 int AppMakeFolders(const SysState* st) {

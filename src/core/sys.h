@@ -50,6 +50,9 @@ int SysVLog(const char* format, va_list ap);
 int SysErrLog(const char* text);
 // Empties the log when it is larger than the limit; returns 0.
 int SysLogCheckSize();
+// Sets the log folder setting; library threads may be logging meanwhile, so it changes under the
+// log's lock. Only an empty setting takes the value when ifEmpty is set.
+void SysSetLogDir(const char* dir, int ifEmpty);
 // Full path of the log file under the root (the log folder setting, else the default folder).
 int SysLogPath(char* out, size_t size);
 

@@ -1,7 +1,8 @@
 // The system log: time-stamped lines appended to "syslog_tz5.txt" in the log folder. The file is
 // opened, written and closed on every call so that nothing is lost when the cabinet loses power.
-#include <ctime>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 
 #include "core/core.h"
@@ -23,6 +24,12 @@ static int LogFilePath(char* out, size_t size, bool* isDefault) {
   int len = snprintf(out, size, "%s%s%s", dir, sep, SYS_LOG_NAME);
   if (len < 0 || size_t(len) >= size) return -1;
   return len;
+}
+
+void SysSetLogDir(const char* dir, int ifEmpty) {
+  std::lock_guard<std::mutex> lock(g_logLock);
+  char* setting = SysGetState()->logDir;
+  if (!ifEmpty || setting[0] == 0) snprintf(setting, sizeof(SysState::logDir), "%s", dir ? dir : "");
 }
 
 int SysLogPath(char* out, size_t size) {
