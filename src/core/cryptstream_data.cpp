@@ -1,4 +1,6 @@
 // Data files of the e-prefixed folders: key and IV mixed from the file's name, whole-file read.
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include <openssl/crypto.h>
@@ -6,6 +8,7 @@
 #include "core/crypt.h"
 #include "core/cryptstream.h"
 #include "core/mem.h"
+#include "core/root.h"
 
 namespace {
 enum { kNameMax = 127 };
@@ -23,6 +26,13 @@ int NamePart(const char* path, char* name) {
 
 int32_t GetLe32(const uint8_t* p) {
   return (int32_t)((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24);
+}
+
+int64_t FileSizeUnderRoot(const char* path) {
+  char full[1024];
+  struct stat st;
+  if (SysRootPath(path, full, sizeof full) < 0 || stat(full, &st) != 0) return -1;
+  return (int64_t)st.st_size;
 }
 
 // Reads exactly n bytes; 0, or the stream's code (5 when the data ended early).
@@ -83,6 +93,13 @@ int FsReadCipherFile(const char* path, char** out, int* outLen) {
     return -9295;
   }
   int32_t len = GetLe32(word);
+  // Deflate expands at most about 1032 times: a larger stored length is damage, and must not
+  // become an allocation of gigabytes before zlib's check has had its say.
+  int64_t size = FileSizeUnderRoot(path);
+  if (size < 0 || (int64_t)len > size * 1040 + 1024) {
+    CryptStreamClose(&s);
+    return -9295;
+  }
   char* buf = (char*)MemAllocZero((size_t)len + 1);
   if (!buf) {
     CryptStreamClose(&s);

@@ -190,7 +190,7 @@ TEST_F(CryptStreamTest, BadStoredLengthsFail) {
     int32_t length;
     std::string content;
   };
-  const Case cases[] = {{-1, "abc"}, {10, "abc"}, {2, "abc"}};
+  const Case cases[] = {{-1, "abc"}, {10, "abc"}, {2, "abc"}, {0x40000000, "abc"}};
   const char* path = "/q7/ordwyndata/etest/len.txt";
   for (const Case& c : cases) {
     CryptStream s;
