@@ -130,9 +130,12 @@ void AudNoteSave(int block, int result) {
   }
 }
 
+// Before the load the blocks hold zeros; writing them then would wipe the stored copies.
+static int Unloaded() { return !gLoaded && !gLoading; }
+
 int AudSaveBlock(int block) {
   AudBlock* b = AudGetBlock(block);
-  if (!b || b->saveBlocked) return -1;
+  if (!b || b->saveBlocked || Unloaded()) return -1;
   int r = AudWriteBlockCopies(block);
   AudNoteSave(block, r);
   return r;
@@ -181,7 +184,10 @@ int AudLoop() {
   return SaveDue(AUD_FRAME_SAVE);
 }
 
-int AudSaveAdjustments() { return AudWriteBlockCopies(AUD_BLK_ADJUST) == 0 ? 0 : -1; }
+int AudSaveAdjustments() {
+  if (Unloaded()) return -1;
+  return AudWriteBlockCopies(AUD_BLK_ADJUST) == 0 ? 0 : -1;
+}
 
 int AudRestoreDefaults(int block) {
   AudBlock* b = AudGetBlock(block);

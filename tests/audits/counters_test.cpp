@@ -95,8 +95,22 @@ TEST_F(CountersTest, PayTrailNumber) {
   Restart();
   EXPECT_EQ(AudNextPayTrailId(), 100003u);
   AudResetState();
-  AudSavePayTrailId();  // before any load the block is zero: raised to 100000
+  AudSavePayTrailId();  // raised to 100000, but nothing is written before the load
   EXPECT_EQ(AudNextPayTrailId(), 100001u);
+  AudLoadAllData();
+  EXPECT_EQ(AudNextPayTrailId(), 100003u);  // 100002 was the last number saved
+}
+
+TEST_F(CountersTest, NothingIsWrittenBeforeTheStoreIsLoaded) {
+  AudSetCoinsIn(12);
+  AudResetState();  // a new start: the blocks hold zeros until they are loaded
+  AudInit();
+  AudSetCoinsIn(0);
+  AudCountGamePlayed();
+  EXPECT_EQ(AudSaveAll(), -1);
+  EXPECT_EQ(AudGetBlock(AUD_BLK_COIN)->saveErrors, 0);
+  AudLoadAllData();
+  EXPECT_EQ(AudCoinWord(AUD_COIN_COINS_IN), 12);
 }
 
 TEST_F(CountersTest, AverageOfPlayerTimes) {
