@@ -31,10 +31,10 @@ int AppMain(int argc, char** argv) {
   int failed = AppInitPhase1();
   AppLampsDefault();
   if (failed) return AppStop(APP_EXIT_INIT);
-  // The audits are up: counts the signal handlers left behind are added now.
+  // The counts the signal handlers leave go to the audits; the frame adds them once the audits
+  // are loaded.
   SysSignalHooks counts = {AudCountFatalSignal, AudCountTrap};
   SysSetSignalHooks(&counts);
-  SysSignalSafePoint();
 
   AppParseOptions(argc, argv, st);
   AppFillDefaults(st, localizationGetRegionIndex());

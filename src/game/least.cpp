@@ -5,10 +5,16 @@
 #include <cstdio>
 
 #include "core/core.h"
+#include "audits/audits.h"
 #include "game/game.h"
 #include "objects/objects.h"
 
-int gameInit() { return 0; }
+static bool g_started;
+
+int gameInit() {
+  g_started = false;
+  return AudInit() < 0 ? -1 : 0;
+}
 int GameShutdown() { return 0; }
 
 int GameMakeUnitName(char* name32) {
@@ -19,6 +25,11 @@ int GameMakeUnitName(char* name32) {
 
 // Until the game is built a frame steps the clocks, clears, swaps and asks for the next frame.
 void GameDisplayFrame() {
+  if (!g_started) {
+    g_started = true;
+    AudLoadAllData();
+  }
+  // Only once the audits are loaded may the counts the signal handlers left be added.
   SysSignalSafePoint();
   SysFrameTick();
   SysTimeMs();
@@ -30,6 +41,7 @@ void GameDisplayFrame() {
     WndSwapBuffers();
   }
   ProcSchedule();
+  AudLoop();
   ObjSweep();
   SysSetOneFrame(0);
   if (WndGetState()->ready) glutPostRedisplay();

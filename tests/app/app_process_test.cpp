@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -253,6 +254,66 @@ TEST(AppProcess, ClosingTheWindowRunsTheShutdownChain) {
   EXPECT_EQ(status, APP_EXIT_OK);
   auto lines = LogMessages(root.read(kLog));
   EXPECT_NE(IndexOf(lines, std::regex("Shutdown complete")), std::string::npos) << root.read(kLog);
+}
+
+// Blocks until a file of that name leaves the watched folder (renamed or removed), or the child
+// ends first.
+bool WaitForFileTaken(int inotifyFd, pid_t child, const char* name) {
+  int pidfd = int(syscall(SYS_pidfd_open, child, 0));
+  pollfd p[2] = {{inotifyFd, POLLIN, 0}, {pidfd, POLLIN, 0}};
+  bool seen = false;
+  while (!seen) {
+    if (poll(p, pidfd >= 0 ? 2 : 1, kWaitMs) <= 0 || (p[1].revents & POLLIN)) break;
+    alignas(inotify_event) char buf[4096];
+    ssize_t n = read(inotifyFd, buf, sizeof(buf));
+    for (ssize_t off = 0; off < n;) {
+      auto* ev = reinterpret_cast<inotify_event*>(buf + off);
+      if (ev->len && strcmp(ev->name, name) == 0) seen = true;
+      off += ssize_t(sizeof(inotify_event) + ev->len);
+    }
+  }
+  if (pidfd >= 0) close(pidfd);
+  return seen;
+}
+
+TEST(AppProcess, AFatalSignalIsReportedAndCountedAtTheNextStart) {
+  Xvfb x;
+  ASSERT_TRUE(x.Start()) << "Xvfb did not start";
+  Display* dpy = XOpenDisplay(x.display.c_str());
+  ASSERT_NE(dpy, nullptr);
+  XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
+  XFlush(dpy);
+  qtest::TempRoot root;
+  LinkData(root);
+  int width, height;
+
+  pid_t pid = Spawn(root.path(), x.display, {"-ws"});
+  bool mapped = WaitForMappedWindow(dpy, pid, &width, &height);
+  kill(pid, mapped ? SIGSEGV : SIGTERM);
+  EXPECT_EQ(WaitExit(pid), 255);
+  ASSERT_TRUE(mapped) << root.read(kLog);
+  auto lines = LogMessages(root.read(kLog));
+  size_t fatal = IndexOf(lines, std::regex(R"(  Received FATAL signal SIGSEGV \(11\))"));
+  ASSERT_NE(fatal, std::string::npos) << root.read(kLog);
+  EXPECT_NE(IndexOf(lines, std::regex("rdi: [0-9A-F]{16} rsi: [0-9A-F]{16} rbp: [0-9A-F]{16} rsp: [0-9A-F]{16}"), fatal),
+            std::string::npos);
+  EXPECT_NE(IndexOf(lines, std::regex("Program exiting..."), fatal), std::string::npos);
+  EXPECT_EQ(IndexOf(lines, std::regex("Shutdown complete")), std::string::npos);
+  EXPECT_EQ(root.read("ordwynuser/log/signal_marks"), "F");
+
+  // The next run adds the count once its audits are loaded, and takes the marker away.
+  int in = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  ASSERT_GE(in, 0);
+  ASSERT_GE(inotify_add_watch(in, (root.path() + "/ordwynuser/log").c_str(), IN_MOVED_FROM | IN_DELETE), 0);
+  pid = Spawn(root.path(), x.display, {"-ws"});
+  bool taken = WaitForFileTaken(in, pid, "signal_marks");
+  close(in);
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitExit(pid), APP_EXIT_OK);
+  XCloseDisplay(dpy);
+  EXPECT_TRUE(taken);
+  struct stat sb;
+  EXPECT_NE(stat((root.path() + "/ordwynuser/log/signal_marks").c_str(), &sb), 0);
 }
 
 }  // namespace
