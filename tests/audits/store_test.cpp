@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include "aud_fixture.h"
+#include "audits/aud_check.h"
 
 using namespace audtest;
 namespace fs = std::filesystem;
@@ -254,4 +255,32 @@ TEST_F(StoreTest, ScoreTablesAndResetTimesHaveTheirDefaults) {
   EXPECT_EQ(AudResetTimes()[0], -1);
   EXPECT_EQ(AudResetTimes()[4], (int32_t)W().utc);
   EXPECT_EQ(AudResetTimes()[5], (int32_t)W().utc);
+}
+
+TEST_F(StoreTest, OfflineCheckTellsWhatTheLoaderWouldSee) {
+  struct Case {
+    std::string image;
+    int result;
+  };
+  std::string good = FileImage(2, Words({111}, 23), 0x201);
+  const Case cases[] = {{good, AUD_CHECK_OK},
+                        {CoinFile(kBadCrc), AUD_CHECK_CRC},
+                        {CoinFile(kBadMagic), AUD_CHECK_MAGIC},
+                        {CoinFile(kTruncated), AUD_CHECK_SHORT},
+                        {"QNAD", AUD_CHECK_SHORT},
+                        {good + "x", AUD_CHECK_TRAILING}};
+  for (const Case& c : cases) {
+    AudFileInfo info;
+    EXPECT_EQ(AudCheckImage((const uint8_t*)c.image.data(), c.image.size(), &info), c.result)
+        << AudCheckText(c.result);
+  }
+  AudFileInfo info;
+  ASSERT_EQ(AudCheckImage((const uint8_t*)good.data(), good.size(), &info), AUD_CHECK_OK);
+  EXPECT_EQ(info.blockIndex, 2u);
+  EXPECT_EQ(info.dataLength, 92u);
+  EXPECT_EQ(info.version, 0x201u);
+  // A header that announces more than 4 GiB of data is short, not an overflow.
+  std::string huge = good;
+  huge[16] = huge[17] = huge[18] = huge[19] = '\xff';
+  EXPECT_EQ(AudCheckImage((const uint8_t*)huge.data(), huge.size(), &info), AUD_CHECK_SHORT);
 }
