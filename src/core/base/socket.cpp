@@ -8,11 +8,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 
 namespace {
 
-// A full send waits this long in total for room once the kernel buffer is full.
+// A send waits at most this long in total for room while the kernel buffer is full.
 constexpr int kSendWaitMs = 2000;
 
 bool ParseAddress(const char* text, struct sockaddr_in* out, int port) {
@@ -79,9 +81,18 @@ int ReadinessCode(int bits) {
   return kCode[bits & 3];
 }
 
-bool WaitWritable(int fd, int ms) {
+int64_t MonoMs() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (int64_t)ts.tv_sec * 1000 + ts.tv_nsec / 1000000;
+}
+
+// Waits for room until the deadline; false when it passed first.
+bool WaitWritable(int fd, int64_t deadline) {
+  int64_t left = deadline - MonoMs();
+  if (left <= 0) return false;
   struct pollfd p = {fd, POLLOUT, 0};
-  return poll(&p, 1, ms) == 1 && (p.revents & POLLOUT);
+  return poll(&p, 1, (int)left) == 1 && (p.revents & POLLOUT);
 }
 
 }  // namespace
@@ -131,6 +142,7 @@ int SockSend(SockObject* s, const void* data, int* length) {
   int want = *length;
   int sent = 0;
   int rc = SOCK_OK;
+  int64_t deadline = MonoMs() + kSendWaitMs;
   while (sent < want) {
     ssize_t n = send(s->fd, at + sent, (size_t)(want - sent), MSG_DONTWAIT | MSG_NOSIGNAL);
     if (n > 0) {
@@ -138,7 +150,7 @@ int SockSend(SockObject* s, const void* data, int* length) {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (WaitWritable(s->fd, kSendWaitMs)) continue;
+      if (WaitWritable(s->fd, deadline)) continue;
       rc = SOCK_NOTREADY;
       break;
     } else {
