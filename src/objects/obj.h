@@ -1,0 +1,366 @@
+// The object tree: the object record, ids and the id hash, the current mark and create level,
+// find, kill and sweep, the world record with its standing folders, walks, buffers, sequence
+// objects and signals.
+//
+// Objects are never freed where they are killed: ObjKill marks an object and its subtree, and
+// the sweep after the frame moves marked objects to the kill list and frees them. A killed object
+// stays a valid record, findable by id, until that sweep.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "core/n2.h"
+#include "objects/res.h"
+
+// ---- Kinds and flags ------------------------------------------------------------------------------
+
+enum ObjKind : uint8_t {
+  OBJ_NONE = 0, OBJ_DATA = 1, OBJ_CAM = 2, OBJ_STR = 3, OBJ_TXT = 4, OBJ_FUNC = 5, OBJ_DISP = 6,
+  OBJ_IMG = 7, OBJ_VID = 8, OBJ_ANI = 9, OBJ_COLD = 10, OBJ_SK = 11, OBJ_COLR = 12, OBJ_BUF = 13,
+  OBJ_SEQ = 14, OBJ_LIT = 15, OBJ_MRK = 16, OBJ_VEL = 17, OBJ_COLA = 18, OBJ_GRP = 19,
+  OBJ_DSAV = 20, OBJ_DSH = 21, OBJ_LOD = 22, OBJ_FCPY = 23, OBJ_SHADER = 24, OBJ_EXECONTEXT = 25,
+  OBJ_PARTEMITTER = 26, OBJ_ATTACHMENT = 27, OBJ_FXPLANE = 28, OBJ_TRANSFORM = 29,
+  OBJ_FXGROUP = 30, OBJ_ANIACTION = 31, OBJ_PHYSJOINT = 32, OBJ_ANICHANNEL = 33,
+  OBJ_DNDTDATA = 34, OBJ_UVANIM = 35,
+  OBJ_KIND_COUNT = 36,
+};
+
+// Object flag bits (lnk.flags).
+enum : uint16_t {
+  OBJF_KIDS = 0x1,         // child list head in front of the header
+  OBJF_KIDS_FIRST = 0x2,   // per-frame walks visit the children before the object
+  OBJF_INACTIVE = 0x4,
+  OBJF_KILLED = 0x8,
+  OBJF_LEVEL = 0x30,       // create level 0 to 3
+  OBJF_TRANSLUCENT = 0x40,
+  OBJF_PERMANENT = 0x80,
+  OBJF_PROBE_LINKED = 0x2000,
+};
+
+// ObjAlloc flags: the low four bits are the placement.
+enum : uint32_t {
+  OBJA_UNLINKED = 0, OBJA_ROOT = 1, OBJA_AFTER_MARK = 2, OBJA_BEFORE_MARK = 3, OBJA_BUFFER = 4,
+  OBJA_KIDS = 0x20,
+  OBJA_KIDS_FIRST = 0x40,
+  OBJA_ZERO_HEADER = 0x80,
+};
+
+enum {
+  OBJ_ERR_NO_MEMORY = -1046,
+  OBJ_ALREADY_KILLED = 9000,
+  OBJ_LIGHT_GROUPS = 203,  // "light_groupG" and "light_group0" to "light_group201"
+  OBJ_PROBE_LISTS = 4,
+};
+
+// ---- Records --------------------------------------------------------------------------------------
+
+struct Obj {
+  N2 lnk;          // type 3, sub = kind
+  uint32_t oid;
+  uint32_t flags;  // the object's own flags word (0x1 in a draw list, 0x2 take the parent's transform)
+};
+
+// Every object record of this engine begins with this head: the second link (type 6, sub = the
+// probe list, linked when OBJF_PROBE_LINKED is set), the resource the object was made from (or
+// null) and its own name, which the kind table picks from for the find names.
+struct ObjHead {
+  Obj o;
+  N2 link2;
+  Res* res;
+  char name[32];
+};
+
+struct ObjGrp {
+  ObjHead h;
+  int32_t number;  // light groups: -1 for "light_groupG", else 0 to 201
+};
+
+struct ObjMrk {
+  ObjHead h;
+};
+
+struct ObjCam {
+  ObjHead h;
+  uint16_t camFlags;
+  float fov;
+  float aspect;
+  float orthoHalfWidth, orthoHalfHeight;
+  float nearClip, farClip;        // current
+  float nearClipRes, farClipRes;  // from the resource
+};
+
+struct ObjDisp {
+  ObjHead h;
+  uint32_t dispFlags;   // 0x800 hidden
+  uint8_t dispKind;     // 0 single display object, 1 display group
+  uint8_t tag;          // display tag
+  uint8_t partFlags;    // 0x10 part of a group display object
+  uint8_t drawGroup;
+  uint8_t lightGroup;
+  char groupName[32];   // the second (group) name
+  void* extraBuf;       // owned, freed with the object
+};
+
+struct ObjColr {
+  ObjHead h;            // h.res: the collision resource
+  uint32_t colrFlags;
+};
+
+struct ObjFxGroup {
+  ObjHead h;
+  char name2[32];
+};
+
+// Buffer record (kind 13, in the buffer list): reserved entries start with {kind, 0, size16}.
+struct ObjBuf {
+  ObjHead h;
+  uint16_t used;
+  uint16_t reserved;
+  uint32_t capacity;
+  uint32_t bufFlags;  // bit 0: persistent (not emptied each frame)
+  uint8_t* data;      // capacity bytes right behind the record
+};
+
+// Sequence flags.
+enum : uint32_t {
+  SEQF_STOPPED = 0x8,
+  SEQF_FINISHED = 0x10,
+  SEQF_KILL_SELF = 0x20,
+  SEQF_KILL_OWNER = 0x40,
+};
+
+struct ObjSeq {
+  ObjHead h;             // h.res: the sequence resource
+  void* program;         // the compiled program of the resource, null when none
+  uint32_t seqFlags;
+  intptr_t signalData;   // data handed in with the last signal
+  uint64_t startMs;
+  int32_t wait;
+  const char* pos;       // current position in the program text; null before the first step
+  const char* pendingAfter;  // 'a' text of the last signal
+  const char* killText;
+  void* regs;            // register record for the kill text (null when the program has no locals)
+  uint32_t* locals;      // {count, reserved, words...}; null when none
+};
+
+// ---- The world record -----------------------------------------------------------------------------
+
+struct ObjWorld {
+  uint8_t setUp;
+  uint8_t killPending;
+  N2 root;    // root, buffer and kill heads follow each other: the parent rule relies on it
+  N2 buffer;
+  N2 kill;
+  N2 probe[OBJ_PROBE_LISTS];
+  uint32_t created;
+  Obj* mark;
+  struct HashTable* ids;
+  ObjGrp* dispatchers;
+  ObjCam* camera;
+  ObjGrp* lights;
+  N2* lightGroup[OBJ_LIGHT_GROUPS];  // child-list heads: [0] light_groupG, [1 + n] light_group<n>
+  ObjMrk* mark3da;
+  ObjMrk* mark3dz;
+  ObjMrk* markCam2;
+  struct HashTable* aniActions;      // the animation-event table
+  float bridgeTime;
+};
+
+ObjWorld* ObjGetWorldRecord();
+
+// ---- Module ---------------------------------------------------------------------------------------
+
+int ObjInit();               // clears the world, loads "aniactions.txt"; the reader's error
+int ObjWorldReset(int arg);  // 0: frees the world when set up, makes it new and empty
+int ObjClose();              // frees the world's lists and the id hash
+
+// ---- Node helpers ---------------------------------------------------------------------------------
+
+inline bool ObjIsObj(const N2* n) { return n && n->type == N2_OBJ; }
+inline bool ObjHasKids(const N2* n) {
+  return n && (n->type == N2_OBJ || n->type == N2_RES) && (n->flags & OBJF_KIDS);
+}
+// The child-list head in front of a node with OBJF_KIDS.
+inline N2* ObjKids(N2* n) { return n - 1; }
+inline N2* ObjKids(Obj* o) { return &o->lnk - 1; }
+inline N2* ObjFirstKid(N2* n) { return ObjHasKids(n) ? ObjKids(n)->next : nullptr; }
+
+// ---- Allocation, ids, mark, levels, names ---------------------------------------------------------
+
+int ObjAlloc(Obj** out, int sub, size_t size, uint32_t flags);
+template <typename T>
+inline int ObjAllocT(T** out, int sub, uint32_t flags, size_t extra = 0) {
+  return ObjAlloc(reinterpret_cast<Obj**>(out), sub, sizeof(T) + extra, flags);
+}
+Obj* ObjFindById(uint32_t oid);
+// The id counter: the last id given. The game's world clear sets it to 1000.
+void ObjSetIdCounter(uint32_t value);
+uint32_t ObjGetIdCounter();
+
+int ObjSetMarkObj(Obj* obj);
+Obj* ObjGetMark();
+int ObjSetMark(const char* name);     // 0, or -1 when null or nothing is found
+Obj* ObjFindMark(const char* name);   // the first "mrk" of that name, else the first "cam"
+
+int ObjSetCreateLevel(int level);     // the previous level
+int ObjGetCreateLevel();
+uint16_t ObjGetNewFlags();            // the flag word new objects and resources take
+int ObjSetLevel(Obj* obj, int level);
+int ObjGetLevel(const Obj* obj);
+int ObjCopyLevel(Obj* obj, const Obj* from);
+void ObjSetDefaultDispTag(uint8_t tag);
+uint8_t ObjGetDefaultDispTag();
+
+const char* ObjNameText(N2* node, const char** end);
+const char* ObjResNameText(N2* node, const char** end);
+const char* ObjGetName(Obj* obj);
+const char* ObjKindName(int sub);     // "" beyond the table
+N2* ObjGetParent(N2* node);
+int ObjCountTree(N2* first);
+
+// ---- Find -----------------------------------------------------------------------------------------
+
+enum : uint32_t {
+  OBJFIND_KIND_MASK = 0xFFFF,
+  OBJFIND_KIND = 0x10000,
+  OBJFIND_PRED = 0x20000,
+  OBJFIND_NAME = 0x40000,
+  OBJFIND_OWNER = 0x100000,
+  OBJFIND_FIRST = 0x200000,
+  OBJFIND_SETUP_ONLY = 0x400000,
+  OBJFIND_NO_DESCENT = 0x800000,
+  OBJFIND_STOP_AT_START = 0x1000000,
+  OBJFIND_KIDS = 0x2000000,
+  OBJFIND_RESNAME = 0x4000000,
+};
+enum { OBJFIND_DEPTH = 8 };
+
+struct ObjFindCtx;
+typedef int (*ObjFindPred)(ObjFindCtx* ctx, N2* node);  // 0 accepts
+struct ObjFindCtx {
+  N2* stack[OBJFIND_DEPTH];
+  int depth;
+  N2* stop;
+  ObjFindPred pred;
+  intptr_t word;
+  const char* pattern;
+  const char* patternEnd;
+};
+
+N2* ObjFind(ObjFindCtx* ctx, uint32_t mask, N2* start);
+Obj* ObjFindByName(const char* pattern, int kind);
+Obj* ObjFindByTypeName(N2* start, int kind, const char* name, int n);
+Obj* ObjFindKidById(Obj* obj, uint32_t oid);
+Obj* ObjFindByResName(const char* name);
+N2* ObjFindParent(N2* node);
+Obj* ObjSeqGetOwner(Obj* seq);
+Obj* ObjSeqGetOwnerVel(Obj* seq);
+Obj* ObjGetPartOwner(Obj* obj);
+Obj* ObjFindFirstCam();
+Obj* ObjFindKid(Obj* obj, int kind);
+int ObjCountByName(const char* pattern, int kind);
+Obj* ObjFindVel(Obj* obj);
+Obj* ObjFindSk(Obj* obj);
+Obj* ObjFindColr(Obj* obj);
+Obj* ObjFindGrp(Obj* obj);
+Obj* ObjFindAttachment(Obj* obj);
+Obj* ObjFindAniAction(Obj* obj);
+Obj* ObjFindExeContext(Obj* obj);
+Obj* ObjFindCam(Obj* obj);
+
+// ---- Kill, sweep ----------------------------------------------------------------------------------
+
+int ObjKill(Obj* obj);  // 0; 9000 already killed; -1 not an object
+int ObjSweep();
+int ObjCollectKilled(N2* first, N2* dest);
+void ObjFreeList(N2* head);
+void ObjRelease(Obj* obj);
+int ObjKillById(uint32_t oid);
+int ObjKillRef(Obj** ref);
+int ObjKillAllByName(const char* pattern, int kind);
+int ObjKillAllOfType(N2* start, int kind, int deep);
+int ObjKillLevel(int level);
+int ObjKillLights();
+int ObjKillByTag(int tag);
+int ObjKillGroup(const char* name);
+int ObjKillColrByName(const char* name);
+int ObjKillFxGroupByName(const char* name);
+int ObjSignalOrKill(Obj* obj, int signal, intptr_t data);
+
+// ---- World set-up, walks, buffers -----------------------------------------------------------------
+
+int ObjWorldSetup();
+N2* ObjGetWorld();        // the first member of the root list (the head when empty)
+N2* ObjColList(int n);    // the first member of probe list n, null above 3
+N2* ObjGetBufList();      // the first member of the buffer list
+typedef int (*ObjWalkFn)(Obj* obj, void* data);
+int ObjForEach(ObjWalkFn fn, void* data, int levels, int options);
+int ObjForEachBuf(ObjWalkFn fn, void* data, int options);
+enum { OBJWALK_SKIP_KILLED = 0x1, OBJWALK_LEVELS = 4 };
+int ObjHideGroup(const char* group, uint32_t bits);
+int ObjShowGroup(const char* group, uint32_t bits);
+int ObjSetColrFlags(const char* name, uint32_t bits);
+int ObjClearColrFlags(const char* name, uint32_t bits);
+int ObjMakeHidden(Obj* after, Obj* until, Obj** out);
+int ObjValidate(Obj* obj, int kind);
+
+int ObjBufCreate(uint32_t capacity, int persistent, ObjBuf** out);
+void* ObjBufAlloc(uint32_t size, int kind, ObjBuf** out);
+void ObjPreFrame();
+
+// ---- Sequences and signals ------------------------------------------------------------------------
+
+int ObjCreateSeq(N2* parent, Res* res, ObjSeq** out);
+int ObjCreateSeqByName(Obj* obj, const char* name, ObjSeq** out);
+int ObjSeqStep(ObjSeq* seq, void* program);
+int ObjRefresh(Obj* obj);
+void ObjSeqJump(ObjSeq* seq, const char* text);
+int ObjSeqGetLocals(ObjSeq* seq, uint32_t** out);
+int ObjSeqSignal(ObjSeq* seq, int signal, intptr_t data);
+int ObjSignal(Obj* obj, int signal, intptr_t data);
+int ObjSignalByTag(int tag, int signal, intptr_t data);
+
+// ---- Services of the layers above -----------------------------------------------------------------
+// The command language, renderer, scenes, physics and state machines install these at init; the
+// defaults do the least their callers need.
+
+struct ObjSeqInfo {
+  const char* startText;  // run once before the object is made
+  const char* killText;
+  const char* text;       // start of the program text
+  void* program;          // compiled program, null when none
+  uint32_t programFlags;  // bit 0: runnable
+  uint32_t localsSize;    // bytes
+  void* regs;             // register area when the program has locals
+  int signalCount;        // 0: no signal entries
+};
+
+struct ObjHooks {
+  // Command language.
+  int (*execStringEx)(Obj* owner, int32_t* run, void* regs, const char* text);
+  int (*execObjString)(ObjSeq* seq, void* program, const char* text);
+  // 0 and *out; 1 entry unset; -1 signal out of range. kind: 'b', 'a', 's'.
+  int (*seqSignalEntry)(void* program, int signal, int kind, const char** out);
+  int (*seqInfo)(Res* res, ObjSeqInfo* out);  // 0, or negative when res is no usable sequence
+  // Runs the text for the time elapsed: 1 finished, 0 not yet, negative error.
+  int (*seqRun)(ObjSeq* seq, void* program, uint64_t elapsedMs);
+  Res* (*resFind)(const char* name, int type);
+  // Renderer.
+  int (*drawListsInit)();
+  int (*drawListRemove)(int list, Obj* obj);
+  void (*deleteDisplayLists)(Obj* disp);
+  int (*camUtilInit)();
+  // Scenes, physics, state machines.
+  int (*particleEmitterFree)(Obj* emitter);
+  int (*physJointsRelease)(Obj* joint);
+  void (*smInstanceRelease)(Obj* context);
+  void (*fxplaneClear)(Obj* plane);
+  // Refresh of kinds this layer does not run itself (cam, ani); null does nothing.
+  int (*refresh)(Obj* obj);
+  // Probe callback of ObjPreFrame.
+  void (*probePreFrame)(Obj* probe);
+};
+
+// Each non-null member replaces its hook; null restores every default.
+void ObjSetHooks(const ObjHooks* hooks);
+const ObjHooks* ObjGetHooks();

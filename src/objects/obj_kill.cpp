@@ -1,0 +1,352 @@
+// Kill, sweep and free, the module start, the world reset and close, and the kill operations.
+//
+// The walks over subtrees here follow the links themselves (a child list's head sits right in
+// front of its owner), so they reach killed objects at any depth without a stack of their own.
+#include <strings.h>
+
+#include <cstring>
+
+#include "core/base/hash.h"
+#include "core/mem.h"
+#include "core/sys.h"
+#include "objects/obj_local.h"
+
+#if __has_include("core/config.h")
+#include "core/config.h"
+#define OBJ_HAVE_ECONF 1
+#endif
+
+namespace {
+
+HashTable gIdTable;
+HashTable gAniActionTable;
+int gKillDepth;  // kills under way: a sweep asked for from a kill text waits for the frame's
+
+enum { OBJ_ID_BUCKETS = 8096, OBJ_DRAW_LISTS = 7 };
+
+void* ObjMemAlloc(size_t size) { return MemAlloc(size); }
+void ObjMemFree(void* block) { MemFree(block); }
+
+// The next node of a pre-order walk of the subtree under `top`'s child list, skipping the
+// children of n when skipKids is set; null when the subtree is done.
+N2* ObjWalkNext(N2* n, N2* topHead, bool skipKids) {
+  if (!skipKids && ObjHasKids(n) && !NodeListIsEmpty(ObjKids(n))) return ObjKids(n)->next;
+  N2* next = n->next;
+  while (next && next->type == N2_HEAD) {
+    if (next == topHead) return nullptr;
+    next = ObjHeadOwner(next)->next;  // end of a child list: on to the owner's next sibling
+  }
+  return next;
+}
+
+void ObjClearProbeLinks(N2* n) {
+  if (!(n->flags & OBJF_PROBE_LINKED)) return;
+  NodeListUnlink(&reinterpret_cast<ObjHead*>(n)->link2);
+  n->flags &= ~OBJF_PROBE_LINKED;
+}
+
+void ObjClearProbeSubtree(N2* n) {
+  ObjClearProbeLinks(n);
+  if (!ObjHasKids(n)) return;
+  N2* head = ObjKids(n);
+  for (N2* k = head->next; k; k = ObjWalkNext(k, head, false)) {
+    if (k->type == N2_HEAD) break;  // broken list: stop here rather than walk foreign memory
+    ObjClearProbeLinks(k);
+  }
+}
+
+void ObjFreeBlock(Obj* o) {
+  void* block = (o->lnk.flags & OBJF_KIDS) ? static_cast<void*>(ObjKids(o)) : static_cast<void*>(o);
+  MemFree(block);
+}
+
+// Frees the deepest first descendant of the list's first member, repeatedly: children always go
+// before their parents, at any depth.
+void ObjFreeOne(N2* head) {
+  N2* n = head->next;
+  while (ObjHasKids(n) && !NodeListIsEmpty(ObjKids(n))) n = ObjKids(n)->next;
+  NodeListUnlink(n);
+  if (n->type == N2_OBJ) {
+    ObjRelease(reinterpret_cast<Obj*>(n));
+    ObjFreeBlock(reinterpret_cast<Obj*>(n));
+  } else {
+    MemFree(ObjHasKids(n) ? static_cast<void*>(ObjKids(n)) : static_cast<void*>(n));
+  }
+}
+
+void ObjFreeWorld() {
+  gObjWorld.setUp = 0;
+  ObjFreeList(&gObjWorld.root);
+  ObjFreeList(&gObjWorld.buffer);
+  ObjFreeList(&gObjWorld.kill);
+  HashFree(&gIdTable);
+  gObjWorld.ids = nullptr;
+}
+
+bool ObjLevelSpared(N2* n, int level, bool permanentCounts) {
+  int l = (n->flags & OBJF_LEVEL) >> 4;
+  if (level >= 0 ? l != level : l == 0) return true;
+  return permanentCounts && (n->flags & OBJF_PERMANENT);
+}
+
+void ObjKillListMembers(N2* head, int level, bool permanentCounts) {
+  for (N2* n = head->next; n && n != head; n = n->next) {
+    if (n->type != N2_OBJ || ObjLevelSpared(n, level, permanentCounts)) continue;
+    ObjKill(reinterpret_cast<Obj*>(n));
+  }
+}
+
+void ObjKillKidsOf(N2* head) {
+  if (!head) return;
+  for (N2* n = head->next; n && n != head; n = n->next) ObjKill(reinterpret_cast<Obj*>(n));
+}
+
+struct NameKill {
+  int kind;
+  const char* name;
+};
+
+int ObjKillNamedFn(Obj* o, void* data) {
+  auto* nk = static_cast<NameKill*>(data);
+  if (o->lnk.sub != nk->kind) return 0;
+  const char* name = o->lnk.sub == OBJ_DISP ? reinterpret_cast<ObjDisp*>(o)->groupName : ObjGetName(o);
+  if (ObjNameEq(name, nk->name)) ObjKill(o);
+  return 0;
+}
+
+int ObjKillNamed(int kind, const char* name) {
+  if (!name) return 0;
+  NameKill nk = {kind, name};
+  return ObjWalkWorld(ObjKillNamedFn, &nk);
+}
+
+}  // namespace
+
+// ---- Module ---------------------------------------------------------------------------------------
+
+void ObjEnsureWorld() {
+  if (!gObjWorld.setUp) ObjWorldReset(0);
+}
+
+ObjWorld* ObjGetWorldRecord() { return &gObjWorld; }
+
+bool ObjNameEq(const char* a, const char* b) { return a && b && strcasecmp(a, b) == 0; }
+
+int ObjInit() {
+  if (gObjWorld.setUp) ObjFreeWorld();
+  if (gObjWorld.aniActions) HashFree(&gAniActionTable);
+  memset(&gObjWorld, 0, sizeof(gObjWorld));
+  HashInit(&gAniActionTable, 0, ObjMemAlloc, ObjMemFree);
+  gObjWorld.aniActions = &gAniActionTable;
+#ifdef OBJ_HAVE_ECONF
+  int r = EconfRead("aniactions.txt", &gAniActionTable);
+  if (r < 0) return r;
+#endif
+  gObjWorld.bridgeTime = 24.0f;
+  return 0;
+}
+
+int ObjWorldReset(int) {
+  if (gObjWorld.setUp) ObjFreeWorld();
+  NodeListInit(&gObjWorld.root);
+  NodeListInit(&gObjWorld.buffer);
+  NodeListInit(&gObjWorld.kill);
+  for (N2& p : gObjWorld.probe) NodeListInit(&p);
+  gObjWorld.mark = nullptr;
+  gObjWorld.killPending = 0;
+  gObjWorld.dispatchers = nullptr;
+  gObjWorld.camera = nullptr;
+  gObjWorld.lights = nullptr;
+  memset(gObjWorld.lightGroup, 0, sizeof(gObjWorld.lightGroup));
+  gObjWorld.mark3da = gObjWorld.mark3dz = gObjWorld.markCam2 = nullptr;
+  if (HashInit(&gIdTable, OBJ_ID_BUCKETS, ObjMemAlloc, ObjMemFree) < 0) return OBJ_ERR_NO_MEMORY;
+  gObjWorld.ids = &gIdTable;
+  gObjWorld.setUp = 1;
+  return 0;
+}
+
+int ObjClose() {
+  if (gObjWorld.setUp) ObjFreeWorld();
+  if (gObjWorld.aniActions) {
+    HashFree(&gAniActionTable);
+    gObjWorld.aniActions = nullptr;
+  }
+  return 0;
+}
+
+// ---- Kill -----------------------------------------------------------------------------------------
+
+void ObjMarkKilled(Obj* o) {
+  o->lnk.flags |= OBJF_INACTIVE | OBJF_KILLED;
+  gObjWorld.killPending = 1;
+  ObjRunKillText(o);
+}
+
+int ObjKill(Obj* obj) {
+  if (!obj) return 0;
+  if (obj->lnk.type != N2_OBJ) {
+    SysLockup(-1);
+    return -1;
+  }
+  if (obj->lnk.flags & OBJF_KILLED) return OBJ_ALREADY_KILLED;
+  gKillDepth++;
+  ObjMarkKilled(obj);
+  if (ObjHasKids(&obj->lnk)) {
+    N2* head = ObjKids(obj);
+    N2* n = head->next;
+    while (n && n != head) {
+      bool skip = true;
+      if (n->type != N2_OBJ) {
+        SysLockup(-1);
+      } else if (!(n->flags & OBJF_KILLED)) {
+        ObjMarkKilled(reinterpret_cast<Obj*>(n));
+        skip = false;
+      }
+      n = ObjWalkNext(n, head, skip);
+    }
+  }
+  gKillDepth--;
+  return 0;
+}
+
+int ObjCollectKilled(N2* first, N2* dest) {
+  if (!first || !dest) return 0;
+  N2* top = ObjListHeadOf(first);
+  int count = 0;
+  N2* n = first->type == N2_HEAD ? first->next : first;
+  while (n && n != top) {
+    if (n->type == N2_HEAD) {  // end of a child list (never top)
+      n = ObjHeadOwner(n)->next;
+      continue;
+    }
+    if (n->flags & OBJF_KILLED) {
+      N2* next = n->next;
+      count++;
+      NodeListUnlink(n);
+      NodeListAppend(dest, n);
+      ObjClearProbeSubtree(n);
+      n = next;
+      continue;
+    }
+    n = (ObjHasKids(n) && !NodeListIsEmpty(ObjKids(n))) ? ObjKids(n)->next : n->next;
+  }
+  return count;
+}
+
+int ObjSweep() {
+  if (!gObjWorld.setUp || gKillDepth > 0) return 0;
+  if (gObjWorld.killPending) {
+    gObjWorld.killPending = 0;
+    ObjCollectKilled(&gObjWorld.root, &gObjWorld.kill);
+    ObjCollectKilled(&gObjWorld.buffer, &gObjWorld.kill);
+  }
+  if (ObjCollectKilled(&gObjWorld.root, &gObjWorld.kill) > 0) SysLockup(1049);
+  if (ObjCollectKilled(&gObjWorld.buffer, &gObjWorld.kill) > 0) SysLockup(1050);
+  if (!NodeListIsEmpty(&gObjWorld.kill)) ObjFreeList(&gObjWorld.kill);
+  return 0;
+}
+
+void ObjFreeList(N2* head) {
+  if (!head) return;
+  while (head->next && head->next != head) ObjFreeOne(head);
+}
+
+void ObjRelease(Obj* o) {
+  const ObjHooks& h = gObjHooks;
+  switch (o->lnk.sub) {
+    case OBJ_DISP: {
+      auto* d = reinterpret_cast<ObjDisp*>(o);
+      h.deleteDisplayLists(o);
+      MemFree(d->extraBuf);
+      d->extraBuf = nullptr;
+      break;
+    }
+    case OBJ_EXECONTEXT: h.smInstanceRelease(o); break;
+    case OBJ_PARTEMITTER: h.particleEmitterFree(o); break;
+    case OBJ_FXPLANE: h.fxplaneClear(o); break;
+    case OBJ_PHYSJOINT: h.physJointsRelease(o); break;
+    default: break;
+  }
+  ObjForgetId(o);
+  ObjForgetStanding(o);
+  for (int list = 0; list < OBJ_DRAW_LISTS; list++) h.drawListRemove(list, o);
+  if (gObjWorld.mark == o) gObjWorld.mark = nullptr;  // never insert next to a freed record
+}
+
+// ---- Kill operations ------------------------------------------------------------------------------
+
+int ObjKillById(uint32_t oid) {
+  Obj* o = ObjFindById(oid);
+  return o ? ObjKill(o) : 0;
+}
+
+int ObjKillRef(Obj** ref) {
+  if (!ref || !*ref) return 0;
+  int r = ObjKill(*ref);
+  *ref = nullptr;
+  return r;
+}
+
+int ObjKillAllByName(const char* pattern, int kind) {
+  if (!pattern) return 0;
+  ObjFindCtx ctx = {};
+  ctx.pattern = pattern;
+  uint32_t mask = OBJFIND_KIND | OBJFIND_NAME | uint32_t(kind & 0xFFFF);
+  for (N2* n = ObjFind(&ctx, mask | OBJFIND_FIRST, ObjGetWorld()); n; n = ObjFind(&ctx, mask, n)) {
+    int r = ObjKill(reinterpret_cast<Obj*>(n));
+    if (r < 0) return r;
+  }
+  return 0;
+}
+
+int ObjKillAllOfType(N2* start, int kind, int deep) {
+  N2* first = start ? start : ObjGetWorld();
+  N2* top = ObjListHeadOf(first);
+  N2* n = first->type == N2_HEAD ? first->next : first;
+  while (n && n != top) {
+    if (n->type == N2_HEAD) {
+      n = ObjHeadOwner(n)->next;
+      continue;
+    }
+    if (n->sub == kind) {
+      if (n->type != N2_OBJ) SysLockup(-1);
+      else ObjKill(reinterpret_cast<Obj*>(n));
+      n = n->next;
+      continue;
+    }
+    bool down = deep && ObjHasKids(n) && !NodeListIsEmpty(ObjKids(n));
+    n = down ? ObjKids(n)->next : n->next;
+  }
+  return 0;
+}
+
+int ObjKillLevel(int level) {
+  if (level < -1 || level > 3) return 0;
+  ObjEnsureWorld();
+  ObjKillListMembers(&gObjWorld.buffer, level, false);
+  ObjKillListMembers(&gObjWorld.root, level, true);
+  if (level == -1) {
+    if (gObjWorld.dispatchers) ObjKillKidsOf(ObjKids(&gObjWorld.dispatchers->h.o));
+    ObjKillLights();
+  }
+  return 0;
+}
+
+int ObjKillLights() {
+  for (int i = 1; i < OBJ_LIGHT_GROUPS; i++) ObjKillKidsOf(gObjWorld.lightGroup[i]);
+  ObjKillKidsOf(gObjWorld.lightGroup[0]);
+  return 0;
+}
+
+int ObjKillByTag(int tag) {
+  ObjEnsureWorld();
+  for (N2* n = gObjWorld.root.next; n != &gObjWorld.root; n = n->next) {
+    if (n->type != N2_OBJ || n->sub != OBJ_DISP || (n->flags & OBJF_PERMANENT)) continue;
+    if (reinterpret_cast<ObjDisp*>(n)->tag == tag) ObjKill(reinterpret_cast<Obj*>(n));
+  }
+  return 0;
+}
+
+int ObjKillGroup(const char* name) { return ObjKillNamed(OBJ_DISP, name); }
+int ObjKillColrByName(const char* name) { return ObjKillNamed(OBJ_COLR, name); }
+int ObjKillFxGroupByName(const char* name) { return ObjKillNamed(OBJ_FXGROUP, name); }
