@@ -227,6 +227,21 @@ int AudLoadNamedFile(const char* name, void* buffer, uint32_t length, uint32_t* 
   return lastErr;
 }
 
+int AudNamedFileNeedsRepair(const char* name, const void* data, uint32_t length) {
+  uint8_t* scratch = (uint8_t*)MemAlloc(length ? length : 1);
+  if (!scratch) return 0;
+  int repair = 0;
+  for (int c = 0; c < 3 && !repair; c++) {
+    char file[AUD_NAME_MAX + 1];
+    uint32_t got = length, crc = 0;
+    repair = CopyName(name, c, file, sizeof file) < 0 ||
+             AudReadFileCap(file, scratch, length, &got, &crc, nullptr) != 0 ||
+             AudCrc32(scratch, length) != crc || memcmp(scratch, data, length) != 0;
+  }
+  MemFree(scratch);
+  return repair;
+}
+
 uint32_t AudCrc32(const void* data, size_t length) { return Crc32(data, length); }
 
 int AudCrc32Begin(AudCrcState* state) {

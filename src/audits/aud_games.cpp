@@ -119,7 +119,11 @@ int AudSaveGameRecords() {
   return AudSaveNamedFile("gamerec", gRing, sizeof gRing, nullptr, AUD_GAMEREC_INDEX);
 }
 
-int AudLoadGameRecords() { return AudLoadNamedFile("gamerec", gRing, sizeof gRing, nullptr, nullptr); }
+int AudLoadGameRecords() {
+  int r = AudLoadNamedFile("gamerec", gRing, sizeof gRing, nullptr, nullptr);
+  if (r == 0 && AudNamedFileNeedsRepair("gamerec", gRing, sizeof gRing)) AudSaveGameRecords();
+  return r;
+}
 
 int AudInit() {
   AudClearGameRecords();

@@ -63,6 +63,9 @@ int AudWriteUnlessBlocked(int block);
 // Reads the header of one file: 0 and its data length; AUD_ERR_OPEN, or AUD_ERR_READ for a short
 // header, a wrong magic or a failing close.
 int AudPeekHeader(const char* name, uint32_t* dataLength);
+// 1 when any of the three copies of a store is missing, damaged or differs from data: the loader
+// then writes the good data over all three at once.
+int AudNamedFileNeedsRepair(const char* name, const void* data, uint32_t length);
 // 1 while AudLoadAllData runs.
 int AudLoading();
 

@@ -34,6 +34,7 @@ int AudLoadUnitRecord() {
     }
     if (AudCrc32(scratch, sizeof scratch) == crc) {
       memcpy(gUnit, scratch, sizeof gUnit);
+      if (AudNamedFileNeedsRepair("GameUnit", gUnit, sizeof gUnit)) AudSaveUnitRecord();
       return 0;
     }
   }
@@ -41,7 +42,9 @@ int AudLoadUnitRecord() {
 }
 
 int AudLoadOperatorRecord() {
-  return AudLoadNamedFile("op", gOperator, sizeof gOperator, nullptr, nullptr);
+  int r = AudLoadNamedFile("op", gOperator, sizeof gOperator, nullptr, nullptr);
+  if (r == 0 && AudNamedFileNeedsRepair("op", gOperator, sizeof gOperator)) AudSaveOperatorRecord();
+  return r;
 }
 
 void AudClearOperatorRecord() { memset(gOperator, 0, sizeof gOperator); }

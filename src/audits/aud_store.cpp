@@ -235,6 +235,8 @@ static void LoadBlock(int block) {
   if (b->versionWord <= version) {
     b->dirty = b->restored = b->saveBlocked = 0;
     b->fileVersion = version;
+    // A damaged or stale copy is repaired from the good one now, not at some later save.
+    if (AudNamedFileNeedsRepair(b->blockName, b->blockData, b->blockSize)) AudTouch(block);
     return;
   }
   b->olderFile = 1;

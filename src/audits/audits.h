@@ -8,6 +8,7 @@
 #pragma once
 
 #include "audits/adj.h"
+#include "audits/aud_check.h"
 #include "audits/aud_counters.h"
 #include "audits/aud_games.h"
 #include "audits/aud_hooks.h"

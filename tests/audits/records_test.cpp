@@ -74,3 +74,12 @@ TEST_F(RecordsTest, StartClearsOperatorRecordAndServiceWords) {
   EXPECT_EQ(AudUnitRecord()[44], 'x');
   EXPECT_EQ(AudOperatorRecord()[10], 0);
 }
+
+TEST_F(RecordsTest, LoadRepairsDamagedCopies) {
+  std::string good = FileImage(0, Unit('u'), 0);
+  Write("GameUnit.000", Corrupt(good));
+  Write("GameUnit.001", good);
+  EXPECT_EQ(AudLoadUnitRecord(), 0);
+  EXPECT_EQ(Read("GameUnit.000"), good);
+  EXPECT_EQ(Read("GameUnit.002"), good);
+}

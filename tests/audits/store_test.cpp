@@ -113,10 +113,10 @@ TEST_P(CorruptionTest, LoadsTheFirstGoodCopyElseDefaults) {
     EXPECT_EQ(AudResetTimes()[2], 1767225600 + 55);
     EXPECT_EQ(AudGetBlock(AUD_BLK_COIN)->loadErrors, 1);
   }
-  // The defaults are saved at once, and a later save repairs every copy.
-  ASSERT_EQ(AudSaveBlock(AUD_BLK_COIN), 0);
+  // Damaged copies are repaired from the good one at once; restored defaults are saved at once.
   std::string expect = FileImage(2, Words({c.expect}, 23), 0);
   for (int i = 0; i < 3; i++) EXPECT_EQ(Read(names[i]), expect) << names[i];
+  EXPECT_EQ(AudGetBlock(AUD_BLK_COIN)->dirty, 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(
