@@ -1,0 +1,116 @@
+// The audit store's loader on arbitrary files: the input is cut into pieces that become copies of
+// a few stores (the coin block, the managed adjustments, the game ring, the unit record), then the
+// whole store loads from an in-memory folder. Nothing may read or write outside its buffers.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "audits/audits.h"
+#include "audits/aud_io.h"
+
+namespace {
+
+std::map<std::string, std::string> gFiles;
+
+struct Handle {
+  std::string* data;
+  size_t pos;
+};
+
+std::string Base(const char* path) {
+  const char* slash = strrchr(path, '/');
+  return slash ? slash + 1 : path;
+}
+
+void* OpenRead(const char* path) {
+  auto it = gFiles.find(Base(path));
+  return it == gFiles.end() ? nullptr : new Handle{&it->second, 0};
+}
+
+void* OpenWrite(const char* path) {
+  std::string& d = gFiles[Base(path)];
+  d.clear();
+  return new Handle{&d, 0};
+}
+
+long Read(void* f, void* buf, size_t n) {
+  Handle* h = (Handle*)f;
+  size_t got = h->pos >= h->data->size() ? 0 : std::min(n, h->data->size() - h->pos);
+  memcpy(buf, h->data->data() + h->pos, got);
+  h->pos += got;
+  return (long)got;
+}
+
+long Write(void* f, const void* data, size_t n) {
+  Handle* h = (Handle*)f;
+  h->data->append((const char*)data, n);
+  return (long)n;
+}
+
+int Sync(void*) { return 0; }
+int Close(void* f) {
+  delete (Handle*)f;
+  return 0;
+}
+int Rename(const char* from, const char* to) {
+  auto it = gFiles.find(Base(from));
+  if (it == gFiles.end()) return -1;
+  gFiles[Base(to)] = it->second;
+  gFiles.erase(Base(from));
+  return 0;
+}
+int Remove(const char* path) { return gFiles.erase(Base(path)) ? 0 : -1; }
+int SyncDir(const char*) { return 0; }
+
+const AudIo kMemIo = {OpenRead, OpenWrite, Read, Write, Sync, Close, Rename, Remove, SyncDir};
+
+int64_t FixedUtc() { return 1767225600; }
+uint32_t FixedClock() { return 1000; }
+// The store logs through the system log: keep it under a private root.
+void PrivateRoot() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  char tmpl[] = "/tmp/quendle-fuzz.XXXXXX";
+  if (mkdtemp(tmpl)) setenv("QUENDLE_ROOT", tmpl, 1);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const char* const kNames[] = {"coin.000.aud",      "coin.001.aud",     "adjustman.000.aud",
+                                       "adjustman.002.aud", "gamerec.000.aud",  "GameUnit.001.aud",
+                                       "op.aud",            "calibration.000.aud"};
+  PrivateRoot();
+  gFiles.clear();
+  // Pieces are separated by the byte sequence "|#|"; each piece becomes the next file.
+  size_t start = 0, k = 0;
+  for (size_t i = 0; i <= size && k < sizeof kNames / sizeof *kNames; i++) {
+    if (i == size || (i + 3 <= size && memcmp(data + i, "|#|", 3) == 0)) {
+      gFiles[kNames[k++]] = std::string((const char*)data + start, i - start);
+      start = i + 3;
+      i += 2;
+    }
+  }
+  AudHooks hooks = {};
+  hooks.timeUtc = FixedUtc;
+  hooks.gameClockMs = FixedClock;
+  AudSetHooks(&hooks);
+  AudSetIo(&kMemIo);
+  AudSetDirList("/aud");
+  AudResetState();
+  AudInit();
+  AudLoadAllData();
+  AudLoadUnitRecord();
+  AudLoadOperatorRecord();
+  AudAddGameRecord(5);
+  AudLoop();
+  for (const auto& f : gFiles) {
+    AudFileInfo info;
+    AudCheckImage((const uint8_t*)f.second.data(), f.second.size(), &info);
+  }
+  AudSetIo(nullptr);
+  return 0;
+}
