@@ -293,9 +293,10 @@ int StrayScenario() {
   uint16_t id = (uint16_t)(getpid() & 0xFFFF);
   if (SendIcmp(other, 0, (uint16_t)(id ^ 0x5A5A)) < 0 || SendIcmp(other, 0, id) < 0) return 13;
   int rc = NetPingReceive(&x);
+  bool ours = x.header.identifier == id;
   NetPingClose(&x);
   close(other);
-  return rc == 0 ? 0 : 20;
+  return rc != 0 ? 20 : (ours ? 0 : 21);
 }
 
 }  // namespace
