@@ -111,6 +111,22 @@ struct ObjFxGroup {
   char name2[32];
 };
 
+// The leading fields of an animation object (kind 9); the animation layer owns the rest.
+enum : uint32_t { ANIF_APPLIED = 0x80, ANIF_JOINT = 0x100 };
+struct ObjAniRes {
+  ObjHead h;          // h.res: the kan resource it plays
+  uint8_t channel;    // transform channel
+  uint32_t aniFlags;
+};
+
+// The leading fields of an animation channel (kind 33); joint animations are its children.
+struct ObjAniChannel {
+  ObjHead h;
+  uint8_t channel;
+  int32_t blendMode;
+  float fadeStart, fadeTarget, fadeElapsed, fadeDuration, weight;
+};
+
 // Buffer record (kind 13, in the buffer list): reserved entries start with {kind, 0, size16}.
 struct ObjBuf {
   ObjHead h;
@@ -267,6 +283,9 @@ Obj* ObjFindAttachment(Obj* obj);
 Obj* ObjFindAniAction(Obj* obj);
 Obj* ObjFindExeContext(Obj* obj);
 Obj* ObjFindCam(Obj* obj);
+Obj* ObjFindActiveAni(Obj* obj);
+Obj* ObjFindAniChannel(Obj* obj, int channel);
+Obj* ObjFindChannelAni(Obj* obj, int channel);
 
 // ---- Kill, sweep ----------------------------------------------------------------------------------
 

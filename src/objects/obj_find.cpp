@@ -213,3 +213,33 @@ Obj* ObjFindCam(Obj* obj) {
   }
   return nullptr;
 }
+
+Obj* ObjFindActiveAni(Obj* obj) {
+  if (!obj || !ObjHasKids(&obj->lnk)) return nullptr;
+  for (N2* n = ObjKids(obj)->next; n && n->type != N2_HEAD; n = n->next)
+    if (n->type == N2_OBJ && n->sub == OBJ_ANI && (reinterpret_cast<ObjAniRes*>(n)->aniFlags & ANIF_APPLIED))
+      return reinterpret_cast<Obj*>(n);
+  return nullptr;
+}
+
+Obj* ObjFindAniChannel(Obj* obj, int channel) {
+  if (!obj || !ObjHasKids(&obj->lnk)) return nullptr;
+  for (N2* n = ObjKids(obj)->next; n && n->type != N2_HEAD; n = n->next)
+    if (n->type == N2_OBJ && n->sub == OBJ_ANICHANNEL && reinterpret_cast<ObjAniChannel*>(n)->channel == channel)
+      return reinterpret_cast<Obj*>(n);
+  return nullptr;
+}
+
+Obj* ObjFindChannelAni(Obj* obj, int channel) {
+  Obj* chan = ObjFindAniChannel(obj, channel);
+  if (!chan || !ObjHasKids(&chan->lnk)) return nullptr;
+  Obj* lastWithout = nullptr;
+  for (N2* n = ObjKids(chan)->next; n && n->type != N2_HEAD; n = n->next) {
+    if (n->type != N2_OBJ || n->sub != OBJ_ANI) continue;
+    auto* ani = reinterpret_cast<ObjAniRes*>(n);
+    if (!(ani->aniFlags & ANIF_JOINT)) continue;
+    if (ani->h.res) return &ani->h.o;
+    lastWithout = &ani->h.o;
+  }
+  return lastWithout;
+}

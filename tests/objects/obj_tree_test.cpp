@@ -201,6 +201,31 @@ TEST_F(ObjFindTest, WrappersAndMarks) {
   EXPECT_EQ(ObjFindVel(nullptr), nullptr);
 }
 
+TEST_F(ObjFindTest, AnimationChildLookups) {
+  Obj* owner = Make(OBJ_DISP, "owner");
+  auto* idle = reinterpret_cast<ObjAniRes*>(Make(OBJ_ANI, "idle", owner, OBJA_KIDS, sizeof(ObjAniRes)));
+  auto* applied = reinterpret_cast<ObjAniRes*>(Make(OBJ_ANI, "root", owner, OBJA_KIDS, sizeof(ObjAniRes)));
+  applied->aniFlags = ANIF_APPLIED;
+  auto* ch1 = reinterpret_cast<ObjAniChannel*>(Make(OBJ_ANICHANNEL, "c1", owner, OBJA_KIDS, sizeof(ObjAniChannel)));
+  ch1->channel = 1;
+  EXPECT_EQ(ObjFindActiveAni(owner), &applied->h.o);
+  EXPECT_EQ(ObjFindAniChannel(owner, 1), &ch1->h.o);
+  EXPECT_EQ(ObjFindAniChannel(owner, 0), nullptr);
+  EXPECT_EQ(ObjFindChannelAni(owner, 1), nullptr);  // an empty channel
+  Res kan = {};
+  kan.lnk.type = N2_RES;
+  kan.lnk.sub = RES_KAN;
+  auto* j1 = reinterpret_cast<ObjAniRes*>(Make(OBJ_ANI, "j1", &ch1->h.o, OBJA_KIDS, sizeof(ObjAniRes)));
+  auto* j2 = reinterpret_cast<ObjAniRes*>(Make(OBJ_ANI, "j2", &ch1->h.o, OBJA_KIDS, sizeof(ObjAniRes)));
+  j1->aniFlags = j2->aniFlags = ANIF_JOINT;
+  EXPECT_EQ(ObjFindChannelAni(owner, 1), &j2->h.o);  // none has a resource: the last
+  j2->h.res = &kan;
+  EXPECT_EQ(ObjFindChannelAni(owner, 1), &j2->h.o);
+  j1->h.res = &kan;
+  EXPECT_EQ(ObjFindChannelAni(owner, 1), &j1->h.o);
+  (void)idle;
+}
+
 TEST(ObjInitTest, ReadsTheAnimationEventTable) {
   {
     qtest::TempRoot root;  // no data tree here: the reader's error comes back unchanged
