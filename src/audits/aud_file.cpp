@@ -191,6 +191,7 @@ static int LoadOne(const char* file, void* buffer, uint32_t* length, uint32_t* c
     // The header's length decides; peek at it first so the scratch buffer can be sized.
     int r = AudPeekHeader(file, &len);
     if (r != 0) return r;
+    *length = len;  // the later copies are read with the first header's length
   }
   uint8_t* scratch = (uint8_t*)MemAlloc(len ? len : 1);
   if (!scratch) return AUD_ERR_NOMEM;
