@@ -1,7 +1,8 @@
-// Subsystem 3, command language and resources: the module hooks of the start-up and shutdown chains.
+// Subsystem 3, command language and resources: the module hooks of the start-up and shutdown
+// chains, and the public headers of the command language and the resource tree.
 #pragma once
 
-int ResInit();
+#include "cmdlang/res.h"
+#include "cmdlang/resp.h"
+
 int NBLoadInit();
-int ResTreeInit(int arg);
-int ResTreeClose();

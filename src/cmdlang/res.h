@@ -139,6 +139,8 @@ int ResFindById(int imageId, Res** out, uint32_t* outTexture);
 int ResFindByTexture(uint32_t texture, Res** out);
 int ResGetImageIds(Res* res, int* outId, uint32_t* outTexture);
 N2* ResGetRoot();  // first top-level record, or the root head when empty
+// The record of the tree at that address (any depth), or null: checks a pointer from outside.
+Res* ResFindLive(intptr_t address);
 
 // ---- Load tag -------------------------------------------------------------------------------
 

@@ -1,0 +1,451 @@
+// The resource tree: records, the lookup tables, the searches and the load tag.
+#include <cmath>
+#include <cstring>
+
+#include "cmdlang/res.h"
+#include "cmdlang/resp.h"
+#include "core/base/hash.h"
+#include "core/mem.h"
+#include "core/sys.h"
+#include "core/text.h"
+#include "objects/obj.h"
+
+namespace {
+
+ResState gRes;
+ResReleaseFn gRelease[RES_TYPE_COUNT];
+HashTable gTables[RES_TYPE_COUNT + 2];
+
+const char* const kTypeNames[] = {
+    "", "g", "f1", "d1", "d2", "i1", "cam", "kan", "sk", "d3", "p", "seq", "lit", "ft", "col",
+    "f2", "f3", "fnt", "d4", "jmp", "vid", "shader", "shaderprogram", "rentex", "statemachine",
+    "program", "skw", "vbo", "dtree", "d2i", "udata", "mipmapimg", "lookup_hash", nullptr,
+};
+
+const char* const kKindNames[] = {
+    "", "data", "cam", "str", "txt", "func", "disp", "img", "vid", "ani", "cold", "sk", "colr",
+    "buf", "seq", "lit", "mrk", "vel", "cola", "grp", "dsav", "dsh", "lod", "fcpy", "shader",
+    "execontext", "partemitter", "attachment", "fxplane", "transform", "fxgroup", "aniaction",
+    "physjoint", "anichannel", "dndtdata", "uvanim", nullptr,
+};
+
+void* ResTableAlloc(size_t n) { return MemAlloc(n); }
+void ResTableFree(void* p) { MemFree(p); }
+
+void LowerName(const char* name, char out[16]) {
+  int i = 0;
+  for (; name && name[i] && i < 15; i++) {
+    char c = name[i];
+    out[i] = (c >= 'A' && c <= 'Z') ? char(c + 32) : c;
+  }
+  out[i] = 0;
+}
+
+HashTable* NameTable(int type) {
+  return (type >= 0 && type < RES_TYPE_COUNT) ? gRes.names[type] : nullptr;
+}
+
+bool IsImage(const Res* r) { return r->lnk.sub == RES_IMAGE || r->lnk.sub == RES_MIPMAPIMG; }
+
+int ImageIdOf(const Res* r) {
+  const uint8_t* d = static_cast<const uint8_t*>(r->data);
+  int32_t id;
+  memcpy(&id, d + (r->lnk.sub == RES_IMAGE ? 8 : 136), 4);
+  return id;
+}
+
+uint32_t TextureOf(const Res* r) {
+  const uint8_t* d = static_cast<const uint8_t*>(r->data);
+  uint32_t t;
+  memcpy(&t, d + (r->lnk.sub == RES_IMAGE ? 12 : 140), 4);
+  return t;
+}
+
+// The program name a type-25 record is entered under, or null.
+const char* ProgramName(const Res* r) {
+  return (r->lnk.sub == RES_PROGRAM && r->data) ? static_cast<const char*>(r->data) : nullptr;
+}
+
+void* Block(Res* r) { return ResHasKids(r) ? static_cast<void*>(ResKids(r)) : r; }
+
+void MarkTree(Res* r) {
+  r->lnk.flags |= RESF_UNLOAD;
+  ResUnregister(r);
+  if (!ResHasKids(r)) return;
+  N2* head = ResKids(r);
+  for (N2* n = head->next; n != head; n = n->next)
+    if (ResIsRes(n)) MarkTree(reinterpret_cast<Res*>(n));
+}
+
+}  // namespace
+
+ResState* ResGetState() { return &gRes; }
+
+// ---- Names ---------------------------------------------------------------------------------------
+
+bool ResNameMatch(const char* wanted, const char* wantedEnd, const char* name) {
+  if (!wanted) return true;
+  if (!name) name = "";
+  for (int i = 0;; i++) {
+    bool wEnd = (wantedEnd && wanted + i >= wantedEnd) || !wanted[i];
+    char a = wEnd ? 0 : wanted[i];
+    char b = name[i];
+    if (a == '*' || b == '*') return true;
+    if (wEnd) return b == 0;
+    if (a >= 'A' && a <= 'Z') a = char(a + 32);
+    if (b >= 'A' && b <= 'Z') b = char(b + 32);
+    if (a != b) return false;
+  }
+}
+
+const char* ResTypeName(int type) {
+  return (type >= 1 && type < RES_TYPE_COUNT) ? kTypeNames[type] : "";
+}
+int ResTypeIndex(const char* word, const char* end) {
+  return word ? StrTableIndex(kTypeNames, word, end) : 0;
+}
+const char* ResObjKindName(int kind) { return (kind >= 1 && kind <= 35) ? kKindNames[kind] : ""; }
+int ResObjKindIndex(const char* word, const char* end) {
+  return word ? StrTableIndex(kKindNames, word, end) : 0;
+}
+
+// ---- Tables --------------------------------------------------------------------------------------
+
+int ResAllocLookups() {
+  for (int i = 0; i < RES_TYPE_COUNT + 2; i++) {
+    HashFree(&gTables[i]);
+    if (HashInit(&gTables[i], RES_LOOKUP_BUCKETS, ResTableAlloc, ResTableFree) < 0) return -1;
+  }
+  for (int i = 0; i < RES_TYPE_COUNT; i++) gRes.names[i] = &gTables[i];
+  gRes.imageIds = &gTables[RES_TYPE_COUNT];
+  gRes.programs = &gTables[RES_TYPE_COUNT + 1];
+  return 0;
+}
+
+int ResClearLookups() { return ResAllocLookups(); }
+
+int ResRegister(Res* res, int recursive) {
+  if (!res) return -1;
+  if (recursive && ResHasKids(res)) {
+    N2* head = ResKids(res);
+    for (N2* n = head->next; n != head; n = n->next)
+      if (ResIsRes(n)) ResRegister(reinterpret_cast<Res*>(n), 1);
+  }
+  HashTable* names = NameTable(res->lnk.sub);
+  if (!names) return -1;
+  char low[16];
+  LowerName(res->name, low);
+  if (IsImage(res) && res->data) {
+    int id = ImageIdOf(res);
+    Res* other = static_cast<Res*>(HashGetInt(gRes.imageIds, uint32_t(id), nullptr));
+    if (other && other != res) {
+      // Two images may not share an id: the newcomer goes.
+      ResMarkUnload(res);
+      return -2;
+    }
+    HashSetInt(gRes.imageIds, uint32_t(id), res, 0);
+  }
+  if (const char* prog = ProgramName(res)) {
+    if (HashFindName(gRes.programs, prog)) return -2;
+    HashSetName(gRes.programs, prog, res, 0);
+  }
+  if (HashFindName(names, low)) return -2;
+  return HashSetName(names, low, res, 0);
+}
+
+int ResUnregister(Res* res) {
+  if (!res) return -1;
+  if (const char* prog = ProgramName(res)) {
+    N2* entry = static_cast<N2*>(HashGetName(gRes.programs, prog, nullptr));
+    if (entry == &res->lnk) HashRemoveName(gRes.programs, prog);
+    else if (entry && entry->type != N2_RES) SysLockup(RES_ERR_BAD_PROGRAM_ENTRY);
+  }
+  HashTable* names = NameTable(res->lnk.sub);
+  if (!names) return -1;
+  char low[16];
+  LowerName(res->name, low);
+  Res* entry = static_cast<Res*>(HashGetName(names, low, nullptr));
+  if (entry && entry != res) return -2;
+  if (IsImage(res) && res->data) {
+    int id = ImageIdOf(res);
+    if (HashGetInt(gRes.imageIds, uint32_t(id), nullptr) == res)
+      HashRemoveInt(gRes.imageIds, uint32_t(id));
+  }
+  return HashRemoveName(names, low);
+}
+
+// ---- Records -------------------------------------------------------------------------------------
+
+int ResAlloc(Res** out, int type, size_t size, int flags, const char* name) {
+  if (size < sizeof(Res)) size = sizeof(Res);
+  size_t front = (flags & RESA_KIDS) ? sizeof(N2) : 0;
+  uint8_t* block = static_cast<uint8_t*>(MemAlloc(size + front));
+  if (!block) {
+    SysLockup(1063);
+    return RES_ERR_NO_MEMORY;
+  }
+  memset(block, 0, (flags & RESA_ZERO_HEADER) ? front + sizeof(Res) : front + size);
+  Res* r = reinterpret_cast<Res*>(block + front);
+  if (front) {
+    NodeListInit(ResKids(r));
+    r->lnk.flags |= RESF_KIDS;
+  }
+  r->lnk.type = N2_RES;
+  r->lnk.sub = uint8_t(type);
+  r->lnk.flags |= ObjGetNewFlags();
+  if (name) StrCopy(r->name, name, sizeof(r->name));
+  memcpy(r->tag, gRes.tag, 2);
+  if (!(flags & RESA_NO_LINK)) {
+    if (!gRes.root.next) NodeListInit(&gRes.root);
+    NodeListAppend(&gRes.root, &r->lnk);
+  }
+  if (!(flags & RESA_NO_REGISTER)) ResRegister(r, 0);
+  *out = r;
+  return 0;
+}
+
+void ResSetReleaseHook(int type, ResReleaseFn fn) {
+  if (type >= 0 && type < RES_TYPE_COUNT) gRelease[type] = fn;
+}
+
+void ResFree(Res* res) {
+  if (!res) return;
+  if (ResHasKids(res)) ResFreeList(ResKids(res));
+  if (gRelease[res->lnk.sub]) gRelease[res->lnk.sub](res);
+  ResUnregister(res);
+  if (res->dataFlags & RESD_OWN_DATA) {
+    MemFree(res->data);
+    res->data = nullptr;
+  }
+  if (!(res->dataFlags & RESD_IN_BLOCK)) MemFree(Block(res));
+}
+
+void ResFreeList(N2* head) {
+  if (!head || !head->next) return;
+  while (!NodeListIsEmpty(head)) {
+    N2* n = NodeListTakeFirst(head);
+    if (ResIsRes(n)) ResFree(reinterpret_cast<Res*>(n));
+  }
+}
+
+int ResMarkUnload(Res* res) {
+  if (!res) return -1;
+  MarkTree(res);
+  gRes.unloadPending = 1;
+  return 0;
+}
+
+int ResFlushUnloaded() {
+  if (!gRes.unloadPending || !gRes.root.next) return 0;
+  gRes.unloadPending = 0;
+  int count = 0;
+  for (N2* n = gRes.root.next; n != &gRes.root;) {
+    N2* next = n->next;
+    if (n->flags & RESF_UNLOAD) {
+      NodeListUnlink(n);
+      NodeListAppend(&gRes.release, n);
+      count++;
+    }
+    n = next;
+  }
+  ResFreeList(&gRes.release);
+  return count;
+}
+
+// ---- Searches ------------------------------------------------------------------------------------
+
+int ResLookup(const char* name, int type, Res** out) {
+  if (!name || !out) return -1;
+  if (type == RES_PROGRAM && gRes.programs) {
+    N2* e = static_cast<N2*>(HashGetName(gRes.programs, name, nullptr));
+    if (e && e->type == N2_RES) {
+      *out = reinterpret_cast<Res*>(e);
+      return 0;
+    }
+    if (e) SysLockup(RES_ERR_BAD_PROGRAM_ENTRY);
+  }
+  HashTable* names = NameTable(type);
+  if (!names || !names->buckets) return -1;
+  char low[16];
+  LowerName(name, low);
+  Res* r = static_cast<Res*>(HashGetName(names, low, nullptr));
+  if (!r) return -1;
+  *out = r;
+  return 0;
+}
+
+N2* ResGetRoot() {
+  if (!gRes.root.next) NodeListInit(&gRes.root);
+  return gRes.root.next;
+}
+
+namespace {
+
+// Depth-first pre-order from start over its later siblings and their descendants, at most
+// maxDepth levels below the start list; visit returns true to stop there.
+template <typename Visit>
+Res* ResWalk(N2* start, int maxDepth, Visit visit) {
+  N2* stack[RES_WALK_DEPTH + 1];
+  int depth = 0;
+  N2* n = start;
+  while (true) {
+    while (n && n->type != N2_HEAD) {
+      if (ResIsRes(n)) {
+        Res* r = reinterpret_cast<Res*>(n);
+        if (visit(r)) return r;
+        if (depth < maxDepth && ResHasKids(r) && !NodeListIsEmpty(ResKids(r))) {
+          stack[depth++] = n->next;
+          n = ResKids(r)->next;
+          continue;
+        }
+      }
+      n = n->next;
+    }
+    if (depth == 0) return nullptr;
+    n = stack[--depth];
+  }
+}
+
+}  // namespace
+
+Res* ResFind(N2* start, const char* name, int type, int* nth) {
+  if (name && !start && (!nth || *nth == 0)) {
+    Res* r = nullptr;
+    return ResLookup(name, type, &r) == 0 ? r : nullptr;
+  }
+  if (!start) start = ResGetRoot();
+  return ResWalk(start, RES_WALK_DEPTH, [&](Res* r) {
+    if (r->lnk.sub != type || !ResNameMatch(name, nullptr, r->name)) return false;
+    if (!nth) return true;
+    return (*nth)-- == 0;
+  });
+}
+
+Res* ResFindByName(N2* start, const char* name, int* nth, int maxDepth) {
+  if (!start) start = ResGetRoot();
+  if (maxDepth > RES_WALK_DEPTH) maxDepth = RES_WALK_DEPTH;
+  return ResWalk(start, maxDepth < 0 ? 0 : maxDepth, [&](Res* r) {
+    if (!ResNameMatch(name, nullptr, r->name)) return false;
+    if (!nth) return true;
+    return (*nth)-- == 0;
+  });
+}
+
+int ResFindById(int imageId, Res** out, uint32_t* outTexture) {
+  if (!out || !gRes.imageIds) return -1;
+  Res* r = static_cast<Res*>(HashGetInt(gRes.imageIds, uint32_t(imageId), nullptr));
+  if (!r) return -1;
+  *out = r;
+  if (outTexture) *outTexture = r->data ? TextureOf(r) : 0;
+  return 0;
+}
+
+int ResFindByTexture(uint32_t texture, Res** out) {
+  if (!out || !gRes.imageIds || !gRes.imageIds->buckets) return -1;
+  for (int b = 0; b < gRes.imageIds->bucketCount; b++)
+    for (HashEntry* e = gRes.imageIds->buckets[b]; e; e = e->next) {
+      Res* r = static_cast<Res*>(e->data);
+      if (r && IsImage(r) && r->data && TextureOf(r) == texture) {
+        *out = r;
+        return 0;
+      }
+    }
+  return -1;
+}
+
+int ResGetImageIds(Res* res, int* outId, uint32_t* outTexture) {
+  if (!res || !IsImage(res) || !res->data) {
+    if (outId) *outId = 0;
+    if (outTexture) *outTexture = 0;
+    return -1;
+  }
+  if (outId) *outId = ImageIdOf(res);
+  if (outTexture) *outTexture = TextureOf(res);
+  return 0;
+}
+
+// ---- Load tag ------------------------------------------------------------------------------------
+
+void ResPushLoadTag(char c0, char c1) {
+  memcpy(gRes.savedTag, gRes.tag, 2);
+  gRes.tag[0] = c0;
+  gRes.tag[1] = c1;
+}
+void ResPopLoadTag() { memcpy(gRes.tag, gRes.savedTag, 2); }
+void ResGetLoadTag(char out[2]) { memcpy(out, gRes.tag, 2); }
+
+// ---- Lifecycle -----------------------------------------------------------------------------------
+
+namespace {
+
+void FillUnitSphere() {
+  const double pi = 3.14159265358979323846;
+  for (int b = 0; b < 4; b++) {
+    double lo = -pi / 2 + b * pi / 4, hi = lo + pi / 4;
+    for (int k = 0; k <= 8; k++) {
+      double t = k * pi / 4;
+      float* v = gRes.unitSphere[b][2 * k];
+      v[0] = float(cos(hi) * cos(t)), v[1] = float(sin(hi)), v[2] = float(cos(hi) * sin(t));
+      v = gRes.unitSphere[b][2 * k + 1];
+      v[0] = float(cos(lo) * cos(t)), v[1] = float(sin(lo)), v[2] = float(cos(lo) * sin(t));
+    }
+  }
+}
+
+Res* ResFindInTree(N2* head, RespCell value, int depth) {
+  if (!head || !head->next || depth > 16) return nullptr;
+  for (N2* n = head->next; n && n != head; n = n->next) {
+    if (!ResIsRes(n)) continue;
+    Res* r = reinterpret_cast<Res*>(n);
+    if (reinterpret_cast<RespCell>(r) == value) return r;
+    if (ResHasKids(r))
+      if (Res* k = ResFindInTree(ResKids(r), value, depth + 1)) return k;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+// A live resource of the tree at that address, or null.
+Res* ResFindLive(intptr_t value) {
+  if (!value || !gRes.treeReady) return nullptr;
+  return ResFindInTree(&gRes.root, value, 0);
+}
+
+int ResInit() {
+  for (auto& t : gTables) HashFree(&t);
+  memset(&gRes, 0, sizeof(gRes));
+  NodeListInit(&gRes.root);
+  NodeListInit(&gRes.release);
+  gRes.tag[0] = 'd';
+  gRes.tag[1] = 'f';
+  if (ResAllocLookups() < 0) return -1;
+  respSetStrict(1);
+  FillUnitSphere();
+  return 0;
+}
+
+void ResFreeAll() {
+  if (!gRes.root.next) return;
+  ResFreeList(&gRes.root);
+  ResFreeList(&gRes.release);
+}
+
+int ResTreeInit(int) {
+  if (gRes.treeReady) ResFreeAll();
+  gRes.treeReady = 1;
+  NodeListInit(&gRes.root);
+  NodeListInit(&gRes.release);
+  gRes.smFolder = nullptr;
+  gRes.programsFolder = nullptr;
+  ResClearLookups();
+  return 0;
+}
+
+int ResTreeClose() {
+  if (gRes.treeReady) {
+    gRes.treeReady = 0;
+    ResFreeAll();
+  }
+  return 0;
+}

@@ -1,0 +1,229 @@
+// The command language: tokens, variables and arguments, the interpreter and its dispatcher, the
+// run-string entry points, command files, and the services of the layers above that its words
+// call (installed as hooks; the defaults do the least a caller needs).
+//
+// Value blocks, registers and result slots are pointer-sized cells (intptr_t), so an object or a
+// resource kept in one is never cut to 32 bits.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "cmdlang/res.h"
+
+struct Obj;
+
+// ---- Codes ----------------------------------------------------------------------------------
+
+enum {
+  RESP_END = -10993,        // end of the text: normal completion
+  RESP_SUSPENDED = -10994,  // an unknown-word callback stopped the run here
+  RESP_FAILED = -10995,     // the fail flag was set
+  RESP_ERR_PARAM = -10996,
+  RESP_ERR_NO_PARAMS = -10997,
+  RESP_ERR_ARG = -10998,
+  RESP_ERR_SYNTAX = -10999,
+  RESP_ERR_NESTING = -10992,  // too many runs inside one another
+  RESP_ERR_CF_REJECTED = -9196,
+  RESP_ERR_CF_HEADER = -9197,
+};
+
+// Token codes: 1..117 the command words, and these.
+enum {
+  RESP_TOK_WORD = 0,
+  RESP_TOK_STRING = 119,
+  RESP_TOK_LABEL = 120,
+};
+
+// Command words the interpreter and the handlers name.
+enum {
+  RW_GEO = 1, RW_GND = 2, RW_LOOP = 3, RW_DONTLOOP = 4, RW_HELP = 7, RW_PAUSE = 20, RW_STEP = 21,
+  RW_DEER = 22, RW_RAN = 24, RW_NUL = 25, RW_HOLD = 26, RW_RUN = 27, RW_SET = 28, RW_CAT = 29,
+  RW_CFG = 30, RW_FLAGS = 31, RW_SEQ = 33, RW_TIME = 43, RW_IF = 46, RW_LEVEL = 47, RW_VERS = 48,
+  RW_BR = 56, RW_FIND = 62, RW_RETURN = 65, RW_FAIL = 67, RW_TAG = 70, RW_KEYMACRO = 78,
+  RW_GAME = 80, RW_SUB = 81, RW_ELF = 82, RW_STR = 84, RW_SOUND = 85, RW_SHAD = 86,
+  RW_DONTCULL = 87, RW_GUNSPEED = 89, RW_BOZORET = 94, RW_CREATERT = 102, RW_OPEN = 113,
+  RW_CLOSE = 114, RW_QUESTION = 115, RW_DOT = 116, RW_DASH = 117,
+  RESP_WORD_COUNT = 118,  // table entries 0..117
+};
+
+// ---- Records --------------------------------------------------------------------------------
+
+// A value block: w[0] size in cells (header included), w[1] append index, values from w[2].
+// "$n" is w[n + 2].
+typedef intptr_t RespCell;
+enum { RESP_BLOCK_HEAD = 2 };
+void RespBlockInit(RespCell* block, int size);  // size cells, empty
+int RespBlockAppend(RespCell* block, RespCell value);  // 0, or -1 when full or null
+int RespBlockSetSlot(RespCell* block, int slot, RespCell value);  // slot >= 2; 0 or -1
+
+// A label record of a compiled sequence: the target is counted from the address of the field.
+struct RespLabel {
+  char name[16];
+  int32_t target;
+};
+static_assert(sizeof(RespLabel) == 20, "label records are 20 bytes");
+inline const char* RespLabelTarget(const RespLabel* l) {
+  return reinterpret_cast<const char*>(&l->target) + l->target;
+}
+
+struct RespCtx;
+struct RespRunParams;
+// Called for a word that has no handler: (code, ctx, source, user value).
+typedef int (*RespUnknownFn)(int code, RespCtx* ctx, Res* source, intptr_t user);
+
+enum { RESP_RUN_SINGLE = 0x1 };
+
+// The data of a type-10 source record. Object program records share this layout.
+struct RespRunParams {
+  uint8_t flags;        // RESP_RUN_SINGLE: one statement
+  uint16_t msgSize;
+  uint16_t labelCount;
+  const char* text;
+  char* msg;            // emptied when a run starts
+  Obj* owner;
+  RespCell* results;
+  RespCell* params;
+  const RespLabel* labels;
+  RespUnknownFn unknown;
+  intptr_t user;
+};
+
+enum { RESP_RETURN_DEPTH = 8, RESP_MAX_NESTING = 16 };
+
+struct RespCtx {
+  Obj* owner;
+  const char* pos;
+  const char* stmt;  // where the current statement began
+  const char* stmtWord;
+  const char* stmtWordEnd;
+  Res* source;
+  char* msg;
+  int msgSize;
+  RespCell* results;
+  RespCell* params;
+  int32_t depth;
+  uint8_t failed;
+  uint8_t star;
+  uint16_t labelCount;
+  const RespLabel* labels;
+  const char* retStack[RESP_RETURN_DEPTH];
+  uint16_t retDepth;
+};
+
+// ---- Tokens and arguments -------------------------------------------------------------------
+
+int respNextToken(RespCtx* ctx, const char** start, const char** end, const char* delims);
+int respNextWord(RespCtx* ctx, const char** start, const char** end, const char* delims);
+// 'S': *(const char**)out = the argument's first character; 's': copy into out[size]; other
+// letters: StrParseNumber with that letter and size as the base. 0, or the negative token code.
+int respGetArg(RespCtx* ctx, int letter, int size, void* out);
+int respExpectToken(RespCtx* ctx, int code);  // the code, or -10999 (LOCKUP 1066)
+int respSkipArgs(RespCtx* ctx);                // after "(": 0, or -10993
+// The keyword index of a word, 0 when none.
+int respKeywordIndex(const char* start, const char* end);
+const char* respKeyword(int code);  // "" outside 1..117
+
+// Option tables: index of a word (0 not found) and the bit of an index.
+enum RespOptTable {
+  RESP_OPT_ANI, RESP_OPT_VEL, RESP_OPT_DISP, RESP_OPT_BAN, RESP_OPT_LIGHT, RESP_OPT_VIDEO,
+  RESP_OPT_STEP, RESP_OPT_COUNT,
+};
+int respOptIndex(int table, const char* start, const char* end);
+uint32_t respOptBits(int table, int index);
+
+// ---- Variables ------------------------------------------------------------------------------
+
+enum { RESP_STR_COUNT = 8, RESP_STR_SIZE = 16, RESP_REG_COUNT = 32 };
+RespCell* respVarRef(RespCtx* ctx, const char* start, const char* end);
+void respVarSet(RespCtx* ctx, const char* start, const char* end, RespCell value);
+void respVarGetInt(RespCtx* ctx, const char* start, const char* end, RespCell* out);
+void respVarGetFloat(RespCtx* ctx, const char* start, const char* end, float* out);
+int respGetParam(RespCtx* ctx, int kind, void* out);
+int respFindKeyValue(const char* text, const char* key, char* out, int size);
+int respFindLabel(const RespLabel* table, int count, const char* start, const char* end,
+                  const char** out);
+char* respStrVar(int n);        // slot n (0..7), null otherwise
+RespCell* respRegister(int n);  // register n (0..31), null otherwise
+void respVarsReset();           // every string, register and scratch word back to zero
+// A cell value that must name an object or a resource: the node when it is a live one.
+N2* respLiveNode(RespCell value);
+
+// ---- Interpreter and entry points -----------------------------------------------------------
+
+int respRunText(Res* source, const char* text);
+int respRunTextFrom(Res* source, const char* text, const char** stop);
+int respRunObjText(RespRunParams* program, const char** stop);
+int respExecString(const char* text);
+// The text is the range [text, end); a null end runs to the terminator.
+int respExecStringEx(Obj* owner, RespCell* results, RespCell* params, const char* text,
+                     const char* end);
+int respDispatch(int code, RespCtx* ctx, Res* source);
+
+typedef int (*RespHandler)(RespCtx* ctx, Res* source);
+// Handlers of later packages join the table here; null returns the word to the unknown path.
+void respSetHandler(int code, RespHandler fn);
+RespHandler respGetHandler(int code);
+void respSetStrict(int on);
+int respGetStrict();
+
+// ---- Command files --------------------------------------------------------------------------
+
+enum { RESP_CF_NAME_MAX = 64 };
+extern const char kRespCfHeader[];  // the header-line pattern every command file begins with
+int resRunCF(const char* name);
+int resReadCF(const char* name, const char* fileName, const char* fullPath);
+int respRunAni(const char* name);
+// The same steps for a plain file already open; the integrity check is not acted on.
+struct FsFile;
+int resReadCFPlain(FsFile* file, const char* name, const char* fileName);
+// A name that may become a file name: no '/', '\\' or "..", not empty, printable.
+bool respIsPlainName(const char* start, const char* end);
+
+// ---- State the words keep -------------------------------------------------------------------
+
+enum { RESP_CFG_SIZE = 32, RESP_KEYMACROS = 8 };
+const char* respGetCfg();    // the "cfg" text, read by the game start
+const char* respGetFlags();  // the "flags" text
+struct RespKeyMacro {
+  char key;
+  char blank;
+  char text[14];
+};
+const RespKeyMacro* respGetKeyMacro(int n);  // 0..7
+// Shadow settings of "set(shad ...)", kept here until the renderer's own exist.
+struct RespShadow {
+  uint8_t color[4];  // r, g, b, a
+  int size;
+  float vec[3];
+  uint32_t mode;     // bits 21 and 22
+};
+RespShadow* respGetShadow();
+void respWordsReset();  // cfg, flags, key macros, shadow back to zero
+
+// ---- Services of the layers above -----------------------------------------------------------
+
+struct RespHooks {
+  // Block game.
+  int (*gameClockOp)(int op, int value);
+  uint32_t (*getFrameFlags)();
+  void (*setFrameFlags)(uint32_t flags);
+  // Cabinet: gun speed of player n.
+  void (*setGunSpeed)(int player, float speed);
+  // Sound.
+  int (*sndPlayNum)(int n);
+  int (*sndPlayNumVol)(int n, int volume);
+  int (*sndLoadBank)(const char* name);
+  int (*sndUnloadBank)(const char* name);
+  int (*sndSetVolume)(int level);
+  // Objects: animation control of Part 0.2's form (object, kan, op, value, out ani).
+  int (*aniControl)(Obj* obj, Res* kan, int op, int value, Obj** out);
+};
+// Each non-null member replaces its hook; null restores every default.
+void respSetHooks(const RespHooks* hooks);
+const RespHooks* respGetHooks();
+
+// Restarts the time of every sequence object (world walk callback); always continues (1).
+int ObjRestartTimeCb(Obj* obj, void* data);
+
+// The command-file check of the data set: 0, or -1 when one of the six files does not match.
+int DiagCheckCfIntegrity(const char* name, const char* data, int length);

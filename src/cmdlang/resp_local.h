@@ -1,0 +1,21 @@
+// Insides of the command language: the handlers of the built words and helpers they share.
+#pragma once
+#include "cmdlang/resp.h"
+
+int respReturn(RespCtx* ctx, Res* source);
+int respFail(RespCtx* ctx, Res* source);
+int respVers(RespCtx* ctx, Res* source);
+int respRun(RespCtx* ctx, Res* source);
+int respIf(RespCtx* ctx, Res* source);
+int respBr(RespCtx* ctx, Res* source);
+int respSub(RespCtx* ctx, Res* source);
+int respSet(RespCtx* ctx, Res* source);
+int respCat(RespCtx* ctx, Res* source);
+int respFind(RespCtx* ctx, Res* source);
+int respRan(RespCtx* ctx, Res* source);
+int respSound(RespCtx* ctx, Res* source);
+
+// The labels of a compiled sequence resource (type 11): its table and count, or false.
+bool respSeqLabels(Res* seq, const RespLabel** table, int* count);
+// Skips to the ')' that closes the statement's list (the '(' already read); 0 or -10993.
+inline int respSkipRest(RespCtx* ctx) { return respSkipArgs(ctx); }
