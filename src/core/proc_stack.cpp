@@ -11,9 +11,15 @@
 #include "core/proc_local.h"
 
 #if defined(__SANITIZE_ADDRESS__)
+#define PROC_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PROC_ASAN 1
+#endif
+#endif
+#ifdef PROC_ASAN
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
-#define PROC_ASAN 1
 #endif
 
 static size_t ProcPageSize() {
