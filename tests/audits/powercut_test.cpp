@@ -205,9 +205,11 @@ TEST_F(PowerCutTest, EveryCutLoadsTheLastWholeSaveOrTheOneBefore) {
           << "cut " << cut << " trial " << trial << ": loaded " << coins << ", last whole save "
           << completed;
       for (int w = 1; w < 23; w++) ASSERT_EQ(AudCoinWord(w), 0) << "cut " << cut;
-      if (completed > 0) ASSERT_EQ(AudGetBlock(AUD_BLK_COIN)->restored, 0) << "cut " << cut;
-      // The adjustments, saved whole at the first start, survive every later cut.
-      if (completed > 0) ASSERT_EQ(AdjGet(ADJ_MAXIMUM_CREDITS), 2000) << "cut " << cut;
+      if (completed > 0) {
+        ASSERT_EQ(AudGetBlock(AUD_BLK_COIN)->restored, 0) << "cut " << cut;
+        // The adjustments, saved whole at the first start, survive every later cut.
+        ASSERT_EQ(AdjGet(ADJ_MAXIMUM_CREDITS), 2000) << "cut " << cut;
+      }
     }
   }
 }
