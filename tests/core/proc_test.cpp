@@ -8,6 +8,7 @@
 
 #include "core/clock.h"
 #include "core/proc.h"
+#include "core/sys.h"
 #include "support/testroot.h"
 
 namespace {
@@ -22,6 +23,13 @@ int64_t gNowUs;
 int FakeClock(int64_t* us) {
   *us = gNowUs;
   return 0;
+}
+
+int ListedCount() {
+  int n = 0;
+  N2* head = ProcGetList();
+  for (N2* x = head->next; x != head; x = x->next) n++;
+  return n;
 }
 
 void Note(Proc* p, const char* what) { gTrace.push_back(std::string(p->name) + ":" + what); }
@@ -45,12 +53,7 @@ class ProcTest : public ::testing::Test {
   static void Passes(int n) {
     for (int i = 0; i < n; i++) ProcSchedule();
   }
-  static int Count() {
-    int n = 0;
-    N2* head = ProcGetList();
-    for (N2* x = head->next; x != head; x = x->next) n++;
-    return n;
-  }
+  static int Count() { return ListedCount(); }
 };
 
 void EntryA(Proc* p) { gRuns[0]++; ProcControl(p, PROC_OP_SLEEP_PASSES, 1000); }
@@ -406,6 +409,44 @@ TEST_F(ProcTest, NestedScheduleIsRefusedAndTheNameIsCurrent) {
 }
 
 volatile int gDeepest = 1 << 30;
+Proc* gVictim;
+void Victim(Proc* p) {
+  ProcControl(p, PROC_OP_SET_CLEANUP, reinterpret_cast<intptr_t>(&Cleanup));
+  for (;;) ProcControl(p, PROC_OP_SLEEP_PASSES, 1000);
+}
+void Assassin(Proc* p) {
+  ProcControl(gVictim, PROC_OP_KILL, 0);
+  gResult = ListedCount();  // still listed until the pass ends
+  ProcControl(p, PROC_OP_SLEEP_PASSES, 1000);
+}
+
+TEST_F(ProcTest, ProcessKilledByAnotherIsFreedAtTheEndOfThatPass) {
+  ProcCreate(&gVictim, "victim", 8192, 0, 0, Victim);
+  ProcSchedule();
+  ProcCreate(nullptr, "assassin", 8192, 0, 0, Assassin);
+  ProcSchedule();
+  EXPECT_EQ(gResult, 2);
+  EXPECT_EQ(gCleanups, 1);
+  EXPECT_EQ(Count(), 1);
+  EXPECT_EQ(ProcFindByName("victim"), nullptr);
+}
+
+TEST_F(ProcTest, FaultReportNamesTheCurrentProcess) {
+  qtest::TempRoot root;
+  root.make("ordwynuser/log/x");
+  ProcCreate(nullptr, "reporter", 8192, 0, 0, [](Proc*) { SysLockup(4321); });
+  ProcSchedule();
+  SysLockup(4322);
+  std::string log = root.read("ordwynuser/log/syslog_tz5.txt");
+  size_t in = log.find("LOCKUP: 4321");
+  size_t out = log.find("LOCKUP: 4322");
+  ASSERT_NE(in, std::string::npos) << log;
+  ASSERT_NE(out, std::string::npos) << log;
+  EXPECT_NE(log.find("curProc reporter", in), std::string::npos);
+  EXPECT_LT(log.find("curProc reporter", in), out);
+  EXPECT_NE(log.find("curProc <no>", out), std::string::npos);
+}
+
 __attribute__((noinline)) int Recurse(int n) {
   volatile char pad[1024];
   pad[0] = char(n);
