@@ -313,7 +313,9 @@ TEST(BaseFile, FileJobArgumentChecks) {
   EXPECT_EQ(FileJobStart(&job, "/x", "rb", buf, -1, nullptr, nullptr), 1);
   EXPECT_EQ(FileJobStart(&job, "/x", "rb", nullptr, 0, malloc, nullptr), 1);
   EXPECT_EQ(FileJobStart(&job, ("/" + std::string(300, 'p')).c_str(), "rb", buf, 4, nullptr,
-                         nullptr), 1);
+                         nullptr), 1);  // never cut to another file's name
+  EXPECT_EQ(FileJobGetState(&job), FILEJOB_FAILED);
+  EXPECT_EQ(FileJobGetError(&job), FILEJOB_EARGS);
   EXPECT_EQ(FileJobRead(&job, buf, 4), 2);  // no open file
   EXPECT_EQ(FileJobGetState(nullptr), 2);
   EXPECT_EQ(FileJobGetBuffer(nullptr), nullptr);

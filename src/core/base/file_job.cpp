@@ -111,6 +111,15 @@ void ClearJob(FileJob* job) {
   job->savedErrno = 0;
 }
 
+// A path or mode too long for the record: the job ends failed with a bad argument.
+int RefuseNames(FileJob* job) {
+  job->path[0] = '\0';
+  job->mode[0] = '\0';
+  job->error = FILEJOB_EARGS;
+  job->state.store(FILEJOB_FAILED, std::memory_order_release);
+  return 1;
+}
+
 }  // namespace
 
 int FileJobStart(FileJob* job, const char* path, const char* mode, void* buffer, int length,
@@ -120,7 +129,7 @@ int FileJobStart(FileJob* job, const char* path, const char* mode, void* buffer,
     return 1;
   ClearJob(job);
   if (!CopyField(job->path, sizeof job->path, path) || !CopyField(job->mode, sizeof job->mode, mode))
-    return 1;
+    return RefuseNames(job);
   job->buffer = length > 0 ? buffer : nullptr;
   job->length = length;
   job->alloc = alloc;
@@ -134,7 +143,7 @@ int FileJobOpen(FileJob* job, const char* path, const char* mode) {
   if (!path || !mode) return 1;
   ClearJob(job);
   if (!CopyField(job->path, sizeof job->path, path) || !CopyField(job->mode, sizeof job->mode, mode))
-    return 1;
+    return RefuseNames(job);
   job->write = mode[0] == 'w' || mode[0] == 'a';
   return Launch(job, OpenWorker);
 }
