@@ -54,13 +54,13 @@ class CmdTest : public ::testing::Test {
 };
 
 // A run with a message buffer, result and parameter blocks and an optional label table.
-struct Run {
+struct TextRun {
   Res res{};
   RespRunParams params{};
   char msg[128] = {};
   RespCell results[8];
   RespCell paramBlock[8];
-  Run() {
+  TextRun() {
     res.lnk.type = N2_RES;
     res.lnk.sub = RES_CMDPROG;
     res.dataFlags = RESD_COMMAND;
