@@ -22,6 +22,7 @@ struct ProcModule {
   int reason;
   ucontext_t schedCtx;
   void* schedFake;
+  void* schedFiber;  // ThreadSanitizer's fiber of the scheduler
   const void* schedBottom;
   size_t schedSize;
 };
@@ -81,6 +82,7 @@ void ProcTrampoline() {
   p->entry(p);
   g.reason = SWITCH_RETURN;
   ProcAsanStart(nullptr, g.schedBottom, g.schedSize);
+  ProcTsanSwitch(g.schedFiber);
   setcontext(&g.schedCtx);
 }
 
@@ -100,10 +102,12 @@ void ProcSwitchOut(Proc* p, int reason) {
   g.reason = reason;
   if (reason == SWITCH_SLEEP) {
     ProcAsanStart(&p->stack->fakeStack, g.schedBottom, g.schedSize);
+    ProcTsanSwitch(g.schedFiber);
     swapcontext(&p->stack->ctx, &g.schedCtx);
     ProcAsanFinish(p->stack->fakeStack, &g.schedBottom, &g.schedSize);
   } else {
     ProcAsanStart(nullptr, g.schedBottom, g.schedSize);
+    ProcTsanSwitch(g.schedFiber);
     setcontext(&g.schedCtx);
   }
 }
@@ -214,7 +218,9 @@ int ProcRun(Proc* p) {
   g.current = p;
   g.currentName = p->name;
   g.reason = 0;
+  g.schedFiber = ProcTsanCurrent();
   ProcAsanStart(&g.schedFake, st->base, st->size);
+  ProcTsanSwitch(st->tsanFiber);
   swapcontext(&g.schedCtx, &st->ctx);
   ProcAsanFinish(g.schedFake, nullptr, nullptr);
   g.current = nullptr;

@@ -14,6 +14,7 @@ struct ProcStack {
   size_t size;      // usable bytes
   ucontext_t ctx;   // where the scheduler resumes the process
   void* fakeStack;  // AddressSanitizer's fake stack of the process while it is switched out
+  void* tsanFiber;  // ThreadSanitizer's identity of this stack (null without it)
 };
 
 // Makes a stack with a guard page; null when it cannot be mapped.
@@ -30,3 +31,7 @@ void ProcOverflowInstall();
 // never resumed.
 void ProcAsanStart(void** save, const void* bottom, size_t size);
 void ProcAsanFinish(void* save, const void** fromBottom, size_t* fromSize);
+
+// ThreadSanitizer's fibers (no-ops without it): the caller's own, and the switch to one.
+void* ProcTsanCurrent();
+void ProcTsanSwitch(void* fiber);

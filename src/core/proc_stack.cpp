@@ -21,6 +21,16 @@
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #endif
+#if defined(__SANITIZE_THREAD__)
+#define PROC_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define PROC_TSAN 1
+#endif
+#endif
+#ifdef PROC_TSAN
+#include <sanitizer/tsan_interface.h>
+#endif
 
 static size_t ProcPageSize() {
   static size_t page = 0;
@@ -52,6 +62,9 @@ ProcStack* ProcStackNew(size_t usable) {
   st->mapSize = total;
   st->base = st->map + page;
   st->size = usable;
+#ifdef PROC_TSAN
+  st->tsanFiber = __tsan_create_fiber(0);
+#endif
   return st;
 }
 
@@ -66,6 +79,9 @@ void ProcStackForget(ProcStack* st) {
 void ProcStackFree(ProcStack* st) {
   if (!st) return;
   ProcStackForget(st);
+#ifdef PROC_TSAN
+  if (st->tsanFiber) __tsan_destroy_fiber(st->tsanFiber);
+#endif
   munmap(st->map, st->mapSize);
   MemFree(st);
 }
@@ -89,6 +105,22 @@ void ProcAsanFinish(void* save, const void** fromBottom, size_t* fromSize) {
   __sanitizer_finish_switch_fiber(save, fromBottom, fromSize);
 #else
   (void)save, (void)fromBottom, (void)fromSize;
+#endif
+}
+
+void* ProcTsanCurrent() {
+#ifdef PROC_TSAN
+  return __tsan_get_current_fiber();
+#else
+  return nullptr;
+#endif
+}
+
+void ProcTsanSwitch(void* fiber) {
+#ifdef PROC_TSAN
+  if (fiber) __tsan_switch_to_fiber(fiber, 0);
+#else
+  (void)fiber;
 #endif
 }
 
