@@ -7,6 +7,7 @@
 #include "audits/aud_local.h"
 #include "audits/aud_counters.h"
 #include "audits/aud_records.h"
+#include "core/sys.h"
 
 AdjEntry gAdjDef[ADJ_COUNT];
 AdjEntry gAdj[ADJ_COUNT];
@@ -275,7 +276,11 @@ int AudLoadAllData() {
   AudLoadGameRecords();
   gLoading = 0;
   gLoaded = 1;
-  // Counts that arrived before the blocks held their stored values.
+  // Counts that arrived before the blocks held their stored values, then the markers the
+  // signal handlers of an earlier run left behind.
   AudAddPendingSignals();
+  SysSignalHooks counts = {AudCountFatalSignal, AudCountTrap};
+  SysSetSignalHooks(&counts);
+  SysSignalSafePoint();
   return result;
 }

@@ -7,6 +7,7 @@
 #include <random>
 
 #include "aud_fixture.h"
+#include "core/sys.h"
 
 using namespace audtest;
 
@@ -73,4 +74,29 @@ TEST_F(CrashTest, KilledSaverNeverLosesAReportedCount) {
   }
   EXPECT_EQ(kills, 200);
   EXPECT_GE(last.games, 200);
+}
+
+// A child takes a trap and then a fatal signal through the system's real handlers; the next start
+// finds both counts and keeps them.
+TEST_F(CrashTest, SignalCountsOfAKilledProcessReachTheNextStart) {
+  AudLoadAllData();
+  AudCountTrap();  // one from this run, already saved
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    SysInstallSignalHandlers();
+    raise(SIGTRAP);  // the program goes on
+    raise(SIGABRT);  // the program ends
+    _exit(3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 255);
+  Restart();
+  EXPECT_EQ(AudAuditWord(AUD_EXCEPTIONS), 1);
+  EXPECT_EQ(AudAuditWord(AUD_BAD_TRAPS), 2);
+  Restart();  // counted once only
+  EXPECT_EQ(AudAuditWord(AUD_EXCEPTIONS), 1);
+  EXPECT_EQ(AudAuditWord(AUD_BAD_TRAPS), 2);
 }
