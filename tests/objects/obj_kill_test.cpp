@@ -71,6 +71,10 @@ TEST_F(ObjKillTest, KilledObjectsAreFindableUntilTheSweepAtAnyDepth) {
   EXPECT_EQ(ObjFindById(chain[10]->oid), chain[10]);
   EXPECT_TRUE(NodeListIsEmpty(&ObjGetWorldRecord()->kill));
   EXPECT_EQ(ObjKillById(123456), 0);
+  uint32_t liveId = chain[0]->oid;
+  ObjClose();
+  EXPECT_EQ(ObjGetWorldRecord()->ids, nullptr);
+  EXPECT_EQ(ObjFindById(liveId), nullptr);
 }
 
 TEST_F(ObjKillTest, SweepTakesKilledProbesOutOfTheirLists) {

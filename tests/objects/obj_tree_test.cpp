@@ -11,6 +11,8 @@ using ObjIds = ObjTest;
 using ObjPlacement = ObjTest;
 using ObjFindTest = ObjTest;
 
+std::string Walk(uint32_t firstMask, uint32_t nextMask, N2* start, ObjFindCtx* ctx);
+
 TEST_F(ObjIds, SequenceAfterStartClearAndWrap) {
   struct Case {
     uint32_t counter;
@@ -113,6 +115,11 @@ TEST_F(ObjPlacement, NamesFollowTheKindTable) {
   EXPECT_STREQ(ObjNameText(&light.lnk, nullptr), "sun");
   EXPECT_STREQ(ObjGetName(lit), "own");
   EXPECT_EQ(ObjGetName(cola), nullptr);
+  ObjFindCtx find = {};
+  find.pattern = "S*";
+  EXPECT_EQ(Walk(OBJFIND_FIRST | OBJFIND_RESNAME, OBJFIND_RESNAME, ObjGetWorld(), &find), "ownship");
+  EXPECT_EQ(ObjFindByResName("SUN"), disp);
+  EXPECT_EQ(ObjFindByResName("su"), nullptr);
   EXPECT_STREQ(ObjKindName(OBJ_UVANIM), "uvanim");
   EXPECT_STREQ(ObjKindName(36), "");
 }
