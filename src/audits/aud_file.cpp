@@ -93,8 +93,10 @@ static int WriteBody(void* f, const void* data, uint32_t length, uint32_t crc, u
   return WriteAll(f, tail, sizeof tail);
 }
 
-int AudWriteFile(const char* name, const void* data, uint32_t length, uint32_t* crcOut,
-                 uint32_t index) {
+// Writes one copy by temporary file, sync and rename; the folder sync that makes the rename
+// durable is left to the caller when syncDir is 0.
+static int WriteCopy(const char* name, const void* data, uint32_t length, uint32_t* crcOut,
+                     uint32_t index, int syncDir) {
   char file[AUD_NAME_MAX + 1], dir[AUD_PATH_MAX], path[AUD_PATH_MAX], tmp[AUD_PATH_MAX];
   if (FileName(name, file) < 0 || DirAt(0, dir, sizeof dir) < 0) return AUD_ERR_OPEN;
   if (JoinPath(dir, file, path, sizeof path) < 0) return AUD_ERR_OPEN;
@@ -116,7 +118,12 @@ int AudWriteFile(const char* name, const void* data, uint32_t length, uint32_t* 
     return AUD_ERR_WRITE;
   }
   // The rename is only durable once the folder is.
-  return io->syncDir(dir) < 0 ? AUD_ERR_WRITE : 0;
+  return syncDir && io->syncDir(dir) < 0 ? AUD_ERR_WRITE : 0;
+}
+
+int AudWriteFile(const char* name, const void* data, uint32_t length, uint32_t* crcOut,
+                 uint32_t index) {
+  return WriteCopy(name, data, length, crcOut, index, 1);
 }
 
 int AudReadFileCap(const char* name, void* buffer, uint32_t capacity, uint32_t* length,
@@ -172,13 +179,17 @@ static int CopyName(const char* name, int copy, char* out, size_t size) {
 
 int AudSaveNamedFile(const char* name, const void* data, uint32_t length, uint32_t* crcOut,
                      uint32_t index) {
+  // Each rename replaces a whole copy by a whole copy, so every copy is old or new at any
+  // moment; one folder sync at the end makes all three durable before the save reports success.
   int result = 0;
   for (int c = 0; c < 3; c++) {
     char copy[AUD_NAME_MAX + 1];
     if (CopyName(name, c, copy, sizeof copy) < 0 ||
-        AudWriteFile(copy, data, length, crcOut, index) != 0)
+        WriteCopy(copy, data, length, crcOut, index, 0) != 0)
       result = -1;
   }
+  char dir[AUD_PATH_MAX];
+  if (DirAt(0, dir, sizeof dir) < 0 || AudGetIo()->syncDir(dir) < 0) result = -1;
   return result;
 }
 
