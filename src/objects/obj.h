@@ -275,6 +275,9 @@ Obj* ObjGetPartOwner(Obj* obj);
 Obj* ObjFindFirstCam();
 Obj* ObjFindKid(Obj* obj, int kind);
 int ObjCountByName(const char* pattern, int kind);
+// Moves the first "str" met from obj (itself, its subtree, its later siblings, round its list)
+// by dx, dy through the font layer's hook; that object, or null.
+Obj* ObjMoveFirstStr(N2* obj, float dx, float dy);
 Obj* ObjFindVel(Obj* obj);
 Obj* ObjFindSk(Obj* obj);
 Obj* ObjFindColr(Obj* obj);
@@ -378,6 +381,8 @@ struct ObjHooks {
   int (*refresh)(Obj* obj);
   // Probe callback of ObjPreFrame.
   void (*probePreFrame)(Obj* probe);
+  // Font layer: adds dx, dy to a text object's position.
+  void (*strMove)(Obj* str, float dx, float dy);
 };
 
 // Each non-null member replaces its hook; null restores every default.

@@ -190,6 +190,15 @@ int ObjCountByName(const char* pattern, int kind) {
   return count;
 }
 
+Obj* ObjMoveFirstStr(N2* obj, float dx, float dy) {
+  if (!obj || (obj->type == N2_HEAD && NodeListIsEmpty(obj))) return nullptr;
+  ObjFindCtx ctx = {};
+  uint32_t mask = OBJFIND_FIRST | OBJFIND_STOP_AT_START | OBJFIND_KIND | uint32_t(OBJ_STR);
+  Obj* str = reinterpret_cast<Obj*>(ObjFind(&ctx, mask, obj));
+  if (str && gObjHooks.strMove) gObjHooks.strMove(str, dx, dy);
+  return str;
+}
+
 Obj* ObjFindVel(Obj* obj) { return ObjFindKidOfKind(obj, OBJ_VEL); }
 Obj* ObjFindSk(Obj* obj) { return ObjFindKidOfKind(obj, OBJ_SK); }
 Obj* ObjFindColr(Obj* obj) { return ObjFindKidOfKind(obj, OBJ_COLR); }

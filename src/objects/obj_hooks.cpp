@@ -22,7 +22,7 @@ const ObjHooks kLeast = {
     LeastExecStringEx, LeastExecObjString, LeastSeqSignalEntry, LeastSeqInfo, LeastSeqRun,
     LeastResFind,      LeastZero,          LeastListRemove,     LeastObjVoid, LeastZero,
     LeastObjZero,      LeastObjZero,       LeastObjVoid,        LeastObjVoid, nullptr,
-    nullptr,
+    nullptr,           nullptr,
 };
 
 template <typename F>
@@ -55,6 +55,7 @@ void ObjSetHooks(const ObjHooks* h) {
   Take(gObjHooks.fxplaneClear, h->fxplaneClear);
   Take(gObjHooks.refresh, h->refresh);
   Take(gObjHooks.probePreFrame, h->probePreFrame);
+  Take(gObjHooks.strMove, h->strMove);
 }
 
 const ObjHooks* ObjGetHooks() { return &gObjHooks; }

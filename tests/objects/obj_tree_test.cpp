@@ -233,6 +233,22 @@ TEST_F(ObjFindTest, AnimationChildLookups) {
   (void)idle;
 }
 
+float gMoved;
+TEST_F(ObjFindTest, MoveFirstStrWrapsRoundTheList) {
+  Obj* before = Make(OBJ_STR, "before");
+  Obj* start = Make(OBJ_GRP, "start");
+  Make(OBJ_GRP, "after");
+  ObjHooks hooks = {};
+  hooks.strMove = [](Obj*, float dx, float dy) { gMoved += dx + dy; };
+  ObjSetHooks(&hooks);
+  gMoved = 0;
+  EXPECT_EQ(ObjMoveFirstStr(&start->lnk, 1.5f, 2.0f), before);
+  EXPECT_FLOAT_EQ(gMoved, 3.5f);
+  Obj* inner = Make(OBJ_STR, "inner", start);
+  EXPECT_EQ(ObjMoveFirstStr(&start->lnk, 0, 0), inner);  // its own subtree comes first
+  EXPECT_EQ(ObjMoveFirstStr(ObjKids(before), 0, 0), nullptr);  // an empty head is left alone
+}
+
 TEST(ObjInitTest, ReadsTheAnimationEventTable) {
   {
     qtest::TempRoot root;  // no data tree here: the reader's error comes back unchanged
