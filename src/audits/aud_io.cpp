@@ -49,7 +49,7 @@ static int PosixRename(const char* from, const char* to) { return rename(from, t
 static int PosixRemove(const char* path) { return unlink(path) == 0 ? 0 : -1; }
 
 static int PosixSyncDir(const char* dir) {
-  int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = open(dir[0] ? dir : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return -1;
   int r = fsync(fd);
   close(fd);
