@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cmdlang/cmdlang.h"
+#include "core/proc.h"
 #include "objects/obj.h"
 #include "support/testroot.h"
 
@@ -17,6 +18,7 @@ class CmdTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = new qtest::TempRoot();
+    ProcInit();
     ObjSetHooks(nullptr);
     ObjSetIdCounter(0);
     ObjSetCreateLevel(0);
