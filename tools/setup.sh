@@ -42,21 +42,31 @@ run() {
   exec ./build/quendle -ws "$@"
 }
 
-fuzz() {  # every fuzz target for a bounded time; any finding fails
+fuzz() {  # every fuzz target for a bounded time, side by side; any finding fails
   local secs=${QUENDLE_FUZZ_SECONDS:-20}
   CC=clang CXX=clang++ build build-fuzz -DQUENDLE_FUZZ=ON -DQUENDLE_TESTS=OFF -DQUENDLE_BENCH=OFF
-  local t found=0
+  local t name pids=() names=() failed=0
   for t in build-fuzz/fuzz/fuzz_*; do
     [ -x "$t" ] || continue
-    found=1
-    local corpus="fuzz/corpus/$(basename "$t" | sed 's/^fuzz_//')"
-    mkdir -p "build-fuzz/corpus-$(basename "$t")"
-    echo "fuzzing $(basename "$t") for ${secs}s"
+    name=$(basename "$t")
+    local seeds="fuzz/corpus/${name#fuzz_}"
+    mkdir -p "build-fuzz/corpus-$name"
+    echo "fuzzing $name for ${secs}s"
     ASAN_OPTIONS=detect_leaks=1 "$t" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 \
-      "build-fuzz/corpus-$(basename "$t")" $( [ -d "$corpus" ] && echo "$corpus" ) >"build-fuzz/$(basename "$t").log" 2>&1 \
-      || { tail -50 "build-fuzz/$(basename "$t").log"; echo "fuzz target $(basename "$t") found a fault"; return 1; }
+      -artifact_prefix="build-fuzz/$name-" "build-fuzz/corpus-$name" \
+      $( [ -d "$seeds" ] && echo "$seeds" ) >"build-fuzz/$name.log" 2>&1 &
+    pids+=($!); names+=("$name")
   done
-  [ $found -eq 1 ] || echo "no fuzz targets yet"
+  [ ${#pids[@]} -gt 0 ] || { echo "no fuzz targets yet"; return 0; }
+  for i in "${!pids[@]}"; do
+    if ! wait "${pids[$i]}"; then
+      tail -40 "build-fuzz/${names[$i]}.log"
+      echo "fuzz target ${names[$i]} found a fault"
+      failed=1
+    fi
+  done
+  [ $failed -eq 0 ] && echo "fuzzing: ${#pids[@]} targets, no findings"
+  return $failed
 }
 
 test() {
