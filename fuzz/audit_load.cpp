@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -73,8 +74,13 @@ void PrivateRoot() {
   static bool done = false;
   if (done) return;
   done = true;
-  char tmpl[] = "/tmp/quendle-fuzz.XXXXXX";
-  if (mkdtemp(tmpl)) setenv("QUENDLE_ROOT", tmpl, 1);
+  static char root[] = "/tmp/quendle-fuzz.XXXXXX";
+  if (!mkdtemp(root)) return;
+  setenv("QUENDLE_ROOT", root, 1);
+  atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(root, ec);
+  });
 }
 
 }  // namespace

@@ -43,6 +43,9 @@ static int LoadManagedFile(int* result) {
     *result = r;
     return 0;
   }
+  // A header without data holds no records (and a length of 0 would mean "take it from the
+  // header" to the reader).
+  if (r == 0 && length == 0) r = AUD_ERR_READ;
   if (r != 0) {
     AudLog("AudLoadAllData: error reading header from file %s\n", kManName);
     *result = r;

@@ -198,12 +198,6 @@ int AudSaveNamedFile(const char* name, const void* data, uint32_t length, uint32
 static int LoadOne(const char* file, void* buffer, uint32_t* length, uint32_t* crcOut,
                    uint32_t* versionOut, int* crcBad) {
   uint32_t len = *length, crc = 0, ver = 0;
-  if (len == 0) {
-    // The header's length decides; peek at it first so the scratch buffer can be sized.
-    int r = AudPeekHeader(file, &len);
-    if (r != 0) return r;
-    *length = len;  // the later copies are read with the first header's length
-  }
   uint8_t* scratch = (uint8_t*)MemAlloc(len ? len : 1);
   if (!scratch) return AUD_ERR_NOMEM;
   uint32_t got = len;
@@ -221,8 +215,23 @@ static int LoadOne(const char* file, void* buffer, uint32_t* length, uint32_t* c
   return r;
 }
 
+// A length of 0 is taken from the first header that reads; every copy is then read with it.
+static int FirstHeaderLength(const char* name, uint32_t* length) {
+  int r = AUD_ERR_OPEN;
+  for (int c = 0; c <= 3 && r != 0; c++) {
+    char file[AUD_NAME_MAX + 1];
+    if (CopyName(name, c, file, sizeof file) == 0) r = AudPeekHeader(file, length);
+  }
+  if (r == 0 && *length == 0) r = AUD_ERR_READ;  // nothing to load
+  return r;
+}
+
 int AudLoadNamedFile(const char* name, void* buffer, uint32_t length, uint32_t* crcOut,
                      uint32_t* versionOut) {
+  if (length == 0) {
+    int r = FirstHeaderLength(name, &length);
+    if (r != 0) return r;
+  }
   int lastErr = -1;
   for (int c = 0; c <= 3; c++) {
     char file[AUD_NAME_MAX + 1];

@@ -314,3 +314,28 @@ TEST_F(ReconcileTest, WithoutRowsEverythingIsSent) {
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r, rows.data());
 }
+
+TEST_F(AdjTest, ManagedFilesOfOtherLengthsNeverOverrunTheBuffer) {
+  AudLoadAllData();
+  AdjSet(17, 2, 1);
+  // .000 announces no data, .002 a whole table: the header says there is nothing to take.
+  Write("adjustman.000", FileImage(0, "", 0x201));
+  Write("adjustman.001", FileImage(0, std::string(5000, 'z'), 0x201));
+  EXPECT_EQ(Restart(), AUD_ERR_READ);
+  EXPECT_EQ(AdjGetManagedSlot(17)->value, 2);
+  // .000 is short, .001 long: read with the first header's length, .001 fails its CRC.
+  Write("adjustman.000", FileImage(0, std::string(40, '\0'), 0x201));
+  EXPECT_EQ(Restart(), 0);
+  EXPECT_EQ(AdjGet(17), 2);
+}
+
+TEST_F(AdjTest, NamedLoadWithoutLengthTakesTheFirstHeader) {
+  std::string data(60, 'd');
+  Write("thing.000", FileImage(0, "", 0));
+  Write("thing.001", FileImage(0, data, 0));
+  char buf[60] = {};
+  EXPECT_EQ(AudLoadNamedFile("thing", buf, 0, nullptr, nullptr), AUD_ERR_READ);
+  Write("thing.000", "garbage");
+  EXPECT_EQ(AudLoadNamedFile("thing", buf, 0, nullptr, nullptr), 0);  // .000 has no header
+  EXPECT_EQ(buf[59], 'd');
+}
