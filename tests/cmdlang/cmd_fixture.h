@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cmdlang/cmdlang.h"
+#include "core/mem.h"
 #include "core/proc.h"
 #include "objects/obj.h"
 #include "support/testroot.h"
