@@ -1,0 +1,186 @@
+// Command files: search, the enciphered stream, the integrity check, the header line, names that
+// would become paths, nesting, and the shipped files.
+#include <cstring>
+#include <string>
+
+#include "cmd_fixture.h"
+#include "core/cryptstream.h"
+#include "core/fs.h"
+#include "core/sys.h"
+
+using cmdtest::CmdTest;
+
+namespace {
+
+const std::string kHeader = std::string(kRespCfHeader) + "\n";
+
+class CfTest : public CmdTest {
+ protected:
+  void SetUp() override {
+    CmdTest::SetUp();
+    SysGetState()->searchPath[0] = 0;  // the default path
+  }
+  // Writes an enciphered command file into a folder of the data tree.
+  void Put(const std::string& folder, const std::string& name, const std::string& text) {
+    std::string path = "/q7/ordwyndata/" + folder + "/" + name;
+    root_->make(path.substr(1));
+    ASSERT_EQ(FsWriteCipherFile(path.c_str(), text.data(), int(text.size())), 0);
+  }
+  static std::string Shipped(const char* name) {
+    return qtest::ReadFile(std::string(QUENDLE_TEST_SOURCE_DIR) + "/data/ordwyndata/ecf/" + name);
+  }
+  int CountRecords(const char* name) {
+    int n = 0;
+    for (N2* p = ResGetRoot(); p->type != N2_HEAD; p = p->next)
+      if (p->sub == RES_CMDPROG && strcmp(reinterpret_cast<Res*>(p)->name, name) == 0) n++;
+    return n;
+  }
+};
+
+TEST_F(CfTest, ShippedFilesPassTheirCheckAndRunFromTheSecondFolder) {
+  for (const char* f : {"perm.cf", "ordwyninit.cf", "screen.cf", "at.cf", "sel.cf", "perm_chn.cf"}) {
+    std::string text = Shipped(f);
+    ASSERT_FALSE(text.empty()) << f;
+    EXPECT_EQ(DiagCheckCfIntegrity(f, text.data(), int(text.size())), 0) << f;
+    EXPECT_EQ(text.rfind(kRespCfHeader, 0), 0u) << f;
+    Put("ecf", f, text);
+  }
+  EXPECT_EQ(respExecString("set(str1 atstart) run(perm)"), 0);
+  EXPECT_STREQ(respStrVar(1), "atstart");
+  EXPECT_STREQ(respStrVar(2), "perm");
+  EXPECT_STREQ(respStrVar(5), "screen");
+  EXPECT_EQ(CountRecords("perm"), 1);
+  EXPECT_EQ(CountRecords("ordwyninit"), 1);
+  Res* rec = ResFind(nullptr, "perm", RES_CMDPROG, nullptr);
+  ASSERT_NE(rec, nullptr);
+  EXPECT_TRUE(rec->dataFlags & RESD_COMMAND);
+  EXPECT_EQ(static_cast<RespRunParams*>(rec->data)->text, nullptr);
+  EXPECT_EQ(resRunCF("at"), 0);
+  EXPECT_STREQ(respStrVar(3), "select");
+  EXPECT_TRUE(Lockups().empty());
+}
+
+TEST_F(CfTest, IntegrityFailureRefusesTheFile) {
+  std::string text = Shipped("sel.cf") + "set(str6 extra)\n";
+  EXPECT_EQ(DiagCheckCfIntegrity("sel.cf", text.data(), int(text.size())), -1);
+  EXPECT_EQ(DiagCheckCfIntegrity("sel.cf", nullptr, 0), -1);
+  EXPECT_EQ(DiagCheckCfIntegrity("other.cf", text.data(), int(text.size())), 0);
+  EXPECT_EQ(DiagCheckCfIntegrity("SEL.CF", text.data(), int(text.size())), 0);  // exact names
+  Put("ecf", "sel.cf", text);
+  EXPECT_EQ(resRunCF("sel"), -9196);
+  EXPECT_STREQ(respStrVar(6), "");
+  EXPECT_EQ(CountRecords("sel"), 0);
+  EXPECT_TRUE(Locked(-9196));
+  EXPECT_NE(root_->read("ordwynuser/log/syslog_tz5.txt").find("resReadCF(): file validation failed for sel.cf"),
+            std::string::npos);
+  EXPECT_EQ(respExecString("run(sel)"), 0);  // the word reports nothing to its text
+}
+
+TEST_F(CfTest, HeaderLine) {
+  Put("ecf", "noheader.cf", "set(str1 x)\n");
+  EXPECT_EQ(resRunCF("noheader"), -9197);
+  EXPECT_STREQ(respStrVar(1), "");
+  Put("ecf", "upper.cf", "// QUENDLE COMMAND FILE, any case\nset(str1 y)");
+  EXPECT_EQ(resRunCF("upper"), 0);
+  EXPECT_STREQ(respStrVar(1), "y");
+  Put("ecf", "short.cf", "// Quendle");
+  EXPECT_EQ(resRunCF("short"), -9197);
+}
+
+TEST_F(CfTest, SearchOrderAndMissingFiles) {
+  Put("hd_pc", "dup.cf", kHeader + "set(str1 first)");
+  Put("ecf", "dup.cf", kHeader + "set(str1 second)");
+  EXPECT_EQ(resRunCF("dup"), 0);
+  EXPECT_STREQ(respStrVar(1), "first");
+  EXPECT_EQ(resRunCF("missing"), 1);
+  EXPECT_TRUE(Locked(1));
+  EXPECT_EQ(respExecString("run(missing) set(str2 after)"), 0);
+  EXPECT_STREQ(respStrVar(2), "after");
+  EXPECT_EQ(respExecString("run missing"), -10999);
+  EXPECT_EQ(respExecString("run(a b)"), -10999);
+}
+
+TEST_F(CfTest, RunFailuresAndRecords) {
+  Put("ecf", "bad.cf", kHeader + "set(str1 done) xyz(1) set(str2 never)");
+  EXPECT_EQ(resRunCF("bad"), -10999);
+  EXPECT_STREQ(respStrVar(1), "done");
+  EXPECT_STREQ(respStrVar(2), "");
+  Put("ecf", "twice.cf", kHeader + "set(v0 1)");
+  EXPECT_EQ(resRunCF("twice"), 0);
+  EXPECT_EQ(resRunCF("twice"), 0);
+  EXPECT_EQ(CountRecords("twice"), 2);
+  Res* first = ResFind(nullptr, "twice", RES_CMDPROG, nullptr);
+  int nth = 1;
+  Res* second = ResFind(ResGetRoot(), "twice", RES_CMDPROG, &nth);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(first, second);
+  Put("ecf", "empty.cf", kHeader);
+  EXPECT_EQ(resRunCF("empty"), 0);
+}
+
+TEST_F(CfTest, NamesThatWouldBecomePathsAreRefused) {
+  Put("ecf", "perm.cf", Shipped("perm.cf"));
+  Put("ecf", "sub/x.cf", kHeader + "set(str1 escaped)");
+  for (const char* name : {"./perm", "../ecf/perm", "sub/x", "sub\\x", "..", "", "a\"b"}) {
+    EXPECT_EQ(resRunCF(name), 1) << name;
+  }
+  EXPECT_EQ(respExecString("run(./perm) run(sub/x) run(..)"), 0);
+  EXPECT_STREQ(respStrVar(1), "");
+  EXPECT_STREQ(respStrVar(2), "");
+  std::string longName(70, 'a');
+  EXPECT_EQ(resRunCF(longName.c_str()), 1);
+}
+
+TEST_F(CfTest, NestedRunsAreCapped) {
+  Put("ecf", "self.cf", kHeader + "cat(flags x) run(self)");
+  EXPECT_EQ(resRunCF("self"), 0);
+  EXPECT_TRUE(Locked(RESP_ERR_NESTING));
+  EXPECT_EQ(strlen(respGetFlags()), size_t(RESP_MAX_NESTING));
+}
+
+TEST_F(CfTest, DamagedStreams) {
+  root_->write("q7/ordwyndata/ecf/plain.cf", kHeader + "set(str1 x)");
+  EXPECT_LT(resRunCF("plain"), 0);
+  EXPECT_STREQ(respStrVar(1), "");
+  EXPECT_EQ(resReadCF("gone", "gone.cf", "/q7/ordwyndata/ecf/gone.cf"), -9293);
+  // A length that promises more than the stream holds.
+  CryptStream s{};
+  root_->make("q7/ordwyndata/ecf/x");
+  ASSERT_EQ(CryptDataFileOpen(&s, "/q7/ordwyndata/ecf/short.cf", CRYPT_STREAM_WRITE), 0);
+  uint8_t len[4] = {100, 0, 0, 0};
+  int n = 4;
+  CryptStreamWrite(&s, len, &n);
+  n = 10;
+  CryptStreamWrite(&s, "// Quendle", &n);
+  CryptStreamClose(&s);
+  EXPECT_EQ(resRunCF("short"), -9295);
+}
+
+TEST_F(CfTest, PlainReaderIgnoresTheCheck) {
+  std::string text = Shipped("sel.cf") + "set(str6 plain)";
+  root_->write("plain/sel.cf", text);
+  FsFile f{};
+  ASSERT_EQ(FsOpen(&f, "/plain/sel.cf", FS_READ), 0);
+  EXPECT_EQ(resReadCFPlain(&f, "sel", "sel.cf"), 0);
+  FsClose(&f);
+  EXPECT_STREQ(respStrVar(6), "plain");
+}
+
+TEST_F(CfTest, RunAniBuildsOnlyPlainText) {
+  static int seen;
+  seen = 0;
+  respSetHandler(34, [](RespCtx* ctx, Res*) {
+    seen++;
+    if (respNextToken(ctx, nullptr, nullptr, nullptr) != RW_OPEN) return int(RESP_ERR_SYNTAX);
+    return respSkipArgs(ctx);
+  });
+  EXPECT_EQ(respRunAni("walk"), 0);
+  EXPECT_EQ(seen, 1);
+  EXPECT_EQ(respRunAni("x) set(str1 injected"), -10999);
+  EXPECT_EQ(respRunAni(""), -10999);
+  EXPECT_STREQ(respStrVar(1), "");
+  EXPECT_EQ(seen, 1);
+  respSetHandler(34, nullptr);
+}
+
+}  // namespace
