@@ -51,7 +51,8 @@ static int LoadManagedFile(int* result) {
     *result = r;
     return 0;
   }
-  uint8_t* buf = (uint8_t*)MemAlloc(length ? length : 1);
+  // A header can announce anything; a length no store could hold is treated as no memory.
+  uint8_t* buf = length <= AUD_DATA_MAX ? (uint8_t*)MemAlloc(length) : nullptr;
   if (!buf) {
     AudLog("AudLoadAllData: error allocating data buffer of size %d\n", (int)length);
     return 0;

@@ -222,7 +222,7 @@ static int FirstHeaderLength(const char* name, uint32_t* length) {
     char file[AUD_NAME_MAX + 1];
     if (CopyName(name, c, file, sizeof file) == 0) r = AudPeekHeader(file, length);
   }
-  if (r == 0 && *length == 0) r = AUD_ERR_READ;  // nothing to load
+  if (r == 0 && (*length == 0 || *length > AUD_DATA_MAX)) r = AUD_ERR_READ;  // nothing sane to load
   return r;
 }
 

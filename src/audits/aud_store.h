@@ -39,6 +39,9 @@ enum {
   AUD_HEADER_SIZE = 32,
   AUD_FORMAT_VERSION = 9,
   AUD_NAME_MAX = 39,  // store name plus ".000.aud"
+  // The most data a header may announce where the reader takes the length from it; the largest
+  // store ("gamerec") holds 16000 bytes.
+  AUD_DATA_MAX = 1 << 20,
 };
 
 struct AudBlock {

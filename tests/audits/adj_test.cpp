@@ -339,3 +339,16 @@ TEST_F(AdjTest, NamedLoadWithoutLengthTakesTheFirstHeader) {
   EXPECT_EQ(AudLoadNamedFile("thing", buf, 0, nullptr, nullptr), 0);  // .000 has no header
   EXPECT_EQ(buf[59], 'd');
 }
+
+TEST_F(AdjTest, ManagedHeaderAnnouncingHugeDataFallsBack) {
+  AudLoadAllData();
+  AdjSet(17, 2, 1);
+  std::string image = FileImage(0, std::string(40, '\0'), 0x201);
+  image[16] = image[17] = image[18] = '\xff';
+  image[19] = '\x7f';
+  Write("adjustman.000", image);
+  EXPECT_EQ(Restart(), 0);
+  EXPECT_EQ(AdjGetManagedSlot(17)->value, 2);
+  std::string log = root.read("ordwynuser/log/syslog_tz5.txt");
+  EXPECT_NE(log.find("error allocating data buffer of size"), std::string::npos);
+}
