@@ -1,0 +1,279 @@
+// The engine's state-machine set-up: the type registry and its header, the four engine classes,
+// their resources and the resource hooks the command language installs.
+#include <cstdio>
+#include <cstring>
+
+#include "core/cryptstream.h"
+#include "core/mem.h"
+#include "core/sys.h"
+#include "objects/actions/sm_engine_local.h"
+
+// The parameter structures as data/ordwyndata/eheaders/core_statemachines_datatypes.h declares
+// them (natural x86-64 layout); programs read them by member path, so the two must agree.
+static_assert(offsetof(SM_Common_Params, owner) == 0 && offsetof(SM_Common_Params, context) == 8 &&
+              offsetof(SM_Common_Params, vel) == 16 && offsetof(SM_Common_Params, ani) == 24 &&
+              offsetof(SM_Common_Params, channel) == 32 &&
+              offsetof(SM_Common_Params, recoveryPoint) == 36 &&
+              offsetof(SM_Common_Params, recoveryCount) == 40 && sizeof(SM_Common_Params) == 48);
+static_assert(sizeof(SM_GP_Params) == sizeof(SM_Common_Params));
+static_assert(offsetof(SM_Scene_Params, timerStart) == 44 && sizeof(SM_Scene_Params) == 48);
+static_assert(offsetof(SM_DestructSM_Params, templateName) == 44 &&
+              offsetof(SM_DestructSM_Params, keep) == 76 &&
+              offsetof(SM_DestructSM_Params, baseName) == 84 &&
+              offsetof(SM_DestructSM_Params, receiverName) == 212 &&
+              offsetof(SM_DestructSM_Params, pieceCount) == 276 &&
+              offsetof(SM_DestructSM_Params, pieceNames) == 280 &&
+              offsetof(SM_DestructSM_Params, hitsPerStage) == 1304 &&
+              offsetof(SM_DestructSM_Params, totalDamage) == 1688 &&
+              offsetof(SM_DestructSM_Params, receiverId) == 1696 &&
+              sizeof(SM_DestructSM_Params) == 1704);
+
+namespace {
+
+SmEngine gSm;
+
+struct TableSlot {
+  const SM_ActionDef* rows;
+  int count;
+};
+TableSlot gTables[SM_TABLE_COUNT];
+
+// ---- Default resource hooks: records kept in the two folders alone ------------------------------
+
+enum : uint16_t { kRegistered = 0x4000 };
+
+int DefaultAlloc(Res** out, int type, size_t size, int flags, const char* name) {
+  if (size < sizeof(Res)) size = sizeof(Res);
+  size_t front = (flags & 0x1) ? sizeof(N2) : 0;
+  uint8_t* block = static_cast<uint8_t*>(MemAllocZero(size + front));
+  if (!block) return -9398;
+  Res* r = reinterpret_cast<Res*>(block + front);
+  if (front) {
+    NodeListInit(reinterpret_cast<N2*>(block));
+    r->lnk.flags |= 0x1;
+  }
+  r->lnk.type = N2_RES;
+  r->lnk.sub = uint8_t(type);
+  r->lnk.flags |= ObjGetNewFlags();
+  SmCopyName(r->name, name, sizeof(r->name));
+  if (!(flags & 0x8)) r->lnk.flags |= kRegistered;
+  *out = r;
+  return 0;
+}
+
+int DefaultRegister(Res* res, int) {
+  if (!res) return -1;
+  res->lnk.flags |= kRegistered;
+  return 0;
+}
+
+int DefaultMarkUnload(Res* res) {
+  if (!res) return -1;
+  res->lnk.flags = uint16_t((res->lnk.flags & ~kRegistered) | 0x8);
+  return 0;
+}
+
+bool NameEq15(const char* wanted, const char* name) {
+  for (int i = 0; i < 15; i++) {
+    char a = wanted[i], b = name[i];
+    if (a >= 'A' && a <= 'Z') a = char(a + 32);
+    if (b >= 'A' && b <= 'Z') b = char(b + 32);
+    if (a != b) return false;
+    if (!a) return true;
+  }
+  return true;
+}
+
+Res* DefaultFind(const char* name, int type) {
+  Res* folder = type == RES_STATEMACHINE_T ? gSm.machines : type == RES_PROGRAM_T ? gSm.programs
+                                                                                  : nullptr;
+  if (!folder || !name) return nullptr;
+  N2* head = &folder->lnk - 1;
+  for (N2* n = head->next; n && n != head; n = n->next) {
+    Res* r = reinterpret_cast<Res*>(n);
+    if (n->type != N2_RES || !(n->flags & kRegistered) || n->sub != type) continue;
+    if (type == RES_PROGRAM_T ? r->data && strcmp(SmResProgram(r)->name, name) == 0
+                              : NameEq15(name, r->name))
+      return r;
+  }
+  return nullptr;
+}
+
+void DefaultSetFolders(Res*, Res*) {}
+int DefaultBindEvent(const char*, ObjExeContext*, int) { return 0; }
+
+const SmResHooks kDefaultHooks = {DefaultAlloc, DefaultRegister, DefaultMarkUnload,
+                                  DefaultFind,  DefaultSetFolders, DefaultBindEvent};
+SmResHooks gHooks = kDefaultHooks;
+
+template <typename F>
+void Take(F& slot, F fn) {
+  if (fn) slot = fn;
+}
+
+void FreeDefaultRecord(Res* r) {
+  if (r->lnk.flags & 0x1) {
+    N2* head = &r->lnk - 1;
+    while (!NodeListIsEmpty(head)) FreeDefaultRecord(reinterpret_cast<Res*>(NodeListRemove(head->next)));
+  }
+  if (r->lnk.sub == RES_PROGRAM_T) SmReleaseProgramRes(r);
+  MemFree((r->lnk.flags & 0x1) ? static_cast<void*>(&r->lnk - 1) : r);
+}
+
+// ---- Set-up steps ---------------------------------------------------------------------------------
+
+int AddEngineTypes(DNDataRegistry* reg) {
+  struct Row {
+    const char* name;
+    uns32 size;
+  };
+  const Row rows[] = {{"N2", sizeof(N2)},         {"Obj", sizeof(Obj)},
+                      {"Obj*", sizeof(Obj*)},      {"ObjVel*", sizeof(void*)},
+                      {"ObjExeContext*", sizeof(void*)}, {"ObjAniRes*", sizeof(void*)}};
+  for (const Row& row : rows) {
+    DNDataType t;
+    memset(&t, 0, sizeof(t));
+    SmCopyName(t.name, row.name, sizeof(t.name));
+    t.size = row.size;
+    t.align = alignof(void*);
+    if (dndt_add_type(reg, &t) < 0) return -2;
+  }
+  return 0;
+}
+
+int ReadHeader(DNDataRegistry* reg) {
+  char* text = nullptr;
+  int length = 0;
+  int rc = FsReadCipherFile(SM_HEADER_PATH, &text, &length);
+  if (rc != 0) return rc == -1 ? -9293 : rc;
+  rc = dndt_parse_header(reg, text);
+  MemFree(text);
+  return rc;
+}
+
+int AddTable(SM_Machine* m, int which) {
+  const TableSlot& t = gTables[which];
+  return t.rows && t.count > 0 ? sm_add_instructions(m, t.rows, t.count) : 0;
+}
+
+int DefineClass(SM_Machine* m, const char* name, const char* paramType, int table) {
+  if (sm_machine_init(m, name, paramType, &gSm.registry, MemAlloc, MemFree) != 0) return -1;
+  if (SmRegisterGPActions(m) != 0) return -1;
+  if (table >= 0 && AddTable(m, table) != 0) return -1;
+  return SmRegisterMachine(m) != 0 ? -1 : 0;
+}
+
+// The vocabulary file goes beside the system log, never into the working folder.
+void WriteVocabulary(const SM_Machine* m) {
+  const char* dir = SysGetState()->logDir[0] ? SysGetState()->logDir : SYS_LOG_DEFAULT_DIR;
+  size_t n = strlen(dir);
+  char path[512];
+  int len = snprintf(path, sizeof(path), "%s%s%s", dir, n && dir[n - 1] == '/' ? "" : "/",
+                     SM_GP_VOCABULARY_FILE);
+  if (len > 0 && size_t(len) < sizeof(path)) sm_dump_machine(m, path, 0);
+}
+
+void ReleaseContext(Obj* obj) {
+  if (obj && obj->lnk.sub == OBJ_EXECONTEXT) sm_context_free(&reinterpret_cast<ObjExeContext*>(obj)->sm);
+}
+
+}  // namespace
+
+SmEngine* SmGetEngine() { return &gSm; }
+
+void SmSetResHooks(const SmResHooks* h) {
+  if (!h) {
+    gHooks = kDefaultHooks;
+    return;
+  }
+  Take(gHooks.alloc, h->alloc);
+  Take(gHooks.registerRes, h->registerRes);
+  Take(gHooks.markUnload, h->markUnload);
+  Take(gHooks.find, h->find);
+  Take(gHooks.setFolders, h->setFolders);
+  Take(gHooks.bindEvent, h->bindEvent);
+}
+
+const SmResHooks* SmGetResHooks() { return &gHooks; }
+
+void SmSetActionTable(int which, const SM_ActionDef* rows, int count) {
+  if (which >= 0 && which < SM_TABLE_COUNT) gTables[which] = {rows, count};
+}
+
+DNDataRegistry* SmGetRegistry() { return gSm.ready ? &gSm.registry : nullptr; }
+Res* SmGetFolder(int programs) { return programs ? gSm.programs : gSm.machines; }
+
+int SmRegisterMachine(SM_Machine* machine) {
+  if (!machine || !gSm.machines) return -1;
+  Res* r = nullptr;
+  if (gHooks.alloc(&r, RES_STATEMACHINE_T, sizeof(Res) + sizeof(SM_Machine*), 0x1 | 0x2,
+                   machine->name) != 0 || !r)
+    return -1;
+  SM_Machine** slot = reinterpret_cast<SM_Machine**>(r + 1);
+  *slot = machine;
+  r->data = slot;
+  NodeListAppend(&gSm.machines->lnk - 1, &r->lnk);
+  return 0;
+}
+
+int SmRegisterGPActions(SM_Machine* machine) {
+  int rc = sm_add_builtins(machine);
+  return rc != 0 ? rc : AddTable(machine, SM_TABLE_GP);
+}
+
+int SmRegisterSceneActions(SM_Machine* machine) {
+  if (!machine) return SM_EARGS;
+  return AddTable(machine, SM_TABLE_SCENE);
+}
+
+SM_Machine* SmFindMachine(const char* name) {
+  return name ? SmResMachine(gHooks.find(name, RES_STATEMACHINE_T)) : nullptr;
+}
+
+void SmReleaseProgramRes(Res* res) {
+  if (res && res->lnk.sub == RES_PROGRAM_T && res->data) sm_program_clear(SmResProgram(res));
+}
+
+int SmInit() {
+  if (gSm.ready || gSm.machines) SmClose();
+  gSm.ownFolders = gHooks.alloc == DefaultAlloc;
+  if (gHooks.alloc(&gSm.machines, RES_GROUP, sizeof(Res), 0x1, SM_FOLDER_MACHINES) != 0 ||
+      gHooks.alloc(&gSm.programs, RES_GROUP, sizeof(Res), 0x1, SM_FOLDER_PROGRAMS) != 0)
+    return -1;
+  gHooks.setFolders(gSm.machines, gSm.programs);
+  // Natural layout: the header's structures hold pointers and must match the compiled ones.
+  if (dndt_init(&gSm.registry, DNDT_ALIGN_NATIVE, MemAlloc, MemFree) != DNDT_OK) return -1;
+  gSm.ready = 1;
+  if (AddEngineTypes(&gSm.registry) != 0) return -2;
+  int rc = ReadHeader(&gSm.registry);
+  if (rc != 0) return rc;
+  if (sm_init(&gSm.registry, MemAlloc, MemFree) != 0) return -1;
+  ObjHooks oh = {};
+  oh.smInstanceRelease = ReleaseContext;
+  ObjSetHooks(&oh);
+  if (DefineClass(&gSm.gp, "GeneralPurpose", "SM_GP_Params", -1) != 0) return -1;
+  WriteVocabulary(&gSm.gp);
+  if (DefineClass(&gSm.scene, "CoreSceneDispatch", "SM_Scene_Params", SM_TABLE_SCENE) != 0)
+    return -1;
+  if (DefineClass(&gSm.fx, "FXGroups", "SM_Common_Params", SM_TABLE_PARTICLES) != 0) return -1;
+  if (DefineClass(&gSm.destruct, "Destructable", "SM_DestructSM_Params", SM_TABLE_DESTRUCT) != 0)
+    return -1;
+  return 0;
+}
+
+int SmClose() {
+  if (gSm.ownFolders) {
+    if (gSm.machines) FreeDefaultRecord(gSm.machines);
+    if (gSm.programs) FreeDefaultRecord(gSm.programs);
+  }
+  gSm.machines = gSm.programs = nullptr;
+  sm_machine_clear(&gSm.gp);
+  sm_machine_clear(&gSm.scene);
+  sm_machine_clear(&gSm.fx);
+  sm_machine_clear(&gSm.destruct);
+  if (SmGetDefaults()->registry == &gSm.registry) SmGetDefaults()->registry = nullptr;
+  if (gSm.ready) dndt_clear(&gSm.registry);
+  gSm.ready = 0;
+  gSm.ownFolders = 0;
+  return 0;
+}
