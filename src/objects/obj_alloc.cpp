@@ -82,7 +82,9 @@ Res* ObjHeadRes(N2* node) { return reinterpret_cast<ObjHead*>(node)->res; }
 int ObjAlloc(Obj** out, int sub, size_t size, uint32_t flags) {
   if (out) *out = nullptr;
   ObjEnsureWorld();
-  if (size < sizeof(Obj)) size = sizeof(Obj);
+  // Every record starts with the common head (second link, resource, name) that name matching
+  // and the sweep read for any kind, so it always exists and is always zeroed.
+  if (size < sizeof(ObjHead)) size = sizeof(ObjHead);
   size_t lead = (flags & OBJA_KIDS) ? sizeof(N2) : 0;
   char* block = static_cast<char*>(MemAlloc(lead + size));
   if (!block) {
@@ -90,7 +92,7 @@ int ObjAlloc(Obj** out, int sub, size_t size, uint32_t flags) {
     return OBJ_ERR_NO_MEMORY;
   }
   gObjWorld.created++;
-  memset(block, 0, (flags & OBJA_ZERO_HEADER) ? lead + sizeof(Obj) : lead + size);
+  memset(block, 0, (flags & OBJA_ZERO_HEADER) ? lead + sizeof(ObjHead) : lead + size);
   Obj* o = reinterpret_cast<Obj*>(block + lead);
   if (lead) {
     NodeListInit(reinterpret_cast<N2*>(block));

@@ -1,6 +1,8 @@
 // The object record: ids, placement, parents and names; the find iterator and its wrappers.
 #include <cstdlib>
+#include <cstring>
 
+#include "core/mem.h"
 #include "obj_fixture.h"
 #include "support/testroot.h"
 
@@ -122,6 +124,29 @@ TEST_F(ObjPlacement, NamesFollowTheKindTable) {
   EXPECT_EQ(ObjFindByResName("su"), nullptr);
   EXPECT_STREQ(ObjKindName(OBJ_UVANIM), "uvanim");
   EXPECT_STREQ(ObjKindName(36), "");
+}
+
+TEST_F(ObjPlacement, HeaderOnlyZeroingStillClearsTheCommonHead) {
+  // Leave garbage where the next blocks of these sizes will come from.
+  const size_t sizes[] = {sizeof(Obj), sizeof(ObjHead) + 64};
+  for (size_t size : sizes) {
+    void* junk = MemAlloc(size);
+    ASSERT_NE(junk, nullptr);
+    memset(junk, 0xA5, size);
+    MemFree(junk);
+  }
+  for (size_t size : sizes) {
+    Obj* o = nullptr;
+    ASSERT_EQ(ObjAlloc(&o, OBJ_SEQ, size, OBJA_ROOT | OBJA_ZERO_HEADER), 0);
+    const ObjHead* h = reinterpret_cast<const ObjHead*>(o);
+    EXPECT_EQ(h->res, nullptr) << size;
+    EXPECT_EQ(h->name[0], 0) << size;
+    EXPECT_EQ(h->link2.next, nullptr) << size;
+    // Name and resource-name matching read the head of any kind.
+    EXPECT_STREQ(ObjNameText(&o->lnk, nullptr), "") << size;
+    EXPECT_EQ(ObjResNameText(&o->lnk, nullptr), nullptr) << size;
+  }
+  EXPECT_EQ(ObjFindByName("x", OBJ_SEQ), nullptr);
 }
 
 // The tree: a(b(c, d(e)), f), g. Pre-order: a b c d e f g.
