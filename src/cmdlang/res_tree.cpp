@@ -10,6 +10,8 @@
 #include "core/text.h"
 #include "objects/obj.h"
 
+void ResInstallHooks();
+
 namespace {
 
 ResState gRes;
@@ -422,6 +424,7 @@ int ResInit() {
   if (ResAllocLookups() < 0) return -1;
   respSetStrict(1);
   FillUnitSphere();
+  ResInstallHooks();
   return 0;
 }
 

@@ -144,8 +144,49 @@ int ReadToken(RespCtx* ctx, const char** outStart, const char** outEnd, const ch
 
 }  // namespace
 
+namespace {
+
+// Keyword look-up by a small open-addressed table of folded words, filled on first use: the
+// interpreter looks up every statement word, so a walk of 117 entries would dominate a run.
+enum { KW_SLOTS = 512, KW_MAX_LEN = 16 };
+uint8_t gKwSlots[KW_SLOTS];
+bool gKwReady;
+
+char Fold(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
+
+uint32_t KwHash(const char* s, int n) {
+  uint32_t h = 2166136261u;
+  for (int i = 0; i < n; i++) h = (h ^ uint8_t(Fold(s[i]))) * 16777619u;
+  return h;
+}
+
+bool KwEqual(const char* s, int n, const char* word) {
+  for (int i = 0; i < n; i++)
+    if (!word[i] || Fold(s[i]) != word[i]) return false;
+  return word[n] == 0;
+}
+
+void KwFill() {
+  for (int code = 1; code < RESP_WORD_COUNT; code++) {
+    const char* w = kKeywords[code];
+    uint32_t h = KwHash(w, int(strlen(w))) % KW_SLOTS;
+    while (gKwSlots[h]) h = (h + 1) % KW_SLOTS;
+    gKwSlots[h] = uint8_t(code);
+  }
+  gKwReady = true;
+}
+
+}  // namespace
+
 int respKeywordIndex(const char* start, const char* end) {
-  return StrTableIndex(kKeywords, start, end);
+  if (!start) return 0;
+  int n = 0;
+  while ((!end || start + n < end) && start[n] && n <= KW_MAX_LEN) n++;
+  if (n == 0 || n > KW_MAX_LEN) return 0;
+  if (!gKwReady) KwFill();
+  for (uint32_t h = KwHash(start, n) % KW_SLOTS; gKwSlots[h]; h = (h + 1) % KW_SLOTS)
+    if (KwEqual(start, n, kKeywords[gKwSlots[h]])) return gKwSlots[h];
+  return 0;
 }
 
 const char* respKeyword(int code) {

@@ -152,6 +152,17 @@ TEST_F(CmdTest, KeywordTableHas117Words) {
   EXPECT_STREQ(respKeyword(118), "");
   const char* w = "create_light";
   EXPECT_EQ(respKeywordIndex(w, w + strlen(w)), 109);
+  for (int code = 1; code <= 117; code++) {
+    std::string up = respKeyword(code);
+    for (char& c : up) c = char(toupper(c));
+    EXPECT_EQ(respKeywordIndex(up.c_str(), nullptr), code) << up;
+    std::string longer = up + "x";
+    EXPECT_EQ(respKeywordIndex(longer.c_str(), nullptr), 0) << longer;
+    EXPECT_EQ(respKeywordIndex(up.c_str(), up.c_str() + up.size() - 1),
+              up.size() == 1 ? 0 : respKeywordIndex(up.substr(0, up.size() - 1).c_str(), nullptr));
+  }
+  w = "trigger_sleep_and_more_than_sixteen";
+  EXPECT_EQ(respKeywordIndex(w, nullptr), 0);
 }
 
 TEST_F(CmdTest, VariableReferences) {

@@ -1,0 +1,30 @@
+// Hands the resource tree to the layers below that need it: the object layer finds sequence
+// resources through it, the state machines make, register and unload their records in it.
+#include "cmdlang/res.h"
+#include "objects/obj.h"
+#include "objects/sm.h"
+
+namespace {
+
+Res* FindByNameType(const char* name, int type) { return ResFind(nullptr, name, type, nullptr); }
+
+void KeepFolders(Res* machines, Res* programs) {
+  ResGetState()->smFolder = machines;
+  ResGetState()->programsFolder = programs;
+}
+
+}  // namespace
+
+void ResInstallHooks() {
+  ObjHooks obj = {};
+  obj.resFind = FindByNameType;
+  ObjSetHooks(&obj);
+  SmResHooks sm = {};
+  sm.alloc = ResAlloc;
+  sm.registerRes = ResRegister;
+  sm.markUnload = ResMarkUnload;
+  sm.find = FindByNameType;
+  sm.setFolders = KeepFolders;
+  SmSetResHooks(&sm);
+  ResSetReleaseHook(RES_PROGRAM, SmReleaseProgramRes);
+}
