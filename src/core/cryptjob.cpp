@@ -82,6 +82,9 @@ int CryptJobOpen(CryptJob* job, const char* path, int mode, unsigned kind, const
   strcpy(job->path, path);
   job->mode = mode;
   job->kind = kind;
+  // The lengths go first: a wipe after a failed copy must overwrite the copy that was made.
+  job->keyLen = keyLen;
+  job->ivLen = ivLen;
   job->key = CopyOf(job, key, keyLen);
   job->iv = CopyOf(job, iv, ivLen);
   job->hooks = hooks;
@@ -89,8 +92,6 @@ int CryptJobOpen(CryptJob* job, const char* path, int mode, unsigned kind, const
     CryptJobWipe(job);
     return 5;
   }
-  job->keyLen = keyLen;
-  job->ivLen = ivLen;
   job->buffer = nullptr;
   job->count = job->done = job->atEnd = job->error = 0;
   job->result.store(0);

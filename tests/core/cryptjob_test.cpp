@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "core/cryptjob.h"
@@ -59,5 +61,26 @@ TEST(CryptJob, FailuresAndNullJobs) {
   EXPECT_EQ(CryptJobGetError(nullptr), 2);
   EXPECT_EQ(CryptJobGetCount(nullptr), 2);
   EXPECT_EQ(CryptJobAtEnd(nullptr), 0);
+}
+// Fails the second allocation; remembers whether a block handed back still held the key.
+int gAllocs = 0;
+bool gFreedKey = false;
+void* SecondFails(size_t size) { return ++gAllocs == 2 ? nullptr : malloc(size); }
+void NoteFree(void* block) {
+  if (block && memcmp(block, kKey, sizeof kKey) == 0) gFreedKey = true;
+  free(block);
+}
+
+TEST(CryptJob, KeyCopyIsWipedWhenTheIvCopyCannotBeMade) {
+  qtest::TempRoot root;
+  CryptJob j{};
+  CryptJobSetAllocator(&j, SecondFails, NoteFree);
+  gAllocs = 0;
+  gFreedKey = false;
+  EXPECT_EQ(CryptJobOpen(&j, "/job.enc", CRYPT_STREAM_WRITE, 1, kKey, 32, kIv, 16), 5);
+  EXPECT_EQ(gAllocs, 2);
+  EXPECT_FALSE(gFreedKey) << "the key copy was freed without being overwritten";
+  EXPECT_EQ(j.key, nullptr);
+  EXPECT_EQ(j.iv, nullptr);
 }
 }  // namespace
