@@ -35,6 +35,9 @@ void AppFillDefaults(SysState* st, int regionIndex);
 int AppMakeFolders(const SysState* st);
 // Phase 2: the network-facing services; negative when one of them failed.
 int AppStartServices(SysState* st);
+// Calls every service of the table in order, also after a failure; each failure logs
+// "<name>() FAILED! (<code>)". Negative when any failed.
+int AppRunServices(const AppInit* services, int count);
 void AppResetModules();
 void AppLogBanner();
 // Screen mode, window and frame sync; negative when one failed.

@@ -115,30 +115,46 @@ static int AppModemSetup(SysState* st) {
   return ModemOp(&ati);
 }
 
-static int Service(const char* name, int rc) {
-  if (rc < 0) SysLog("%s() FAILED! (%d)\n", name, rc);
-  return rc < 0 ? 1 : 0;
+int AppRunServices(const AppInit* services, int count) {
+  int failed = 0;
+  for (int i = 0; i < count; i++) {
+    int rc = services[i].fn();
+    if (rc < 0) {
+      SysLog("%s() FAILED! (%d)\n", services[i].name, rc);
+      failed++;
+    }
+  }
+  return failed ? -1 : 0;
 }
+
+// The online client keeps what it is handed and its threads read it long after start-up: the
+// configuration and the copy of the unit name live as long as the process.
+static char g_clientUnit[32];
+static NetClientConfig g_clientCfg;
+
+static int AppStartClient() { return NetClientInit(&g_clientCfg); }
+
+static const AppInit kServices[] = {
+    {"NetClientInit", AppStartClient},
+    {"CoinQueueInit", CoinQueueInit},
+    {"NetCabLinkInit", NetCabLinkInit},
+};
 
 int AppStartServices(SysState* st) {
   char unitName[32] = {};
   GameMakeUnitName(unitName);
   AppModemSetup(st);
-  char clientUnit[32];
-  snprintf(clientUnit, sizeof(clientUnit), "%s", unitName);
+  snprintf(g_clientUnit, sizeof(g_clientUnit), "%s", unitName);
   NetRefreshServers(0);
   NetFindCertPaths();
-  NetClientConfig cfg = {};
-  cfg.messageDir = "/ordwynuser/messages";
-  cfg.queryCacheDir = "/ordwynuser/querycache";
-  cfg.auditDir = st->audDir;
-  cfg.downloadDir = "/ordwynuser/downloads";
-  cfg.unitName = clientUnit;
-  cfg.networkAvailable = AppNetworkAvailable;
-  int failed = Service("NetClientInit", NetClientInit(&cfg));
-  failed += Service("CoinQueueInit", CoinQueueInit());
-  failed += Service("NetCabLinkInit", NetCabLinkInit());
-  return failed ? -1 : 0;
+  g_clientCfg = {};
+  g_clientCfg.messageDir = "/ordwynuser/messages";
+  g_clientCfg.queryCacheDir = "/ordwynuser/querycache";
+  g_clientCfg.auditDir = st->audDir;
+  g_clientCfg.downloadDir = "/ordwynuser/downloads";
+  g_clientCfg.unitName = g_clientUnit;
+  g_clientCfg.networkAvailable = AppNetworkAvailable;
+  return AppRunServices(kServices, int(sizeof(kServices) / sizeof(kServices[0])));
 }
 
 void AppResetModules() {

@@ -182,3 +182,34 @@ TEST(AppPhase1, TheTwentyFiveInitsInTheirOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> g_services;
+int ServiceOk() { return g_services.push_back("client"), 0; }
+int ServiceCoinFails() { return g_services.push_back("coin"), -3; }
+int ServiceLinkFails() { return g_services.push_back("link"), -7; }
+int ServiceCount() { return g_services.push_back("count"), 2; }
+
+TEST(AppPhase2, EveryServiceRunsAndAFailureEndsStartUpWithItsCode) {
+  qtest::TempRoot root;
+  memset(SysGetState(), 0, sizeof(SysState));
+  g_services.clear();
+  const AppInit mixed[] = {{"NetClientInit", ServiceOk}, {"CoinQueueInit", ServiceCoinFails},
+                           {"NetCabLinkInit", ServiceLinkFails}};
+  EXPECT_LT(AppRunServices(mixed, 3), 0);
+  EXPECT_EQ(g_services, (std::vector<std::string>{"client", "coin", "link"}));
+  std::string log = root.read("ordwynuser/log/syslog_tz5.txt");
+  EXPECT_NE(log.find(": CoinQueueInit() FAILED! (-3)\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(": NetCabLinkInit() FAILED! (-7)\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("NetClientInit"), std::string::npos);
+
+  // The link failing alone still ends start-up; positive results are success.
+  const AppInit linkOnly[] = {{"NetClientInit", ServiceCount}, {"CoinQueueInit", ServiceOk},
+                              {"NetCabLinkInit", ServiceLinkFails}};
+  EXPECT_LT(AppRunServices(linkOnly, 3), 0);
+  const AppInit allOk[] = {{"NetClientInit", ServiceCount}, {"CoinQueueInit", ServiceOk}};
+  EXPECT_EQ(AppRunServices(allOk, 2), 0);
+}
+
+}  // namespace
