@@ -15,7 +15,10 @@ void KeepFolders(Res* machines, Res* programs) {
 
 }  // namespace
 
+void respInstallObjHooks();
+
 void ResInstallHooks() {
+  respInstallObjHooks();
   ObjHooks obj = {};
   obj.resFind = FindByNameType;
   ObjSetHooks(&obj);

@@ -157,6 +157,9 @@ int respExecString(const char* text);
 // The text is the range [text, end); a null end runs to the terminator.
 int respExecStringEx(Obj* owner, RespCell* results, RespCell* params, const char* text,
                      const char* end);
+// A text of a sequence object: the object as owner, its locals as parameters, the sequence's
+// labels. Result as respExecString.
+int respExecObjString(Obj* seqObj, Res* sequence, const char* text);
 int respDispatch(int code, RespCtx* ctx, Res* source);
 
 typedef int (*RespHandler)(RespCtx* ctx, Res* source);
@@ -178,6 +181,9 @@ struct FsFile;
 int resReadCFPlain(FsFile* file, const char* name, const char* fileName);
 // A name that may become a file name: no '/', '\\' or "..", not empty, printable.
 bool respIsPlainName(const char* start, const char* end);
+// Text that may stand as one word of command text: word characters only, so that it can neither
+// end an argument list nor start a statement of its own.
+bool respIsWord(const char* text);
 
 // ---- State the words keep -------------------------------------------------------------------
 

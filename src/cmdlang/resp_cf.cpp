@@ -162,15 +162,20 @@ int respRun(RespCtx* ctx, Res*) {
   return 0;
 }
 
-int respRunAni(const char* name) {
-  // The name goes into command text: a plain word only, so it cannot close the list early.
-  for (const char* p = name; p && *p; p++) {
+bool respIsWord(const char* text) {
+  if (!text || !*text) return false;
+  for (const char* p = text; *p; p++) {
     char c = *p;
     bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                c == '_' || c == '-' || c == '.';
-    if (!word) return RESP_ERR_SYNTAX;
+                c == '_' || c == '@' || c == '$' || c == '-' || c == '.' || c == '?' || c == '*';
+    if (!word) return false;
   }
-  if (!name || !*name || strlen(name) > 48) return RESP_ERR_SYNTAX;
+  return true;
+}
+
+int respRunAni(const char* name) {
+  // The name goes into command text: a plain word only, so it cannot close the list early.
+  if (!respIsWord(name) || strlen(name) > 48) return RESP_ERR_SYNTAX;
   char text[64];
   StrFormat(text, sizeof(text), "ani(- %s)", name);
   return respExecString(text);
