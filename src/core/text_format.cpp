@@ -94,7 +94,9 @@ void PutFraction(Out& o, const Spec& s, double frac) {
     // Beyond what 64 bits hold: expand one digit at a time.
     for (n = 0; n < prec; n++) {
       frac *= 10;
-      int d = (int)frac;
+      // An integer part beyond 32 bits leaves a fraction far above 1: keep the digit a digit
+      // (the same nines as the short form) instead of converting an out-of-range double.
+      int d = frac >= 9 ? 9 : (frac > 0 ? (int)frac : 0);
       buf[n] = (char)('0' + d);
       frac -= d;
     }
