@@ -54,6 +54,8 @@ int CipherFileRead(CipherFile* cf, void* buf, int* len) {
     *len = 0;
     return 5;
   }
+  // BIO_read of nothing returns 0, which below would be taken for the end of the data.
+  if (*len == 0) return 0;
   int got = BIO_read(cf->cipher, buf, *len);
   if (got > 0) {
     *len = got;

@@ -217,6 +217,19 @@ TEST_F(CryptStreamTest, CipherFileDecryptToFile) {
   EXPECT_EQ(root_.read("raw.bin").size(), 11u) << "OFB keeps the length";
   ASSERT_EQ(CipherFileDecryptToFile("/raw.bin", "/plain.bin", 1, 2, kKey, 32, kIv, 16), 0);
   EXPECT_EQ(root_.read("plain.bin"), "hello world");
+  // A read of nothing is not the end of the data.
+  ASSERT_EQ(CipherFileOpen(&cf, "/raw.bin", "rb", 1, 2, kKey, 32, kIv, 16), 0);
+  char buf[32];
+  n = 0;
+  EXPECT_EQ(CipherFileRead(&cf, buf, &n), 0);
+  EXPECT_EQ(CipherFileAtEnd(&cf), 0);
+  n = sizeof buf;
+  EXPECT_EQ(CipherFileRead(&cf, buf, &n), 0);
+  EXPECT_EQ(std::string(buf, n), "hello world");
+  n = sizeof buf;
+  EXPECT_EQ(CipherFileRead(&cf, buf, &n), 5);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(CipherFileClose(&cf), 0);
   EXPECT_EQ(CipherFileDecryptToFile("/raw.bin", "/nofolder/x", 1, 2, kKey, 32, kIv, 16), 3);
   EXPECT_EQ(CipherFileDecryptToFile(nullptr, "/x", 1, 2, kKey, 32, kIv, 16), 2);
 }
