@@ -1,6 +1,7 @@
 // Text operations of the base library.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -266,6 +267,8 @@ TEST(BaseBStr, ParseIntList) {
       {"1-100", 4, {1, 2, 3, 4}},
       {"1,x", 4, {1, 0, 0, 0}},  // reading stops moving on; zeros fill the rest
       {"7,", 16, {7}},
+      {"1,3-3,9", 16, {1, 3, 3, 9}},  // an empty range adds nothing between its ends
+      {"4-5", 16, {4, 5}},
       {"", 16, {}},
   };
   for (const auto& c : cases) {
@@ -379,6 +382,15 @@ TEST(BaseBStr, Utf16AndWide) {
   free(ubuf);
   ubuf = nullptr;
   EXPECT_EQ(WideToUtf16Buf(L"x", 3, &ubuf, &size, nullptr, nullptr), -1);
+
+  // A byte length whose wide size passes an int is refused before a unit is read.
+  wchar_t room[4];
+  buf = room;
+  size = (int)sizeof room;
+  EXPECT_EQ(Utf16ToWideBuf(units, INT_MAX, &buf, &size, nullptr, nullptr), -3);
+  buf = nullptr;
+  EXPECT_EQ(Utf16ToWideBuf(units, INT_MAX, &buf, &size, nullptr, nullptr), -4);
+  EXPECT_EQ(buf, nullptr);
 
   wchar_t tw[8];
   EXPECT_EQ(TextToWide(tw, "abc", 8), 3u);

@@ -1,4 +1,5 @@
 // Numbers, integer lists, separators and text conversions.
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,8 +24,9 @@ const char* SkipDigits(const char* p) {
   return p;
 }
 
-// Values strictly between a and b, counting towards b.
+// Values strictly between a and b, counting towards b; none for a == b.
 void PutBetween(IntSink* sink, int a, int b) {
+  if (a == b) return;
   long long step = a < b ? 1 : -1;
   for (long long v = a + step; v != b && !sink->Full(); v += step) sink->Put(static_cast<int>(v));
 }
@@ -41,11 +43,14 @@ int Convert(const From* src, int count, To* dst, int capacity) {
 // The buffer rules shared by both directions: n units of From become n units of To.
 template <typename From, typename To>
 int ConvertBuf(const From* src, int units, To** buf, int* byteSize, AllocFn alloc) {
-  int need = units * static_cast<int>(sizeof(To));
+  // A size that does not fit an int could never be stated by a caller nor allocated here.
+  bool tooBig = units > INT_MAX / static_cast<int>(sizeof(To));
+  int need = tooBig ? INT_MAX : units * static_cast<int>(sizeof(To));
   if (*buf) {
     if (!byteSize) return -2;
-    if (*byteSize < need) return -3;
+    if (tooBig || *byteSize < need) return -3;
   } else {
+    if (tooBig) return -4;
     *buf = static_cast<To*>(alloc ? alloc(static_cast<size_t>(need)) : malloc(static_cast<size_t>(need)));
     if (!*buf) return -4;
   }
