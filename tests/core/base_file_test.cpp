@@ -160,6 +160,16 @@ TEST(BaseFile, CopyEmptyAndExactMultipleOfThePieceAndMove) {
   EXPECT_EQ(FileMove("/d/none", "/d/x"), -1);
 }
 
+// A copy onto the file itself, by its own name or through a link, leaves it whole.
+TEST(BaseFile, CopyOntoItselfKeepsTheFile) {
+  qtest::TempRoot root;
+  root.write("d/self", "keep me");
+  ASSERT_EQ(symlink("self", Real(root, "/d/alias").c_str()), 0);
+  EXPECT_EQ(FileCopy("/d/self", "/d/self"), 0);
+  EXPECT_EQ(FileCopy("/d/self", "/d/alias"), 0);
+  EXPECT_EQ(root.read("d/self"), "keep me");
+}
+
 TEST(BaseFile, DirOpenReadAndMakePath) {
   qtest::TempRoot root;
   EXPECT_EQ(DirMakePath("/a/b/c/", 1), 0);

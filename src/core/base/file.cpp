@@ -278,6 +278,13 @@ int FileCopy(const char* from, const char* to) {
   if (FileResolve(to, realTo, sizeof realTo) < 0) return -3;
   FILE* in = FileOpenRooted(from, "rb");
   if (!in) return -2;
+  // Opening the source itself "wb" would empty it before a byte is read: it is its own copy.
+  struct stat src, dst;
+  if (fstat(fileno(in), &src) == 0 && stat(realTo, &dst) == 0 && src.st_dev == dst.st_dev &&
+      src.st_ino == dst.st_ino) {
+    fclose(in);
+    return 0;
+  }
   FILE* out = fopen(realTo, "wb");
   if (!out) {
     fclose(in);
