@@ -36,6 +36,11 @@ int QueuePush(BoundedQueue* q, void* item) {
   if (q->max != 0 && q->count.load() >= q->max) return QUEUE_FULL;
   int rc = Lock(q);
   if (rc != QUEUE_OK) return rc;
+  // Another producer may have filled the last place between the check above and the lock.
+  if (q->max != 0 && q->count.load() >= q->max) {
+    MutexUnlock(&q->mutex);
+    return QUEUE_FULL;
+  }
   BoundedQueueNode* node = static_cast<BoundedQueueNode*>(q->alloc(sizeof(BoundedQueueNode)));
   if (node) {
     node->lnk.type = N2_PLAIN;
