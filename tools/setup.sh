@@ -16,7 +16,8 @@ deps() {
   [ ${#missing[@]} -eq 0 ] && return 0
   local sudo=""
   [ "$(id -u)" -eq 0 ] || sudo=sudo
-  if [ -z "$(ls -A /var/lib/apt/lists 2>/dev/null | grep -v -e lock -e partial)" ]; then
+  # A fresh image holds no package indexes (only lock, partial and auxfiles): update first.
+  if ! compgen -G "/var/lib/apt/lists/*_Packages*" >/dev/null; then
     $sudo apt-get update
   fi
   if ! DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"; then
