@@ -1,5 +1,6 @@
 // The GLUT window: plain or full screen, the reshape callback and the swap at the end of a frame.
 #include <GL/freeglut.h>
+#include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <unistd.h>
 
@@ -46,11 +47,15 @@ static const char* WndDisplayName() {
   return (d && d[0]) ? d : ":0.0";
 }
 
+// 1 when the display opens and offers GLX, 0 when it does not open, -1 without GLX: freeglut
+// ends the process inside glutInit in both failing cases.
 int WndDisplayReachable(const char* name) {
   Display* dpy = XOpenDisplay(name);
   if (!dpy) return 0;
+  int errorBase = 0, eventBase = 0;
+  int glx = glXQueryExtension(dpy, &errorBase, &eventBase);
   XCloseDisplay(dpy);
-  return 1;
+  return glx ? 1 : -1;
 }
 
 static bool g_glutUp;
@@ -75,8 +80,10 @@ static int WndCreate(int width, int height, int fullScreen) {
 int WndOpen(int width, int height, int fullScreen) {
   if (g_wnd.ready) return 0;
   const char* display = WndDisplayName();
-  if (!WndDisplayReachable(display)) {
-    SysLog("WndOpen(): cannot open display %s\n", display);
+  int reach = WndDisplayReachable(display);
+  if (reach <= 0) {
+    if (reach == 0) SysLog("WndOpen(): cannot open display %s\n", display);
+    else SysLog("WndOpen(): display %s has no GLX\n", display);
     return -1;
   }
   g_wnd.fullScreen = fullScreen ? 1 : 0;

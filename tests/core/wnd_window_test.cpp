@@ -7,6 +7,10 @@
 #include <X11/Xlib.h>
 
 #include <dlfcn.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -111,6 +115,50 @@ TEST(WndNoDisplay, OpenFailsAndTheProcessGoesOn) {
   if (old) setenv("DISPLAY", saved.c_str(), 1);
   else unsetenv("DISPLAY");
   EXPECT_NE(root.read("ordwynuser/log/syslog_tz5.txt").find("cannot open display :9999"),
+            std::string::npos);
+}
+
+// A display without GLX (an X server started with the extension off): freeglut would end the
+// process inside glutInit, so WndOpen must refuse it first.
+TEST(WndNoGlx, OpenFailsAndTheProcessGoesOn) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-extension", "GLX", "-screen", "0",
+           "640x480x24", "-nolisten", "tcp", (char*)nullptr);
+    _exit(127);
+  }
+  close(fds[1]);
+  struct Reaper {
+    pid_t pid;
+    ~Reaper() {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+  } reaper{pid};
+  // Xvfb writes its display number once it accepts connections.
+  std::string number;
+  pollfd p = {fds[0], POLLIN, 0};
+  char c;
+  while (poll(&p, 1, 30000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  if (number.empty()) GTEST_SKIP() << "Xvfb did not start";
+
+  qtest::TempRoot root;
+  memset(SysGetState(), 0, sizeof(SysState));
+  WndInit();
+  const char* old = getenv("DISPLAY");
+  std::string saved = old ? old : "";
+  std::string display = ":" + number;
+  setenv("DISPLAY", display.c_str(), 1);
+  EXPECT_LT(WndOpen(640, 480, 0), 0);
+  EXPECT_EQ(WndGetState()->ready, 0);
+  if (old) setenv("DISPLAY", saved.c_str(), 1);
+  else unsetenv("DISPLAY");
+  EXPECT_NE(root.read("ordwynuser/log/syslog_tz5.txt").find("display " + display + " has no GLX"),
             std::string::npos);
 }
 
