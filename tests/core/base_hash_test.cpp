@@ -102,6 +102,18 @@ TEST_F(BaseHash, NameKeysAndDuplicates) {
   EXPECT_EQ(HashRemoveName(&t, "absent"), 0);
 }
 
+// A value read from the table may be stored back under its own name or key.
+TEST_F(BaseHash, StoringAnEntrysOwnValueKeepsIt) {
+  ASSERT_EQ(HashSetString(&t, "k", "value"), 0);
+  EXPECT_EQ(HashSetString(&t, "k", HashGetString(&t, "k")), 0);
+  EXPECT_STREQ(HashGetString(&t, "k"), "value");
+  int n = 77;
+  ASSERT_EQ(HashSetInt(&t, 5, &n, 4), 0);
+  EXPECT_EQ(HashSetInt(&t, 5, HashGetInt(&t, 5, nullptr), 4), 0);
+  EXPECT_EQ(*(int*)HashGetInt(&t, 5, nullptr), 77);
+  EXPECT_EQ(HashCount(&t), 2);
+}
+
 TEST_F(BaseHash, CollisionsKeepInsertionOrder) {
   HashFree(&t);
   ASSERT_EQ(HashInit(&t, 1, FailingAlloc, CountedFree), 0);  // one chain for everything

@@ -39,18 +39,24 @@ void ReleaseData(const HashTable* t, HashEntry* e) {
   e->size = 0;
 }
 
+// The new copy is made before the old one goes, so a caller may store a value read from the
+// same entry.
 int StoreData(HashTable* t, HashEntry* e, const void* data, int size) {
-  ReleaseData(t, e);
   if (size <= 0) {
+    ReleaseData(t, e);
     e->data = const_cast<void*>(data);
     return 0;
   }
   void* copy = AllocHooksAlloc(&t->hooks, static_cast<size_t>(size));
-  if (!copy) return -3;
+  if (!copy) {
+    ReleaseData(t, e);
+    return -3;
+  }
   if (data)
     memcpy(copy, data, static_cast<size_t>(size));
   else
     memset(copy, 0, static_cast<size_t>(size));
+  ReleaseData(t, e);
   e->data = copy;
   e->size = size;
   return 0;
