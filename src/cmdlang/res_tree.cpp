@@ -213,8 +213,9 @@ void ResSetReleaseHook(int type, ResReleaseFn fn) {
 void ResFree(Res* res) {
   if (!res) return;
   if (ResHasKids(res)) ResFreeList(ResKids(res));
-  if (gRelease[res->lnk.sub]) gRelease[res->lnk.sub](res);
+  // Out of the tables first: the program table's key lives in the data the release frees.
   ResUnregister(res);
+  if (gRelease[res->lnk.sub]) gRelease[res->lnk.sub](res);
   if (res->dataFlags & RESD_OWN_DATA) {
     MemFree(res->data);
     res->data = nullptr;
@@ -435,7 +436,8 @@ void ResFreeAll() {
 }
 
 int ResTreeInit(int) {
-  if (gRes.treeReady) ResFreeAll();
+  // Records made before the first set-up are freed too, not dropped with the lists.
+  ResFreeAll();
   gRes.treeReady = 1;
   NodeListInit(&gRes.root);
   NodeListInit(&gRes.release);

@@ -60,6 +60,22 @@ TEST_F(CfTest, ShippedFilesPassTheirCheckAndRunFromTheSecondFolder) {
   EXPECT_TRUE(Lockups().empty());
 }
 
+TEST_F(CfTest, BuiltDataTreeRunsTheStartUpCommand) {
+  // The data tree of the build, enciphered by its tools, against the table generated from the
+  // same sources.
+  std::string tree = QUENDLE_TEST_DATA_ROOT;
+  ASSERT_EQ(setenv("QUENDLE_ROOT", tree.c_str(), 1), 0);
+  int r = respExecString("set(str1 atstart) run(perm)");
+  std::string perm = respStrVar(2);
+  int at = resRunCF("at");
+  ASSERT_EQ(setenv("QUENDLE_ROOT", root_->path().c_str(), 1), 0);
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(perm, "perm");
+  EXPECT_EQ(at, 0);
+  EXPECT_STREQ(respStrVar(3), "select");
+  EXPECT_EQ(CountRecords("ordwyninit"), 1);
+}
+
 TEST_F(CfTest, IntegrityFailureRefusesTheFile) {
   std::string text = Shipped("sel.cf") + "set(str6 extra)\n";
   EXPECT_EQ(DiagCheckCfIntegrity("sel.cf", text.data(), int(text.size())), -1);
