@@ -120,6 +120,10 @@ TEST_F(BaseList, ForEachFindNthAndCopy) {
   EXPECT_EQ(copy.last->data, &x);              // borrowed shared
   EXPECT_EQ(DListAppendCopy(nullptr, &copy), -1);
   DListClear(&copy);
+  int before = l.count;
+  EXPECT_EQ(DListAppendCopy(&l, &l), before);  // onto itself: doubled once
+  EXPECT_EQ(l.count, 2 * before);
+  EXPECT_EQ(l.last->data, &x);
 }
 
 TEST_F(BaseList, ShuffleKeepsEveryNode) {

@@ -166,10 +166,14 @@ DListNode* DListFindNth(DList* list, DListNodeFn pred, void* user, int n) {
 
 int DListAppendCopy(const DList* src, DList* dst) {
   if (!src || !dst) return -1;
+  // Copies stop at the node that was last when the call began, so a list appended to itself
+  // doubles once instead of growing until memory runs out.
+  DListNode* stop = src->last;
   int added = 0;
   for (DListNode* n = src->first; n; n = n->next) {
     if (!DListPushBack(dst, n->data, n->size)) break;
     added++;
+    if (n == stop) break;
   }
   return added;
 }
