@@ -34,9 +34,11 @@ Arg ReadArg(RespCtx* ctx) {
   return a;
 }
 
+// "nul" and "-" clear a variable.
 bool IsClear(const Arg& a) {
-  return a.code >= 0 && !a.closed && ((a.e - a.s == 3 && StrCompareNoCaseRange(a.s, a.e, "nul", nullptr, 3) == 0) ||
-                                      (a.e - a.s == 1 && *a.s == '-'));
+  if (a.code < 0 || a.closed) return false;
+  if (a.e - a.s == 1) return *a.s == '-';
+  return a.e - a.s == 3 && StrCompareNoCaseRange(a.s, a.e, "nul", nullptr, 3) == 0;
 }
 
 // A number after a prefix of the key ("str3", "v12"); -1 when there is none.
@@ -102,32 +104,43 @@ int SetSeqJump(RespCtx* ctx, const Arg& a) {
   return 0;
 }
 
+// Reads the value word of a shadow item; false when the list or the text ended first.
+bool ShadowValue(RespCtx* ctx, Arg* v, bool* closed, int* err) {
+  *v = ReadArg(ctx);
+  if (v->code < 0) *err = v->code;
+  if (v->closed) *closed = true;
+  return v->code >= 0 && !v->closed;
+}
+
+void NormaliseShadow() {
+  if ((gShadow.mode & (SHAD_BIT_A | SHAD_BIT_B)) != (SHAD_BIT_A | SHAD_BIT_B)) return;
+  float* v = gShadow.vec;
+  float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  if (len > 0) v[0] /= len, v[1] /= len, v[2] /= len;
+}
+
+// "shad" items up to the closing ')': c colour, s size, v vector, d / p / l mode. Result 1.
 int SetShadow(RespCtx* ctx, bool* closed) {
-  while (true) {
+  int err = 0;
+  Arg v;
+  while (!*closed && !err) {
     Arg a = ReadArg(ctx);
     if (a.code < 0) return a.code;
-    if (a.closed) {
-      *closed = true;
-      break;
-    }
+    if (a.closed) break;
     char c = (a.e - a.s == 1) ? *a.s : 0;
-    if (c == 'c') {
-      Arg v = ReadArg(ctx);
-      if (v.code < 0 || v.closed) return *closed = v.closed, v.code < 0 ? v.code : 1;
+    if (c == 'c' && ShadowValue(ctx, &v, closed, &err)) {
       uint32_t argb = 0;
       StrParseNumber(v.s, v.e, 'u', 16, &argb);
-      gShadow.color[0] = uint8_t(argb >> 16), gShadow.color[1] = uint8_t(argb >> 8);
-      gShadow.color[2] = uint8_t(argb), gShadow.color[3] = uint8_t(argb >> 24);
-    } else if (c == 's') {
-      Arg v = ReadArg(ctx);
-      if (v.code < 0 || v.closed) return *closed = v.closed, v.code < 0 ? v.code : 1;
+      gShadow.color[0] = uint8_t(argb >> 16);
+      gShadow.color[1] = uint8_t(argb >> 8);
+      gShadow.color[2] = uint8_t(argb);
+      gShadow.color[3] = uint8_t(argb >> 24);
+    } else if (c == 's' && ShadowValue(ctx, &v, closed, &err)) {
       StrParseNumber(v.s, v.e, 'i', 10, &gShadow.size);
     } else if (c == 'v') {
-      for (float& f : gShadow.vec) {
-        Arg v = ReadArg(ctx);
-        if (v.code < 0 || v.closed) return *closed = v.closed, v.code < 0 ? v.code : 1;
-        StrParseNumber(v.s, v.e, 'f', 10, &f);
-      }
+      for (float& f : gShadow.vec)
+        if (ShadowValue(ctx, &v, closed, &err)) StrParseNumber(v.s, v.e, 'f', 10, &f);
+        else break;
     } else if (c == 'd') {
       gShadow.mode |= SHAD_BIT_A | SHAD_BIT_B;
     } else if (c == 'p') {
@@ -136,11 +149,9 @@ int SetShadow(RespCtx* ctx, bool* closed) {
       gShadow.mode &= ~SHAD_BIT_A;
     }
   }
-  if ((gShadow.mode & (SHAD_BIT_A | SHAD_BIT_B)) == (SHAD_BIT_A | SHAD_BIT_B)) {
-    float* v = gShadow.vec;
-    float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (len > 0) v[0] /= len, v[1] /= len, v[2] /= len;
-  }
+  if (err) return err;
+  *closed = true;
+  NormaliseShadow();
   return 1;
 }
 
