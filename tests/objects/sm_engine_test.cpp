@@ -110,6 +110,16 @@ TEST_F(SmEngineTest, FourClassesOverTheHeadersStructures) {
   EXPECT_NE(voc.find("recoveryCount"), std::string::npos);
 }
 
+// The header as the build enciphers it into the data tree.
+TEST_F(SmEngineTest, TheDataTreesHeaderSetsUp) {
+  std::string built = qtest::ReadFile(std::string(QUENDLE_TEST_DATA_ROOT) + SM_HEADER_PATH);
+  ASSERT_FALSE(built.empty());
+  ASSERT_TRUE(qtest::WriteFile(root.path() + SM_HEADER_PATH, built));
+  SmClose();
+  ASSERT_EQ(SmInit(), 0);
+  EXPECT_EQ(dndt_type_size(SmGetRegistry(), "SM_DestructSM_Params"), sizeof(SM_DestructSM_Params));
+}
+
 TEST_F(SmEngineTest, MissingHeaderFailsTheSetUp) {
   SmClose();
   ASSERT_EQ(remove((root.path() + SM_HEADER_PATH).c_str()), 0);
@@ -134,9 +144,15 @@ TEST_F(SmEngineTest, ProgramsLoadOnceAndRunOnTheirClass) {
   EXPECT_EQ(b->sm.program, a->sm.program);
   EXPECT_EQ(b->sm.machine, SmFindMachine("Destructable"));
   EXPECT_EQ(static_cast<SM_DestructSM_Params*>(b->sm.params)->channel, 9);
+  Make(OBJ_ANI, "idle", owner, OBJA_KIDS, sizeof(ObjAniRes));
+  Obj* playing = Make(OBJ_ANI, "walk", owner, OBJA_KIDS, sizeof(ObjAniRes));
+  reinterpret_cast<ObjAniRes*>(playing)->aniFlags |= ANIF_APPLIED;
   EXPECT_EQ(Step(a, 60), SM_OK);
-  EXPECT_EQ(static_cast<SM_GP_Params*>(a->sm.params)->owner, owner);
-  EXPECT_EQ(static_cast<SM_GP_Params*>(a->sm.params)->context, a);
+  auto* common = static_cast<SM_GP_Params*>(a->sm.params);
+  EXPECT_EQ(common->owner, owner);
+  EXPECT_EQ(common->context, a);
+  EXPECT_EQ(reinterpret_cast<Obj*>(common->ani), playing);
+  EXPECT_EQ(common->vel, nullptr);
   EXPECT_EQ(Step(a, 60), SM_STEP_ENDED);
   EXPECT_EQ(ObjRunProgram(nullptr, owner, "nosuch", nullptr, nullptr), -1);
   EXPECT_EQ(ObjRunProgram(nullptr, owner, nullptr, nullptr, nullptr), -1);

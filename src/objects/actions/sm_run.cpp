@@ -231,6 +231,5 @@ void SmFillCommonParams(ObjExeContext* context) {
   p->owner = owner;
   p->context = context;
   p->vel = owner ? reinterpret_cast<ObjVel*>(ObjFindVel(owner)) : nullptr;
-  // Animation objects come with their own module; until then no animation is applied.
-  p->ani = nullptr;
+  p->ani = owner ? reinterpret_cast<ObjAniRes*>(ObjFindActiveAni(owner)) : nullptr;
 }
