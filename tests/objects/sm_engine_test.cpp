@@ -1,6 +1,7 @@
 // The engine's state machines: set-up from the enciphered header, program loading from the
 // program folder, contexts on objects, events, kills and bindings.
 #include <cstring>
+#include <strings.h>
 #include <fstream>
 #include <sstream>
 
@@ -31,6 +32,17 @@ int RecordBind(const char* event, ObjExeContext* ctx, int) {
     if (b.event == event && b.id == ctx->h.o.oid) return 1;
   gBound.push_back({event, ctx->h.o.oid});
   return 0;
+}
+
+// A lookup that, like the resource tree's name tables, knows only the first 15 characters.
+Res* Find15(const char* name, int type) {
+  Res* folder = SmGetFolder(type == 25);
+  N2* head = ObjKids(&folder->lnk);
+  for (N2* n = head->next; n != head; n = n->next) {
+    Res* r = reinterpret_cast<Res*>(n);
+    if (n->sub == type && strncasecmp(r->name, name, 15) == 0) return r;
+  }
+  return nullptr;
 }
 
 class SmEngineTest : public objtest::ObjTest {
@@ -157,6 +169,20 @@ TEST_F(SmEngineTest, ProgramsLoadOnceAndRunOnTheirClass) {
   EXPECT_EQ(ObjRunProgram(nullptr, owner, "nosuch", nullptr, nullptr), -1);
   EXPECT_EQ(ObjRunProgram(nullptr, owner, nullptr, nullptr, nullptr), -1);
   EXPECT_EQ(ObjRunProgram(nullptr, owner, "walk", "NoClass", nullptr), -2);
+}
+
+TEST_F(SmEngineTest, ProgramsSharingTheirFirst15CharactersStayApart) {
+  SmResHooks h = {};
+  h.find = Find15;
+  SmSetResHooks(&h);
+  Program("scene_intro_part1", "STATEMACHINE GeneralPurpose\nMSLEEP 0\n");
+  Program("scene_intro_part2", "STATEMACHINE GeneralPurpose\nPRINT two\nMSLEEP 0\n");
+  Obj* owner = Make(OBJ_GRP, "owner");
+  ObjExeContext* one = Run(owner, "scene_intro_part1");
+  ObjExeContext* two = Run(owner, "scene_intro_part2");
+  ASSERT_TRUE(one && two);
+  EXPECT_STREQ(two->sm.program->name, "scene_intro_part2");
+  EXPECT_EQ(two->sm.program->instructions.count, 2);
 }
 
 TEST_F(SmEngineTest, LoadResults) {

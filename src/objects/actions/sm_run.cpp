@@ -5,6 +5,7 @@
 #include "core/cryptstream.h"
 #include "core/mem.h"
 #include "core/sys.h"
+#include "core/text.h"
 #include "objects/actions/sm_engine_local.h"
 
 namespace {
@@ -58,6 +59,14 @@ N2* PlaceAmongKids(Obj* owner, const char** trace) {
     if (!*trace && AsContext(n)->sm.tracePath[0]) *trace = AsContext(n)->sm.tracePath;
   }
   return at;
+}
+
+// The registered program of that name. Resource names hold 15 characters, so a lookup that falls
+// back on them can give another program that shares the first 15: only the full name counts.
+Res* FindProgramRes(const char* name) {
+  Res* r = SmGetResHooks()->find(name, RES_PROGRAM_T);
+  SM_Program* prog = SmResProgram(r);
+  return prog && StrEqualNoCase(prog->name, name) == 0 ? r : nullptr;
 }
 
 }  // namespace
@@ -118,7 +127,7 @@ int SmLoadProgramTop(Res** out, const char* name, const char* machineName) {
 
 Res* SmFindProgram(const char* name) {
   if (!name) return nullptr;
-  Res* r = SmGetResHooks()->find(name, RES_PROGRAM_T);
+  Res* r = FindProgramRes(name);
   if (!r && SmLoadProgramTop(&r, name, nullptr) != 0) r = nullptr;
   return r;
 }
@@ -128,7 +137,7 @@ int ObjRunProgram(ObjExeContext** out, Obj* owner, const char* name, const char*
   if (out) *out = nullptr;
   if (!name) return -1;
   const SmResHooks* h = SmGetResHooks();
-  Res* res = h->find(name, RES_PROGRAM_T);
+  Res* res = FindProgramRes(name);
   if (!res && SmLoadProgramTop(&res, name, machineName) != 0) return -1;
   SM_Program* prog = SmResProgram(res);
   if (!prog) return -1;
