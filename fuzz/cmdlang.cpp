@@ -86,7 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   respExecString(p->text);
   free(p);
-  ResTreeInit(0);
-  ObjWorldReset(0);
+  ResTreeInit(0);  // the records of the runs go; the words make no objects
   return 0;
 }
