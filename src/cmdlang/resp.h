@@ -221,7 +221,7 @@ struct RespHooks {
   int (*sndLoadBank)(const char* name);
   int (*sndUnloadBank)(const char* name);
   int (*sndSetVolume)(int level);
-  // Objects: animation control of Part 0.2's form (object, kan, op, value, out ani).
+  // Objects: animation control (object, kan, op, value, out: the ani object it used).
   int (*aniControl)(Obj* obj, Res* kan, int op, int value, Obj** out);
 };
 // Each non-null member replaces its hook; null restores every default.
