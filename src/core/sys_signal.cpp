@@ -279,6 +279,8 @@ int SysInstallTermHandlers() {
   memset(&sa, 0, sizeof(sa));
   sigemptyset(&sa.sa_mask);
   sa.sa_handler = TermHandler;
+  // Any thread may take the signal: its blocking calls go on instead of failing with EINTR.
+  sa.sa_flags = SA_RESTART;
   int failed = 0;
   for (int sig : {SIGTERM, SIGINT, SIGHUP}) failed += sigaction(sig, &sa, nullptr) != 0;
   return failed;

@@ -126,3 +126,25 @@ TEST(SysInit, ClearsTheStateAndInstallsEveryHandler) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SysTerm, TermSignalsOnlySetTheFlagAndRestartInterruptedCalls) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (SysInstallTermHandlers() != 0) _exit(1);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+      struct sigaction sa;
+      if (sigaction(sig, nullptr, &sa) != 0 || !(sa.sa_flags & SA_RESTART)) _exit(2);
+    }
+    if (SysTermRequested()) _exit(3);
+    raise(SIGTERM);
+    _exit(SysTermRequested() ? 0 : 4);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
