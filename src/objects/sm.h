@@ -316,12 +316,14 @@ struct SmResHooks {
 void SmSetResHooks(const SmResHooks* hooks);
 const SmResHooks* SmGetResHooks();
 
-// Action tables of the engine classes beyond the built-ins. Until they are set the classes hold
-// the built-ins alone.
+// Action tables of the engine classes beyond the built-ins, set before SmInit defines the
+// classes. Until they are set the classes hold the built-ins alone.
 enum { SM_TABLE_GP = 0, SM_TABLE_SCENE = 1, SM_TABLE_PARTICLES = 2, SM_TABLE_DESTRUCT = 3,
        SM_TABLE_COUNT = 4 };
 void SmSetActionTable(int which, const SM_ActionDef* rows, int count);
 
+// Needs the resource hooks installed first (the command language's ResInstallHooks), so that
+// the folders and classes go into the resource tree.
 int SmInit();
 // Releases what SmInit made (classes, the registry, records kept by the default hooks).
 int SmClose();
