@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -233,6 +236,48 @@ TEST(BaseFile, WalksNeverFollowLinksAndReportSkippedEntries) {
   EXPECT_EQ(DirExists("/t"), 0);
   EXPECT_EQ(root.read("outside/secret"), "s");
   EXPECT_EQ(DirRemoveTree("/none"), -1);
+}
+
+namespace {
+
+// Root passes every permission check; without these two capabilities it is held to the modes
+// like anyone else, so a folder of mode 0 cannot be opened.
+bool DropPermissionOverride() {
+  if (geteuid() != 0) return true;
+  struct __user_cap_header_struct head = {_LINUX_CAPABILITY_VERSION_3, 0};
+  struct __user_cap_data_struct caps[2] = {};
+  if (syscall(SYS_capget, &head, caps) != 0) return false;
+  caps[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+  return syscall(SYS_capset, &head, caps) == 0;
+}
+
+// In a child without the override: 0 when the walk reported the closed folder and went on.
+int ClosedFolderScenario() {
+  if (!DropPermissionOverride()) return 77;
+  Skips skips;
+  std::vector<std::string> got = Walk("/t", 1, 1);
+  if (got != std::vector<std::string>{"/t/closed", "/t/f"}) return 10;
+  if (skips.seen.size() != 1 || skips.seen[0].first != "/t/closed") return 11;
+  return skips.seen[0].second == DIR_SKIP_OPEN ? 0 : 12;
+}
+
+}  // namespace
+
+// A folder the walk cannot open is reported and not entered; it is still listed as a folder.
+TEST(BaseFile, WalkReportsAFolderItCannotOpen) {
+  qtest::TempRoot root;
+  root.write("t/closed/x", "x");
+  root.write("t/f", "f");
+  ASSERT_EQ(chmod(Real(root, "/t/closed").c_str(), 0), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) _exit(ClosedFolderScenario());
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  chmod(Real(root, "/t/closed").c_str(), 0755);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot drop the permission override here";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(BaseFile, RemoveTreeRefusesALinkAtTheTop) {
