@@ -329,7 +329,10 @@ int ProcCreate(Proc** out, const char* name, uint32_t stackSize, uint32_t userSi
                ProcEntryFn entry) {
   if (!g.inited) ProcInit();
   if (!entry) return PROC_ERR_BAD_ARG;
-  int dup = ProcCheckDuplicates(name, id, entry);
+  // Names are compared as they are stored (15 characters), or a long name would never clash.
+  char stored[sizeof(Proc::name)] = {};
+  if (name) strncpy(stored, name, sizeof(stored) - 1);
+  int dup = ProcCheckDuplicates(name ? stored : nullptr, id, entry);
   if (dup < 0) return dup;
   auto* p = static_cast<Proc*>(MemAllocZero(sizeof(Proc) + userSize));
   if (!p) return PROC_ERR_NO_MEMORY;
@@ -340,10 +343,7 @@ int ProcCreate(Proc** out, const char* name, uint32_t stackSize, uint32_t userSi
   }
   p->lnk.type = N2_PROC;
   p->lnk.sub = 1;
-  if (name) {
-    strncpy(p->name, name, sizeof(p->name) - 1);
-    p->name[sizeof(p->name) - 1] = 0;
-  }
+  memcpy(p->name, stored, sizeof(p->name));
   p->flags = PROC_RUNNABLE;
   p->id = id;
   p->entry = entry;

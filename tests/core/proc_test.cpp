@@ -84,6 +84,12 @@ TEST_F(ProcTest, CreationRefusals) {
       EXPECT_EQ(out, reinterpret_cast<Proc*>(0x1)) << c.name;
     }
   }
+  // Names are kept to 15 characters: a longer one clashes with the name it is stored as.
+  ASSERT_EQ(ProcCreate(nullptr, "attract-loop-main", 4096, 0, 0, [](Proc* p) { EntryA(p); }), 0);
+  EXPECT_EQ(ProcCreate(nullptr, "attract-loop-main", 4096, 0, 0, [](Proc* p) { EntryB(p); }),
+            PROC_ERR_DUP_NAME);
+  EXPECT_EQ(ProcCreate(nullptr, "attract-loop-ma", 4096, 0, 0, [](Proc* p) { EntryB(p); }),
+            PROC_ERR_DUP_NAME);
   // Empty names never clash; a dead process no longer blocks its entry function.
   EXPECT_EQ(ProcCreate(nullptr, nullptr, 4096, 0, 0, EntryC), 0);
   EXPECT_EQ(ProcCreate(nullptr, "", 4096, 0, 0, EntryD), 0);
