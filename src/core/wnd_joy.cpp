@@ -18,6 +18,11 @@ static float g_axes[3];
 static int g_corrAxes;  // how many saved correction records are to be restored
 static js_corr g_savedCorr[JOY_MAX_AXES];
 
+static int JoyIoctl(int fd, unsigned long request, void* arg) { return ioctl(fd, request, arg); }
+static WndJoyIoctlFn g_ioctl = JoyIoctl;
+
+void WndJoySetIoctl(WndJoyIoctlFn fn) { g_ioctl = fn ? fn : JoyIoctl; }
+
 void WndJoyReset() { memset(g_axes, 0, sizeof(g_axes)); }
 
 int WndJoyDevice() { return g_joyFd; }
@@ -31,19 +36,19 @@ int WndJoyOpen() {
   g_corrAxes = 0;
   if (g_joyFd < 0) return 0;
   unsigned char axes = 0;
-  if (ioctl(g_joyFd, JSIOCGAXES, &axes) != 0 || axes == 0 || axes > JOY_MAX_AXES) return 0;
-  if (ioctl(g_joyFd, JSIOCGCORR, g_savedCorr) != 0) return 0;
+  if (g_ioctl(g_joyFd, JSIOCGAXES, &axes) != 0 || axes == 0 || axes > JOY_MAX_AXES) return 0;
+  if (g_ioctl(g_joyFd, JSIOCGCORR, g_savedCorr) != 0) return 0;
   js_corr raw[JOY_MAX_AXES];
   memcpy(raw, g_savedCorr, sizeof(raw));
   for (int i = 0; i < axes; i++) raw[i].type = JS_CORR_NONE;
-  if (ioctl(g_joyFd, JSIOCSCORR, raw) == 0) g_corrAxes = axes;
+  if (g_ioctl(g_joyFd, JSIOCSCORR, raw) == 0) g_corrAxes = axes;
   return 0;
 }
 
 int WndJoyClose() {
   if (g_joyFd < 0) return 0;
   // The correction is the device's setting for every program: give it back as it was found.
-  if (g_corrAxes > 0) ioctl(g_joyFd, JSIOCSCORR, g_savedCorr);
+  if (g_corrAxes > 0) g_ioctl(g_joyFd, JSIOCSCORR, g_savedCorr);
   close(g_joyFd);
   g_joyFd = -1;
   g_corrAxes = 0;

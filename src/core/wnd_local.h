@@ -7,3 +7,6 @@ void WndVsyncWait();
 void WndJoyReset();
 int WndPostEvent(int code, const void* data);
 int WndDisplayReachable(const char* name);
+// The joystick's device requests; tests stand in for a joystick driver here (null: ioctl).
+typedef int (*WndJoyIoctlFn)(int fd, unsigned long request, void* arg);
+void WndJoySetIoctl(WndJoyIoctlFn fn);

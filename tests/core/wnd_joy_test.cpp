@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/core.h"
+#include "core/wnd_local.h"
 #include "support/testroot.h"
 
 namespace {
@@ -97,6 +98,70 @@ TEST(WndJoyAbsent, NoDeviceMeansSilentPolls) {
   EXPECT_EQ(WndJoyDevice(), -1);
   EXPECT_EQ(WndJoyPoll(), 0);
   EXPECT_EQ(WndJoyClose(), 0);
+}
+
+// A joystick driver behind the device requests: three axes with a broken-line correction each.
+struct FakeDriver {
+  js_corr corr[64];
+  std::vector<std::vector<js_corr>> sets;  // the first three records of every JSIOCSCORR
+  bool refuseSet = false;
+};
+FakeDriver g_driver;
+
+int FakeIoctl(int, unsigned long request, void* arg) {
+  if (request == JSIOCGAXES) return *static_cast<unsigned char*>(arg) = 3, 0;
+  if (request == JSIOCGCORR) return memcpy(arg, g_driver.corr, sizeof(js_corr) * 3), 0;
+  if (request == JSIOCSCORR) {
+    if (g_driver.refuseSet) return -1;
+    auto* c = static_cast<const js_corr*>(arg);
+    g_driver.sets.emplace_back(c, c + 3);
+    memcpy(g_driver.corr, arg, sizeof(js_corr) * 3);
+    return 0;
+  }
+  return -1;
+}
+
+struct WndJoyCorrectionTest : testing::Test {
+  qtest::TempRoot root;
+  void SetUp() override {
+    ASSERT_EQ(mkfifo(root.make("dev/js0").c_str(), 0600), 0);
+    g_driver = FakeDriver{};
+    for (int i = 0; i < 3; i++) {
+      g_driver.corr[i].type = JS_CORR_BROKEN;
+      g_driver.corr[i].prec = 5;
+      for (int k = 0; k < 8; k++) g_driver.corr[i].coef[k] = i * 100 + k;
+    }
+    WndJoySetIoctl(FakeIoctl);
+  }
+  void TearDown() override {
+    WndJoyClose();
+    WndJoySetIoctl(nullptr);
+  }
+};
+
+TEST_F(WndJoyCorrectionTest, RawAxesWhileOpenAndTheDriversCorrectionBackAtClose) {
+  FakeDriver before = g_driver;
+  WndJoyOpen();
+  ASSERT_GE(WndJoyDevice(), 0);
+  ASSERT_EQ(g_driver.sets.size(), 1u);
+  for (int i = 0; i < 3; i++) {
+    EXPECT_EQ(g_driver.sets[0][i].type, JS_CORR_NONE) << i;
+    EXPECT_EQ(g_driver.sets[0][i].coef[3], before.corr[i].coef[3]) << "only the type changes";
+  }
+  WndJoyClose();
+  ASSERT_EQ(g_driver.sets.size(), 2u);
+  EXPECT_EQ(memcmp(g_driver.corr, before.corr, sizeof(js_corr) * 3), 0) << "restored as found";
+  WndJoyClose();
+  EXPECT_EQ(g_driver.sets.size(), 2u) << "a second close changes nothing";
+}
+
+TEST_F(WndJoyCorrectionTest, ACorrectionThatWasNeverChangedIsNotWrittenBack) {
+  g_driver.refuseSet = true;
+  WndJoyOpen();
+  ASSERT_GE(WndJoyDevice(), 0);
+  g_driver.refuseSet = false;
+  WndJoyClose();
+  EXPECT_TRUE(g_driver.sets.empty());
 }
 
 }  // namespace
