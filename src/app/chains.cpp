@@ -10,9 +10,12 @@
 #include "cabinet/cabinet.h"
 #include "cmdlang/cmdlang.h"
 #include "core/core.h"
+#include "core/cryptstream.h"
+#include "core/loc.h"
 #include "game/game.h"
 #include "media/media.h"
 #include "objects/objects.h"
+#include "objects/sm.h"
 #include "online/online.h"
 #include "operator/operator.h"
 #include "physics/physics.h"
@@ -211,6 +214,7 @@ void AppShutdownChain() {
   GameShutdown();
   FbClose();
   ObjClose();
+  SmClose();  // the classes and programs, before the resource tree that holds them
   SndShutdown();
   ResTreeClose();
   NetShutdown();
@@ -224,6 +228,8 @@ void AppShutdownChain() {
   ProcCloseList();
   MemClose();
   IoClose();
+  localizationClose();
+  CryptKeysReset();  // wipes the key material
   SysClose();
   SysLog("Shutdown complete\n");
 }

@@ -4,12 +4,20 @@
 
 #include <cstdio>
 
+#include <cstring>
+
+#include "cmdlang/cmdlang.h"
 #include "core/core.h"
+#include "core/proc.h"
+#include "core/rand.h"
 #include "audits/audits.h"
 #include "game/game.h"
+#include "objects/obj.h"
 #include "objects/objects.h"
+#include "objects/sm.h"
 
 static bool g_started;
+static uint32_t g_frameClock;  // game time of the processes until the game's own clock exists
 
 int gameInit() {
   g_started = false;
@@ -23,11 +31,56 @@ int GameMakeUnitName(char* name32) {
   return unit;
 }
 
+static const char kDefaultStart[] = "set(str1 atstart) run(perm)";
+
+// The first program: -p names a state-machine program; otherwise the start-up command runs,
+// unless a tool already claimed the start (str1 "tool2") and the command is the default one.
+static void RunFirstProgram() {
+  const SysState* st = SysGetState();
+  if (st->gameParam && st->gameParamEnd > st->gameParam) {
+    char name[64];
+    size_t n = (size_t)(st->gameParamEnd - st->gameParam);
+    if (n >= sizeof name) return;  // no program has a name that long
+    memcpy(name, st->gameParam, n);
+    name[n] = '\0';
+    ObjRunProgram(nullptr, nullptr, name, nullptr, nullptr);
+    return;
+  }
+  const char* text = st->startCmd ? st->startCmd : kDefaultStart;
+  const char* end = st->startCmd ? st->startCmdEnd : text + strlen(text);
+  const char* str1 = respStrVar(0);
+  bool isDefault = (size_t)(end - text) == strlen(kDefaultStart) &&
+                   strncmp(text, kDefaultStart, end - text) == 0;
+  if (str1 && strcmp(str1, "tool2") == 0 && isDefault) return;
+  respExecStringEx(nullptr, nullptr, nullptr, text, end);
+}
+
+// The least of the game's start: the world, the state machines, the audits and the first
+// program, in the order the game will keep when it is built.
+int GameStart() {
+  if (ResTreeInit(0) < 0 || ObjWorldReset(0) < 0) return -1;
+  ProcControl(nullptr, PROC_OP_SET_TIMEBASE, (intptr_t)&g_frameClock);
+  int rc = SmInit();
+  if (rc < 0) return rc;
+  rc = ObjWorldSetup();
+  if (rc < 0) return rc;
+  AudLoadAllData();
+  AudClearOperatorRecord();
+  AudClearUnitServiceWords();
+  AudLoadOperatorRecord();
+  AudLoadUnitRecord();
+  AudPayTicketsOwed();
+  RunFirstProgram();
+  ResPushLoadTag('g', 'm');
+  return 0;
+}
+
 // Until the game is built a frame steps the clocks, clears, swaps and asks for the next frame.
 void GameDisplayFrame() {
   if (!g_started) {
+    RandSeed((int)SysTimeLocal());
+    if (GameStart() < 0) return;  // the next frame tries the whole start again
     g_started = true;
-    AudLoadAllData();
   }
   // Only once the audits are loaded may the counts the signal handlers left be added.
   SysSignalSafePoint();

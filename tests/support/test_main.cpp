@@ -4,6 +4,14 @@
 
 #include "support/testroot.h"
 
+// The Mesa and X libraries keep allocations for the life of the process; built in, so a test
+// binary run by hand or by ctest needs no LSAN_OPTIONS (tests/support/lsan.supp holds the same
+// list for the processes the tests start).
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libGLX\nleak:libGL.so\nleak:libGLdispatch\nleak:libX11\nleak:libxcb\n"
+         "leak:swrast_dri\nleak:libLLVM\nleak:libfontconfig\nleak:dri\n";
+}
+
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   qtest::TempRoot root;
