@@ -29,6 +29,15 @@ struct ProcModule {
 
 ProcModule g;
 
+// The lists are empty rings from load on, so an operation that walks them before ProcInit (a
+// command word waking every process, say) finds nothing instead of a null link.
+struct ListsAtLoad {
+  ListsAtLoad() {
+    NodeListInit(&g.live);
+    NodeListInit(&g.freeList);
+  }
+} g_listsAtLoad;
+
 Proc* ProcOf(N2* n) { return reinterpret_cast<Proc*>(n); }
 
 const char* ProcNameForFault() { return g.currentName; }

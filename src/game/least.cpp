@@ -48,7 +48,7 @@ static void RunFirstProgram() {
   }
   const char* text = st->startCmd ? st->startCmd : kDefaultStart;
   const char* end = st->startCmd ? st->startCmdEnd : text + strlen(text);
-  const char* str1 = respStrVar(0);
+  const char* str1 = respStrVar(1);
   bool isDefault = (size_t)(end - text) == strlen(kDefaultStart) &&
                    strncmp(text, kDefaultStart, end - text) == 0;
   if (str1 && strcmp(str1, "tool2") == 0 && isDefault) return;
