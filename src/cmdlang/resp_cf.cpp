@@ -139,10 +139,7 @@ int resReadCFPlain(FsFile* file, const char* name, const char* fileName) {
 }
 
 int respRun(RespCtx* ctx, Res*) {
-  if (respNextToken(ctx, nullptr, nullptr, nullptr) != RW_OPEN) {
-    SysLockup(RESP_ERR_SYNTAX);
-    return RESP_ERR_SYNTAX;
-  }
+  if (int rc = respExpectOpen(ctx)) return rc;
   char name[RESP_CF_NAME_MAX];
   const char* s;
   const char* e;

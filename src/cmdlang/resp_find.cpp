@@ -141,10 +141,7 @@ N2* FindByOwner(RespCtx* ctx, const Arg& mode) {
 
 int respFind(RespCtx* ctx, Res*) {
   PutSlot2(ctx, 0);
-  if (respNextToken(ctx, nullptr, nullptr, nullptr) != RW_OPEN) {
-    SysLockup(RESP_ERR_SYNTAX);
-    return RESP_ERR_SYNTAX;
-  }
+  if (int rc = respExpectOpen(ctx)) return rc;
   N2* found = nullptr;
   Arg last = {nullptr, nullptr, 0, false};
   while (true) {
@@ -219,10 +216,7 @@ int respFind(RespCtx* ctx, Res*) {
 
 int respRan(RespCtx* ctx, Res*) {
   PutSlot2(ctx, 0);
-  if (respNextToken(ctx, nullptr, nullptr, nullptr) != RW_OPEN) {
-    SysLockup(RESP_ERR_SYNTAX);
-    return RESP_ERR_SYNTAX;
-  }
+  if (int rc = respExpectOpen(ctx)) return rc;
   Arg objArg = ReadArg(ctx);
   bool bad;
   N2* node = ReadNodeRef(ctx, objArg, &bad);
@@ -277,10 +271,7 @@ int respRan(RespCtx* ctx, Res*) {
 }
 
 int respSound(RespCtx* ctx, Res*) {
-  if (respNextToken(ctx, nullptr, nullptr, nullptr) != RW_OPEN) {
-    SysLockup(RESP_ERR_SYNTAX);
-    return RESP_ERR_SYNTAX;
-  }
+  if (int rc = respExpectOpen(ctx)) return rc;
   const RespHooks* h = respGetHooks();
   int volume = -1;
   bool played = false;

@@ -22,23 +22,10 @@ int Finish(RespCtx* ctx, bool closed, int result) {
   return result;
 }
 
-bool ParseInt(const char* s, const char* e, long* out) {
-  bool neg = false;
-  if (s < e && *s == '-') neg = true, s++;
-  if (s >= e) return false;
-  long v = 0;
-  for (; s < e; s++) {
-    if (*s < '0' || *s > '9') return false;
-    if (v < 100000000) v = v * 10 + (*s - '0');
-  }
-  *out = neg ? -v : v;
-  return true;
-}
-
 // "$n": parameter n (n >= 0) or, with registers allowed, register -n-1 (n from -1 to -32).
 int ReadValue(RespCtx* ctx, const char* s, const char* e, bool registers, RespCell* out) {
   long n;
-  if (e - s < 2 || *s != '$' || !ParseInt(s + 1, e, &n)) {
+  if (e - s < 2 || *s != '$' || !respParseDecimal(s + 1, e, &n)) {
     SysLockup(RESP_ERR_SYNTAX);
     return RESP_ERR_SYNTAX;
   }
@@ -115,10 +102,7 @@ bool respSeqLabels(Res* seq, const RespLabel** table, int* count) {
 }
 
 int respIf(RespCtx* ctx, Res*) {
-  if (respNextToken(ctx, nullptr, nullptr, nullptr) != RW_OPEN) {
-    SysLockup(RESP_ERR_SYNTAX);
-    return RESP_ERR_SYNTAX;
-  }
+  if (int rc = respExpectOpen(ctx)) return rc;
   const char* s;
   const char* e;
   int code;
@@ -142,10 +126,7 @@ int respIf(RespCtx* ctx, Res*) {
 }
 
 int respBr(RespCtx* ctx, Res*) {
-  if (respNextToken(ctx, nullptr, nullptr, nullptr) != RW_OPEN) {
-    SysLockup(RESP_ERR_SYNTAX);
-    return RESP_ERR_SYNTAX;
-  }
+  if (int rc = respExpectOpen(ctx)) return rc;
   if (!ctx->labels || ctx->labelCount < 1) return Finish(ctx, false, -1);
   const char* s;
   const char* e;
@@ -193,10 +174,7 @@ int respBr(RespCtx* ctx, Res*) {
 }
 
 int respSub(RespCtx* ctx, Res*) {
-  if (respNextToken(ctx, nullptr, nullptr, nullptr) != RW_OPEN) {
-    SysLockup(RESP_ERR_SYNTAX);
-    return RESP_ERR_SYNTAX;
-  }
+  if (int rc = respExpectOpen(ctx)) return rc;
   const char* s;
   const char* e;
   int code;
@@ -209,7 +187,7 @@ int respSub(RespCtx* ctx, Res*) {
   char name[RESP_STR_SIZE];
   if (*s == '$') {
     long n;
-    if (e - s < 5 || memcmp(s + 1, "str", 3) != 0 || !ParseInt(s + 4, e, &n) || n < 0 ||
+    if (e - s < 5 || memcmp(s + 1, "str", 3) != 0 || !respParseDecimal(s + 4, e, &n) || n < 0 ||
         n >= RESP_STR_COUNT) {
       SysLockup(1);
       return Finish(ctx, false, 1);

@@ -15,6 +15,11 @@ int respFind(RespCtx* ctx, Res* source);
 int respRan(RespCtx* ctx, Res* source);
 int respSound(RespCtx* ctx, Res* source);
 
+// Reads the '(' that opens a word's list: 0, or -10999 (after SysLockup) when it is missing.
+int respExpectOpen(RespCtx* ctx);
+// A decimal number over the whole range [s, e); false when anything else is in it.
+bool respParseDecimal(const char* s, const char* e, long* out);
+
 // The labels of a compiled sequence resource (type 11): its table and count, or false.
 bool respSeqLabels(Res* seq, const RespLabel** table, int* count);
 // Skips to the ')' that closes the statement's list (the '(' already read); 0 or -10993.

@@ -245,10 +245,7 @@ int SetKey(RespCtx* ctx, bool append, bool* closed) {
 }
 
 int SetOrCat(RespCtx* ctx, bool append) {
-  if (respNextToken(ctx, nullptr, nullptr, nullptr) != RW_OPEN) {
-    SysLockup(RESP_ERR_SYNTAX);
-    return RESP_ERR_SYNTAX;
-  }
+  if (int rc = respExpectOpen(ctx)) return rc;
   bool closed = false;
   int r = SetKey(ctx, append, &closed);
   if (r < 0) return r;

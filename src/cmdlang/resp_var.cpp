@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "cmdlang/resp.h"
+#include "cmdlang/resp_local.h"
 #include "core/base/hash.h"
 #include "core/sys.h"
 #include "core/text.h"
@@ -18,8 +19,9 @@ const char* RangeEnd(const char* start, const char* end) {
   return end ? end : start + strlen(start);
 }
 
-// A decimal number over the whole range; false when anything else is in it.
-bool ParseDecimal(const char* s, const char* e, long* out) {
+}  // namespace
+
+bool respParseDecimal(const char* s, const char* e, long* out) {
   bool neg = false;
   if (s < e && *s == '-') {
     neg = true;
@@ -34,6 +36,8 @@ bool ParseDecimal(const char* s, const char* e, long* out) {
   *out = neg ? -v : v;
   return true;
 }
+
+namespace {
 
 bool IsSeqObj(const Obj* o) { return o && o->lnk.type == N2_OBJ && o->lnk.sub == OBJ_SEQ; }
 
@@ -105,7 +109,7 @@ RespCell* respVarRef(RespCtx* ctx, const char* start, const char* end) {
   if (start < end && (*start == '@' || *start == '$')) start++;
   if (end - start >= 3 && memcmp(start, "str", 3) == 0) {
     long n;
-    if (!ParseDecimal(start + 3, end, &n) || n < 0 || n >= RESP_STR_COUNT) {
+    if (!respParseDecimal(start + 3, end, &n) || n < 0 || n >= RESP_STR_COUNT) {
       SysLockup(1067);
       return nullptr;
     }
@@ -113,7 +117,7 @@ RespCell* respVarRef(RespCtx* ctx, const char* start, const char* end) {
     return &gStrScratch;
   }
   long n;
-  if (!ParseDecimal(start, end, &n)) return nullptr;
+  if (!respParseDecimal(start, end, &n)) return nullptr;
   if (n >= 0) {
     RespCell* p = ctx ? ctx->params : nullptr;
     if (!p || n + RESP_BLOCK_HEAD >= p[0]) return nullptr;
@@ -177,7 +181,7 @@ int respGetParam(RespCtx* ctx, int kind, void* out) {
       int code = respNextWord(ctx, &s, &e, nullptr);
       if (code < 0) return code;
       long n;
-      if (*s != '$' || !ParseDecimal(s + 1, e, &n)) return -2;
+      if (*s != '$' || !respParseDecimal(s + 1, e, &n)) return -2;
       if (!ctx->params) return RESP_ERR_NO_PARAMS;
       if (n < 0 || n + RESP_BLOCK_HEAD >= ctx->params[0]) return RESP_ERR_PARAM;
       RespCell* cell = &ctx->params[n + RESP_BLOCK_HEAD];
@@ -235,4 +239,10 @@ int respFindLabel(const RespLabel* table, int count, const char* start, const ch
     }
   }
   return -1;
+}
+
+int respExpectOpen(RespCtx* ctx) {
+  if (respNextToken(ctx, nullptr, nullptr, nullptr) == RW_OPEN) return 0;
+  SysLockup(RESP_ERR_SYNTAX);
+  return RESP_ERR_SYNTAX;
 }
