@@ -144,37 +144,36 @@ enum { kMaxRegionPairs = 256 };  // a list without its end marker stops here
 
 static const LocAdjDefault* RegionList() { return AudGetHooks()->regionAdjDefaults(); }
 
-int AdjApplyRegionValues() {
+// Calls apply(row, value) for each pair of the region's list whose id is an adjustment; -1 when
+// there is no list or a pair names no adjustment (the others are still applied), else 0.
+template <typename Apply>
+static int ForEachRegionPair(Apply apply) {
   const LocAdjDefault* list = RegionList();
   if (!list) return -1;
   int result = 0;
   for (int i = 0; i < kMaxRegionPairs && list[i].id != -1; i++) {
     int k = RowOf(list[i].id);
-    if (k < 0) {
+    if (k < 0)
       result = -1;
-      continue;
-    }
-    SetCurrent(k, list[i].value);
-    CopyToManaged(&gAdj[k]);
+    else
+      apply(k, list[i].value);
   }
   return result;
 }
 
+int AdjApplyRegionValues() {
+  return ForEachRegionPair([](int k, int value) {
+    SetCurrent(k, value);
+    CopyToManaged(&gAdj[k]);
+  });
+}
+
 int AdjApplyRegionDefaults() {
-  const LocAdjDefault* list = RegionList();
-  if (!list) return -1;
-  int result = 0;
-  for (int i = 0; i < kMaxRegionPairs && list[i].id != -1; i++) {
-    int k = RowOf(list[i].id);
-    if (k < 0) {
-      result = -1;
-      continue;
-    }
-    gAdjDef[k].value = list[i].value;
+  return ForEachRegionPair([](int k, int value) {
+    gAdjDef[k].value = value;
     gAdjDef[k].stamp = StampFor(AUD_BLK_ADJUSTDEF);
     AudSetDirty(AUD_BLK_ADJUSTDEF);
-  }
-  return result;
+  });
 }
 
 int32_t AdjRegionDefault(int id) {
