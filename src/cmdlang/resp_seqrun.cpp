@@ -7,8 +7,6 @@
 
 namespace {
 
-enum { SEQ_LOCALS_MAX = 256 };
-
 bool IsSeqObj(const Obj* o) { return o && o->lnk.type == N2_OBJ && o->lnk.sub == OBJ_SEQ; }
 
 uint16_t SeqLocalSize(Res* sequence) {
@@ -18,9 +16,10 @@ uint16_t SeqLocalSize(Res* sequence) {
   return size;
 }
 
-// The object layer's text runs need no result block: their callers never read one.
-int ObjExecStringEx(Obj* owner, int32_t*, void*, const char* text) {
-  return respExecStringEx(owner, nullptr, nullptr, text, nullptr);
+// The object layer's run record is the result block: the last command's value and object come
+// back whole in its cells.
+int ObjExecStringEx(Obj* owner, intptr_t* run, void*, const char* text) {
+  return respExecStringEx(owner, run, nullptr, text, nullptr);
 }
 
 int ObjExecObjString(ObjSeq* seq, void*, const char* text) {
@@ -43,23 +42,11 @@ int respExecObjString(Obj* seqObj, Res* sequence, const char* text) {
     rp.labels = labels;
     rp.labelCount = uint16_t(count);
   }
-  // The object keeps its locals as 32-bit words {size, index, values}; the run sees them as a
-  // value block of cells and its changes go back.
-  RespCell cells[SEQ_LOCALS_MAX];
-  uint32_t* locals = IsSeqObj(seqObj) ? reinterpret_cast<ObjSeq*>(seqObj)->locals : nullptr;
-  int size = 0;
-  if (SeqLocalSize(sequence) && locals) {
-    size = int(locals[0]);
-    if (size > SEQ_LOCALS_MAX) size = SEQ_LOCALS_MAX;
-    if (size >= RESP_BLOCK_HEAD) {
-      for (int i = 0; i < size; i++) cells[i] = int32_t(locals[i]);
-      cells[0] = size;
-      rp.params = cells;
-    }
-  }
+  // The object keeps its locals as a value block of cells {size, reserved, values}: the run
+  // reads and writes them in place. The size word never exceeds the cells behind it.
+  RespCell* locals = IsSeqObj(seqObj) ? reinterpret_cast<ObjSeq*>(seqObj)->locals : nullptr;
+  if (SeqLocalSize(sequence) && locals && locals[0] >= RESP_BLOCK_HEAD) rp.params = locals;
   int r = respRunText(&src, text);
-  if (rp.params)
-    for (int i = RESP_BLOCK_HEAD; i < size; i++) locals[i] = uint32_t(cells[i]);
   return (r >= 0 || r == RESP_END) ? 0 : r;
 }
 

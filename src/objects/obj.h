@@ -156,7 +156,7 @@ struct ObjSeq {
   const char* pendingAfter;  // 'a' text of the last signal
   const char* killText;
   void* regs;            // register record for the kill text (null when the program has no locals)
-  uint32_t* locals;      // {count, reserved, words...}; null when none
+  intptr_t* locals;      // {count, reserved, values...} in pointer-sized cells; null when none
 };
 
 // ---- The world record -----------------------------------------------------------------------------
@@ -337,7 +337,7 @@ int ObjCreateSeqByName(Obj* obj, const char* name, ObjSeq** out);
 int ObjSeqStep(ObjSeq* seq, void* program);
 int ObjRefresh(Obj* obj);
 void ObjSeqJump(ObjSeq* seq, const char* text);
-int ObjSeqGetLocals(ObjSeq* seq, uint32_t** out);
+int ObjSeqGetLocals(ObjSeq* seq, intptr_t** out);
 int ObjSeqSignal(ObjSeq* seq, int signal, intptr_t data);
 int ObjSignal(Obj* obj, int signal, intptr_t data);
 int ObjSignalByTag(int tag, int signal, intptr_t data);
@@ -352,14 +352,16 @@ struct ObjSeqInfo {
   const char* text;       // start of the program text
   void* program;          // compiled program, null when none
   uint32_t programFlags;  // bit 0: runnable
-  uint32_t localsSize;    // bytes
+  uint32_t localsSize;    // bytes of 4-byte words in the file; one cell per word in memory
   void* regs;             // register area when the program has locals
   int signalCount;        // 0: no signal entries
 };
 
 struct ObjHooks {
   // Command language.
-  int (*execStringEx)(Obj* owner, int32_t* run, void* regs, const char* text);
+  // run: a block of 16 pointer-sized cells {8, 2, 0...}; afterwards cells 2 and 4 hold the
+  // last command's value and object.
+  int (*execStringEx)(Obj* owner, intptr_t* run, void* regs, const char* text);
   int (*execObjString)(ObjSeq* seq, void* program, const char* text);
   // 0 and *out; 1 entry unset; -1 signal out of range. kind: 'b', 'a', 's'.
   int (*seqSignalEntry)(void* program, int signal, int kind, const char** out);

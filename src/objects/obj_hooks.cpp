@@ -4,7 +4,7 @@
 
 namespace {
 
-int LeastExecStringEx(Obj*, int32_t*, void*, const char*) { return 0; }
+int LeastExecStringEx(Obj*, intptr_t*, void*, const char*) { return 0; }
 int LeastExecObjString(ObjSeq*, void*, const char*) { return 0; }
 int LeastSeqSignalEntry(void*, int, int, const char**) { return -1; }
 int LeastSeqInfo(Res*, ObjSeqInfo* out) {

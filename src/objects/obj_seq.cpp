@@ -11,15 +11,26 @@ namespace {
 
 enum { SIGNAL_NOW = 0x1000, SIGNAL_MASK = 0xFFF, SEQ_LOCALS_HEAD = 2 };
 
-// A fresh run record for a text run on behalf of nobody: first words 8 and 2, the rest zero.
+// The locals follow the record directly.
+static_assert(sizeof(ObjSeq) % alignof(intptr_t) == 0);
+
+// A fresh run record for a text run on behalf of nobody: first cells 8 and 2, the rest zero.
+// Cells are pointer-sized: the run may leave an object's address in them.
 struct RunRecord {
-  int32_t words[16];
+  intptr_t words[16];
   RunRecord() {
     memset(words, 0, sizeof(words));
     words[0] = 8;
     words[1] = 2;
   }
 };
+
+// The file gives the locals in bytes of 4-byte words; in memory each word is a pointer-sized cell,
+// so an object or resource kept in a local survives whole.
+uint32_t SeqLocalCount(const ObjSeqInfo& info) { return info.localsSize / 4; }
+size_t SeqLocalsBytes(uint32_t count) {
+  return count ? (SEQ_LOCALS_HEAD + size_t(count)) * sizeof(intptr_t) : 0;
+}
 
 bool ObjIsSeq(const Obj* o) { return o && o->lnk.type == N2_OBJ && o->lnk.sub == OBJ_SEQ; }
 
@@ -34,10 +45,11 @@ void ObjSeqBind(ObjSeq* seq, const ObjSeqInfo& info) {
   seq->pos = nullptr;
   seq->wait = 0;
   seq->seqFlags = (seq->seqFlags & ~(0x1u | SEQF_STOPPED)) | SEQF_KILL_SELF;
-  if (info.localsSize >= 4) {
-    seq->locals = reinterpret_cast<uint32_t*>(seq + 1);
-    memset(seq->locals, 0, SEQ_LOCALS_HEAD * 4 + info.localsSize);
-    seq->locals[0] = info.localsSize / 4;
+  uint32_t count = SeqLocalCount(info);
+  if (count) {
+    seq->locals = reinterpret_cast<intptr_t*>(seq + 1);
+    memset(seq->locals, 0, SeqLocalsBytes(count));
+    seq->locals[0] = intptr_t(count);
     seq->regs = info.regs;
   }
 }
@@ -82,7 +94,7 @@ int ObjCreateSeq(N2* parent, Res* res, ObjSeq** out) {
     int r = gObjHooks.execStringEx(nullptr, run.words, nullptr, info.startText);
     if (r < 0) return r;
   }
-  size_t extra = info.localsSize ? SEQ_LOCALS_HEAD * 4 + info.localsSize : 0;
+  size_t extra = SeqLocalsBytes(SeqLocalCount(info));
   ObjSeq* seq = nullptr;
   int r = ObjAllocT(&seq, OBJ_SEQ, parent ? OBJA_UNLINKED : OBJA_ROOT, extra);
   if (r < 0) return r;
@@ -154,7 +166,7 @@ void ObjSeqJump(ObjSeq* seq, const char* text) {
   seq->wait = 0;
 }
 
-int ObjSeqGetLocals(ObjSeq* seq, uint32_t** out) {
+int ObjSeqGetLocals(ObjSeq* seq, intptr_t** out) {
   if (out) *out = nullptr;
   if (!seq || !seq->h.res) {
     SysLockup(-1);

@@ -8,7 +8,7 @@ using ObjKillTest = ObjTest;
 using ObjWorldTest = ObjTest;
 
 int gKillTexts;
-int CountKillText(Obj*, int32_t* run, void*, const char* text) {
+int CountKillText(Obj*, intptr_t* run, void*, const char* text) {
   if (run[0] == 8 && run[1] == 2 && std::string(text) == "bye") gKillTexts++;
   return 0;
 }
@@ -149,7 +149,7 @@ TEST_F(ObjKillTest, KillByLevelTagAndType) {
 
 TEST_F(ObjKillTest, SweepFromAKillTextWaitsForTheFrame) {
   ObjHooks hooks = {};
-  hooks.execStringEx = [](Obj*, int32_t*, void*, const char*) { return ObjSweep(); };
+  hooks.execStringEx = [](Obj*, intptr_t*, void*, const char*) { return ObjSweep(); };
   hooks.seqInfo = SeqWithKillText;
   ObjSetHooks(&hooks);
   Obj* owner = Make(OBJ_DISP, "owner");

@@ -80,9 +80,12 @@ TEST_F(SeqFixture, CreationStepsAndEndsByKillingItself) {
   EXPECT_STREQ(seq->h.name, "walk");
   EXPECT_STREQ(seq->pos, "body");  // the first step ran at creation
   EXPECT_EQ(gSteps, 1);
-  uint32_t* locals = nullptr;
+  intptr_t* locals = nullptr;
   EXPECT_EQ(ObjSeqGetLocals(seq, &locals), 3);
-  EXPECT_EQ(locals[2], 0u);
+  EXPECT_EQ(locals[2], 0);
+  EXPECT_EQ(seq->locals[0], 3);  // counted in words of the file, one cell each
+  locals[2] = reinterpret_cast<intptr_t>(owner);  // the last cell is the object's own
+  EXPECT_EQ(locals[2], reinterpret_cast<intptr_t>(owner));
   EXPECT_EQ(ObjSeqGetOwner(&seq->h.o), owner);
   ObjRefresh(&seq->h.o);
   EXPECT_FALSE(seq->h.o.lnk.flags & OBJF_KILLED);
