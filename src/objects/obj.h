@@ -359,8 +359,8 @@ struct ObjSeqInfo {
 
 struct ObjHooks {
   // Command language.
-  // run: a block of 16 pointer-sized cells {8, 2, 0...}; afterwards cells 2 and 4 hold the
-  // last command's value and object.
+  // run: the run's result block, 16 pointer-sized cells {8, 2, 0...}, so an object or resource
+  // the text leaves in it comes back whole.
   int (*execStringEx)(Obj* owner, intptr_t* run, void* regs, const char* text);
   int (*execObjString)(ObjSeq* seq, void* program, const char* text);
   // 0 and *out; 1 entry unset; -1 signal out of range. kind: 'b', 'a', 's'.
