@@ -29,6 +29,7 @@ const int kWaitMs = 90000;
 
 // A private X server, so that no other test's windows are mistaken for ours.
 struct Xvfb {
+  qtest::XLock lock;  // released after the server has gone
   pid_t pid = -1;
   std::string display;
 

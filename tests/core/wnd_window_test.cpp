@@ -41,6 +41,7 @@ void PinGlDriver() {
 }
 
 struct WndWindowTest : testing::Test {
+  qtest::XLock xlock;
   qtest::TempRoot root;
   void SetUp() override {
     if (!DisplayUp()) GTEST_SKIP() << "no X display (run the tests under Xvfb)";
@@ -121,6 +122,7 @@ TEST(WndNoDisplay, OpenFailsAndTheProcessGoesOn) {
 // A display without GLX (an X server started with the extension off): freeglut would end the
 // process inside glutInit, so WndOpen must refuse it first.
 TEST(WndNoGlx, OpenFailsAndTheProcessGoesOn) {
+  qtest::XLock xlock;
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   pid_t pid = fork();

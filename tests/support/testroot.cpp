@@ -1,5 +1,9 @@
 #include "support/testroot.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +53,16 @@ std::string TempRoot::read(const std::string& rel) const { return ReadFile(path_
 
 TempDir::TempDir() : path_(MakeTemp()) {}
 TempDir::~TempDir() { RemoveTree(path_); }
+
+XLock::XLock() : fd_(open("/tmp/quendle-tests-x.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+  if (fd_ >= 0)
+    while (flock(fd_, LOCK_EX) != 0) {
+    }
+}
+
+XLock::~XLock() {
+  if (fd_ >= 0) close(fd_);  // closing releases the lock
+}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -35,6 +35,19 @@ class TempDir {
   std::string path_;
 };
 
+// Held by every test that talks to an X server or starts one: CTest runs tests side by side, and
+// X servers starting and stopping next to connections to the shared display made those
+// connections fail now and then. Blocks until no other test holds it.
+class XLock {
+ public:
+  XLock();
+  ~XLock();
+  XLock(const XLock&) = delete;
+  XLock& operator=(const XLock&) = delete;
+ private:
+  int fd_;
+};
+
 std::string ReadFile(const std::string& path);
 bool WriteFile(const std::string& path, const std::string& content);
 void RemoveTree(const std::string& path);
