@@ -304,3 +304,34 @@ TEST(MathScalar, LerpAnglePow2AndColours) {
   EXPECT_FLOAT_EQ(MathSinTable[2048], 1);
   EXPECT_NEAR(MathCosTable[4096], -1, 1e-6);
 }
+
+TEST(MathRotation, MatricesMatchValuesComputedElsewhere) {
+  // Rz(0.3) Ry(0.2) Rx(0.1), Rx(0.1) Ry(0.2) Rz(0.3) and the quaternion qz qy qx of the same
+  // angles, column-major, worked out by hand from the axis rotations.
+  float m[9], q[4];
+  Mat3FromEuler(m, 0.1f, 0.2f, 0.3f);
+  ExpectNear(m, {0.9362934f, 0.2896295f, -0.1986693f, -0.2750958f, 0.9564251f, 0.0978434f,
+                 0.2183507f, -0.0369570f, 0.9751703f});
+  Mat3FromEulerRev(m, 0.1f, 0.2f, 0.3f);
+  ExpectNear(m, {0.9362934f, 0.3129918f, -0.1593451f, -0.2896295f, 0.9447025f, 0.1537920f,
+                 0.1986693f, -0.0978434f, 0.9751703f});
+  const float e[3] = {0.1f, 0.2f, 0.3f};
+  QuatFromEuler(q, e);
+  ExpectNear(q, {0.0342708f, 0.1060205f, 0.1435722f, 0.9833474f});
+}
+
+TEST(MathScalar, LerpAngleEndsOnHugeAndInfiniteDifferences) {
+  // Stepping by 2 pi never gets a difference of 1e30 (or infinity) into range.
+  float r = MathLerpAngle(0, 1e30f, 0.5f);
+  EXPECT_TRUE(std::isfinite(r));
+  EXPECT_GT(r, -kMathPi - 1e-3f);
+  EXPECT_LE(r, 0.0f);
+  EXPECT_TRUE(std::isnan(MathLerpAngle(0, INFINITY, 0.5f)));
+  EXPECT_NEAR(MathLerpAngle(0, -4 * kMathPi - 5, 1), -5 + 2 * kMathPi, 1e-4);
+}
+
+TEST(MathVector, SetLengthOfALargeVectorStaysFinite) {
+  float v[3] = {1e30f, 0, 0};
+  EXPECT_FLOAT_EQ(Vec3SetLength(v, 1e10f), 1e30f);
+  EXPECT_FLOAT_EQ(v[0], 1e10f);
+}

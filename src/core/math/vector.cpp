@@ -20,7 +20,7 @@ float Vec3Distance(const float* a, const float* b) {
 float Vec3SetLength(float* v, float length) {
   double l = Len(v);
   if (l == 0) return 0;
-  for (int i = 0; i < 3; ++i) v[i] = (float)(v[i] * length / l);
+  for (int i = 0; i < 3; ++i) v[i] = (float)((double)v[i] * length / l);
   return (float)l;
 }
 
@@ -71,11 +71,14 @@ double MathSinCosD(double a, double* sine) {
 float MathLerpAngle(float a, float b, float t) {
   const double twoPi = 2 * 3.14159265358979323846;
   double d = (double)b - a;
+  // fmod rather than repeated steps of 2 pi: a step is lost in the rounding of a huge difference
+  // and never ends on an infinite one.
   if (std::fabs(d) > 4.71238898) {
+    d = std::fmod(d, twoPi);
     if (d < 0)
-      while (d < 0) d += twoPi;
-    else
-      while (d > 0) d -= twoPi;
+      d += twoPi;
+    else if (d > 0)
+      d -= twoPi;
   }
   return (float)(a + t * d);
 }
