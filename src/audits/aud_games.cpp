@@ -123,7 +123,17 @@ int AudSaveGameRecords() {
 
 int AudLoadGameRecords() {
   int r = AudLoadNamedFile("gamerec", gRing, sizeof gRing, nullptr, nullptr);
-  if (r == 0 && AudNamedFileNeedsRepair("gamerec", gRing, sizeof gRing)) AudSaveGameRecords();
+  if (r == 0) {
+    if (AudNamedFileNeedsRepair("gamerec", gRing, sizeof gRing)) AudSaveGameRecords();
+    return r;
+  }
+  // No whole copy: the ring stays empty, so its count and figures must say so too, or the
+  // averages and the payout controller would take empty slots for games.
+  if (gAudit[AUD_GAMES_COMPLETED] != 0) {
+    gAudit[AUD_GAMES_COMPLETED] = 0;
+    AudUpdateGameRecordStats();
+    AudTouch(AUD_BLK_AUDIT);
+  }
   return r;
 }
 

@@ -48,6 +48,31 @@ TEST_F(GamesTest, RecordCarriesPriceTicketValueAndPayout) {
   EXPECT_EQ(Le32(Read("gamerec.000"), 4), 2u);
 }
 
+TEST_F(GamesTest, LostRingLeavesNoPhantomGames) {
+  AudAddGameRecord(50);
+  AudAddGameRecord(30);
+  AudSaveAll();
+  for (const char* n : {"gamerec.000", "gamerec.001", "gamerec.002"}) {
+    std::string f = Read(n);
+    f[32 + 4] ^= 1;  // the first record's tickets no longer match the CRC
+    Write(n, f);
+  }
+  Restart();
+  EXPECT_EQ(AudGameRecords()[0].valid, 0);
+  EXPECT_EQ(AudAuditWord(AUD_GAMES_COMPLETED), 0);
+  EXPECT_EQ(AudAuditWord(AUD_TIX_PAID_OVER_HIST), 0);
+  EXPECT_EQ(AudAuditWord(AUD_AVE_TIX_PAID), 0);
+  EXPECT_EQ(AudGetBlock(AUD_BLK_AUDIT)->dirty, 0);
+  AudAddGameRecord(20);
+  EXPECT_EQ(AudAuditWord(AUD_GAMES_COMPLETED), 1);
+  EXPECT_EQ(AudAuditWord(AUD_AVE_TIX_PAID), 20);
+  EXPECT_EQ(AudAuditWord(AUD_PCT_PAID), 20);
+  AudSaveAll();
+  Restart();
+  EXPECT_EQ(AudAuditWord(AUD_GAMES_COMPLETED), 1);
+  EXPECT_EQ(AudGameRecords()[0].tickets, 20);
+}
+
 TEST_F(GamesTest, RingKeepsTheLastFiveHundred) {
   for (int i = 1; i <= 501; i++) {
     AudAddTicketsWon(i);
