@@ -101,16 +101,17 @@ N2* FindRelative(N2* from, bool kids, int sub, const Arg& name, int depth = 0) {
 int FindRelativeItem(RespCtx* ctx, bool kids, N2** found, Arg* last) {
   Arg kind = ReadArg(ctx);
   *last = kind;
+  if (Missing(kind)) {
+    SysLockup(*found ? 1100 : 1099);
+    return 0;
+  }
+  // The name is read in every case, so that it is never taken for an item of its own.
+  Arg name = ReadArg(ctx);
+  *last = name;
   if (!*found) {
     SysLockup(1099);
     return 0;
   }
-  if (Missing(kind)) {
-    SysLockup(1100);
-    return 0;
-  }
-  Arg name = ReadArg(ctx);
-  *last = name;
   if (Missing(name)) return 0;
   int sub;
   if ((*found)->type == N2_OBJ) {
@@ -132,8 +133,11 @@ N2* FindByOwner(RespCtx* ctx, const Arg& mode) {
   if (StrCompareNoCaseRange(mode.s, mode.e, "prime", nullptr, 8) == 0)
     return ObjGetParent(&owner->lnk);
   if (StrCompareNoCaseRange(mode.s, mode.e, "ran", nullptr, 8) != 0) return nullptr;
+  // The root animation carries 0x80 in its own flags word; 0x80 of the link is "permanent".
   for (N2* n = owner->lnk.next; n && n != &owner->lnk; n = n->next)
-    if (n->type == N2_OBJ && n->sub == OBJ_ANI && (n->flags & 0x80)) return n;
+    if (n->type == N2_OBJ && n->sub == OBJ_ANI &&
+        (reinterpret_cast<ObjAniRes*>(n)->aniFlags & ANIF_APPLIED))
+      return n;
   return nullptr;
 }
 

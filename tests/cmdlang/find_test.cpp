@@ -57,6 +57,8 @@ TEST_F(CmdTest, FindItems) {
       {"find(ob=$-2)", b},
       {"find(ob=$-3)", nullptr},
       {"find(sk kan x)", nullptr},
+      // With nothing found the name is still read: "robot" is no "r" item of its own.
+      {"find(s disp robot kan walk)", nullptr},
   };
   for (auto& c : cases) {
     TextRun run;
@@ -84,7 +86,10 @@ TEST_F(CmdTest, FindByOwner) {
   EXPECT_EQ(run.results[2], reinterpret_cast<RespCell>(parent));
   run("find(l ran)");
   EXPECT_EQ(run.results[2], 0);
-  ani->lnk.flags |= 0x80;
+  ani->lnk.flags |= 0x80;  // "permanent" on the link is not the root mark
+  run("find(l ran)");
+  EXPECT_EQ(run.results[2], 0);
+  reinterpret_cast<ObjAniRes*>(ani)->aniFlags |= ANIF_APPLIED;
   run("find(l ran) find(r kan x)");
   EXPECT_EQ(run.results[2], 0);  // the second find cleared it
   run("find(l ran)");
