@@ -210,15 +210,12 @@ int respDispatch(int code, RespCtx* ctx, Res* source) {
   bool handled;
   int r = Inline(code, ctx, source, &handled);
   if (handled) return r;
-  if (code == RW_CREATERT) {
-    if (RespHandler fn = respGetHandler(code)) fn(ctx, source);
-    return 0;
-  }
-  if (RespHandler fn = respGetHandler(code)) {
-    r = fn(ctx, source);
-    return r > 0 ? 0 : r;
-  }
-  return Unknown(code, ctx, source);
+  RespHandler fn = respGetHandler(code);
+  if (!fn) return Unknown(code, ctx, source);
+  r = fn(ctx, source);
+  // A render texture that cannot be made does not end the run.
+  if (code == RW_CREATERT) return 0;
+  return r > 0 ? 0 : r;
 }
 
 int respRunTextFrom(Res* source, const char* text, const char** stop) {

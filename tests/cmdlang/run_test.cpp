@@ -70,6 +70,17 @@ TEST_F(RunTest, EntryPointResults) {
   EXPECT_TRUE(Locked(1068));
 }
 
+TEST_F(RunTest, CreatertWithoutItsHandlerTakesTheUnknownPath) {
+  EXPECT_EQ(respExecString("creatert(t 64 64) kill(a)"), -10999);
+  EXPECT_TRUE(gCalls.empty());
+  EXPECT_TRUE(Locked(1120));
+  // With its handler, a failure to make the texture does not end the run.
+  respSetHandler(RW_CREATERT, [](RespCtx* ctx, Res* src) { return Recorder(ctx, src), -1; });
+  EXPECT_EQ(respExecString("creatert(t 64 64) kill(a)"), 0);
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"creatert", "kill"}));
+  respSetHandler(RW_CREATERT, nullptr);
+}
+
 TEST_F(RunTest, RawResultsOfRunText) {
   TextRun run;
   EXPECT_EQ(run("kill(a)"), -10993);
