@@ -273,6 +273,10 @@ void respWordsReset() {
 }
 
 int ObjRestartTimeCb(Obj* obj, void*) {
-  if (IsSeqObj(obj)) reinterpret_cast<ObjSeq*>(obj)->startMs = SysTimeMs();
+  if (IsSeqObj(obj)) {
+    auto* seq = reinterpret_cast<ObjSeq*>(obj);
+    seq->startMs = SysTimeMs();
+    seq->wait = 0;
+  }
   return 1;
 }

@@ -203,8 +203,10 @@ TEST_F(FlowTest, SetTimeZeroRestartsSequences) {
   Obj* o = nullptr;
   ASSERT_EQ(ObjAlloc(&o, OBJ_SEQ, sizeof(ObjSeq), OBJA_ROOT), 0);
   reinterpret_cast<ObjSeq*>(o)->startMs = 1;
+  reinterpret_cast<ObjSeq*>(o)->wait = 9;
   EXPECT_EQ(respExecString("set(time 0)"), 0);
   EXPECT_NE(reinterpret_cast<ObjSeq*>(o)->startMs, 1u);
+  EXPECT_EQ(reinterpret_cast<ObjSeq*>(o)->wait, 0);
   EXPECT_EQ(respGetHooks()->gameClockOp(3, 0), 0);
 }
 
