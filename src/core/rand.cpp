@@ -1,5 +1,6 @@
 #include "core/rand.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <ctime>
 
@@ -17,11 +18,16 @@ uint32_t RandInt(uint32_t n) {
   return (uint32_t)rand() % n;
 }
 
+// A draw just below 2^31 rounds to the upper bound in single precision: keep it out of the range.
 float RandRange(float low, float high) {
-  return (float)(low + rand() * kScale * ((double)high - low));
+  float v = (float)(low + rand() * kScale * ((double)high - low));
+  return v == high && high != low ? std::nextafter(high, low) : v;
 }
 
-float RandUnit() { return (float)(rand() * kScale); }
+float RandUnit() {
+  float v = (float)(rand() * kScale);
+  return v < 1.0f ? v : std::nextafter(1.0f, 0.0f);
+}
 
 void RandLcgSeed(uint32_t seed) { g_lcgSeed = seed; }
 
@@ -39,9 +45,12 @@ uint32_t RandLcgNext() {
 
 uint32_t RandLcgInt(uint32_t n) { return n ? RandLcgNext() % n : 0; }
 
-int RandLcgIntRange(int a, int b) { return b > a ? a + (int)(RandLcgNext() % (uint32_t)(b - a)) : a; }
+// The widths are taken unsigned: b - a and 2a pass the int range for wide arguments.
+int RandLcgIntRange(int a, int b) {
+  return b > a ? a + (int)(RandLcgNext() % ((uint32_t)b - (uint32_t)a)) : a;
+}
 
-int RandLcgIntSym(int a) { return a > 0 ? a - (int)(RandLcgNext() % (uint32_t)(2 * a)) : 0; }
+int RandLcgIntSym(int a) { return a > 0 ? a - (int)(RandLcgNext() % (2u * (uint32_t)a)) : 0; }
 
 float RandLcgFloat(float x) { return Step(RandLcgNext(), x); }
 

@@ -68,3 +68,26 @@ TEST(Rand, EnginesOwnGenerator) {
   RandLcgSeed(5);
   EXPECT_EQ(RandLcgInt(1000), a);
 }
+
+TEST(Rand, TopDrawStaysBelowTheUpperBound) {
+  // This seed's first draw is 2^31 - 12, which rounds to 1.0 in single precision.
+  const int seed = 22100322;
+  RandSeed(seed);
+  EXPECT_LT(RandUnit(), 1.0f);
+  RandSeed(seed);
+  EXPECT_LT(RandRange(1, 5), 5.0f);
+  RandSeed(seed);
+  EXPECT_GT(RandRange(5, 1), 1.0f);
+}
+
+TEST(Rand, EnginesOwnGeneratorOnWideRanges) {
+  RandLcgSeed(3);
+  for (int i = 0; i < 50; ++i) {
+    int r = RandLcgIntRange(-2000000000, 2000000000);
+    EXPECT_GE(r, -2000000000);
+    EXPECT_LT(r, 2000000000);
+    int s = RandLcgIntSym(1 << 30);
+    EXPECT_GT(s, -(1 << 30));
+    EXPECT_LE(s, 1 << 30);
+  }
+}
