@@ -136,6 +136,45 @@ TEST_F(FlowTest, SubAndReturn) {
   EXPECT_EQ(gCalls, (std::vector<std::string>{"in", "back"}));
 }
 
+TEST_F(FlowTest, BrAndSubReachTheLabelsOfACompiledSequence) {
+  // A compiled sequence "sq" in one block: header, text, one label "go".
+  static struct {
+    uint8_t head[16];
+    char text[48];
+    RespLabel label;
+  } data{};
+  uint16_t textSize = sizeof(data.text), labels = 1;
+  memcpy(data.head + 4, &textSize, 2);
+  memcpy(data.head + 12, &labels, 2);
+  strcpy(data.text, "go: print(seq) return()");
+  strcpy(data.label.name, "go");
+  data.label.target = int32_t(data.text + 4 - reinterpret_cast<char*>(&data.label.target));
+  Res* res = nullptr;
+  ASSERT_EQ(ResAlloc(&res, RES_SEQUENCE, sizeof(Res), 0, "sq"), 0);
+  res->data = &data;
+  struct {
+    const char* text;
+    int want;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"br(SQ.go) print(no) a: print(a)", 0, {"seq"}},
+      {"sub(sq.GO) print(back) a: print(a)", -10993, {"seq", "back", "a"}},
+      {"br(nosuch.go) print(n) a: print(a)", -10993, {"n", "a"}},
+      {"br(sq.gone) print(n) a: print(a)", -10993, {"n", "a"}},
+      {"sub(nosuch.go) print(n) a: print(a)", -10993, {"n", "a"}},
+  };
+  for (auto& c : cases) {
+    gCalls.clear();
+    TextRun run;
+    Program p(c.text);
+    EXPECT_EQ(p.Run(run), c.want) << c.text;
+    EXPECT_EQ(gCalls, c.calls) << c.text;
+  }
+  EXPECT_TRUE(Locked(1));
+  EXPECT_TRUE(Locked(1092));
+  res->data = nullptr;
+}
+
 TEST_F(FlowTest, SubDepthIsBounded) {
   // f calls itself: eight calls nest, the ninth reports LOCKUP 1 and goes on after it.
   TextRun run;
