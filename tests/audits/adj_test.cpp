@@ -1,5 +1,6 @@
 // Adjustments: the table, reads and writes, region defaults, the managed copy and the reconcile.
 #include <cstdio>
+#include <filesystem>
 
 #include "aud_fixture.h"
 
@@ -160,6 +161,23 @@ TEST_F(AdjTest, ResetToDefaultsEndsRestoredStateOnceSaved) {
   AdjSet(15, 50, 0);
   EXPECT_EQ(AdjGetRecord(15)->stamp, (int32_t)W().utc);  // not 0: wins against older server rows
   EXPECT_EQ(AudResetTimes()[5], (int32_t)(W().utc - 100));
+}
+
+TEST_F(AdjTest, ResetWhoseSaveFailedStaysRestoredUntilAGoodSave) {
+  AudLoadAllData();
+  std::filesystem::remove_all(Dir());
+  AudReset(3);
+  EXPECT_EQ(AudGetBlock(AUD_BLK_ADJUST)->restored, 1);
+  EXPECT_EQ(AudGetBlock(AUD_BLK_ADJUST)->dirty, 1);
+  AdjSet(15, 50, 0);
+  EXPECT_EQ(AdjGetRecord(15)->stamp, 0);  // the defaults are not on disk yet
+  std::filesystem::create_directories(Dir());
+  W().clockMs += 1000;
+  EXPECT_EQ(AudLoop(), 0);
+  EXPECT_EQ(AudGetBlock(AUD_BLK_ADJUST)->restored, 0);
+  W().utc += 10;
+  AdjSet(15, 51, 0);
+  EXPECT_EQ(AdjGetRecord(15)->stamp, (int32_t)W().utc);
 }
 
 TEST_F(AdjTest, ResetOneAndSetDefault) {
