@@ -39,7 +39,8 @@ struct XmlReader {
   void* user;        // free for the callbacks' owner
 };
 
-// Open on a memory buffer or a file (a path under the root). 1 when libxml2 opened it, else 0.
+// Open on a memory buffer or a file (a path under the root). 1 when libxml2 opened it, else 0;
+// either way the pending list is empty and XmlReaderReadAll and XmlFlushPending are safe to call.
 int XmlReaderOpen(XmlReader* r, const char* buffer, int length, XmlAttrsFn attrs, XmlTextFn text,
                   XmlEndFn end, XmlStartFn start);
 int XmlReaderOpenFile(XmlReader* r, const char* path, XmlAttrsFn attrs, XmlTextFn text, XmlEndFn end,

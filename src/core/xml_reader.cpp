@@ -22,7 +22,11 @@ static void Prepare(XmlReader* r, XmlTextReaderPtr reader, XmlAttrsFn attrs, Xml
 
 int XmlReaderOpen(XmlReader* r, const char* buffer, int length, XmlAttrsFn attrs, XmlTextFn text,
                   XmlEndFn end, XmlStartFn start) {
-  if (!r || !buffer || length < 0) return 0;
+  if (!r) return 0;
+  if (!buffer || length < 0) {  // no reader, but a defined one: read and flush do nothing
+    Prepare(r, nullptr, attrs, text, end, start);
+    return 0;
+  }
   Prepare(r, xmlReaderForMemory(buffer, length, nullptr, nullptr, 0), attrs, text, end, start);
   return r->reader != nullptr;
 }
@@ -30,7 +34,11 @@ int XmlReaderOpen(XmlReader* r, const char* buffer, int length, XmlAttrsFn attrs
 int XmlReaderOpenFile(XmlReader* r, const char* path, XmlAttrsFn attrs, XmlTextFn text, XmlEndFn end,
                       XmlStartFn start) {
   char full[PATH_MAX];
-  if (!r || !path || SysRootPath(path, full, sizeof full) < 0) return 0;
+  if (!r) return 0;
+  if (!path || SysRootPath(path, full, sizeof full) < 0) {
+    Prepare(r, nullptr, attrs, text, end, start);
+    return 0;
+  }
   Prepare(r, xmlNewTextReaderFilename(full), attrs, text, end, start);
   return r->reader != nullptr;
 }
@@ -57,6 +65,8 @@ static void HandleNode(XmlReader* r) {
   char* name = (char*)xmlTextReaderName(r->reader);
   if (!name) return;
   int type = xmlTextReaderNodeType(r->reader);
+  // Asked before any callback: one that moves the reader onto an attribute makes libxml2 answer 0.
+  bool empty = type == kXmlElement && xmlTextReaderIsEmptyElement(r->reader) == 1;
   if (type == XML_READER_TYPE_SIGNIFICANT_WHITESPACE) {
     XmlFree(name);
     return;
@@ -71,8 +81,6 @@ static void HandleNode(XmlReader* r) {
     if (type == kXmlEndElement && r->onEnd) r->onEnd(n->text, r);
     if (type == kXmlElement && r->onStart) r->onStart(n->text, r);
   }
-  // Asked before the attributes callback, which may move the reader onto an attribute.
-  bool empty = type == kXmlElement && xmlTextReaderIsEmptyElement(r->reader) == 1;
   int count = xmlTextReaderAttributeCount(r->reader);
   if (count > 0 && r->onAttributes) r->onAttributes(r->newest ? r->newest->text : nullptr, count, r);
   // <a/> delivers no end element of its own: record one, so that callers tracking nesting (the

@@ -170,3 +170,35 @@ TEST(XmlReaderCallbacks, ParseErrorStopsTheRead) {
   EXPECT_EQ(g_events[0].kind + g_events[0].name, "starta");
   XmlFlushPending(&r);
 }
+
+TEST(XmlReaderCallbacks, EmptyElementClosesWhenTheStartCallbackReadsAttributes) {
+  // A start callback that moves the reader onto an attribute must not hide that <d/> is empty.
+  XmlReader r;
+  g_events.clear();
+  auto start = [](const char* n, XmlReader* rd) {
+    char* name = nullptr;
+    XmlFree(XmlGetAttributeNo(rd->reader, 0, &name));
+    XmlFree(name);
+    OnStart(n, rd);
+  };
+  std::string s = "<r><d k=\"v\"/><e/></r>";
+  ASSERT_EQ(XmlReaderOpen(&r, s.data(), (int)s.size(), nullptr, nullptr, OnEnd, start), 1);
+  EXPECT_EQ(XmlReaderReadAll(&r), 0);
+  std::vector<std::string> got;
+  for (auto& e : g_events) got.push_back(e.kind + ":" + e.name);
+  std::vector<std::string> want = {"start:r", "start:d", "end:d", "start:e", "end:e", "end:r"};
+  EXPECT_EQ(got, want);
+  XmlFlushPending(&r);
+}
+
+TEST(XmlReaderCallbacks, FailedOpenLeavesNothingToFlush) {
+  XmlReader r;
+  memset(&r, 0x5a, sizeof r);
+  EXPECT_EQ(XmlReaderOpen(&r, "<a/>", -1, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(XmlReaderReadAll(&r), -1);
+  XmlFlushPending(&r);
+  memset(&r, 0x5a, sizeof r);
+  EXPECT_EQ(XmlReaderOpen(&r, nullptr, 4, nullptr, nullptr, nullptr, nullptr), 0);
+  XmlFlushPending(&r);
+  EXPECT_EQ(r.oldest, nullptr);
+}
