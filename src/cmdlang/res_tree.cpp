@@ -166,13 +166,15 @@ int ResUnregister(Res* res) {
   if (!names) return -1;
   char low[16];
   LowerName(res->name, low);
-  Res* entry = static_cast<Res*>(HashGetName(names, low, nullptr));
-  if (entry && entry != res) return -2;
+  // The id entry goes even when the name entry is another record's: an image whose name was
+  // taken still holds its id, and the table must not keep it once the record is freed.
   if (IsImage(res) && res->data) {
     int id = ImageIdOf(res);
     if (HashGetInt(gRes.imageIds, uint32_t(id), nullptr) == res)
       HashRemoveInt(gRes.imageIds, uint32_t(id));
   }
+  Res* entry = static_cast<Res*>(HashGetName(names, low, nullptr));
+  if (entry && entry != res) return -2;
   return HashRemoveName(names, low);
 }
 

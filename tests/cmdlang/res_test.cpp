@@ -162,6 +162,27 @@ TEST_F(CmdTest, ImagesByIdAndTexture) {
   a->data = nullptr;  // the ids stay with the local arrays
 }
 
+TEST_F(CmdTest, AnImageWhoseNameIsTakenLeavesTheIdTableWhenFreed) {
+  static int32_t d1[4] = {0, 0, 1, 5}, d2[4] = {0, 0, 2, 6};
+  Res* a = Make(RES_IMAGE, "same", RESA_NO_REGISTER);
+  a->data = d1;
+  ASSERT_GE(ResRegister(a, 0), 0);
+  Res* b = Make(RES_IMAGE, "same", RESA_NO_REGISTER);
+  b->data = d2;
+  EXPECT_EQ(ResRegister(b, 0), -2);  // the name is a's; b still holds id 2
+  Res* out = nullptr;
+  EXPECT_EQ(ResFindById(2, &out, nullptr), 0);
+  EXPECT_EQ(out, b);
+  EXPECT_EQ(ResMarkUnload(b), 0);
+  EXPECT_EQ(ResFindById(2, &out, nullptr), -1);
+  EXPECT_EQ(ResFlushUnloaded(), 1);
+  uint32_t tex = 0;
+  EXPECT_EQ(ResFindById(2, &out, &tex), -1);  // never the freed record
+  EXPECT_EQ(ResFindById(1, &out, &tex), 0);
+  EXPECT_EQ(out, a);
+  EXPECT_EQ(ResFindByTexture(6, &out), -1);
+}
+
 TEST_F(CmdTest, ProgramTable) {
   struct Prog {
     char name[16];
