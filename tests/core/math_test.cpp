@@ -111,10 +111,13 @@ TEST(MathQuat, NonUnitQuaternionStillGivesARotation) {
 }
 
 TEST(MathQuat, ToEulerRoundTripsAwayFromAndAtTheLock) {
-  // (0.5, 0.5, 0.5, 0.5) has w y + x z = 0.5 but is far from the lock; the others are at it.
+  // (0.5, 0.5, 0.5, 0.5) has w y + x z = 0.5 but is far from the lock; the next two are ordinary
+  // rotations; the last two are Rx(0.4) followed by Ry(pi/2) and by Ry(-pi/2), at the lock.
   const float qs[][4] = {{0.5f, 0.5f, 0.5f, 0.5f},
                          {0.2f, 0.6928203f, 0.2f, 0.6928203f},
-                         {0.3f, -0.64f, -0.3f, 0.64f}};
+                         {0.3f, -0.64f, -0.3f, 0.64f},
+                         {0.1404804f, 0.6930117f, -0.1404804f, 0.6930117f},
+                         {0.1404804f, -0.6930117f, 0.1404804f, 0.6930117f}};
   for (auto& q0 : qs) {
     float q[4] = {q0[0], q0[1], q0[2], q0[3]}, e[3], fromQ[9], fromE[9];
     QuatNormalize(q);
@@ -122,6 +125,14 @@ TEST(MathQuat, ToEulerRoundTripsAwayFromAndAtTheLock) {
     Mat3FromQuatB(fromQ, q);
     Mat3FromEuler(fromE, e[0], e[1], e[2]);
     for (int i = 0; i < 9; ++i) EXPECT_NEAR(fromE[i], fromQ[i], 2e-3) << i;
+  }
+  for (int sign : {1, -1}) {  // at the lock the whole turn goes into X
+    const float* q = qs[sign == 1 ? 3 : 4];
+    float e[3];
+    QuatToEuler(e, q);
+    EXPECT_NEAR(e[0], 0.4f, 1e-4) << sign;
+    EXPECT_NEAR(e[1], sign * kMathPi / 2, 2e-3) << sign;
+    EXPECT_EQ(e[2], 0.0f) << sign;
   }
 }
 
