@@ -54,7 +54,7 @@ struct AdjTables {
   AdjEntry defaults[ADJ_COUNT];
   AdjTables() : index(), defaults() {
     for (int k = 0; k < ADJ_COUNT; k++) {
-      index[k] = {k + 1, kRows[k].name, kRows[k].classBits};
+      index[k] = {k + 1, &gAdj[k], &gAdjDef[k], kRows[k].classBits, kRows[k].name};
       defaults[k] = {kRows[k].def, k + 1, kRows[k].min, kRows[k].max, 0};
     }
   }

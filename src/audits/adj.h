@@ -65,8 +65,10 @@ enum {
 // One row of the static index.
 struct AdjIndexEntry {
   int32_t id;
-  const char* name;  // menu label, or "" where the pages show none
+  AdjEntry* current;   // the record in "adjust"
+  AdjEntry* defaults;  // the record in "adjustdef"
   uint32_t classBits;
+  const char* name;    // menu label, or "" where the pages show none
 };
 const AdjIndexEntry* AdjIndexRow(int id);  // null for an id not in the table
 const AdjEntry* AdjBuiltInDefaults();      // the 37 built-in default records

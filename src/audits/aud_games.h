@@ -47,5 +47,15 @@ struct AudCounterRow {
   int word;
 };
 const AudCounterRow* AudCounterTable();  // AUD_COUNTER_ROWS rows
+// One counter report: unit id, counter number, UTC time text and the value as "%i", the texts
+// zero-padded.
+struct AudMirrorAuditRecord {
+  char unitId[32];
+  int32_t counterId;
+  char timeText[32];
+  char valueText[32];
+};
+void AudMirrorAuditRecordPack(const AudMirrorAuditRecord* record,
+                              uint8_t out[AUD_MIRROR_RECORD_SIZE]);
 // Queues one counter report per row; the last queue result.
 int AudSubmitCounters();

@@ -18,21 +18,27 @@ static const CounterTableImage kCounters;
 
 const AudCounterRow* AudCounterTable() { return kCounters.rows; }
 
+void AudMirrorAuditRecordPack(const AudMirrorAuditRecord* r, uint8_t out[AUD_MIRROR_RECORD_SIZE]) {
+  memcpy(out, r->unitId, 32);
+  AudPut32(out + 32, (uint32_t)r->counterId);
+  memcpy(out + 36, r->timeText, 32);
+  memcpy(out + 68, r->valueText, 32);
+}
+
 int AudSubmitCounters() {
-  uint8_t rec[AUD_MIRROR_RECORD_SIZE] = {};
-  memcpy(rec, AudUnitId(), 32);
-  char timeText[32] = {};
-  AudFormatUtc(AudUtcNow(), timeText, sizeof timeText);
-  memcpy(rec + 36, timeText, 32);
+  AudMirrorAuditRecord rec = {};
+  memcpy(rec.unitId, AudUnitId(), 32);
+  AudFormatUtc(AudUtcNow(), rec.timeText, sizeof rec.timeText);
   int result = 0;
   for (const AudCounterRow& row : kCounters.rows) {
     // Float words go out as the integer of their bits.
     int32_t value = row.block == AUD_BLK_COIN ? gCoin[row.word] : gAudit[row.word];
-    char valueText[32] = {};
-    snprintf(valueText, sizeof valueText, "%i", (int)value);
-    AudPut32(rec + 32, (uint32_t)row.counterId);
-    memcpy(rec + 68, valueText, 32);
-    result = AudGetHooks()->netReqSubmitMirrorAudit(rec);
+    rec.counterId = row.counterId;
+    memset(rec.valueText, 0, sizeof rec.valueText);
+    snprintf(rec.valueText, sizeof rec.valueText, "%i", (int)value);
+    uint8_t packed[AUD_MIRROR_RECORD_SIZE];
+    AudMirrorAuditRecordPack(&rec, packed);
+    result = AudGetHooks()->netReqSubmitMirrorAudit(packed);
   }
   return result;
 }

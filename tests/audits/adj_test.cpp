@@ -36,6 +36,9 @@ TEST_F(AdjTest, TableHoldsDefaultsAndLimits) {
     EXPECT_EQ(AdjSetDefault(id, 1, 0), -1);
     EXPECT_EQ(AdjResetToDefault(id), -1);
   }
+  EXPECT_EQ(AdjIndexRow(15)->current, AdjGetRecord(15));
+  EXPECT_EQ(AdjIndexRow(15)->defaults, AdjGetDefaultRecord(15));
+  EXPECT_STREQ(AdjIndexRow(15)->name, "GAME_VOLUME");
   EXPECT_EQ(AdjIndexRow(20)->classBits, (uint32_t)ADJ_CLASS_LOCAL_ONLY);
   EXPECT_EQ(AdjIndexRow(21)->classBits, (uint32_t)ADJ_CLASS_NEW_DEFAULT);
 }
