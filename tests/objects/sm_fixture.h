@@ -24,7 +24,9 @@ struct Program {
   SM_Program p;
   explicit Program(const SM_Machine* m = nullptr, const char* text = nullptr, const char* name = "prog") {
     EXPECT_EQ(sm_program_init(&p, name, nullptr, nullptr, nullptr), 0);
-    if (m && text) EXPECT_EQ(sm_compile(&p, m, text), 0);
+    if (m && text) {
+      EXPECT_EQ(sm_compile(&p, m, text), 0);
+    }
   }
   ~Program() { sm_program_clear(&p); }
   int count() const { return p.instructions.count; }

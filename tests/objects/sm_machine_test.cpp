@@ -114,8 +114,9 @@ TEST(SmCompile, OverlongLinesAndArguments) {
   DNDataType big = {};
   strcpy(big.name, "Huge");
   big.size = 2000;
-  if (!dndt_find_type(sm_default_registry(), "Huge"))
+  if (!dndt_find_type(sm_default_registry(), "Huge")) {
     ASSERT_GE(dndt_add_type(sm_default_registry(), &big), 0);
+  }
   SM_ActionDef row;
   sm_action_def_init(&row, 300, "HUGE", "Huge", 0, nullptr);
   ASSERT_EQ(sm_add_instructions(&mc.m, &row, 1), 0);
