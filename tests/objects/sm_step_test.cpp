@@ -251,6 +251,18 @@ TEST(SmStep, ASharedProgramRunsEachClassesOwnActions) {
   EXPECT_EQ(gCalls[0], 2);
   EXPECT_EQ(gCalls[1], 1);
   EXPECT_EQ(gCalls[2], 0);
+  // Event actions of a shared program run each class's own action of that word as well.
+  Program events(&a.m, "MSLEEP 0\nEVENTACTION hit ACT");
+  memset(gCalls, 0, sizeof(gCalls));
+  {
+    Instance ia(&a.m, &events.p);
+    Instance ib(&b.m, &events.p);
+    EXPECT_EQ(sm_send_event(&ib.i, "hit", nullptr), 0);
+    EXPECT_EQ(sm_send_event(&ia.i, "hit", nullptr), 0);
+  }
+  EXPECT_EQ(gCalls[0], 1);
+  EXPECT_EQ(gCalls[1], 1);
+  EXPECT_EQ(gCalls[2], 0);
   // An argument of a size the other class's action does not take is passed over.
   Machine c("C");
   SM_ActionDef rowC;
