@@ -33,6 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (XmlParseToList((const char*)data, (int)size, &doc, malloc, free) == 1) {
     XmlElem* e = nullptr;
     XmlFirstText(&doc, "a", &e);
+    DList found;
+    DListInit(&found);
+    XmlFindTexts(&doc, "a", &found);
+    XmlFindByName(&doc, "b", &found);
+    DListClear(&found);
     XmlFreeList(&doc);
   }
   XmlReader r;
