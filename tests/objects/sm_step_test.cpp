@@ -275,6 +275,10 @@ TEST(SmStep, ASharedProgramRunsEachClassesOwnActions) {
     Instance ib(&b.m, &withArg.p);
     EXPECT_EQ(ib.step(16), SM_STEP_ENDED);
     EXPECT_EQ(ic.step(16), SM_STEP_ENDED);
+    // A class without the word at all passes it over too, instead of stalling on it.
+    Machine d("D");
+    Instance id(&d.m, &withArg.p);
+    EXPECT_EQ(id.step(16), SM_STEP_ENDED);
   }
   EXPECT_EQ(gCalls[0], 1);
   EXPECT_EQ(gCalls[1], 0);

@@ -87,7 +87,9 @@ const SM_ActionDef* SmResolveDef(const SM_Machine* machine, const SM_Instruction
     if (!def) def = sm_find_instruction(machine, in->name);
   } else {
     def = sm_find_instruction(machine, in->name);
-    if (!def && !HasArg(in)) def = sm_find_instruction_by_id(machine, 0);
+    // A word this class lacks is passed over like any unknown word; one that carries another
+    // class's argument would otherwise leave nothing current and stall the program.
+    if (!def) return HasArg(in) ? &kSmSkipDef : sm_find_instruction_by_id(machine, 0);
   }
   if (def && HasArg(in) && uns32(in->argSize) != def->paramSize) return &kSmSkipDef;
   return def;

@@ -33,7 +33,7 @@ SM_EventAction* SmListAddEventAction(DList* list, const SM_EventAction* rec);
 // resolved for this class) the id decides and the name is the fallback. Otherwise the name
 // decides, so that a program resolved for another class never runs this class's action of a
 // foreign id; an unknown word without an argument then runs as the id-0 action, as its
-// unresolved id asks. An argument whose size the definition does not take is passed over as a
+// unresolved id asks, and one with an argument is passed over. An argument whose size the definition does not take is passed over as a
 // no-op, never handed to a handler that would read past it.
 const SM_ActionDef* SmResolveDef(const SM_Machine* machine, const SM_Instruction* instr,
                                  bool trustIds);
