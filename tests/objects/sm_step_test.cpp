@@ -268,19 +268,21 @@ TEST(SmStep, ASharedProgramRunsEachClassesOwnActions) {
   SM_ActionDef rowC;
   sm_action_def_init(&rowC, 120, "ACT", "DNDataLongString", 0, CountA);
   ASSERT_EQ(sm_add_instructions(&c.m, &rowC, 1), 0);
-  Program withArg(&c.m, "ACT long text\nEXIT");
+  Program withArg(&c.m, "ACT long text\nEXIT\nEVENTACTION hit ACT more text");
   memset(gCalls, 0, sizeof(gCalls));
   {
     Instance ic(&c.m, &withArg.p);
     Instance ib(&b.m, &withArg.p);
     EXPECT_EQ(ib.step(16), SM_STEP_ENDED);
     EXPECT_EQ(ic.step(16), SM_STEP_ENDED);
+    EXPECT_EQ(sm_send_event(&ib.i, "hit", nullptr), 0);  // passed over in an event as well
+    EXPECT_EQ(sm_send_event(&ic.i, "hit", nullptr), 0);
     // A class without the word at all passes it over too, instead of stalling on it.
     Machine d("D");
     Instance id(&d.m, &withArg.p);
     EXPECT_EQ(id.step(16), SM_STEP_ENDED);
   }
-  EXPECT_EQ(gCalls[0], 1);
+  EXPECT_EQ(gCalls[0], 2);
   EXPECT_EQ(gCalls[1], 0);
 }
 

@@ -248,6 +248,9 @@ int sm_send_event(SM_Instance* inst, const char* event, void* data) {
   if (!ea) return SM_OK;
   const SM_ActionDef* def = sm_find_instruction(inst->machine, ea->instr.name);
   if (!def) return SM_ENOACTION;
+  // An argument made for another class's action of this word is passed over, as in a step: the
+  // handler would read it as a type it is not.
+  if (HasArg(&ea->instr) && uns32(ea->instr.argSize) != def->paramSize) return SM_OK;
   void* copy = nullptr;
   if (HasArg(&ea->instr)) {
     // The handler reads its whole argument type: never less than that.
