@@ -47,7 +47,8 @@ void AudAddGameRecord(int32_t tickets) {
   AudUpdateGameRecordStats();
 }
 
-void AudUpdateGameRecordStats() {
+// Words 325 and 327-333 from the ring.
+static void RecomputeRingFigures() {
   int n = RingCount();
   int64_t tickets = 0, diff = 0, stack = 0, blocks = 0;
   double price = 0, paid = 0;
@@ -74,6 +75,10 @@ void AudUpdateGameRecordStats() {
   memcpy(&gAudit[AUD_AVG_PAY_VALUE], &avgPay, 4);
   memcpy(&gAudit[AUD_AVG_GAME_PRICE], &avgPrice, 4);
   gAudit[AUD_PCT_PAID] = pct;
+}
+
+void AudUpdateGameRecordStats() {
+  RecomputeRingFigures();
   AudSaveGameRecords();
 }
 
@@ -128,10 +133,11 @@ int AudLoadGameRecords() {
     return r;
   }
   // No whole copy: the ring stays empty, so its count and figures must say so too, or the
-  // averages and the payout controller would take empty slots for games.
+  // averages and the payout controller would take empty slots for games. The ring's files are
+  // left as they are until the next game end writes the ring.
   if (gAudit[AUD_GAMES_COMPLETED] != 0) {
     gAudit[AUD_GAMES_COMPLETED] = 0;
-    AudUpdateGameRecordStats();
+    RecomputeRingFigures();
     AudTouch(AUD_BLK_AUDIT);
   }
   return r;

@@ -57,7 +57,9 @@ TEST_F(GamesTest, LostRingLeavesNoPhantomGames) {
     f[32 + 4] ^= 1;  // the first record's tickets no longer match the CRC
     Write(n, f);
   }
+  std::string damaged = Read("gamerec.001");
   Restart();
+  EXPECT_EQ(Read("gamerec.001"), damaged);  // not overwritten by the load
   EXPECT_EQ(AudGameRecords()[0].valid, 0);
   EXPECT_EQ(AudAuditWord(AUD_GAMES_COMPLETED), 0);
   EXPECT_EQ(AudAuditWord(AUD_TIX_PAID_OVER_HIST), 0);
