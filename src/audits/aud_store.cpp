@@ -161,8 +161,9 @@ int AudSaveAll() {
 
 static int Due(const AudBlock* b) {
   if (!b->dirty) return 0;
-  int32_t elapsed = (int32_t)(AudGameClock() - b->lastSaveMs);
-  return (float)abs(elapsed) >= b->saveIntervalMs;
+  int64_t elapsed = (int32_t)(AudGameClock() - b->lastSaveMs);
+  if (elapsed < 0) elapsed = -elapsed;  // 64 bits: the most negative difference has a size too
+  return (float)elapsed >= b->saveIntervalMs;
 }
 
 static int SaveDue(uint32_t mask) {

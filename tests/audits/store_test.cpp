@@ -203,6 +203,14 @@ TEST_F(StoreTest, PerFrameStepHonoursIntervalsAndFrameSaveBits) {
   EXPECT_EQ(AudGetBlock(AUD_BLK_AUDIT)->dirty, 0);
 }
 
+TEST_F(StoreTest, SaveHalfAClockRangeAgoIsDue) {
+  AudLoadAllData();
+  AudSetDirty(AUD_BLK_ADJUST);
+  AudGetBlock(AUD_BLK_ADJUST)->lastSaveMs = W().clockMs - 0x80000000u;
+  AudLoop();
+  EXPECT_EQ(AudGetBlock(AUD_BLK_ADJUST)->dirty, 0);
+}
+
 TEST_F(StoreTest, MissingFolderFailsSavesAndKeepsBlocksDirty) {
   AudLoadAllData();
   fs::remove_all(Dir());
