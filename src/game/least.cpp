@@ -75,17 +75,44 @@ int GameStart() {
   return 0;
 }
 
-// Until the game is built a frame steps the clocks, clears, swaps and asks for the next frame.
+static void NextFrame() {
+  if (WndGetState()->ready) glutPostRedisplay();  // no idle callback: each frame asks for the next
+}
+
+// The process that holds the cabinet's idle time; its id bit keeps it through world clears.
+static void GameCabProc(Proc* self) {
+  ProcControl(self, PROC_OP_SLEEP_PASSES, 30);
+  for (;;) ProcControl(self, PROC_OP_SLEEP_PASSES, 1);
+}
+
+static uint64_t g_lastWallMs;
+
+// The frame time: game time advances by the wall time since the last frame.
+static void StepFrameClock() {
+  uint64_t now = SysTimeMs();
+  uint32_t elapsed = (uint32_t)now - (uint32_t)g_lastWallMs;
+  g_lastWallMs = now;
+  g_frameClock += elapsed;
+}
+
+// Until the game is built a frame keeps the game's order for the modules that exist: the audits,
+// the clocks, the joystick, the objects, a cleared and swapped frame, the processes and the sweep.
 void GameDisplayFrame() {
   if (!g_started) {
     RandSeed((int)SysTimeLocal());
-    if (GameStart() < 0) return;  // the next frame tries the whole start again
+    if (GameStart() < 0 ||
+        ProcCreate(nullptr, "GameCabProc", 2048, 0, 0x10000, GameCabProc) < 0) {
+      NextFrame();  // the next frame tries the whole start again
+      return;
+    }
+    g_lastWallMs = SysTimeMs();
     g_started = true;
   }
+  StepFrameClock();
   // Only once the audits are loaded may the counts the signal handlers left be added.
   SysSignalSafePoint();
+  AudLoop();
   SysFrameTick();
-  SysTimeMs();
   WndJoyPoll();
   ObjExecAll();
   if (WndGetState()->ready) {
@@ -93,9 +120,10 @@ void GameDisplayFrame() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     WndSwapBuffers();
   }
+  NextFrame();
   ProcSchedule();
-  AudLoop();
+  ObjPreFrame();
   ObjSweep();
+  ResFlushUnloaded();
   SysSetOneFrame(0);
-  if (WndGetState()->ready) glutPostRedisplay();
 }
