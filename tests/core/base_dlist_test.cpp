@@ -8,6 +8,7 @@
 
 #include "core/base/dlist.h"
 #include "core/base/tree.h"
+#include "support/failalloc.h"
 #include "support/testroot.h"
 
 namespace {
@@ -18,14 +19,11 @@ std::vector<std::string> Strings(const DList& l) {
   return out;
 }
 
-// Fails the allocation numbered g_failAt (from 1); counts live blocks.
-int g_allocNo = 0, g_failAt = 0, g_live = 0;
-void* FailingAlloc(size_t n) {
-  if (++g_allocNo == g_failAt) return nullptr;
-  g_live++;
-  return malloc(n);
-}
-void CountedFree(void* p) { g_live--; free(p); }
+int& g_allocNo = qtest::FailAlloc::allocNo;
+int& g_failAt = qtest::FailAlloc::failAt;
+int& g_live = qtest::FailAlloc::live;
+constexpr auto FailingAlloc = qtest::FailAlloc::Alloc;
+constexpr auto CountedFree = qtest::FailAlloc::Free;
 
 class BaseList : public ::testing::Test {
  protected:

@@ -9,17 +9,16 @@
 
 #include "core/base/dlist.h"
 #include "core/base/hash.h"
+#include "support/failalloc.h"
 #include "support/testroot.h"
 
 namespace {
 
-int g_allocNo = 0, g_failAt = 0, g_live = 0;
-void* FailingAlloc(size_t n) {
-  if (++g_allocNo == g_failAt) return nullptr;
-  g_live++;
-  return malloc(n);
-}
-void CountedFree(void* p) { g_live--; free(p); }
+int& g_allocNo = qtest::FailAlloc::allocNo;
+int& g_failAt = qtest::FailAlloc::failAt;
+int& g_live = qtest::FailAlloc::live;
+constexpr auto FailingAlloc = qtest::FailAlloc::Alloc;
+constexpr auto CountedFree = qtest::FailAlloc::Free;
 
 class BaseHash : public ::testing::Test {
  protected:
