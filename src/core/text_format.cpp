@@ -21,7 +21,7 @@ struct Out {
   }
 };
 
-struct Spec {
+struct Conv {
   int width = 0;
   int precision = 2;
   char fill = ' ';
@@ -29,7 +29,7 @@ struct Spec {
 };
 
 // Puts text (cut to the room left), right-aligned in the width with the fill in front.
-void PutField(Out& o, const Spec& s, const char* text, int len) {
+void PutField(Out& o, const Conv& s, const char* text, int len) {
   int room = o.Room();
   if (len > room) len = room;
   int total = len;
@@ -51,7 +51,7 @@ int Digits(uint64_t v, unsigned base, char* buf) {
   return n;
 }
 
-void PutSigned(Out& o, const Spec& s, int64_t v, bool forceMinus) {
+void PutSigned(Out& o, const Conv& s, int64_t v, bool forceMinus) {
   char buf[kMaxDigits + 2];
   int n = 0;
   bool neg = v < 0 || forceMinus;
@@ -60,7 +60,7 @@ void PutSigned(Out& o, const Spec& s, int64_t v, bool forceMinus) {
   PutField(o, s, buf, n);
 }
 
-void PutHex(Out& o, const Spec& s, uint32_t v) {
+void PutHex(Out& o, const Conv& s, uint32_t v) {
   char buf[kMaxDigits];
   PutField(o, s, buf, Digits(v, 16, buf));
 }
@@ -75,7 +75,7 @@ void PutString(Out& o, const char* begin, const char* end) {
 }
 
 // Fraction digits truncated toward zero, padded in front with '0' to the precision.
-void PutFraction(Out& o, const Spec& s, double frac) {
+void PutFraction(Out& o, const Conv& s, double frac) {
   char buf[kMaxDigits + 1];
   int n;
   int prec = s.precision > kMaxDigits ? kMaxDigits : s.precision;
@@ -106,7 +106,7 @@ void PutFraction(Out& o, const Spec& s, double frac) {
   for (int i = 0; i < n; i++) o.Put(buf[i]);
 }
 
-void PutReal(Out& o, const Spec& s, double v) {
+void PutReal(Out& o, const Conv& s, double v) {
   // The integer part must be a 32-bit value; clamp rather than convert out of range.
   double t = std::isnan(v) ? 0.0 : std::trunc(v);
   if (t > 2147483647.0) t = 2147483647.0;
@@ -184,7 +184,7 @@ const char* Prefix(const char* f, char*& buf, int& size) {
 
 // One conversion after a '%'. Returns the position after it, or null at a terminator.
 const char* Convert(Out& o, const char* pct, va_list* ap) {
-  Spec s;
+  Conv s;
   const char* f = pct + 1;
   if (*f == '0') {
     s.fill = '0';
