@@ -55,6 +55,14 @@ struct Xvfb {
     display = ":" + number;
     return true;
   }
+  // A connection that sees every window mapped on the server's root, or null.
+  Display* Watch() const {
+    Display* dpy = XOpenDisplay(display.c_str());
+    if (!dpy) return nullptr;
+    XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
+    XFlush(dpy);
+    return dpy;
+  }
   ~Xvfb() {
     if (pid > 0) {
       kill(pid, SIGTERM);
@@ -143,10 +151,8 @@ size_t IndexOf(const std::vector<std::string>& lines, const std::regex& re, size
 TEST(AppProcess, OpensItsWindowLogsTheBannerAndEndsCleanlyOnSigterm) {
   Xvfb x;
   ASSERT_TRUE(x.Start()) << "Xvfb did not start";
-  Display* dpy = XOpenDisplay(x.display.c_str());
+  Display* dpy = x.Watch();
   ASSERT_NE(dpy, nullptr);
-  XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
-  XFlush(dpy);
 
   qtest::TempRoot root;
   LinkData(root);
@@ -197,10 +203,8 @@ TEST(AppProcess, WithoutADisplayStartUpFailsAndStillShutsDown) {
 TEST(AppProcess, FailedInitOfPhaseOneOpensNoWindowAndShutsDown) {
   Xvfb x;
   ASSERT_TRUE(x.Start()) << "Xvfb did not start";
-  Display* dpy = XOpenDisplay(x.display.c_str());
+  Display* dpy = x.Watch();
   ASSERT_NE(dpy, nullptr);
-  XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
-  XFlush(dpy);
   // A root without the data tree: the text tables are missing, so localizationInit fails.
   qtest::TempRoot root;
   pid_t pid = Spawn(root.path(), x.display, {"-ws"});
@@ -223,10 +227,8 @@ TEST(AppProcess, FailedInitOfPhaseOneOpensNoWindowAndShutsDown) {
 TEST(AppProcess, ClosingTheWindowRunsTheShutdownChain) {
   Xvfb x;
   ASSERT_TRUE(x.Start()) << "Xvfb did not start";
-  Display* dpy = XOpenDisplay(x.display.c_str());
+  Display* dpy = x.Watch();
   ASSERT_NE(dpy, nullptr);
-  XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
-  XFlush(dpy);
   qtest::TempRoot root;
   LinkData(root);
   pid_t pid = Spawn(root.path(), x.display, {"-ws"});
@@ -280,10 +282,8 @@ bool WaitForFileTaken(int inotifyFd, pid_t child, const char* name) {
 TEST(AppProcess, AFatalSignalIsReportedAndCountedAtTheNextStart) {
   Xvfb x;
   ASSERT_TRUE(x.Start()) << "Xvfb did not start";
-  Display* dpy = XOpenDisplay(x.display.c_str());
+  Display* dpy = x.Watch();
   ASSERT_NE(dpy, nullptr);
-  XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
-  XFlush(dpy);
   qtest::TempRoot root;
   LinkData(root);
   int width, height;
