@@ -9,26 +9,9 @@
 
 namespace {
 
-const char* const kArgDelims = " )\t\n\r";
+bool Missing(const RespArg& a) { return a.code < 0 || a.closed; }
 
-struct Arg {
-  const char* s;
-  const char* e;
-  int code;
-  bool closed;
-};
-
-Arg ReadArg(RespCtx* ctx) {
-  Arg a = {nullptr, nullptr, 0, false};
-  a.code = respNextWord(ctx, &a.s, &a.e, kArgDelims);
-  if (a.code == RESP_TOK_LABEL) a.e--;
-  a.closed = a.code == RESP_TOK_WORD && a.e - a.s == 1 && *a.s == ')';
-  return a;
-}
-
-bool Missing(const Arg& a) { return a.code < 0 || a.closed; }
-
-int Finish(RespCtx* ctx, const Arg& last, int result) {
+int Finish(RespCtx* ctx, const RespArg& last, int result) {
   if (last.code < 0) return last.code;
   if (!last.closed && respSkipArgs(ctx) < 0) return RESP_END;
   return result;
@@ -46,7 +29,7 @@ void PrintAddress(RespCtx* ctx, const void* p) {
 
 // A reference to an object or a resource: "$" and a variable, or a "0x" address. The value must
 // name a live object or resource; anything else is refused.
-N2* ReadNodeRef(RespCtx* ctx, const Arg& a, bool* bad) {
+N2* ReadNodeRef(RespCtx* ctx, const RespArg& a, bool* bad) {
   *bad = false;
   if (Missing(a)) return *bad = true, nullptr;
   RespCell* cell = nullptr;
@@ -57,7 +40,7 @@ N2* ReadNodeRef(RespCtx* ctx, const Arg& a, bool* bad) {
   return respLiveNode(*cell);
 }
 
-Obj* FindObjOfKind(int kind, const Arg& name) {
+Obj* FindObjOfKind(int kind, const RespArg& name) {
   ObjFindCtx fc;
   memset(&fc, 0, sizeof(fc));
   fc.pattern = name.s;
@@ -73,14 +56,14 @@ const char* NodeName(N2* n) {
   return ObjGetName(reinterpret_cast<Obj*>(n));
 }
 
-bool NameMatches(N2* n, const Arg& name) {
+bool NameMatches(N2* n, const RespArg& name) {
   const char* nm = NodeName(n);
   return nm && StrWildMatch(name.s, name.e, nm, nullptr) == 0;
 }
 
 // The first node after `from` among its siblings (deep: among its children, all levels) of the
 // wanted kind or type whose name matches.
-N2* FindRelative(N2* from, bool kids, int sub, const Arg& name, int depth = 0) {
+N2* FindRelative(N2* from, bool kids, int sub, const RespArg& name, int depth = 0) {
   if (depth > 16) return nullptr;
   N2* first = nullptr;
   if (kids) {
@@ -98,15 +81,15 @@ N2* FindRelative(N2* from, bool kids, int sub, const Arg& name, int depth = 0) {
   return nullptr;
 }
 
-int FindRelativeItem(RespCtx* ctx, bool kids, N2** found, Arg* last) {
-  Arg kind = ReadArg(ctx);
+int FindRelativeItem(RespCtx* ctx, bool kids, N2** found, RespArg* last) {
+  RespArg kind = respReadArg(ctx);
   *last = kind;
   if (Missing(kind)) {
     SysLockup(*found ? 1100 : 1099);
     return 0;
   }
   // The name is read in every case, so that it is never taken for an item of its own.
-  Arg name = ReadArg(ctx);
+  RespArg name = respReadArg(ctx);
   *last = name;
   if (!*found) {
     SysLockup(1099);
@@ -127,7 +110,7 @@ int FindRelativeItem(RespCtx* ctx, bool kids, N2** found, Arg* last) {
   return 0;
 }
 
-N2* FindByOwner(RespCtx* ctx, const Arg& mode) {
+N2* FindByOwner(RespCtx* ctx, const RespArg& mode) {
   Obj* owner = ctx->owner;
   if (!owner || Missing(mode)) return nullptr;
   if (StrCompareNoCaseRange(mode.s, mode.e, "prime", nullptr, 8) == 0)
@@ -147,9 +130,9 @@ int respFind(RespCtx* ctx, Res*) {
   PutSlot2(ctx, 0);
   if (int rc = respExpectOpen(ctx)) return rc;
   N2* found = nullptr;
-  Arg last = {nullptr, nullptr, 0, false};
+  RespArg last = {nullptr, nullptr, 0, false};
   while (true) {
-    Arg item = ReadArg(ctx);
+    RespArg item = respReadArg(ctx);
     last = item;
     if (Missing(item)) break;
     char c = *item.s;
@@ -159,8 +142,8 @@ int respFind(RespCtx* ctx, Res*) {
         SysLockup(1095);
         continue;
       }
-      Arg ref = {eq + 1, item.e, 0, false};
-      if (ref.s >= ref.e) ref = last = ReadArg(ctx);
+      RespArg ref = {eq + 1, item.e, 0, false};
+      if (ref.s >= ref.e) ref = last = respReadArg(ctx);
       if (Missing(ref)) {
         SysLockup(1096);
         break;
@@ -177,13 +160,13 @@ int respFind(RespCtx* ctx, Res*) {
       }
       found = ReadNodeRef(ctx, ref, &bad);
     } else if (c == 'i') {
-      Arg id = last = ReadArg(ctx);
+      RespArg id = last = respReadArg(ctx);
       if (Missing(id)) break;
       RespCell v = 0;
       respVarGetInt(ctx, id.s, id.e, &v);
       found = reinterpret_cast<N2*>(ObjFindById(uint32_t(v)));
     } else if (c == 'o') {
-      Arg kind = last = ReadArg(ctx);
+      RespArg kind = last = respReadArg(ctx);
       if (Missing(kind)) {
         SysLockup(1093);
         break;
@@ -193,13 +176,13 @@ int respFind(RespCtx* ctx, Res*) {
         SysLockup(1094);
         continue;
       }
-      Arg name = last = ReadArg(ctx);
+      RespArg name = last = respReadArg(ctx);
       if (Missing(name)) break;
       found = reinterpret_cast<N2*>(FindObjOfKind(sub, name));
     } else if (c == 'r') {
-      Arg type = last = ReadArg(ctx);
+      RespArg type = last = respReadArg(ctx);
       if (Missing(type)) break;
-      Arg name = last = ReadArg(ctx);
+      RespArg name = last = respReadArg(ctx);
       if (Missing(name)) break;
       char nm[16];
       StrCopyRange(nm, name.s, name.e, sizeof(nm));
@@ -208,7 +191,7 @@ int respFind(RespCtx* ctx, Res*) {
       FindRelativeItem(ctx, item.e - item.s >= 2 && item.s[1] == 'k', &found, &last);
       if (Missing(last)) break;
     } else if (c == 'l') {
-      Arg mode = last = ReadArg(ctx);
+      RespArg mode = last = respReadArg(ctx);
       found = FindByOwner(ctx, mode);
       break;
     }
@@ -221,7 +204,7 @@ int respFind(RespCtx* ctx, Res*) {
 int respRan(RespCtx* ctx, Res*) {
   PutSlot2(ctx, 0);
   if (int rc = respExpectOpen(ctx)) return rc;
-  Arg objArg = ReadArg(ctx);
+  RespArg objArg = respReadArg(ctx);
   bool bad;
   N2* node = ReadNodeRef(ctx, objArg, &bad);
   if (bad) {
@@ -232,11 +215,11 @@ int respRan(RespCtx* ctx, Res*) {
     SysLockup(-1);
     return Finish(ctx, objArg, 1);
   }
-  Arg w = ReadArg(ctx);
+  RespArg w = respReadArg(ctx);
   if (Missing(w)) return Finish(ctx, w, 1);
   int op = 0, value = 0;
   Res* kan = nullptr;
-  Arg last = w;
+  RespArg last = w;
   if (w.e - w.s == 1 && *w.s == '-') {
     op = 2;
   } else if (*w.s == '-') {
@@ -245,7 +228,7 @@ int respRan(RespCtx* ctx, Res*) {
     op = kOps[idx];
     if (!idx) SysLockup(1072);
     if (op == 9 || op == 10) {
-      Arg t = last = ReadArg(ctx);
+      RespArg t = last = respReadArg(ctx);
       float f = 0;
       if (!Missing(t)) StrParseNumber(t.s, t.e, 'f', 10, &f);
       value = int(f * 16.f);
@@ -280,12 +263,12 @@ int respSound(RespCtx* ctx, Res*) {
   int volume = -1;
   bool played = false;
   while (true) {
-    Arg a = ReadArg(ctx);
+    RespArg a = respReadArg(ctx);
     if (a.code < 0) return a.code;
     if (a.closed) break;
     bool flag = a.e - a.s == 2 && a.s[0] == '-';
     if (flag && (a.s[1] == 'v' || a.s[1] == 'l' || a.s[1] == 'u')) {
-      Arg v = ReadArg(ctx);
+      RespArg v = respReadArg(ctx);
       if (v.code < 0) return v.code;
       if (v.closed) break;
       if (a.s[1] == 'v') {

@@ -15,6 +15,15 @@ int respFind(RespCtx* ctx, Res* source);
 int respRan(RespCtx* ctx, Res* source);
 int respSound(RespCtx* ctx, Res* source);
 
+// One argument of a word's list, a label's ':' cut off.
+struct RespArg {
+  const char* s;
+  const char* e;
+  int code;
+  bool closed;  // the ')' of the statement was read
+};
+RespArg respReadArg(RespCtx* ctx);
+
 // Reads the '(' that opens a word's list: 0, or -10999 (after SysLockup) when it is missing.
 int respExpectOpen(RespCtx* ctx);
 // A decimal number over the whole range [s, e); false when anything else is in it.

@@ -17,25 +17,8 @@ RespKeyMacro gMacros[RESP_KEYMACROS];
 RespShadow gShadow;
 
 enum : uint32_t { SHAD_BIT_A = 1u << 21, SHAD_BIT_B = 1u << 22 };
-const char* const kArgDelims = " )\t\n\r";
-
-struct Arg {
-  const char* s;
-  const char* e;
-  int code;
-  bool closed;  // the ')' of the statement was read
-};
-
-Arg ReadArg(RespCtx* ctx) {
-  Arg a = {nullptr, nullptr, 0, false};
-  a.code = respNextWord(ctx, &a.s, &a.e, kArgDelims);
-  if (a.code == RESP_TOK_LABEL) a.e--;
-  a.closed = a.code == RESP_TOK_WORD && a.e - a.s == 1 && *a.s == ')';
-  return a;
-}
-
 // "nul" and "-" clear a variable.
-bool IsClear(const Arg& a) {
+bool IsClear(const RespArg& a) {
   if (a.code < 0 || a.closed) return false;
   if (a.e - a.s == 1) return *a.s == '-';
   return a.e - a.s == 3 && StrCompareNoCaseRange(a.s, a.e, "nul", nullptr, 3) == 0;
@@ -55,7 +38,7 @@ long KeySuffix(const char* s, const char* e, int prefix) {
 
 bool IsSeqObj(const Obj* o) { return o && o->lnk.type == N2_OBJ && o->lnk.sub == OBJ_SEQ; }
 
-void SetText(char* dst, const Arg& a, bool append) {
+void SetText(char* dst, const RespArg& a, bool append) {
   if (a.code < 0 || a.closed) return;
   if (!append) dst[0] = 0;
   StrJoinPath(dst, a.s, a.e, nullptr, nullptr, RESP_CFG_SIZE);
@@ -63,7 +46,7 @@ void SetText(char* dst, const Arg& a, bool append) {
 
 int RestartAll(Obj* obj, void* data) { return ObjRestartTimeCb(obj, data); }
 
-int SetTime(const Arg& a) {
+int SetTime(const RespArg& a) {
   float t = 0;
   if (a.code >= 0 && !a.closed) StrParseNumber(a.s, a.e, 'f', 10, &t);
   respGetHooks()->gameClockOp(2, int(t * 16.f));
@@ -74,7 +57,7 @@ int SetTime(const Arg& a) {
   return 0;
 }
 
-int SetGame(const Arg& a) {
+int SetGame(const RespArg& a) {
   const RespHooks* h = respGetHooks();
   uint32_t f = h->getFrameFlags();
   if (a.code < 0 || a.closed) return 0;
@@ -85,7 +68,7 @@ int SetGame(const Arg& a) {
   return 0;
 }
 
-int SetSeqJump(RespCtx* ctx, const Arg& a) {
+int SetSeqJump(RespCtx* ctx, const RespArg& a) {
   if (!IsSeqObj(ctx->owner)) {
     SysLockup(1076);
     return 0;
@@ -105,8 +88,8 @@ int SetSeqJump(RespCtx* ctx, const Arg& a) {
 }
 
 // Reads the value word of a shadow item; false when the list or the text ended first.
-bool ShadowValue(RespCtx* ctx, Arg* v, bool* closed, int* err) {
-  *v = ReadArg(ctx);
+bool ShadowValue(RespCtx* ctx, RespArg* v, bool* closed, int* err) {
+  *v = respReadArg(ctx);
   if (v->code < 0) *err = v->code;
   if (v->closed) *closed = true;
   return v->code >= 0 && !v->closed;
@@ -122,9 +105,9 @@ void NormaliseShadow() {
 // "shad" items up to the closing ')': c colour, s size, v vector, d / p / l mode. Result 1.
 int SetShadow(RespCtx* ctx, bool* closed) {
   int err = 0;
-  Arg v;
+  RespArg v;
   while (!*closed && !err) {
-    Arg a = ReadArg(ctx);
+    RespArg a = respReadArg(ctx);
     if (a.code < 0) return a.code;
     if (a.closed) break;
     char c = (a.e - a.s == 1) ? *a.s : 0;
@@ -155,10 +138,10 @@ int SetShadow(RespCtx* ctx, bool* closed) {
   return 1;
 }
 
-int SetKeyMacro(RespCtx* ctx, const Arg& key) {
+int SetKeyMacro(RespCtx* ctx, const RespArg& key) {
   if (key.code < 0 || key.closed) return 0;
   char k = *key.s;
-  Arg text = ReadArg(ctx);
+  RespArg text = respReadArg(ctx);
   RespKeyMacro* slot = nullptr;
   for (auto& m : gMacros)
     if (m.key == k) slot = &m;
@@ -188,7 +171,7 @@ int SetKey(RespCtx* ctx, bool append, bool* closed) {
   if (key < 0) return key;
   if (key == RW_CLOSE) return *closed = true, 0;
   if (key == RW_SHAD) return SetShadow(ctx, closed);
-  Arg a = ReadArg(ctx);
+  RespArg a = respReadArg(ctx);
   if (a.code < 0) return a.code;
   *closed = a.closed;
   if (key == RESP_TOK_WORD && ke - ks >= 4 && memcmp(ks, "str", 3) == 0) {

@@ -246,3 +246,11 @@ int respExpectOpen(RespCtx* ctx) {
   SysLockup(RESP_ERR_SYNTAX);
   return RESP_ERR_SYNTAX;
 }
+
+RespArg respReadArg(RespCtx* ctx) {
+  RespArg a = {nullptr, nullptr, 0, false};
+  a.code = respNextWord(ctx, &a.s, &a.e, " )\t\n\r");
+  if (a.code == RESP_TOK_LABEL) a.e--;
+  a.closed = a.code == RESP_TOK_WORD && a.e - a.s == 1 && *a.s == ')';
+  return a;
+}
