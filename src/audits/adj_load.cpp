@@ -14,15 +14,15 @@ static void SeedManaged() {
   }
 }
 
-// The header of the first copy that opens. 0; AUD_ERR_OPEN when none opens; AUD_ERR_READ for a
+// The header of the first copy that opens. 0; Q7_ERR_OPEN when none opens; Q7_ERR_READ for a
 // short header, a wrong magic or a failing close.
 static int ReadManagedHeader(uint32_t* length) {
   static const char* const kCopies[3] = {"adjustman.000", "adjustman.001", "adjustman.002"};
   for (const char* copy : kCopies) {
     int r = AudPeekHeader(copy, length);
-    if (r != AUD_ERR_OPEN) return r;
+    if (r != Q7_ERR_OPEN) return r;
   }
-  return AUD_ERR_OPEN;
+  return Q7_ERR_OPEN;
 }
 
 static void TakeRecords(const uint8_t* buf, uint32_t length) {
@@ -38,14 +38,14 @@ static int LoadManagedFile(int* result) {
   AudBlock* man = AudGetBlock(AUD_BLK_ADJUSTMAN);
   uint32_t length = 0;
   int r = ReadManagedHeader(&length);
-  if (r == AUD_ERR_OPEN) {
+  if (r == Q7_ERR_OPEN) {
     AudLog("AudLoadAllData: error, opening file %s\n", kManName);
     *result = r;
     return 0;
   }
   // A header without data holds no records (and a length of 0 would mean "take it from the
   // header" to the reader).
-  if (r == 0 && length == 0) r = AUD_ERR_READ;
+  if (r == 0 && length == 0) r = Q7_ERR_READ;
   if (r != 0) {
     AudLog("AudLoadAllData: error reading header from file %s\n", kManName);
     *result = r;

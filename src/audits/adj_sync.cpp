@@ -55,7 +55,7 @@ static int ReconcileOne(uint8_t* out, int id, const uint8_t* rows, int count) {
 
 int AdjReconcileWithServer(const uint8_t* rows, int count) {
   uint8_t* buf = (uint8_t*)MemAllocZero(ADJ_COUNT * ADJ_SYNC_RECORD_SIZE);
-  if (!buf) return AUD_ERR_NOMEM;
+  if (!buf) return Q7_ERR_NO_MEMORY;
   int changed = 0;
   for (int k = 0; k < ADJ_COUNT; k++)
     changed |= ReconcileOne(buf + k * ADJ_SYNC_RECORD_SIZE, k + 1, rows, count);

@@ -98,12 +98,12 @@ static int WriteBody(void* f, const void* data, uint32_t length, uint32_t crc, u
 static int WriteCopy(const char* name, const void* data, uint32_t length, uint32_t* crcOut,
                      uint32_t index, int syncDir) {
   char file[AUD_NAME_MAX + 1], dir[AUD_PATH_MAX], path[AUD_PATH_MAX], tmp[AUD_PATH_MAX];
-  if (FileName(name, file) < 0 || DirAt(0, dir, sizeof dir) < 0) return AUD_ERR_OPEN;
-  if (JoinPath(dir, file, path, sizeof path) < 0) return AUD_ERR_OPEN;
-  if (snprintf(tmp, sizeof tmp, "%s.tmp", path) >= (int)sizeof tmp) return AUD_ERR_OPEN;
+  if (FileName(name, file) < 0 || DirAt(0, dir, sizeof dir) < 0) return Q7_ERR_OPEN;
+  if (JoinPath(dir, file, path, sizeof path) < 0) return Q7_ERR_OPEN;
+  if (snprintf(tmp, sizeof tmp, "%s.tmp", path) >= (int)sizeof tmp) return Q7_ERR_OPEN;
   const AudIo* io = AudGetIo();
   void* f = io->openWrite(tmp);
-  if (!f) return AUD_ERR_OPEN;
+  if (!f) return Q7_ERR_OPEN;
   uint32_t crc = AudCrc32(data, length);
   if (crcOut) *crcOut = crc;
   int bad = WriteBody(f, data, length, crc, index);
@@ -111,14 +111,14 @@ static int WriteCopy(const char* name, const void* data, uint32_t length, uint32
   if (io->close(f) < 0) bad = -1;
   if (bad) {
     io->remove(tmp);
-    return AUD_ERR_WRITE;
+    return Q7_ERR_WRITE;
   }
   if (io->rename(tmp, path) < 0) {
     io->remove(tmp);
-    return AUD_ERR_WRITE;
+    return Q7_ERR_WRITE;
   }
   // The rename is only durable once the folder is.
-  return syncDir && io->syncDir(dir) < 0 ? AUD_ERR_WRITE : 0;
+  return syncDir && io->syncDir(dir) < 0 ? Q7_ERR_WRITE : 0;
 }
 
 int AudWriteFile(const char* name, const void* data, uint32_t length, uint32_t* crcOut,
@@ -130,25 +130,25 @@ int AudReadFileCap(const char* name, void* buffer, uint32_t capacity, uint32_t* 
                    uint32_t* crcOut, uint32_t* versionOut) {
   const AudIo* io = AudGetIo();
   void* f = OpenForRead(name);
-  if (!f) return AUD_ERR_OPEN;
+  if (!f) return Q7_ERR_OPEN;
   uint8_t header[AUD_HEADER_SIZE];
   uint8_t tail[8];
   int r = 0;
   if (io->read(f, header, sizeof header) != (long)sizeof header || memcmp(header, "QNAD", 4)) {
-    r = AUD_ERR_READ;
+    r = Q7_ERR_READ;
   } else {
     if (*length == 0) *length = AudGet32(header + 16);
     if (*length > capacity) {
-      r = AUD_ERR_READ;
+      r = Q7_ERR_READ;
     } else if ((*length && io->read(f, buffer, *length) != (long)*length) ||
                io->read(f, tail, sizeof tail) != (long)sizeof tail) {
-      r = AUD_ERR_READ;
+      r = Q7_ERR_READ;
     } else {
       if (crcOut) *crcOut = AudGet32(tail);
       if (versionOut) *versionOut = AudGet32(tail + 4);
     }
   }
-  if (io->close(f) < 0 && r == 0) r = AUD_ERR_READ;
+  if (io->close(f) < 0 && r == 0) r = Q7_ERR_READ;
   return r;
 }
 
@@ -159,14 +159,14 @@ int AudReadFile(const char* name, void* buffer, uint32_t* length, uint32_t* crcO
 
 int AudPeekHeader(const char* name, uint32_t* dataLength) {
   void* f = OpenForRead(name);
-  if (!f) return AUD_ERR_OPEN;
+  if (!f) return Q7_ERR_OPEN;
   uint8_t header[AUD_HEADER_SIZE];
   int r = 0;
   if (AudGetIo()->read(f, header, sizeof header) != (long)sizeof header || memcmp(header, "QNAD", 4))
-    r = AUD_ERR_READ;
+    r = Q7_ERR_READ;
   else
     *dataLength = AudGet32(header + 16);
-  if (AudGetIo()->close(f) < 0) r = AUD_ERR_READ;
+  if (AudGetIo()->close(f) < 0) r = Q7_ERR_READ;
   return r;
 }
 
@@ -199,7 +199,7 @@ static int LoadOne(const char* file, void* buffer, uint32_t* length, uint32_t* c
                    uint32_t* versionOut, int* crcBad) {
   uint32_t len = *length, crc = 0, ver = 0;
   uint8_t* scratch = (uint8_t*)MemAlloc(len ? len : 1);
-  if (!scratch) return AUD_ERR_NOMEM;
+  if (!scratch) return Q7_ERR_NO_MEMORY;
   uint32_t got = len;
   int r = AudReadFileCap(file, scratch, len, &got, &crc, &ver);
   if (r == 0 && got == len && AudCrc32(scratch, len) == crc) {
@@ -217,12 +217,12 @@ static int LoadOne(const char* file, void* buffer, uint32_t* length, uint32_t* c
 
 // A length of 0 is taken from the first header that reads; every copy is then read with it.
 static int FirstHeaderLength(const char* name, uint32_t* length) {
-  int r = AUD_ERR_OPEN;
+  int r = Q7_ERR_OPEN;
   for (int c = 0; c <= 3 && r != 0; c++) {
     char file[AUD_NAME_MAX + 1];
     if (CopyName(name, c, file, sizeof file) == 0) r = AudPeekHeader(file, length);
   }
-  if (r == 0 && (*length == 0 || *length > AUD_DATA_MAX)) r = AUD_ERR_READ;  // nothing sane to load
+  if (r == 0 && (*length == 0 || *length > AUD_DATA_MAX)) r = Q7_ERR_READ;  // nothing sane to load
   return r;
 }
 
@@ -236,7 +236,7 @@ int AudLoadNamedFile(const char* name, void* buffer, uint32_t length, uint32_t* 
   for (int c = 0; c <= 3; c++) {
     char file[AUD_NAME_MAX + 1];
     if (CopyName(name, c, file, sizeof file) < 0) {
-      lastErr = AUD_ERR_OPEN;
+      lastErr = Q7_ERR_OPEN;
       continue;
     }
     int crcBad = 0;

@@ -60,7 +60,7 @@ int AudWriteBlockCopies(int block);
 void AudNoteSave(int block, int result);
 // Saves a block unless it is blocked: the common tail of the adjustment writes.
 int AudWriteUnlessBlocked(int block);
-// Reads the header of one file: 0 and its data length; AUD_ERR_OPEN, or AUD_ERR_READ for a short
+// Reads the header of one file: 0 and its data length; Q7_ERR_OPEN, or Q7_ERR_READ for a short
 // header, a wrong magic or a failing close.
 int AudPeekHeader(const char* name, uint32_t* dataLength);
 // 1 when any of the three copies of a store is missing, damaged or differs from data: the loader

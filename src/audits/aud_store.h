@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/result.h"
+
 enum {
   AUD_BLK_ADJUSTDEF = 0,
   AUD_BLK_ADJUST = 1,
@@ -26,13 +28,6 @@ enum {
 enum {
   AUD_FRAME_SAVE = 0x1,  // the per-frame step saves the block
   AUD_MANAGED = 0x2,     // the managed adjustment copy, loaded by its own rule
-};
-
-enum {
-  AUD_ERR_OPEN = -9293,
-  AUD_ERR_WRITE = -9294,
-  AUD_ERR_READ = -9295,
-  AUD_ERR_NOMEM = -9398,
 };
 
 enum {

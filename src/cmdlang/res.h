@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "core/n2.h"
+#include "core/result.h"
 #include "objects/res.h"
 
 struct HashTable;
@@ -71,7 +72,6 @@ enum {
 };
 
 enum {
-  RES_ERR_NO_MEMORY = -9398,
   RES_ERR_BAD_PROGRAM_ENTRY = -9199,
   RES_LOOKUP_BUCKETS = 1024,
   RES_WALK_DEPTH = 4,  // levels below the start a walk descends
@@ -104,7 +104,7 @@ inline int ResType(const Res* r) { return r ? r->lnk.sub : 0; }
 
 // Allocates size bytes (header included; the child head comes on top with RESA_KIDS), fills the
 // header with the current creation flags and load tag, links and registers it per flags.
-// 0 with *out set; RES_ERR_NO_MEMORY (LOCKUP 1063) with *out untouched.
+// 0 with *out set; Q7_ERR_NO_MEMORY (LOCKUP 1063) with *out untouched.
 int ResAlloc(Res** out, int type, size_t size, int flags, const char* name);
 // 0 or the table's insert result; -2 name (or program name) taken; -1 null.
 int ResRegister(Res* res, int recursive);

@@ -186,7 +186,7 @@ int ResAlloc(Res** out, int type, size_t size, int flags, const char* name) {
   uint8_t* block = static_cast<uint8_t*>(MemAlloc(size + front));
   if (!block) {
     SysLockup(1063);
-    return RES_ERR_NO_MEMORY;
+    return Q7_ERR_NO_MEMORY;
   }
   memset(block, 0, (flags & RESA_ZERO_HEADER) ? front + sizeof(Res) : front + size);
   Res* r = reinterpret_cast<Res*>(block + front);

@@ -26,17 +26,17 @@ int ReadText(CryptStream* s, char** text, int* n) {
   uint8_t len[4];
   int got = 4;
   int rc = CryptStreamRead(s, len, &got);
-  if ((rc != 0 && rc != CRYPT_END) || got != 4) return FS_ERR_READ;
+  if ((rc != 0 && rc != CRYPT_END) || got != 4) return Q7_ERR_READ;
   int32_t length = int32_t(uint32_t(len[0]) | uint32_t(len[1]) << 8 | uint32_t(len[2]) << 16 |
                            uint32_t(len[3]) << 24);
-  if (length < 0) return FS_ERR_READ;
+  if (length < 0) return Q7_ERR_READ;
   char* buf = static_cast<char*>(MemAlloc(size_t(length) + 1));
-  if (!buf) return RES_ERR_NO_MEMORY;
+  if (!buf) return Q7_ERR_NO_MEMORY;
   got = length;
   rc = length ? CryptStreamRead(s, buf, &got) : 0;
   if ((rc != 0 && rc != CRYPT_END) || got != length) {
     MemFree(buf);
-    return FS_ERR_READ;
+    return Q7_ERR_READ;
   }
   *text = buf;
   *n = length;
@@ -45,8 +45,8 @@ int ReadText(CryptStream* s, char** text, int* n) {
 
 int OpenAndRead(const char* fileName, const char* fullPath, char** text, int* n) {
   auto* s = static_cast<CryptStream*>(MemAllocZero(sizeof(CryptStream)));
-  if (!s) return RES_ERR_NO_MEMORY;
-  int r = FS_ERR_OPEN;
+  if (!s) return Q7_ERR_NO_MEMORY;
+  int r = Q7_ERR_OPEN;
   if (CryptDataFileOpen(s, fullPath, CRYPT_STREAM_READ) == 0) {
     r = ReadText(s, text, n);
     CryptStreamClose(s);
@@ -96,7 +96,7 @@ bool respIsPlainName(const char* start, const char* end) {
 }
 
 int resReadCF(const char* name, const char* fileName, const char* fullPath) {
-  if (!name || !fileName || !fullPath) return FS_ERR_OPEN;
+  if (!name || !fileName || !fullPath) return Q7_ERR_OPEN;
   char* text = nullptr;
   int n = 0;
   int r = OpenAndRead(fileName, fullPath, &text, &n);
@@ -127,11 +127,11 @@ int resRunCF(const char* name) {
 }
 
 int resReadCFPlain(FsFile* file, const char* name, const char* fileName) {
-  if (!file || !name || !fileName) return FS_ERR_NOT_OPEN;
+  if (!file || !name || !fileName) return Q7_ERR_NOT_OPEN;
   int64_t size = FsSize(file);
-  if (size < 0 || size > 0x7FFFFFF0) return FS_ERR_READ;
+  if (size < 0 || size > 0x7FFFFFF0) return Q7_ERR_READ;
   char* text = static_cast<char*>(MemAlloc(size_t(size) + 1));
-  if (!text) return RES_ERR_NO_MEMORY;
+  if (!text) return Q7_ERR_NO_MEMORY;
   int r = FsRead(file, text, size_t(size));
   if (r == 0) r = CheckAndRun(name, fileName, text, int(size), false);
   MemFree(text);

@@ -272,7 +272,7 @@ int respExecStringEx(Obj* owner, RespCell* results, RespCell* params, const char
   // A range is run from a terminated copy: the reader never looks past a terminator.
   size_t n = end > text ? size_t(end - text) : 0;
   char* copy = static_cast<char*>(MemAlloc(n + 1));
-  if (!copy) return RES_ERR_NO_MEMORY;
+  if (!copy) return Q7_ERR_NO_MEMORY;
   memcpy(copy, text, n);
   copy[n] = 0;
   int r = Hide(respRunText(&t.res, copy));

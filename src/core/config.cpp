@@ -49,12 +49,12 @@ int OpenRead(FsFile* f, const char* file, int kind) {
 
 int OpenWrite(FsFile* f, const char* file, int kind) {
   char path[FS_PATH_MAX];
-  if (FirstFolderPath(SettingsFolder(kind), file, path, sizeof path) != 0) return FS_ERR_OPEN;
+  if (FirstFolderPath(SettingsFolder(kind), file, path, sizeof path) != 0) return Q7_ERR_OPEN;
   return FsOpen(f, path, FS_WRITE | FS_CREATE);
 }
 
 int ReadAll(const char* file, int kind, void* data, int size) {
-  if (!data || size < 0) return FS_ERR_READ;
+  if (!data || size < 0) return Q7_ERR_READ;
   FsFile f = {};
   int rc = OpenRead(&f, file, kind);
   if (rc < 0) return rc;
@@ -64,7 +64,7 @@ int ReadAll(const char* file, int kind, void* data, int size) {
 }
 
 int WriteAll(const char* file, int kind, const void* data, int size) {
-  if ((!data && size > 0) || size < 0) return FS_ERR_WRITE;
+  if ((!data && size > 0) || size < 0) return Q7_ERR_WRITE;
   FsFile f = {};
   int rc = OpenWrite(&f, file, kind);
   if (rc < 0) return rc;
@@ -90,17 +90,17 @@ int SettingsFileOp(FsFile* file, const char* name, int kind, int op, void* data,
   if ((low == 1 || low == 2) && !file) {
     // Reported, and refused: a null file object is never a successful open.
     SysLockup(low == 1 ? 1036 : 1037);
-    return FS_ERR_NOT_OPEN;
+    return Q7_ERR_NOT_OPEN;
   }
   switch (low) {
     case SETTINGS_OP_OPEN_READ:
     case SETTINGS_OP_OPEN_WRITE:
     case SETTINGS_OP_READ_ALL:
     case SETTINGS_OP_WRITE_ALL:
-      if (!k || FileName(name, k, fname) != 0) return FS_ERR_OPEN;
+      if (!k || FileName(name, k, fname) != 0) return Q7_ERR_OPEN;
       break;
     case SETTINGS_OP_CLOSE: {
-      if (!file) return FS_ERR_NOT_OPEN;
+      if (!file) return Q7_ERR_NOT_OPEN;
       int rc = FsClose(file);
       return rc < 0 ? rc : 0;
     }

@@ -22,7 +22,7 @@ enum { SETTINGS_NAME_MAX = 39 };
 const char* SettingsFolder(int kind);
 // Operations on the caller's file (1 to 3) or on a file of its own (4 and 5) named name plus the
 // kind's extension. A null file object for 1 to 3 reports a lockup (1036, 1037) and returns
-// FS_ERR_NOT_OPEN. 0 or a negative file code; unknown operations 0.
+// Q7_ERR_NOT_OPEN. 0 or a negative file code; unknown operations 0.
 int SettingsFileOp(FsFile* file, const char* name, int kind, int op, void* data, int size);
 
 // Reads "/q7/ordwyndata/econf/<name>" into a settings table. 0 (also for no entries), -1 null

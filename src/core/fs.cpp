@@ -56,13 +56,13 @@ int FsReset2(int) { return 0; }
 int FsShutdown() { return 0; }
 
 int FsOpen(FsFile* file, const char* path, int bits) {
-  if (!file) return FS_ERR_NOT_OPEN;
+  if (!file) return Q7_ERR_NOT_OPEN;
   file->flags = 0;
   file->file = nullptr;
   char real[kResolvedMax];
-  if (!Resolve(path, real)) return FS_ERR_OPEN;
+  if (!Resolve(path, real)) return Q7_ERR_OPEN;
   FILE* f = fopen(real, ModeOf(bits));
-  if (!f) return FS_ERR_OPEN;
+  if (!f) return Q7_ERR_OPEN;
   file->file = f;
   file->flags = FS_FLAG_OPEN | ((bits & FS_WRITE) ? FS_FLAG_WRITABLE : 0);
   return 0;
@@ -70,7 +70,7 @@ int FsOpen(FsFile* file, const char* path, int bits) {
 
 int FsOpenOnPath(FsFile* file, const char* list, const char* name, int bits, char* found,
                  int foundSize) {
-  if (!file || !list || !name) return FS_ERR_NOT_OPEN;
+  if (!file || !list || !name) return Q7_ERR_NOT_OPEN;
   const char* p = list;
   for (;;) {
     const char* e = p;
@@ -87,71 +87,71 @@ int FsOpenOnPath(FsFile* file, const char* list, const char* name, int bits, cha
     if (!*e) break;
     p = e + 1;
   }
-  return FS_ERR_OPEN;
+  return Q7_ERR_OPEN;
 }
 
 int FsRead(FsFile* file, void* buffer, size_t n) {
-  if (!IsOpen(file)) return FS_ERR_NOT_OPEN;
+  if (!IsOpen(file)) return Q7_ERR_NOT_OPEN;
   if (n == 0) return 0;
-  if (!buffer || fread(buffer, 1, n, file->file) != n) return FS_ERR_READ;
+  if (!buffer || fread(buffer, 1, n, file->file) != n) return Q7_ERR_READ;
   return 0;
 }
 
 int FsWrite(FsFile* file, const void* data, size_t n) {
-  if (!IsOpen(file)) return FS_ERR_NOT_OPEN;
-  if (!IsWritable(file)) return FS_ERR_NOT_WRITABLE;
+  if (!IsOpen(file)) return Q7_ERR_NOT_OPEN;
+  if (!IsWritable(file)) return Q7_ERR_NOT_WRITABLE;
   if (n == 0) return 0;
-  if (!data || fwrite(data, 1, n, file->file) != n) return FS_ERR_WRITE;
+  if (!data || fwrite(data, 1, n, file->file) != n) return Q7_ERR_WRITE;
   return 0;
 }
 
 int FsSeek(FsFile* file, int64_t offset) {
-  if (!IsOpen(file)) return FS_ERR_NOT_OPEN;
-  if (offset < 0 || fseeko(file->file, (off_t)offset, SEEK_SET) != 0) return FS_ERR_SEEK;
+  if (!IsOpen(file)) return Q7_ERR_NOT_OPEN;
+  if (offset < 0 || fseeko(file->file, (off_t)offset, SEEK_SET) != 0) return Q7_ERR_SEEK;
   return 0;
 }
 
 int64_t FsSize(FsFile* file) {
-  if (!IsOpen(file)) return FS_ERR_NOT_OPEN;
+  if (!IsOpen(file)) return Q7_ERR_NOT_OPEN;
   off_t here = ftello(file->file);
-  if (here < 0 || fseeko(file->file, 0, SEEK_END) != 0) return FS_ERR_SEEK;
+  if (here < 0 || fseeko(file->file, 0, SEEK_END) != 0) return Q7_ERR_SEEK;
   off_t size = ftello(file->file);
-  if (fseeko(file->file, here, SEEK_SET) != 0 || size < 0) return FS_ERR_SEEK;
+  if (fseeko(file->file, here, SEEK_SET) != 0 || size < 0) return Q7_ERR_SEEK;
   return (int64_t)size;
 }
 
 int FsFlush(FsFile* file) {
-  if (!IsOpen(file)) return FS_ERR_NOT_OPEN;
-  if (IsWritable(file) && fflush(file->file) != 0) return FS_ERR_WRITE;
+  if (!IsOpen(file)) return Q7_ERR_NOT_OPEN;
+  if (IsWritable(file) && fflush(file->file) != 0) return Q7_ERR_WRITE;
   return 0;
 }
 
 int FsSync(FsFile* file) {
-  if (!IsOpen(file)) return FS_ERR_NOT_OPEN;
+  if (!IsOpen(file)) return Q7_ERR_NOT_OPEN;
   if (!IsWritable(file)) return 0;
   // A failed flush or fsync means the data may not be on the disk: the audit store must know.
-  if (fflush(file->file) != 0 || fsync(fileno(file->file)) != 0) return FS_ERR_WRITE;
+  if (fflush(file->file) != 0 || fsync(fileno(file->file)) != 0) return Q7_ERR_WRITE;
   return 0;
 }
 
 int FsClose(FsFile* file) {
-  if (!IsOpen(file)) return FS_ERR_NOT_OPEN;
+  if (!IsOpen(file)) return Q7_ERR_NOT_OPEN;
   bool failed = IsWritable(file) && fflush(file->file) != 0;
   if (fclose(file->file) != 0 && IsWritable(file)) failed = true;
   file->flags = 0;
   file->file = nullptr;
-  return failed ? FS_ERR_WRITE : 0;
+  return failed ? Q7_ERR_WRITE : 0;
 }
 
 int FsRename(const char* from, const char* to) {
   char a[kResolvedMax], b[kResolvedMax];
-  if (!Resolve(from, a) || !Resolve(to, b) || rename(a, b) != 0) return FS_ERR_RENAME;
+  if (!Resolve(from, a) || !Resolve(to, b) || rename(a, b) != 0) return Q7_ERR_RENAME;
   return 0;
 }
 
 int FsRemove(const char* path) {
   char real[kResolvedMax];
-  if (!Resolve(path, real) || remove(real) != 0) return FS_ERR_REMOVE;
+  if (!Resolve(path, real) || remove(real) != 0) return Q7_ERR_REMOVE;
   return 0;
 }
 

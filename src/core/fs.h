@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/result.h"
+
 struct FsFile {
   uint16_t flags;  // FS_FLAG_*
   FILE* file;
@@ -24,17 +26,6 @@ enum {
   FS_APPEND = 8,
 };
 
-enum {
-  FS_ERR_NOT_WRITABLE = -9284,
-  FS_ERR_NOT_OPEN = -9285,
-  FS_ERR_RENAME = -9286,
-  FS_ERR_REMOVE = -9291,
-  FS_ERR_OPEN = -9293,
-  FS_ERR_WRITE = -9294,
-  FS_ERR_READ = -9295,
-  FS_ERR_SEEK = -9297,
-};
-
 enum { FS_PATH_MAX = 2048 };  // longest path FsOpenOnPath builds, terminator included
 
 // Module hooks of the start-up and shutdown chains; nothing to set up. 0.
@@ -44,22 +35,22 @@ int FsReset2(int arg);
 int FsShutdown();
 
 // Without FS_WRITE: "rb"; write and append: "a+b"; write and create: "w+b"; write alone: "r+b"
-// (update of an existing file). 0, or FS_ERR_OPEN.
+// (update of an existing file). 0, or Q7_ERR_OPEN.
 int FsOpen(FsFile* file, const char* path, int bits);
 // Tries name in each folder of a list split at ';' or ',' (an empty element tries the bare name).
-// The path found (unresolved) goes to found when given. FS_ERR_NOT_OPEN for a null file, list or
-// name; FS_ERR_OPEN when no folder works.
+// The path found (unresolved) goes to found when given. Q7_ERR_NOT_OPEN for a null file, list or
+// name; Q7_ERR_OPEN when no folder works.
 int FsOpenOnPath(FsFile* file, const char* list, const char* name, int bits, char* found,
                  int foundSize);
 int FsRead(FsFile* file, void* buffer, size_t n);        // exactly n bytes: 0, -9285, -9295
 int FsWrite(FsFile* file, const void* data, size_t n);   // 0, -9285, -9284, -9294
 int FsSeek(FsFile* file, int64_t offset);                // absolute: 0, -9285, -9297
-// Size in bytes, position unchanged; FS_ERR_NOT_OPEN or FS_ERR_SEEK on failure (never a false 0).
+// Size in bytes, position unchanged; Q7_ERR_NOT_OPEN or Q7_ERR_SEEK on failure (never a false 0).
 int64_t FsSize(FsFile* file);
 int FsFlush(FsFile* file);  // 0, or -9285
 int FsSync(FsFile* file);   // flush and fsync a writable file; 0, or -9285
 int FsClose(FsFile* file);  // flush, close; -9285 when not open
-int FsRename(const char* from, const char* to);  // 0, or FS_ERR_RENAME
-int FsRemove(const char* path);                  // 0, or FS_ERR_REMOVE
+int FsRename(const char* from, const char* to);  // 0, or Q7_ERR_RENAME
+int FsRemove(const char* path);                  // 0, or Q7_ERR_REMOVE
 // Creates every folder of the path (mode 0750); existing folders are fine. 0, or -1.
 int FsMakePath(const char* path);

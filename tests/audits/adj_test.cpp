@@ -141,7 +141,7 @@ TEST_F(AdjTest, FailingCloseOfManagedHeaderFallsBack) {
   AudSetIo(&io);
   AudResetState();
   AudInit();
-  EXPECT_EQ(AudLoadAllData(), AUD_ERR_READ);
+  EXPECT_EQ(AudLoadAllData(), Q7_ERR_READ);
   AudSetIo(nullptr);
   gFailCloseOf.clear();
   // The load went on: the managed copy follows the current values, the ring is back.
@@ -342,7 +342,7 @@ TEST_F(AdjTest, ManagedFilesOfOtherLengthsNeverOverrunTheBuffer) {
   // .000 announces no data, .002 a whole table: the header says there is nothing to take.
   Write("adjustman.000", FileImage(0, "", 0x201));
   Write("adjustman.001", FileImage(0, std::string(5000, 'z'), 0x201));
-  EXPECT_EQ(Restart(), AUD_ERR_READ);
+  EXPECT_EQ(Restart(), Q7_ERR_READ);
   EXPECT_EQ(AdjGetManagedSlot(17)->value, 2);
   // .000 is short, .001 long: read with the first header's length, .001 fails its CRC.
   Write("adjustman.000", FileImage(0, std::string(40, '\0'), 0x201));
@@ -355,7 +355,7 @@ TEST_F(AdjTest, NamedLoadWithoutLengthTakesTheFirstHeader) {
   Write("thing.000", FileImage(0, "", 0));
   Write("thing.001", FileImage(0, data, 0));
   char buf[60] = {};
-  EXPECT_EQ(AudLoadNamedFile("thing", buf, 0, nullptr, nullptr), AUD_ERR_READ);
+  EXPECT_EQ(AudLoadNamedFile("thing", buf, 0, nullptr, nullptr), Q7_ERR_READ);
   Write("thing.000", "garbage");
   EXPECT_EQ(AudLoadNamedFile("thing", buf, 0, nullptr, nullptr), 0);  // .000 has no header
   EXPECT_EQ(buf[59], 'd');

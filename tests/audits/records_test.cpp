@@ -39,7 +39,7 @@ TEST_F(RecordsTest, OperatorRecordFromTheSingleFile) {
 
 TEST_F(RecordsTest, UnitRecordHasNoSingleFileFallback) {
   Write("GameUnit", FileImage(0, Unit('u'), 0));
-  EXPECT_EQ(AudLoadUnitRecord(), AUD_ERR_OPEN);
+  EXPECT_EQ(AudLoadUnitRecord(), Q7_ERR_OPEN);
   EXPECT_EQ(AudUnitRecord()[0], 0);
 }
 
@@ -58,7 +58,7 @@ TEST_F(RecordsTest, BadCopiesNeverReachTheRecord) {
   EXPECT_EQ(AudUnitRecord()[100], 'x');
   // A read failure on the way clears the service words and the location block.
   Write("GameUnit.000", "short");
-  EXPECT_EQ(AudLoadUnitRecord(), AUD_ERR_READ);
+  EXPECT_EQ(AudLoadUnitRecord(), Q7_ERR_READ);
   EXPECT_EQ(AudUnitRecord()[32], 0);
   EXPECT_EQ(AudUnitRecord()[76 + 807], 0);
   EXPECT_EQ(AudUnitRecord()[44], 'x');

@@ -11,7 +11,7 @@ namespace fs = std::filesystem;
 class StoreTest : public AudTest {};
 
 TEST_F(StoreTest, SavedFileIsByteExact) {
-  ASSERT_EQ(AudLoadAllData(), AUD_ERR_OPEN);  // fresh cabinet: no managed copy yet
+  ASSERT_EQ(AudLoadAllData(), Q7_ERR_OPEN);  // fresh cabinet: no managed copy yet
   AudCoinWords()[0] = 0x01020304;
   AudCoinWords()[22] = 1;
   ASSERT_EQ(AudSaveBlock(AUD_BLK_COIN), 0);
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(StoreTest, LoadNamedFileResults) {
   uint8_t buf[92] = {};
   uint32_t crc = 0, ver = 0;
-  EXPECT_EQ(AudLoadNamedFile("coin", buf, sizeof buf, &crc, &ver), AUD_ERR_OPEN);
+  EXPECT_EQ(AudLoadNamedFile("coin", buf, sizeof buf, &crc, &ver), Q7_ERR_OPEN);
   Write("coin.000", CoinFile(kBadCrc));
   Write("coin.001", CoinFile(kBadCrc));
   Write("coin.002", CoinFile(kBadCrc));
@@ -148,7 +148,7 @@ TEST_F(StoreTest, LoadNamedFileResults) {
   EXPECT_EQ(AudLoadNamedFile("coin", buf, sizeof buf, &crc, &ver), -1);
   EXPECT_EQ(buf[0], 0);  // the buffer keeps what it had
   Write("coin", CoinFile(kTruncated));
-  EXPECT_EQ(AudLoadNamedFile("coin", buf, sizeof buf, &crc, &ver), AUD_ERR_READ);
+  EXPECT_EQ(AudLoadNamedFile("coin", buf, sizeof buf, &crc, &ver), Q7_ERR_READ);
   // A header's length is not compared: a file of another length fails its CRC.
   Write("coin.000", FileImage(2, Words({5}, 10), 0));
   Write("coin.001", CoinFile(kGood));
@@ -215,7 +215,7 @@ TEST_F(StoreTest, MissingFolderFailsSavesAndKeepsBlocksDirty) {
   AudLoadAllData();
   fs::remove_all(Dir());
   AudSetDirty(AUD_BLK_COIN);
-  EXPECT_EQ(AudWriteFile("coin.000", "x", 1, nullptr, 2), AUD_ERR_OPEN);
+  EXPECT_EQ(AudWriteFile("coin.000", "x", 1, nullptr, 2), Q7_ERR_OPEN);
   EXPECT_EQ(AudSaveBlock(AUD_BLK_COIN), -1);
   EXPECT_EQ(AudLoop(), -1);
   EXPECT_EQ(AudGetBlock(AUD_BLK_COIN)->dirty, 1);
@@ -246,8 +246,8 @@ TEST_F(StoreTest, FolderListWritesFirstAndReadsWhereTheFileIs) {
 
 TEST_F(StoreTest, NamesAreBoundedAndPlain) {
   std::string longName(40, 'a');
-  EXPECT_EQ(AudWriteFile(longName.c_str(), "x", 1, nullptr, 0), AUD_ERR_OPEN);
-  EXPECT_EQ(AudWriteFile("../escape", "x", 1, nullptr, 0), AUD_ERR_OPEN);
+  EXPECT_EQ(AudWriteFile(longName.c_str(), "x", 1, nullptr, 0), Q7_ERR_OPEN);
+  EXPECT_EQ(AudWriteFile("../escape", "x", 1, nullptr, 0), Q7_ERR_OPEN);
   EXPECT_EQ(AudWriteFile("abcdefghijklmnopqrstuvwxyz0123.000", "x", 1, nullptr, 0), 0);
 }
 

@@ -21,17 +21,17 @@ TEST(SettingsFileOp, ReadAndWriteWholeFilesByKind) {
   char buf[10];
   ASSERT_EQ(SettingsFileOp(nullptr, "prices", SETTINGS_KIND_ADJ, SETTINGS_OP_READ_ALL, buf, 10), 0);
   EXPECT_EQ(std::string(buf, 10), "0123456789");
-  EXPECT_EQ(SettingsFileOp(nullptr, "prices", 1, 4, buf, 11), FS_ERR_READ) << "short file";
-  EXPECT_EQ(SettingsFileOp(nullptr, "absent", 1, 4, buf, 1), FS_ERR_OPEN);
+  EXPECT_EQ(SettingsFileOp(nullptr, "prices", 1, 4, buf, 11), Q7_ERR_READ) << "short file";
+  EXPECT_EQ(SettingsFileOp(nullptr, "absent", 1, 4, buf, 1), Q7_ERR_OPEN);
 
   root.make("ordwynuser/aud/x");
   ASSERT_EQ(SettingsFileOp(nullptr, "block", SETTINGS_KIND_AUD, SETTINGS_OP_WRITE_ALL | SETTINGS_OP_OPTION,
                            (void*)"audit", 5), 0);
   EXPECT_EQ(root.read("ordwynuser/aud/block.aud"), "audit");
-  EXPECT_EQ(SettingsFileOp(nullptr, "block", 9, 4, buf, 1), FS_ERR_OPEN) << "unknown kind";
+  EXPECT_EQ(SettingsFileOp(nullptr, "block", 9, 4, buf, 1), Q7_ERR_OPEN) << "unknown kind";
   EXPECT_EQ(SettingsFileOp(nullptr, "block", 1, 77, buf, 1), 0) << "unknown operation";
   // 39 characters at most, extension included: a cut name would name another file.
-  EXPECT_EQ(SettingsFileOp(nullptr, std::string(36, 'n').c_str(), 2, 5, (void*)"x", 1), FS_ERR_OPEN);
+  EXPECT_EQ(SettingsFileOp(nullptr, std::string(36, 'n').c_str(), 2, 5, (void*)"x", 1), Q7_ERR_OPEN);
   EXPECT_EQ(SettingsFileOp(nullptr, std::string(35, 'n').c_str(), 2, 5, (void*)"x", 1), 0);
 }
 

@@ -32,11 +32,11 @@ TEST_F(FsTest, OpenModes) {
     const char* missingAfter;   // null: still missing
   };
   const Case cases[] = {
-      {FS_READ, 0, "abc", FS_ERR_NOT_WRITABLE, FS_ERR_OPEN, nullptr},
-      {FS_READ | 16, 0, "abc", FS_ERR_NOT_WRITABLE, FS_ERR_OPEN, nullptr},
-      {FS_CREATE, 0, "abc", FS_ERR_NOT_WRITABLE, FS_ERR_OPEN, nullptr},  // no write bit: "rb"
-      {FS_WRITE, 0, "XYc", 0, FS_ERR_OPEN, nullptr},                     // update in place
-      {FS_READ | FS_WRITE, 0, "XYc", 0, FS_ERR_OPEN, nullptr},
+      {FS_READ, 0, "abc", Q7_ERR_NOT_WRITABLE, Q7_ERR_OPEN, nullptr},
+      {FS_READ | 16, 0, "abc", Q7_ERR_NOT_WRITABLE, Q7_ERR_OPEN, nullptr},
+      {FS_CREATE, 0, "abc", Q7_ERR_NOT_WRITABLE, Q7_ERR_OPEN, nullptr},  // no write bit: "rb"
+      {FS_WRITE, 0, "XYc", 0, Q7_ERR_OPEN, nullptr},                     // update in place
+      {FS_READ | FS_WRITE, 0, "XYc", 0, Q7_ERR_OPEN, nullptr},
       {FS_READ | FS_CREATE | FS_WRITE, 0, "XY", 0, 0, "XY"},             // 7 truncates
       {FS_CREATE | FS_WRITE, 0, "XY", 0, 0, "XY"},
       {FS_READ | FS_WRITE | FS_APPEND, 0, "abcXY", 0, 0, "XY"},          // 13 appends
@@ -78,21 +78,21 @@ TEST_F(FsTest, ReadSeekSizeAndErrors) {
   EXPECT_EQ(FsRead(&f, buf, 2), 0);  // the size query left the position alone
   EXPECT_EQ(std::string(buf, 2), "45");
   EXPECT_EQ(FsSeek(&f, 8), 0);
-  EXPECT_EQ(FsRead(&f, buf, 4), FS_ERR_READ);  // only two bytes left
-  EXPECT_EQ(FsSeek(&f, -1), FS_ERR_SEEK);
+  EXPECT_EQ(FsRead(&f, buf, 4), Q7_ERR_READ);  // only two bytes left
+  EXPECT_EQ(FsSeek(&f, -1), Q7_ERR_SEEK);
   EXPECT_EQ(FsFlush(&f), 0);  // read-only: left alone
   EXPECT_EQ(FsSync(&f), 0);
   EXPECT_EQ(FsClose(&f), 0);
 
   // A closed file: every operation says so and touches nothing.
-  EXPECT_EQ(FsClose(&f), FS_ERR_NOT_OPEN);
-  EXPECT_EQ(FsRead(&f, buf, 1), FS_ERR_NOT_OPEN);
-  EXPECT_EQ(FsWrite(&f, buf, 1), FS_ERR_NOT_OPEN);
-  EXPECT_EQ(FsSeek(&f, 0), FS_ERR_NOT_OPEN);
-  EXPECT_EQ(FsFlush(&f), FS_ERR_NOT_OPEN);
-  EXPECT_EQ(FsSync(&f), FS_ERR_NOT_OPEN);
-  EXPECT_EQ(FsSize(&f), FS_ERR_NOT_OPEN);  // an error, not a size of 0
-  EXPECT_EQ(FsSize(nullptr), FS_ERR_NOT_OPEN);
+  EXPECT_EQ(FsClose(&f), Q7_ERR_NOT_OPEN);
+  EXPECT_EQ(FsRead(&f, buf, 1), Q7_ERR_NOT_OPEN);
+  EXPECT_EQ(FsWrite(&f, buf, 1), Q7_ERR_NOT_OPEN);
+  EXPECT_EQ(FsSeek(&f, 0), Q7_ERR_NOT_OPEN);
+  EXPECT_EQ(FsFlush(&f), Q7_ERR_NOT_OPEN);
+  EXPECT_EQ(FsSync(&f), Q7_ERR_NOT_OPEN);
+  EXPECT_EQ(FsSize(&f), Q7_ERR_NOT_OPEN);  // an error, not a size of 0
+  EXPECT_EQ(FsSize(nullptr), Q7_ERR_NOT_OPEN);
 
   root.write("empty.bin", "");
   ASSERT_EQ(FsOpen(&f, "/empty.bin", FS_READ), 0);
@@ -106,7 +106,7 @@ TEST_F(FsTest, SizeOfAPipeIsAnError) {
   FsFile f = {};
   f.file = fdopen(fds[0], "rb");
   f.flags = FS_FLAG_OPEN;
-  EXPECT_EQ(FsSize(&f), FS_ERR_SEEK);
+  EXPECT_EQ(FsSize(&f), Q7_ERR_SEEK);
   EXPECT_EQ(FsClose(&f), 0);
   close(fds[1]);
 }
@@ -131,7 +131,7 @@ TEST_F(FsTest, WriteSyncAndClose) {
     int rc = FsWrite(&full, "x", 1);
     if (rc == 0) rc = FsClose(&full);
     else FsClose(&full);
-    EXPECT_EQ(rc, FS_ERR_WRITE);
+    EXPECT_EQ(rc, Q7_ERR_WRITE);
   }
 }
 
@@ -150,12 +150,12 @@ TEST_F(FsTest, OpenOnPathTriesEachFolderInOrder) {
   ASSERT_EQ(FsOpenOnPath(&f, "/a;/b", "x.cf", FS_READ, small, sizeof small), 0);
   EXPECT_STREQ(small, "/b/");
   FsClose(&f);
-  EXPECT_EQ(FsOpenOnPath(&f, "/a;/d", "x.cf", FS_READ, found, sizeof found), FS_ERR_OPEN);
+  EXPECT_EQ(FsOpenOnPath(&f, "/a;/d", "x.cf", FS_READ, found, sizeof found), Q7_ERR_OPEN);
   EXPECT_EQ(FsOpenOnPath(&f, "/a;/b", "x.cf", FS_READ, nullptr, 0), 0);  // found is optional
   FsClose(&f);
-  EXPECT_EQ(FsOpenOnPath(nullptr, "/b", "x.cf", FS_READ, nullptr, 0), FS_ERR_NOT_OPEN);
-  EXPECT_EQ(FsOpenOnPath(&f, nullptr, "x.cf", FS_READ, nullptr, 0), FS_ERR_NOT_OPEN);
-  EXPECT_EQ(FsOpenOnPath(&f, "/b", nullptr, FS_READ, nullptr, 0), FS_ERR_NOT_OPEN);
+  EXPECT_EQ(FsOpenOnPath(nullptr, "/b", "x.cf", FS_READ, nullptr, 0), Q7_ERR_NOT_OPEN);
+  EXPECT_EQ(FsOpenOnPath(&f, nullptr, "x.cf", FS_READ, nullptr, 0), Q7_ERR_NOT_OPEN);
+  EXPECT_EQ(FsOpenOnPath(&f, "/b", nullptr, FS_READ, nullptr, 0), Q7_ERR_NOT_OPEN);
   // A folder too long to build a path from is passed over, not opened cut short.
   std::string longList = "/" + std::string(FS_PATH_MAX, 'q') + ";/b";
   ASSERT_EQ(FsOpenOnPath(&f, longList.c_str(), "x.cf", FS_READ, found, sizeof found), 0);
@@ -181,10 +181,10 @@ TEST_F(FsTest, RenameRemoveAndMakePath) {
   root.write("a.txt", "1");
   EXPECT_EQ(FsRename("/a.txt", "/b.txt"), 0);
   EXPECT_EQ(root.read("b.txt"), "1");
-  EXPECT_EQ(FsRename("/a.txt", "/c.txt"), FS_ERR_RENAME);
+  EXPECT_EQ(FsRename("/a.txt", "/c.txt"), Q7_ERR_RENAME);
   EXPECT_EQ(FsRemove("/b.txt"), 0);
-  EXPECT_EQ(FsRemove("/b.txt"), FS_ERR_REMOVE);
-  EXPECT_EQ(FsRemove(nullptr), FS_ERR_REMOVE);
+  EXPECT_EQ(FsRemove("/b.txt"), Q7_ERR_REMOVE);
+  EXPECT_EQ(FsRemove(nullptr), Q7_ERR_REMOVE);
 
   EXPECT_EQ(FsMakePath("/ordwynuser/log/"), 0);
   EXPECT_TRUE(IsDir("/ordwynuser"));
