@@ -5,6 +5,7 @@
 #include "audits/audits.h"
 #include "core/core.h"
 #include "game/game.h"
+#include "gunshell/slot_table.h"
 #include "online/online.h"
 
 #define APP_TERM_POLL_MS 50
@@ -24,6 +25,7 @@ static int AppStop(int status) {
 }
 
 int AppMain(int argc, char** argv) {
+  SlotOpsInstall();
   SysInstallTermHandlers();
   SysSetShutdownChain(AppShutdownChain);
   SysState* st = SysGetState();

@@ -1,2 +1,1 @@
-// The least this subsystem offers to the chains until its package builds it.
-// Nothing of it is called at start-up yet.
+// The gun shell has no init, reset or close of its own for the chains to call.

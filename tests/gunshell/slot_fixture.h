@@ -1,0 +1,124 @@
+// Slot-table tests: a fresh object world with the engine's state machines, two test actions that
+// note which object heard an event (one also refuses a slot through the event's integer), and
+// objects that run real programs binding them.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/cryptstream.h"
+#include "gunshell/slot_table.h"
+#include "objects/obj_fixture.h"
+#include "objects/sm.h"
+#include "support/testroot.h"
+
+namespace slottest {
+
+// What an action saw: the object, and the event's integer when it had one (-1 without data).
+struct Heard {
+  uint32_t oid;
+  int32_t data;
+  bool operator==(const Heard&) const = default;
+};
+inline std::vector<Heard> gHeard;
+
+inline uint32_t OwnerOf(SM_Instance* inst) {
+  N2* owner = ObjFindParent(&SmContextOf(inst)->h.o.lnk);
+  return owner && owner->type == N2_OBJ ? reinterpret_cast<Obj*>(owner)->oid : 0;
+}
+
+inline int NoteAction(SM_Instance* inst, void*, void*, uns32*) {
+  int32_t* v = static_cast<int32_t*>(inst->eventData);
+  gHeard.push_back({OwnerOf(inst), v ? *v : -1});
+  return SM_NEXT;
+}
+
+inline int RefuseAction(SM_Instance* inst, void* params, void* arg, uns32* ms) {
+  NoteAction(inst, params, arg, ms);
+  if (inst->eventData) *static_cast<int32_t*>(inst->eventData) = 1;
+  return SM_NEXT;
+}
+
+inline const SM_ActionDef kActions[] = {
+    {900, "SLOTNOTE", "", 0, 0, NoteAction},
+    {901, "SLOTREFUSE", "", 0, 0, RefuseAction},
+};
+
+// Programs: "taker" accepts its slot, "refuser" refuses it; both note their lose event.
+inline const char kTaker[] =
+    "STATEMACHINE GeneralPurpose\nMSLEEP 0\nEVENTACTION slotStart SLOTNOTE\n"
+    "EVENTACTION slotLost SLOTNOTE\n";
+inline const char kRefuser[] =
+    "STATEMACHINE GeneralPurpose\nMSLEEP 0\nEVENTACTION slotStart SLOTREFUSE\n"
+    "EVENTACTION slotLost SLOTNOTE\n";
+
+class SlotTest : public objtest::ObjTest {
+ protected:
+  qtest::TempRoot root;
+  SlotTbl tbl{};
+
+  void SetUp() override {
+    ObjTest::SetUp();
+    ASSERT_EQ(ObjWorldSetup(), 0);
+    SmSetResHooks(nullptr);
+    SmSetActionTable(SM_TABLE_GP, kActions, 2);
+    root.make("q7/ordwyndata/eheaders/x");
+    root.make("q7/ordwyndata/eprograms/x");
+    root.make("ordwynuser/log/x");
+    std::ifstream in(std::string(QUENDLE_TEST_SOURCE_DIR) +
+                     "/data/ordwyndata/eheaders/core_statemachines_datatypes.h");
+    std::ostringstream header;
+    header << in.rdbuf();
+    ASSERT_EQ(FsWriteCipherFile(SM_HEADER_PATH, header.str().data(), int(header.str().size())), 0);
+    WriteProgram("taker", kTaker);
+    WriteProgram("refuser", kRefuser);
+    ASSERT_EQ(SmInit(), 0);
+    gHeard.clear();
+  }
+  void TearDown() override {
+    SlotTblFree(&tbl);
+    SlotSetAllocator(nullptr, nullptr);
+    ObjClose();
+    SmClose();
+    SmSetActionTable(SM_TABLE_GP, nullptr, 0);
+    SmSetResHooks(nullptr);
+    ObjTest::TearDown();
+  }
+  static void WriteProgram(const char* name, const char* text) {
+    std::string path = std::string(SM_PROGRAM_DIR) + "/" + name + ".txt";
+    ASSERT_EQ(FsWriteCipherFile(path.c_str(), text, int(strlen(text))), 0);
+  }
+  // An object, running a program when one is named.
+  static Obj* Object(const char* program = nullptr) {
+    Obj* o = Make(OBJ_GRP, "slotuser");
+    if (program) {
+      EXPECT_EQ(ObjRunProgram(nullptr, o, program, nullptr, nullptr), 0);
+    }
+    return o;
+  }
+  // A table of count slots, each enabled with the given groups and flags.
+  void Table(int count, uint32_t flags = 0, uint32_t groups = 0x1) {
+    ASSERT_EQ(SlotTblCreate(&tbl, count), 0);
+    for (int i = 0; i < count; i++) {
+      SlotSetValue(&tbl, i, groups);
+      SlotOrFlags(&tbl, i, flags | SLOT_ENABLED);
+    }
+  }
+  int Queue(Obj* o, uint8_t priority = 0, uint32_t reqFlags = 0, uint32_t groups = 0x1) {
+    return SlotQueueRequest(&tbl, o, groups, reqFlags, "slotStart", priority, "slotLost");
+  }
+  // The object ids of the queued requests, in order.
+  std::vector<uint32_t> Queued() const {
+    std::vector<uint32_t> v;
+    for (DListNode* n = tbl.queue.first; n; n = n->next)
+      v.push_back(static_cast<const SlotReq*>(n->data)->oid);
+    return v;
+  }
+  const SlotRec& Slot(int i) const { return tbl.slots[i]; }
+};
+
+}  // namespace slottest
