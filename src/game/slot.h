@@ -16,9 +16,9 @@ enum : uint32_t {
   SLOT_OCCUPIED = 0x2,         // the slot holds a request
   SLOT_CLAIMED = 0x4,          // the occupant confirmed that it uses the slot
   SLOT_HOLD_ON_ASSIGN = 0x8,   // hand-over sets the timer to the hold time
-  SLOT_HOLD_ON_RELEASE = 0x10, // release, cancel or the occupant's death set the timer to the hold time
+  SLOT_HOLD_ON_RELEASE = 0x10, // release, cancel or the occupant's death reload the timer
   SLOT_KEEP_OCCUPANT = 0x20,   // a living occupant keeps the slot when the timer runs out
-  SLOT_CLAIM_DEADLINE = 0x40,  // unclaimed at expiry loses the slot; hand-over starts the default hold
+  SLOT_CLAIM_DEADLINE = 0x40,  // unclaimed at expiry loses the slot; hand-over gives the default hold
   SLOT_NO_PREEMPT = 0x80,      // SlotRequestNow never pushes the occupant out
   SLOT_HOLD_ON_CLAIM = 0x100,  // a claim sets the timer to the hold time
   SLOT_BY_PRIORITY = 0x200,    // the update picks requests by priority instead of queue order
@@ -26,7 +26,7 @@ enum : uint32_t {
 
 // Request flag bits.
 enum : uint32_t {
-  REQ_REQUEUE = 0x1,  // an occupant that loses its slot by expiry, release or pre-emption queues again
+  REQ_REQUEUE = 0x1,  // losing the slot by expiry, release or pre-emption queues a copy again
 };
 
 enum {
@@ -81,7 +81,7 @@ struct SlotTbl {
   int32_t shuffle;         // non-zero: the queue is shuffled before a free slot looks for a request
   int32_t shuffled;        // a shuffle happened since the last hand-over
   int32_t keepDuplicates;  // 0: a new request of an object replaces its earlier ones
-  int32_t defaultHold;     // ms: hand-over timer under SLOT_CLAIM_DEADLINE without SLOT_HOLD_ON_ASSIGN
+  int32_t defaultHold;     // ms: the hand-over timer under SLOT_CLAIM_DEADLINE alone
   DList queue;             // SlotReq copies in arrival order
   int32_t count;           // fixed at creation
   SlotRec* slots;

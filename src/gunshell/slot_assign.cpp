@@ -260,7 +260,8 @@ int SlotRequestNow(SlotTbl* tbl, Obj* obj, uint8_t priority) {
   }
   DListNode* queued = FirstQueued(tbl, obj->oid);
   if (queued) ReqOf(queued)->priority = priority;
-  const SlotReq r = queued ? *ReqOf(queued) : MakeReq(obj->oid, UINT32_MAX, 0, nullptr, priority, nullptr);
+  const SlotReq r =
+      queued ? *ReqOf(queued) : MakeReq(obj->oid, UINT32_MAX, 0, nullptr, priority, nullptr);
   for (int i = 0; i < tbl->count; i++) {
     if (!FreeForNow(&tbl->slots[i], r)) continue;
     Displace(tbl, &tbl->slots[i], r, queued, false);

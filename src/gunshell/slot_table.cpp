@@ -29,7 +29,8 @@ uint32_t ElementBit(const char* p) {
   bool negative = *p == '-';
   if (*p == '-' || *p == '+') p++;
   int n = 0;
-  for (; isdigit(static_cast<unsigned char>(*p)); p++) n = std::min(n * 10 + (*p - '0'), GROUP_BITS + 1);
+  for (; isdigit(static_cast<unsigned char>(*p)); p++)
+    n = std::min(n * 10 + (*p - '0'), GROUP_BITS + 1);
   if (negative || n <= 0) return 0;
   return 1u << (std::min(n, int(GROUP_BITS)) - 1);
 }
@@ -39,7 +40,8 @@ bool IsEveryGroup(const char* rest) { return strcmp(rest, "any") == 0 || strcmp(
 }  // namespace
 
 SlotRec* SlotAt(const SlotTbl* tbl, int index, int* rc) {
-  *rc = !tbl ? SLOT_ERR_MISSING : index < 0 || index >= tbl->count || !tbl->slots ? SLOT_ERR_INDEX : 0;
+  bool inside = tbl && tbl->slots && index >= 0 && index < tbl->count;
+  *rc = !tbl ? SLOT_ERR_MISSING : inside ? SLOT_OK : SLOT_ERR_INDEX;
   return *rc == 0 ? &tbl->slots[index] : nullptr;
 }
 

@@ -19,7 +19,8 @@ TEST_F(SlotTest, QueueingReplacesOrAppends) {
   // Without keep duplicates a second request of an object replaces its first.
   ASSERT_EQ(SlotQueueRequest(&tbl, a, 0x1, 0, nullptr, 4, nullptr), 0);
   ASSERT_EQ(Queue(b), 0);
-  ASSERT_EQ(SlotQueueRequest(&tbl, a, 0x3, 0, "0123456789012345678901234567890123456789", 6, nullptr), 0);
+  const char* longName = "0123456789012345678901234567890123456789";
+  ASSERT_EQ(SlotQueueRequest(&tbl, a, 0x3, 0, longName, 6, nullptr), 0);
   ASSERT_EQ(Queued(), (std::vector<uint32_t>{b->oid, a->oid}));
   const SlotReq* r = static_cast<const SlotReq*>(tbl.queue.last->data);
   EXPECT_EQ(r->groups, 0x3u);
@@ -147,6 +148,22 @@ TEST_F(SlotTest, RefusedOffersGoToTheNextCandidate) {
       EXPECT_EQ(Slot(0).flags & (SLOT_OCCUPIED | SLOT_CLAIMED), 0u);
     }
   }
+}
+
+// The start event's handler may call the table: here it replaces the very request being offered
+// (freeing its queue node) and claims the slot.
+TEST_F(SlotTest, StartEventMayCallTheTableAgain) {
+  Table(1);
+  Obj* a = Object("reentrant");
+  Obj* b = Object("taker");
+  ASSERT_EQ(Queue(a), 0);
+  ASSERT_EQ(Queue(b), 0);
+  ASSERT_EQ(SlotTblUpdate(&tbl, kFrame), 0);
+  EXPECT_EQ(gHeard, (std::vector<Heard>{{a->oid, 0}}));
+  EXPECT_EQ(Slot(0).req.oid, a->oid);
+  EXPECT_STREQ(Slot(0).req.startEvent, "again");
+  EXPECT_EQ(SlotGetStatus(&tbl, a), SLOT_STATUS_CLAIMED);
+  EXPECT_EQ(Queued(), (std::vector<uint32_t>{b->oid}));
 }
 
 TEST_F(SlotTest, ByPriorityStopsAtTheLastLevel) {

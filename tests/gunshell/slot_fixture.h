@@ -1,4 +1,4 @@
-// Slot-table tests: a fresh object world with the engine's state machines, two test actions that
+// Slot-table tests: a fresh object world with the engine's state machines, test actions that
 // note which object heard an event (one also refuses a slot through the event's integer), and
 // objects that run real programs binding them.
 #pragma once
@@ -26,9 +26,16 @@ struct Heard {
 };
 inline std::vector<Heard> gHeard;
 
-inline uint32_t OwnerOf(SM_Instance* inst) {
+// The table the re-entrant action works on.
+inline SlotTbl* gTable;
+
+inline Obj* OwnerObj(SM_Instance* inst) {
   N2* owner = ObjFindParent(&SmContextOf(inst)->h.o.lnk);
-  return owner && owner->type == N2_OBJ ? reinterpret_cast<Obj*>(owner)->oid : 0;
+  return owner && owner->type == N2_OBJ ? reinterpret_cast<Obj*>(owner) : nullptr;
+}
+inline uint32_t OwnerOf(SM_Instance* inst) {
+  Obj* o = OwnerObj(inst);
+  return o ? o->oid : 0;
 }
 
 inline int NoteAction(SM_Instance* inst, void*, void*, uns32*) {
@@ -43,9 +50,20 @@ inline int RefuseAction(SM_Instance* inst, void* params, void* arg, uns32* ms) {
   return SM_NEXT;
 }
 
+// Calls the table from inside the start event: a new request of its own (which, as the object
+// already sits in the slot, replaces the one being offered) and a claim.
+inline int AgainAction(SM_Instance* inst, void* params, void* arg, uns32* ms) {
+  NoteAction(inst, params, arg, ms);
+  Obj* o = OwnerObj(inst);
+  SlotQueueRequest(gTable, o, 0x1, 0, "again", 7, nullptr);
+  SlotClaim(gTable, o);
+  return SM_NEXT;
+}
+
 inline const SM_ActionDef kActions[] = {
     {900, "SLOTNOTE", "", 0, 0, NoteAction},
     {901, "SLOTREFUSE", "", 0, 0, RefuseAction},
+    {902, "SLOTAGAIN", "", 0, 0, AgainAction},
 };
 
 // Programs: "taker" accepts its slot, "refuser" refuses it; both note their lose event.
@@ -55,6 +73,8 @@ inline const char kTaker[] =
 inline const char kRefuser[] =
     "STATEMACHINE GeneralPurpose\nMSLEEP 0\nEVENTACTION slotStart SLOTREFUSE\n"
     "EVENTACTION slotLost SLOTNOTE\n";
+inline const char kReentrant[] =
+    "STATEMACHINE GeneralPurpose\nMSLEEP 0\nEVENTACTION slotStart SLOTAGAIN\n";
 
 class SlotTest : public objtest::ObjTest {
  protected:
@@ -65,7 +85,7 @@ class SlotTest : public objtest::ObjTest {
     ObjTest::SetUp();
     ASSERT_EQ(ObjWorldSetup(), 0);
     SmSetResHooks(nullptr);
-    SmSetActionTable(SM_TABLE_GP, kActions, 2);
+    SmSetActionTable(SM_TABLE_GP, kActions, 3);
     root.make("q7/ordwyndata/eheaders/x");
     root.make("q7/ordwyndata/eprograms/x");
     root.make("ordwynuser/log/x");
@@ -76,8 +96,10 @@ class SlotTest : public objtest::ObjTest {
     ASSERT_EQ(FsWriteCipherFile(SM_HEADER_PATH, header.str().data(), int(header.str().size())), 0);
     WriteProgram("taker", kTaker);
     WriteProgram("refuser", kRefuser);
+    WriteProgram("reentrant", kReentrant);
     ASSERT_EQ(SmInit(), 0);
     gHeard.clear();
+    gTable = &tbl;
   }
   void TearDown() override {
     SlotTblFree(&tbl);
