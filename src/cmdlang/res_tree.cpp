@@ -383,16 +383,22 @@ void ResGetLoadTag(char out[2]) { memcpy(out, gRes.tag, 2); }
 
 namespace {
 
+// The point of the unit sphere at latitude `lat` and longitude `lon`.
+void SpherePoint(float* v, double lat, double lon) {
+  v[0] = float(cos(lat) * cos(lon));
+  v[1] = float(sin(lat));
+  v[2] = float(cos(lat) * sin(lon));
+}
+
 void FillUnitSphere() {
   const double pi = 3.14159265358979323846;
   for (int b = 0; b < 4; b++) {
-    double lo = -pi / 2 + b * pi / 4, hi = lo + pi / 4;
+    double lo = -pi / 2 + b * pi / 4;
+    double hi = lo + pi / 4;
     for (int k = 0; k <= 8; k++) {
       double t = k * pi / 4;
-      float* v = gRes.unitSphere[b][2 * k];
-      v[0] = float(cos(hi) * cos(t)), v[1] = float(sin(hi)), v[2] = float(cos(hi) * sin(t));
-      v = gRes.unitSphere[b][2 * k + 1];
-      v[0] = float(cos(lo) * cos(t)), v[1] = float(sin(lo)), v[2] = float(cos(lo) * sin(t));
+      SpherePoint(gRes.unitSphere[b][2 * k], hi, t);
+      SpherePoint(gRes.unitSphere[b][2 * k + 1], lo, t);
     }
   }
 }

@@ -1,5 +1,7 @@
 // Insides of the command language: the handlers of the built words and helpers they share.
 #pragma once
+#include <cstring>
+
 #include "cmdlang/resp.h"
 
 int respReturn(RespCtx* ctx, Res* source);
@@ -23,6 +25,26 @@ struct RespArg {
   bool closed;  // the ')' of the statement was read
 };
 RespArg respReadArg(RespCtx* ctx);
+
+// A row of a reader table, the way the words with long argument lists read their item words (as
+// the dispatcher's table maps command words to handlers): a word that begins with `prefix` is
+// read by `read`. Rows are tried in order, so a prefix comes before a shorter one it extends; ""
+// begins every word.
+template <typename Fn>
+struct RespReaderRow {
+  const char* prefix;
+  Fn read;
+};
+// The first row whose prefix begins the word [s, e), or null.
+template <typename Fn, size_t N>
+const RespReaderRow<Fn>* respReaderRow(const RespReaderRow<Fn> (&rows)[N], const char* s,
+                                       const char* e) {
+  for (const auto& row : rows) {
+    size_t n = strlen(row.prefix);
+    if (size_t(e - s) >= n && memcmp(s, row.prefix, n) == 0) return &row;
+  }
+  return nullptr;
+}
 
 // Reads the '(' that opens a word's list: 0, or -10999 (after SysLockup) when it is missing.
 int respExpectOpen(RespCtx* ctx);

@@ -111,12 +111,14 @@ int ChooseWord(RespCtx* ctx, bool commandMode, int code, const char* s, const ch
     bool dotted = (code == RESP_TOK_WORD || (code > 0 && code < RESP_WORD_COUNT)) && *s == '.';
     if (commandMode) {
       if (!dotted) {
-        ctx->stmtWord = s, ctx->stmtWordEnd = e;
+        ctx->stmtWord = s;
+        ctx->stmtWordEnd = e;
         return code == RESP_TOK_WORD ? respKeywordIndex(s, e) : code;
       }
       if (respNextWord(ctx, nullptr, nullptr, nullptr) == RESP_END) return RESP_END;
     } else if (dotted) {
-      ctx->stmtWord = s, ctx->stmtWordEnd = e;
+      ctx->stmtWord = s;
+      ctx->stmtWordEnd = e;
       return e - s > 1 ? respKeywordIndex(s + 1, e) : 0;
     }
     int r = PassOver(ctx, &code, &s, &e);
