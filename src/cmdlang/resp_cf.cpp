@@ -123,7 +123,7 @@ int CheckAndRun(const char* name, const char* fileName, const char* shown, char*
   rec->data = params;
   r = respRunText(rec, text);
   params->text = nullptr;  // released below; never read again
-  return (r >= 0 || r == RESP_END) ? 0 : r;
+  return (r >= 0 || r == Q7_END_OF_TEXT) ? 0 : r;
 }
 
 }  // namespace
@@ -157,7 +157,7 @@ int resRunCF(const char* name) {
   // not one of the checked six by another spelling ("./perm").
   if (!respIsPlainName(name, nullptr) || strlen(name) + 3 >= sizeof(fileName)) {
     CfLogBadName(name, name ? name + strlen(name) : nullptr);
-    SysLockup(1);
+    SysLockup(RESP_LOCKUP_NOT_FOUND);
     return 1;
   }
   StrFormat(fileName, sizeof(fileName), "%s.cf", name);
@@ -165,7 +165,7 @@ int resRunCF(const char* name) {
   char full[CF_PATH_MAX];
   if (FsOpenOnPath(&f, SearchPath(), fileName, FS_READ, full, sizeof(full)) < 0) {
     SysLog("resRunCF(): %s is not on the search path\n", fileName);
-    SysLockup(1);
+    SysLockup(RESP_LOCKUP_NOT_FOUND);
     return 1;
   }
   FsClose(&f);
@@ -196,12 +196,12 @@ int respRun(RespCtx* ctx, Res*) {
   bool plain = code == RESP_TOK_WORD && respIsPlainName(s, e) && e - s < RESP_CF_NAME_MAX - 3;
   if (plain) StrCopyRange(name, s, e, sizeof(name));
   if (respNextToken(ctx, nullptr, nullptr, nullptr) != RW_CLOSE) {
-    SysLockup(RESP_ERR_SYNTAX);
-    return RESP_ERR_SYNTAX;
+    SysLockup(Q7_ERR_SYNTAX);
+    return Q7_ERR_SYNTAX;
   }
   if (!plain) {
     CfLogBadName(s, e);
-    SysLockup(1);
+    SysLockup(RESP_LOCKUP_NOT_FOUND);
     return 0;
   }
   resRunCF(name);
@@ -221,7 +221,7 @@ bool respIsWord(const char* text) {
 
 int respRunAni(const char* name) {
   // The name goes into command text: a plain word only, so it cannot close the list early.
-  if (!respIsWord(name) || strlen(name) > 48) return RESP_ERR_SYNTAX;
+  if (!respIsWord(name) || strlen(name) > 48) return Q7_ERR_SYNTAX;
   char text[64];
   StrFormat(text, sizeof(text), "ani(- %s)", name);
   return respExecString(text);

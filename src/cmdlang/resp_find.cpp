@@ -13,7 +13,7 @@ bool Missing(const RespArg& a) { return a.code < 0 || a.closed; }
 
 int Finish(RespCtx* ctx, const RespArg& last, int result) {
   if (last.code < 0) return last.code;
-  if (!last.closed && respSkipArgs(ctx) < 0) return RESP_END;
+  if (!last.closed && respSkipArgs(ctx) < 0) return Q7_END_OF_TEXT;
   return result;
 }
 
@@ -83,12 +83,12 @@ int RelativeSub(const N2* found, const RespArg& kind) {
   int sub = 0;
   if (found->type == N2_OBJ) {
     sub = ResObjKindIndex(kind.s, kind.e);
-    if (!sub) SysLockup(1101);
+    if (!sub) SysLockup(RESP_LOCKUP_FIND_OBJ_KIND);
   } else if (found->type == N2_RES) {
     sub = ResTypeIndex(kind.s, kind.e);
-    if (!sub) SysLockup(1102);
+    if (!sub) SysLockup(RESP_LOCKUP_FIND_RES_TYPE);
   } else {
-    SysLockup(1103);
+    SysLockup(RESP_LOCKUP_FIND_NOT_NODE);
   }
   return sub;
 }
@@ -125,22 +125,22 @@ typedef bool (*FindItemReader)(FindState* st, const RespArg& item);
 bool FindItemRegister(FindState* st, const RespArg& item) {
   const char* eq = static_cast<const char*>(memchr(item.s, '=', size_t(item.e - item.s)));
   if (!eq) {
-    SysLockup(1095);
+    SysLockup(RESP_LOCKUP_FIND_NO_EQUALS);
     return true;
   }
   RespArg ref = {eq + 1, item.e, 0, false};
   if (ref.s >= ref.e) ref = FindNext(st);
   if (Missing(ref)) {
-    SysLockup(1096);
+    SysLockup(RESP_LOCKUP_FIND_NO_REF);
     return false;
   }
   RespCell* cell = *ref.s == '$' ? respVarRef(st->ctx, ref.s + 1, ref.e) : nullptr;
   if (!cell) {
-    SysLockup(1097);
+    SysLockup(RESP_LOCKUP_FIND_BAD_REF);
     return true;
   }
   if (!*cell) {
-    SysLockup(1098);
+    SysLockup(RESP_LOCKUP_FIND_EMPTY_REF);
     return true;
   }
   st->found = respLiveNode(*cell);
@@ -161,12 +161,12 @@ bool FindItemId(FindState* st, const RespArg&) {
 bool FindItemKind(FindState* st, const RespArg&) {
   RespArg kind = FindNext(st);
   if (Missing(kind)) {
-    SysLockup(1093);
+    SysLockup(RESP_LOCKUP_FIND_NO_KIND);
     return false;
   }
   int sub = ResObjKindIndex(kind.s, kind.e);
   if (!sub) {
-    SysLockup(1094);
+    SysLockup(RESP_LOCKUP_FIND_BAD_KIND);
     return true;
   }
   RespArg name = FindNext(st);
@@ -191,13 +191,13 @@ bool FindItemRes(FindState* st, const RespArg&) {
 bool FindRelativeItem(FindState* st, bool kids) {
   RespArg kind = FindNext(st);
   if (Missing(kind)) {
-    SysLockup(st->found ? 1100 : 1099);
+    SysLockup(st->found ? RESP_LOCKUP_FIND_NO_WORD : RESP_LOCKUP_FIND_NOTHING_YET);
     return false;
   }
   // The name is read in every case, so that it is never taken for an item of its own.
   RespArg name = FindNext(st);
   if (!st->found) {
-    SysLockup(1099);
+    SysLockup(RESP_LOCKUP_FIND_NOTHING_YET);
     return !Missing(name);
   }
   if (Missing(name)) return false;
@@ -248,7 +248,7 @@ typedef bool (*RanReader)(RanCall* c, const RespArg& word);
 bool RanNothingMore(RanCall*, const RespArg&) { return true; }
 
 bool RanUnknownStep(RanCall*, const RespArg&) {
-  SysLockup(1072);
+  SysLockup(RESP_LOCKUP_RAN_STEP);
   return true;  // the control still runs, with operation 0
 }
 
@@ -267,8 +267,14 @@ struct RanStep {
   RanReader read;
 };
 const RanStep kRanSteps[] = {
-    {0, RanUnknownStep}, {2, RanNothingMore}, {2, RanNothingMore}, {4, RanNothingMore},
-    {3, RanNothingMore}, {5, RanNothingMore}, {9, RanReadTime},    {10, RanReadTime},
+    {RESP_ANI_NONE, RanUnknownStep},   // no step word
+    {RESP_ANI_STOP, RanNothingMore},   // "nul"
+    {RESP_ANI_STOP, RanNothingMore},   // "-"
+    {RESP_ANI_STEP, RanNothingMore},   // "step"
+    {RESP_ANI_HOLD, RanNothingMore},   // "hold"
+    {RESP_ANI_RUN, RanNothingMore},    // "run"
+    {RESP_ANI_SKIP_TO, RanReadTime},   // "skipto"
+    {RESP_ANI_SKIP, RanReadTime},      // "skip"
 };
 enum { RAN_STEP_DASH = 2 };  // the index of "-", which a lone '-' stands for
 
@@ -297,7 +303,7 @@ bool RanReadKan(RanCall* c, const RespArg& w) {
     SysLockup(RESP_ERR_ARG);
     return false;
   }
-  c->op = 1 | 0x100;
+  c->op = RESP_ANI_PLAY | RESP_ANI_NEW;
   return true;
 }
 
@@ -327,7 +333,7 @@ int respRan(RespCtx* ctx, Res*) {
   }
   N2* node = respLiveNode(*cell);
   if (!node || node->type != N2_OBJ) {
-    SysLockup(-1);
+    SysLockup(RESP_LOCKUP_NOT_OBJECT);
     return Finish(ctx, objArg, 1);
   }
   RespArg w = respReadArg(ctx);

@@ -18,7 +18,7 @@ bool ReadWord(RespCtx* ctx, const char** s, const char** e, int* code) {
 
 // The statement is over: skip what is left of its list unless its ')' was read already.
 int Finish(RespCtx* ctx, bool closed, int result) {
-  if (!closed && respSkipArgs(ctx) < 0) return RESP_END;
+  if (!closed && respSkipArgs(ctx) < 0) return Q7_END_OF_TEXT;
   return result;
 }
 
@@ -26,8 +26,8 @@ int Finish(RespCtx* ctx, bool closed, int result) {
 int ReadValue(RespCtx* ctx, const char* s, const char* e, bool registers, RespCell* out) {
   long n;
   if (e - s < 2 || *s != '$' || !respParseDecimal(s + 1, e, &n)) {
-    SysLockup(RESP_ERR_SYNTAX);
-    return RESP_ERR_SYNTAX;
+    SysLockup(Q7_ERR_SYNTAX);
+    return Q7_ERR_SYNTAX;
   }
   if (n >= 0) {
     if (!ctx->params) return RESP_ERR_NO_PARAMS;
@@ -59,18 +59,18 @@ int FindTarget(RespCtx* ctx, const char* s, const char* e, const char** target) 
   char seqName[16];
   const char* label;
   if (!SplitSeqLabel(s, e, seqName, &label)) {
-    SysLockup(1092);
+    SysLockup(RESP_LOCKUP_NO_LABEL);
     return 1;
   }
   const RespLabel* table;
   int count;
   Res* seq = ResFind(nullptr, seqName, RES_SEQUENCE, nullptr);
   if (!seq || !respSeqLabels(seq, &table, &count)) {
-    SysLockup(1);
+    SysLockup(RESP_LOCKUP_NOT_FOUND);
     return 1;
   }
   if (respFindLabel(table, count, label, e, target) != 0) {
-    SysLockup(1092);
+    SysLockup(RESP_LOCKUP_NO_LABEL);
     return 1;
   }
   return 0;
@@ -158,7 +158,7 @@ bool BrReadValue(BrCall* b, RespCell* v) {
   const char* ve;
   int code;
   if (ReadWord(b->ctx, &vs, &ve, &code)) {
-    b->result = RESP_ERR_SYNTAX;
+    b->result = Q7_ERR_SYNTAX;
     return false;
   }
   int r = code < 0 ? code : ReadValue(b->ctx, vs, ve, true, v);
@@ -183,7 +183,7 @@ bool BrTable(BrCall* b) {
   RespCell v;
   if (!BrReadValue(b, &v)) return false;
   if (v < -1 || v >= BR_TABLE_LIMIT) {
-    SysLockup(1091);
+    SysLockup(RESP_LOCKUP_BR_TABLE);
     return BrNoJump(b);
   }
   if (v == -1) return BrNoJump(b);
@@ -220,7 +220,7 @@ struct SubCall {
 
 // The call is refused: LOCKUP 1, the rest of the list skipped, result 1.
 int SubRefuse(RespCtx* ctx) {
-  SysLockup(1);
+  SysLockup(RESP_LOCKUP_NOT_FOUND);
   return Finish(ctx, false, 1);
 }
 
@@ -263,7 +263,7 @@ int SubLabels(SubCall* c) {
 
 int respBr(RespCtx* ctx, Res*) {
   if (int rc = respExpectOpen(ctx)) return rc;
-  if (!ctx->labels || ctx->labelCount < 1) return Finish(ctx, false, -1);
+  if (!ctx->labels || ctx->labelCount < 1) return Finish(ctx, false, RESP_ERR_NO_LABELS);
   BrCall b = {ctx, nullptr, nullptr, 0};
   if (!BrReadWord(&b)) return b.result;
   if (*b.s == '.' && b.e - b.s >= 2) {
@@ -284,22 +284,22 @@ int respSub(RespCtx* ctx, Res*) {
   bool closed = ReadWord(ctx, &c.s, &c.e, &code);
   if (code < 0) return code;
   if (closed || c.e <= c.s) {
-    SysLockup(1);
+    SysLockup(RESP_LOCKUP_NOT_FOUND);
     return Finish(ctx, closed, 1);
   }
   if (!respReaderRow(kSubNames, c.s, c.e)->read(&c)) return SubRefuse(ctx);
   int labels = SubLabels(&c);
   if (labels > 0) return SubRefuse(ctx);
   if (labels < 0) {
-    SysLockup(-1);
-    return -1;
+    SysLockup(RESP_ERR_NO_LABELS);
+    return RESP_ERR_NO_LABELS;
   }
   // The name may live in a string variable that a nested run overwrites: find the label first.
   const char* target = nullptr;
   int found = respFindLabel(c.table, c.count, c.s, c.e, &target);
-  if (respSkipArgs(ctx) < 0) return RESP_END;
+  if (respSkipArgs(ctx) < 0) return Q7_END_OF_TEXT;
   if (found != 0 || ctx->retDepth >= RESP_RETURN_DEPTH) {
-    SysLockup(1);
+    SysLockup(RESP_LOCKUP_NOT_FOUND);
     return 1;
   }
   ctx->retStack[ctx->retDepth++] = ctx->pos;

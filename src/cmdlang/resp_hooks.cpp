@@ -8,8 +8,8 @@ uint32_t gFrameFlags;  // the display callback's pause bits until the game keeps
 int gFrameClockMs;
 
 int LeastClockOp(int op, int value) {
-  if (op == 2) gFrameClockMs = value;
-  return op == 3 ? gFrameClockMs : 0;
+  if (op == RESP_CLOCK_SET) gFrameClockMs = value;
+  return op == RESP_CLOCK_GET ? gFrameClockMs : 0;
 }
 uint32_t LeastGetFrameFlags() { return gFrameFlags; }
 void LeastSetFrameFlags(uint32_t f) { gFrameFlags = f; }

@@ -49,7 +49,7 @@ int RestartAll(Obj* obj, void* data) { return ObjRestartTimeCb(obj, data); }
 int SetTime(const RespArg& a) {
   float t = 0;
   if (a.code >= 0 && !a.closed) StrParseNumber(a.s, a.e, 'f', 10, &t);
-  respGetHooks()->gameClockOp(2, int(t * 16.f));
+  respGetHooks()->gameClockOp(RESP_CLOCK_SET, int(t * 16.f));
   if (t == 0.f) {
     ProcControl(nullptr, PROC_OP_WAKE_ALL, 0);
     ObjForEach(RestartAll, nullptr, 0, 0);
@@ -61,16 +61,16 @@ int SetGame(const RespArg& a) {
   const RespHooks* h = respGetHooks();
   uint32_t f = h->getFrameFlags();
   if (a.code < 0 || a.closed) return 0;
-  if (StrCompareNoCaseRange(a.s, a.e, "pause", nullptr, 8) == 0) f |= 0x1;
-  else if (StrCompareNoCaseRange(a.s, a.e, "step", nullptr, 8) == 0) f |= 0x3;
-  else if (StrCompareNoCaseRange(a.s, a.e, "run", nullptr, 8) == 0) f &= ~0x3u;
+  if (StrCompareNoCaseRange(a.s, a.e, "pause", nullptr, 8) == 0) f |= RESP_FRAME_PAUSE;
+  else if (StrCompareNoCaseRange(a.s, a.e, "step", nullptr, 8) == 0) f |= RESP_FRAME_PAUSE | RESP_FRAME_STEP;
+  else if (StrCompareNoCaseRange(a.s, a.e, "run", nullptr, 8) == 0) f &= ~(RESP_FRAME_PAUSE | RESP_FRAME_STEP);
   h->setFrameFlags(f);
   return 0;
 }
 
 int SetSeqJump(RespCtx* ctx, const RespArg& a) {
   if (!IsSeqObj(ctx->owner)) {
-    SysLockup(1076);
+    SysLockup(RESP_LOCKUP_BR_OWNER);
     return 0;
   }
   auto* seq = reinterpret_cast<ObjSeq*>(ctx->owner);
@@ -79,7 +79,7 @@ int SetSeqJump(RespCtx* ctx, const RespArg& a) {
   const char* target = nullptr;
   if (a.code < 0 || a.closed || !respSeqLabels(seq->h.res, &table, &count) ||
       respFindLabel(table, count, a.s, a.e, &target) != 0) {
-    SysLockup(1077);
+    SysLockup(RESP_LOCKUP_BR_LABEL);
     return 0;
   }
   seq->pos = target;
@@ -189,7 +189,7 @@ int SetKeyMacro(RespCtx* ctx, const RespArg& key) {
     for (auto& m : gMacros)
       if (!m.key && !slot) slot = &m;
   if (!slot) {
-    SysLockup(1073);
+    SysLockup(RESP_LOCKUP_KEYMACRO_FULL);
     return 0;
   }
   memset(slot, 0, sizeof(*slot));
@@ -260,7 +260,7 @@ int SetBr(const SetValue& v) { return SetSeqJump(v.ctx, v.a); }
 
 // The every-step handler needs a field the sequence object does not have yet.
 int SetElf(const SetValue& v) {
-  SysLockup(IsSeqObj(v.ctx->owner) ? 1075 : 1074);
+  SysLockup(IsSeqObj(v.ctx->owner) ? RESP_LOCKUP_ELF_LABEL : RESP_LOCKUP_ELF_OWNER);
   return 0;
 }
 
@@ -326,8 +326,8 @@ int SetKey(RespCtx* ctx, bool append, bool* closed) {
   *closed = v.a.closed;
   SetValueReader read = SetReaderOf(key, ks, ke, &v.number);
   if (!read) {
-    SysLockup(RESP_ERR_SYNTAX);
-    return RESP_ERR_SYNTAX;
+    SysLockup(Q7_ERR_SYNTAX);
+    return Q7_ERR_SYNTAX;
   }
   return read(v);
 }
@@ -337,7 +337,7 @@ int SetOrCat(RespCtx* ctx, bool append) {
   bool closed = false;
   int r = SetKey(ctx, append, &closed);
   if (r < 0) return r;
-  if (!closed && respSkipArgs(ctx) < 0) return RESP_END;
+  if (!closed && respSkipArgs(ctx) < 0) return Q7_END_OF_TEXT;
   return r;
 }
 

@@ -301,7 +301,7 @@ TEST_F(CfTest, RunAniBuildsOnlyPlainText) {
   seen = 0;
   respSetHandler(34, [](RespCtx* ctx, Res*) {
     seen++;
-    if (respNextToken(ctx, nullptr, nullptr, nullptr) != RW_OPEN) return int(RESP_ERR_SYNTAX);
+    if (respNextToken(ctx, nullptr, nullptr, nullptr) != RW_OPEN) return int(Q7_ERR_SYNTAX);
     return respSkipArgs(ctx);
   });
   EXPECT_EQ(respRunAni("walk"), 0);
