@@ -28,7 +28,8 @@ int DiagCheckCfIntegrity(const char* name, const char* data, int length) {
   if (Crc32(data, size_t(length)) != row->crc) return RESP_CF_MISMATCH;
   uint8_t want[SHA1_SIZE], got[64];
   int gotLen = sizeof(got);
-  if (CryptHexToBytes(row->sha1, int(strlen(row->sha1)), want, SHA1_SIZE, 0) != 0) return RESP_CF_MISMATCH;
+  if (CryptHexToBytes(row->sha1, int(strlen(row->sha1)), want, SHA1_SIZE, 0) != 0)
+    return RESP_CF_MISMATCH;
   if (CryptDigestBuffer(CRYPT_DIGEST_SHA1, data, length, got, &gotLen) != 0 ||
       gotLen != SHA1_SIZE)
     return RESP_CF_MISMATCH;

@@ -15,7 +15,7 @@
 
 struct HashTable;
 
-// Resource type codes (N2 sub byte). objects/res.h names 1, 6, 7, 8, 11 and 12 already.
+// Resource type codes (N2 sub byte). objects/res.h names 1, 6, 7, 8, 11, 12, 24 and 25 already.
 enum : uint8_t {
   RES_F1 = 2,
   RES_D1 = 3,
@@ -34,8 +34,6 @@ enum : uint8_t {
   RES_SHADER = 21,
   RES_SHADERPROGRAM = 22,
   RES_RENTEX = 23,
-  RES_STATEMACHINE = 24,
-  RES_PROGRAM = 25,  // state-machine program; data begins with the program's name text
   RES_SKW = 26,
   RES_VBO = 27,
   RES_DTREE = 28,
@@ -53,22 +51,6 @@ enum : uint16_t {
   RESD_OWN_DATA = 0x8,   // data block allocated separately, freed with the record
   RESD_COMMAND = 0x80,   // its command text runs in command mode
   RESD_LOOP = 0x100,     // loop flag of "loop" / "dontloop"
-};
-
-// Link flags (Res::lnk.flags).
-enum : uint16_t {
-  RESF_KIDS = 0x1,
-  RESF_UNLOAD = 0x8,
-  RESF_LEVEL = 0x30,
-  RESF_KEEP = 0x80,  // stays when its level is unloaded
-};
-
-// ResAlloc flags.
-enum {
-  RESA_KIDS = 0x1,         // child list head in front of the record
-  RESA_NO_LINK = 0x2,      // not appended to the root list
-  RESA_ZERO_HEADER = 0x4,  // zero only the header (and the child head), not the payload
-  RESA_NO_REGISTER = 0x8,  // not entered into the lookup tables
 };
 
 // Results of the tree and its tables, and its LOCKUP codes.

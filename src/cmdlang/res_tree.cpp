@@ -116,7 +116,8 @@ int ResObjKindIndex(const char* word, const char* end) {
 int ResAllocLookups() {
   for (int i = 0; i < RES_TYPE_COUNT + 2; i++) {
     HashFree(&gTables[i]);
-    if (HashInit(&gTables[i], RES_LOOKUP_BUCKETS, ResTableAlloc, ResTableFree) < 0) return RES_ERR_TABLES;
+    if (HashInit(&gTables[i], RES_LOOKUP_BUCKETS, ResTableAlloc, ResTableFree) < 0)
+      return RES_ERR_TABLES;
   }
   for (int i = 0; i < RES_TYPE_COUNT; i++) gRes.names[i] = &gTables[i];
   gRes.imageIds = &gTables[RES_TYPE_COUNT];

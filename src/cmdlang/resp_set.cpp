@@ -61,9 +61,10 @@ int SetGame(const RespArg& a) {
   const RespHooks* h = respGetHooks();
   uint32_t f = h->getFrameFlags();
   if (a.code < 0 || a.closed) return 0;
+  const uint32_t both = RESP_FRAME_PAUSE | RESP_FRAME_STEP;
   if (StrCompareNoCaseRange(a.s, a.e, "pause", nullptr, 8) == 0) f |= RESP_FRAME_PAUSE;
-  else if (StrCompareNoCaseRange(a.s, a.e, "step", nullptr, 8) == 0) f |= RESP_FRAME_PAUSE | RESP_FRAME_STEP;
-  else if (StrCompareNoCaseRange(a.s, a.e, "run", nullptr, 8) == 0) f &= ~(RESP_FRAME_PAUSE | RESP_FRAME_STEP);
+  else if (StrCompareNoCaseRange(a.s, a.e, "step", nullptr, 8) == 0) f |= both;
+  else if (StrCompareNoCaseRange(a.s, a.e, "run", nullptr, 8) == 0) f &= ~both;
   h->setFrameFlags(f);
   return 0;
 }

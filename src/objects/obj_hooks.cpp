@@ -6,7 +6,7 @@ namespace {
 
 int LeastExecStringEx(Obj*, intptr_t*, void*, const char*) { return 0; }
 int LeastExecObjString(ObjSeq*, void*, const char*) { return 0; }
-int LeastSeqSignalEntry(void*, int, int, const char**) { return -1; }
+int LeastSeqSignalEntry(void*, int, int, const char**) { return OBJ_SIGNAL_OUT_OF_RANGE; }
 int LeastSeqInfo(Res*, ObjSeqInfo* out) {
   *out = ObjSeqInfo{};
   return 0;

@@ -185,8 +185,8 @@ void ObjMarkKilled(Obj* o) {
 int ObjKill(Obj* obj) {
   if (!obj) return 0;
   if (obj->lnk.type != N2_OBJ) {
-    SysLockup(-1);
-    return -1;
+    SysLockup(OBJ_LOCKUP_NOT_OBJECT);
+    return OBJ_ERR_NOT_OBJECT;
   }
   if (obj->lnk.flags & OBJF_KILLED) return OBJ_ALREADY_KILLED;
   gKillDepth++;
@@ -197,7 +197,7 @@ int ObjKill(Obj* obj) {
     while (n && n != head) {
       bool skip = true;
       if (n->type != N2_OBJ) {
-        SysLockup(-1);
+        SysLockup(OBJ_LOCKUP_NOT_OBJECT);
       } else if (!(n->flags & OBJF_KILLED)) {
         ObjMarkKilled(reinterpret_cast<Obj*>(n));
         skip = false;
@@ -240,8 +240,8 @@ int ObjSweep() {
     ObjCollectKilled(&gObjWorld.root, &gObjWorld.kill);
     ObjCollectKilled(&gObjWorld.buffer, &gObjWorld.kill);
   }
-  if (ObjCollectKilled(&gObjWorld.root, &gObjWorld.kill) > 0) SysLockup(1049);
-  if (ObjCollectKilled(&gObjWorld.buffer, &gObjWorld.kill) > 0) SysLockup(1050);
+  if (ObjCollectKilled(&gObjWorld.root, &gObjWorld.kill) > 0) SysLockup(OBJ_LOCKUP_KILLED_IN_ROOT);
+  if (ObjCollectKilled(&gObjWorld.buffer, &gObjWorld.kill) > 0) SysLockup(OBJ_LOCKUP_KILLED_IN_BUFFER);
   if (!NodeListIsEmpty(&gObjWorld.kill)) ObjFreeList(&gObjWorld.kill);
   return 0;
 }
@@ -309,7 +309,7 @@ int ObjKillAllOfType(N2* start, int kind, int deep) {
       continue;
     }
     if (n->sub == kind) {
-      if (n->type != N2_OBJ) SysLockup(-1);
+      if (n->type != N2_OBJ) SysLockup(OBJ_LOCKUP_NOT_OBJECT);
       else ObjKill(reinterpret_cast<Obj*>(n));
       n = n->next;
       continue;

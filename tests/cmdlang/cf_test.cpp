@@ -272,8 +272,9 @@ TEST_F(CfDamageTest, EveryRefusalIsLoggedWithTheFileAndWhy) {
 TEST_F(CfDamageTest, RefusedNamesHeadersAndMissingFilesAreLogged) {
   Put("ecf", "noheader.cf", "set(str1 x)\n");
   EXPECT_EQ(resRunCF("noheader"), -9197);
-  EXPECT_NE(Log().find("resReadCF(): /q7/ordwyndata/ecf/noheader.cf refused: bad header line (-9197)"),
-            std::string::npos);
+  EXPECT_NE(
+      Log().find("resReadCF(): /q7/ordwyndata/ecf/noheader.cf refused: bad header line (-9197)"),
+      std::string::npos);
   EXPECT_EQ(resRunCF("absent"), 1);
   EXPECT_NE(Log().find("resRunCF(): absent.cf is not on the search path"), std::string::npos);
   EXPECT_EQ(respExecString("run(../x\x01y)"), 0);
