@@ -51,8 +51,6 @@ int respExecObjString(Obj* seqObj, Res* sequence, const char* text) {
 }
 
 void respInstallObjHooks() {
-  ObjHooks h = {};
-  h.execStringEx = ObjExecStringEx;
-  h.execObjString = ObjExecObjString;
+  const ObjHooks h = {.execStringEx = ObjExecStringEx, .execObjString = ObjExecObjString};
   ObjSetHooks(&h);
 }

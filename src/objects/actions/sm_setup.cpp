@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/cryptstream.h"
+#include "core/hooks.h"
 #include "core/mem.h"
 #include "core/sys.h"
 #include "objects/actions/sm_engine_local.h"
@@ -102,14 +103,15 @@ Res* DefaultFind(const char* name, int type) {
 void DefaultSetFolders(Res*, Res*) {}
 int DefaultBindEvent(const char*, ObjExeContext*, int) { return 0; }
 
-const SmResHooks kDefaultHooks = {DefaultAlloc, DefaultRegister, DefaultMarkUnload,
-                                  DefaultFind,  DefaultSetFolders, DefaultBindEvent};
+const SmResHooks kDefaultHooks = {
+    .alloc = DefaultAlloc,
+    .registerRes = DefaultRegister,
+    .markUnload = DefaultMarkUnload,
+    .find = DefaultFind,
+    .setFolders = DefaultSetFolders,
+    .bindEvent = DefaultBindEvent,
+};
 SmResHooks gHooks = kDefaultHooks;
-
-template <typename F>
-void Take(F& slot, F fn) {
-  if (fn) slot = fn;
-}
 
 void FreeDefaultRecord(Res* r) {
   if (r->lnk.flags & RESF_KIDS) {
@@ -183,16 +185,9 @@ void ReleaseContext(Obj* obj) {
 SmEngine* SmGetEngine() { return &gSm; }
 
 void SmSetResHooks(const SmResHooks* h) {
-  if (!h) {
-    gHooks = kDefaultHooks;
-    return;
-  }
-  Take(gHooks.alloc, h->alloc);
-  Take(gHooks.registerRes, h->registerRes);
-  Take(gHooks.markUnload, h->markUnload);
-  Take(gHooks.find, h->find);
-  Take(gHooks.setFolders, h->setFolders);
-  Take(gHooks.bindEvent, h->bindEvent);
+  HookInstall(gHooks, kDefaultHooks, h, &SmResHooks::alloc, &SmResHooks::registerRes,
+              &SmResHooks::markUnload, &SmResHooks::find, &SmResHooks::setFolders,
+              &SmResHooks::bindEvent);
 }
 
 const SmResHooks* SmGetResHooks() { return &gHooks; }
@@ -250,8 +245,7 @@ int SmInit() {
   int rc = ReadHeader(&gSm.registry);
   if (rc != 0) return rc;
   if (sm_init(&gSm.registry, MemAlloc, MemFree) != 0) return SM_ERR_SETUP;
-  ObjHooks oh = {};
-  oh.smInstanceRelease = ReleaseContext;
+  const ObjHooks oh = {.smInstanceRelease = ReleaseContext};
   ObjSetHooks(&oh);
   if (DefineClass(&gSm.gp, "GeneralPurpose", "SM_GP_Params", SM_TABLE_NONE) != 0) return SM_ERR_SETUP;
   WriteVocabulary(&gSm.gp);
