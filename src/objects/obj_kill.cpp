@@ -7,14 +7,10 @@
 #include <cstring>
 
 #include "core/base/hash.h"
+#include "core/config.h"
 #include "core/mem.h"
 #include "core/sys.h"
 #include "objects/obj_local.h"
-
-#if __has_include("core/config.h")
-#include "core/config.h"
-#define OBJ_HAVE_ECONF 1
-#endif
 
 namespace {
 
@@ -138,10 +134,8 @@ int ObjInit() {
   memset(&gObjWorld, 0, sizeof(gObjWorld));
   HashInit(&gAniActionTable, 0, ObjMemAlloc, ObjMemFree);
   gObjWorld.aniActions = &gAniActionTable;
-#ifdef OBJ_HAVE_ECONF
   int r = EconfRead("aniactions.txt", &gAniActionTable);
   if (r < 0) return r;
-#endif
   gObjWorld.bridgeTime = 24.0f;
   return 0;
 }
