@@ -179,6 +179,8 @@ int sm_program_remove_param(SM_Program* program, const char* path);
 SM_Param* sm_program_find_param(const SM_Program* program, const char* path);
 int sm_program_set_param(SM_Program* program, const char* path, const char* value);
 int sm_apply_params(const SM_Program* program, const char* paramType, void* params);
+// The index of the LABEL instruction of that name, or SM_LABEL_NOT_FOUND.
+enum { SM_LABEL_NOT_FOUND = -1 };
 int sm_find_label(SM_Program* program, const char* label);
 int sm_program_clear(SM_Program* program);
 int sm_dump_machine(const SM_Machine* machine, const char* path, int withTypes);
@@ -371,7 +373,7 @@ int ObjDoEventActions(Obj* obj, const char* event, void* data);
 int SmBindGlobalEvents(ObjExeContext* context);
 // What a bound trigger listener runs when its trigger fires: the event action of that name in the
 // context of that id, unless the context is gone or its flags hold SMCTX_NO_LISTENERS. 0 ran,
-// -1 nothing to run.
+// SM_ERR_FAILED nothing to run.
 int SmRunBoundEvent(uint32_t contextId, const char* event, void* data);
 void SmFillCommonParams(ObjExeContext* context);
 // The context object whose body holds the instance.
