@@ -164,8 +164,8 @@ int respNextWord(RespCtx* ctx, const char** start, const char** end, const char*
 // 'S': *(const char**)out = the argument's first character; 's': copy into out[size]; other
 // letters: StrParseNumber with that letter and size as the base. 0, or the negative token code.
 int respGetArg(RespCtx* ctx, int letter, int size, void* out);
-int respExpectToken(RespCtx* ctx, int code);  // the code, or -10999 (LOCKUP 1066)
-int respSkipArgs(RespCtx* ctx);                // after "(": 0, or -10993
+int respExpectToken(RespCtx* ctx, int code);  // the code, or Q7_ERR_SYNTAX (LOCKUP RESP_LOCKUP_EXPECTED)
+int respSkipArgs(RespCtx* ctx);                // after "(": 0, or Q7_END_OF_TEXT
 // The keyword index of a word, 0 when none.
 int respKeywordIndex(const char* start, const char* end);
 const char* respKeyword(int code);  // "" outside 1..117

@@ -46,12 +46,13 @@ const RespReaderRow<Fn>* respReaderRow(const RespReaderRow<Fn> (&rows)[N], const
   return nullptr;
 }
 
-// Reads the '(' that opens a word's list: 0, or -10999 (after SysLockup) when it is missing.
+// Reads the '(' that opens a word's list: 0, or Q7_ERR_SYNTAX (after SysLockup) when it is
+// missing.
 int respExpectOpen(RespCtx* ctx);
 // A decimal number over the whole range [s, e); false when anything else is in it.
 bool respParseDecimal(const char* s, const char* e, long* out);
 
 // The labels of a compiled sequence resource (type 11): its table and count, or false.
 bool respSeqLabels(Res* seq, const RespLabel** table, int* count);
-// Skips to the ')' that closes the statement's list (the '(' already read); 0 or -10993.
+// Skips to the ')' that closes the statement's list (the '(' already read); 0 or Q7_END_OF_TEXT.
 inline int respSkipRest(RespCtx* ctx) { return respSkipArgs(ctx); }
