@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rp.labels = p->labels;
   rp.labelCount = 4;
   rp.unknown = [](int code, RespCtx*, Res*, intptr_t) {
-    return code == RW_HOLD ? int(RESP_SUSPENDED) : (code & 1 ? 0 : int(RESP_ERR_SYNTAX));
+    return code == RW_HOLD ? int(RESP_SUSPENDED) : (code & 1 ? 0 : int(Q7_ERR_SYNTAX));
   };
   for (uint16_t mode : {uint16_t(RESD_COMMAND), uint16_t(0)}) {
     src.dataFlags = mode;

@@ -24,13 +24,14 @@ int DiagCheckCfIntegrity(const char* name, const char* data, int length) {
   if (!name) return 0;
   const CfIntegrityRow* row = FindRow(name);
   if (!row) return 0;
-  if (!data || length < 0) return -1;
-  if (Crc32(data, size_t(length)) != row->crc) return -1;
+  if (!data || length < 0) return RESP_CF_MISMATCH;
+  if (Crc32(data, size_t(length)) != row->crc) return RESP_CF_MISMATCH;
   uint8_t want[SHA1_SIZE], got[64];
   int gotLen = sizeof(got);
-  if (CryptHexToBytes(row->sha1, int(strlen(row->sha1)), want, SHA1_SIZE, 0) != 0) return -1;
+  if (CryptHexToBytes(row->sha1, int(strlen(row->sha1)), want, SHA1_SIZE, 0) != 0)
+    return RESP_CF_MISMATCH;
   if (CryptDigestBuffer(CRYPT_DIGEST_SHA1, data, length, got, &gotLen) != 0 ||
       gotLen != SHA1_SIZE)
-    return -1;
+    return RESP_CF_MISMATCH;
   return CryptCompareBytes(want, got, SHA1_SIZE) == 0 ? 0 : -1;
 }

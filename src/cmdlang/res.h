@@ -15,7 +15,7 @@
 
 struct HashTable;
 
-// Resource type codes (N2 sub byte). objects/res.h names 1, 6, 7, 8, 11 and 12 already.
+// Resource type codes (N2 sub byte). objects/res.h names 1, 6, 7, 8, 11, 12, 24 and 25 already.
 enum : uint8_t {
   RES_F1 = 2,
   RES_D1 = 3,
@@ -34,8 +34,6 @@ enum : uint8_t {
   RES_SHADER = 21,
   RES_SHADERPROGRAM = 22,
   RES_RENTEX = 23,
-  RES_STATEMACHINE = 24,
-  RES_PROGRAM = 25,  // state-machine program; data begins with the program's name text
   RES_SKW = 26,
   RES_VBO = 27,
   RES_DTREE = 28,
@@ -55,24 +53,18 @@ enum : uint16_t {
   RESD_LOOP = 0x100,     // loop flag of "loop" / "dontloop"
 };
 
-// Link flags (Res::lnk.flags).
-enum : uint16_t {
-  RESF_KIDS = 0x1,
-  RESF_UNLOAD = 0x8,
-  RESF_LEVEL = 0x30,
-  RESF_KEEP = 0x80,  // stays when its level is unloaded
+// Results of the tree and its tables, and its LOCKUP codes.
+enum ResResult : int {
+  RES_ERR_NOT_FOUND = -1,   // null argument, no such record, or no table for the type
+  RES_ERR_NAME_TAKEN = -2,  // ResRegister: the name (program name, image id) is another record's
+  RES_ERR_TABLES = -1,      // the lookup tables cannot be made
 };
-
-// ResAlloc flags.
-enum {
-  RESA_KIDS = 0x1,         // child list head in front of the record
-  RESA_NO_LINK = 0x2,      // not appended to the root list
-  RESA_ZERO_HEADER = 0x4,  // zero only the header (and the child head), not the payload
-  RESA_NO_REGISTER = 0x8,  // not entered into the lookup tables
+enum ResLockup : int {
+  RES_ERR_BAD_PROGRAM_ENTRY = -9199,  // the program table holds something that is no resource
+  RES_LOCKUP_NO_MEMORY = 1063,        // ResAlloc
 };
 
 enum {
-  RES_ERR_BAD_PROGRAM_ENTRY = -9199,
   RES_LOOKUP_BUCKETS = 1024,
   RES_WALK_DEPTH = 4,  // levels below the start a walk descends
 };
@@ -106,9 +98,11 @@ inline int ResType(const Res* r) { return r ? r->lnk.sub : 0; }
 // header with the current creation flags and load tag, links and registers it per flags.
 // 0 with *out set; Q7_ERR_NO_MEMORY (LOCKUP 1063) with *out untouched.
 int ResAlloc(Res** out, int type, size_t size, int flags, const char* name);
-// 0 or the table's insert result; -2 name (or program name) taken; -1 null.
+// 0 or the table's insert result; RES_ERR_NAME_TAKEN (name, program name or image id taken);
+// RES_ERR_NOT_FOUND for null.
 int ResRegister(Res* res, int recursive);
-// 1 removed, 0 absent; -2 the name entry is another record's; -1 null.
+// 1 removed, 0 absent; RES_ERR_NAME_TAKEN: the name entry is another record's; RES_ERR_NOT_FOUND
+// for null.
 int ResUnregister(Res* res);
 // Frees a record now: its children, its separately allocated data, and the record itself unless
 // it lies in a loaded block. The caller has unlinked it. Per-type release hooks run first.
@@ -116,7 +110,7 @@ void ResFree(Res* res);
 // Unlinks and frees every member of a list.
 void ResFreeList(N2* head);
 // Marks a record and its children for unload and takes them out of the lookup tables; the flush
-// frees them. 0, -1 null.
+// frees them. 0, or RES_ERR_NOT_FOUND for null.
 int ResMarkUnload(Res* res);
 // Moves marked records of the root list to the release list and frees the release list. The count.
 int ResFlushUnloaded();

@@ -19,15 +19,15 @@ void respInstallObjHooks();
 
 void ResInstallHooks() {
   respInstallObjHooks();
-  ObjHooks obj = {};
-  obj.resFind = FindByNameType;
+  const ObjHooks obj = {.resFind = FindByNameType};
   ObjSetHooks(&obj);
-  SmResHooks sm = {};
-  sm.alloc = ResAlloc;
-  sm.registerRes = ResRegister;
-  sm.markUnload = ResMarkUnload;
-  sm.find = FindByNameType;
-  sm.setFolders = KeepFolders;
+  const SmResHooks sm = {
+      .alloc = ResAlloc,
+      .registerRes = ResRegister,
+      .markUnload = ResMarkUnload,
+      .find = FindByNameType,
+      .setFolders = KeepFolders,
+  };
   SmSetResHooks(&sm);
   ResSetReleaseHook(RES_PROGRAM, SmReleaseProgramRes);
 }

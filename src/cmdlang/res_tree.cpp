@@ -116,7 +116,8 @@ int ResObjKindIndex(const char* word, const char* end) {
 int ResAllocLookups() {
   for (int i = 0; i < RES_TYPE_COUNT + 2; i++) {
     HashFree(&gTables[i]);
-    if (HashInit(&gTables[i], RES_LOOKUP_BUCKETS, ResTableAlloc, ResTableFree) < 0) return -1;
+    if (HashInit(&gTables[i], RES_LOOKUP_BUCKETS, ResTableAlloc, ResTableFree) < 0)
+      return RES_ERR_TABLES;
   }
   for (int i = 0; i < RES_TYPE_COUNT; i++) gRes.names[i] = &gTables[i];
   gRes.imageIds = &gTables[RES_TYPE_COUNT];
@@ -127,14 +128,14 @@ int ResAllocLookups() {
 int ResClearLookups() { return ResAllocLookups(); }
 
 int ResRegister(Res* res, int recursive) {
-  if (!res) return -1;
+  if (!res) return RES_ERR_NOT_FOUND;
   if (recursive && ResHasKids(res)) {
     N2* head = ResKids(res);
     for (N2* n = head->next; n != head; n = n->next)
       if (ResIsRes(n)) ResRegister(reinterpret_cast<Res*>(n), 1);
   }
   HashTable* names = NameTable(res->lnk.sub);
-  if (!names) return -1;
+  if (!names) return RES_ERR_NOT_FOUND;
   char low[16];
   LowerName(res->name, low);
   if (IsImage(res) && res->data) {
@@ -143,27 +144,27 @@ int ResRegister(Res* res, int recursive) {
     if (other && other != res) {
       // Two images may not share an id: the newcomer goes.
       ResMarkUnload(res);
-      return -2;
+      return RES_ERR_NAME_TAKEN;
     }
     HashSetInt(gRes.imageIds, uint32_t(id), res, 0);
   }
   if (const char* prog = ProgramName(res)) {
-    if (HashFindName(gRes.programs, prog)) return -2;
+    if (HashFindName(gRes.programs, prog)) return RES_ERR_NAME_TAKEN;
     HashSetName(gRes.programs, prog, res, 0);
   }
-  if (HashFindName(names, low)) return -2;
+  if (HashFindName(names, low)) return RES_ERR_NAME_TAKEN;
   return HashSetName(names, low, res, 0);
 }
 
 int ResUnregister(Res* res) {
-  if (!res) return -1;
+  if (!res) return RES_ERR_NOT_FOUND;
   if (const char* prog = ProgramName(res)) {
     N2* entry = static_cast<N2*>(HashGetName(gRes.programs, prog, nullptr));
     if (entry == &res->lnk) HashRemoveName(gRes.programs, prog);
     else if (entry && entry->type != N2_RES) SysLockup(RES_ERR_BAD_PROGRAM_ENTRY);
   }
   HashTable* names = NameTable(res->lnk.sub);
-  if (!names) return -1;
+  if (!names) return RES_ERR_NOT_FOUND;
   char low[16];
   LowerName(res->name, low);
   // The id entry goes even when the name entry is another record's: an image whose name was
@@ -174,7 +175,7 @@ int ResUnregister(Res* res) {
       HashRemoveInt(gRes.imageIds, uint32_t(id));
   }
   Res* entry = static_cast<Res*>(HashGetName(names, low, nullptr));
-  if (entry && entry != res) return -2;
+  if (entry && entry != res) return RES_ERR_NAME_TAKEN;
   return HashRemoveName(names, low);
 }
 
@@ -185,7 +186,7 @@ int ResAlloc(Res** out, int type, size_t size, int flags, const char* name) {
   size_t front = (flags & RESA_KIDS) ? sizeof(N2) : 0;
   uint8_t* block = static_cast<uint8_t*>(MemAlloc(size + front));
   if (!block) {
-    SysLockup(1063);
+    SysLockup(RES_LOCKUP_NO_MEMORY);
     return Q7_ERR_NO_MEMORY;
   }
   memset(block, 0, (flags & RESA_ZERO_HEADER) ? front + sizeof(Res) : front + size);
@@ -234,7 +235,7 @@ void ResFreeList(N2* head) {
 }
 
 int ResMarkUnload(Res* res) {
-  if (!res) return -1;
+  if (!res) return RES_ERR_NOT_FOUND;
   MarkTree(res);
   gRes.unloadPending = 1;
   return 0;
@@ -260,7 +261,7 @@ int ResFlushUnloaded() {
 // ---- Searches ------------------------------------------------------------------------------------
 
 int ResLookup(const char* name, int type, Res** out) {
-  if (!name || !out) return -1;
+  if (!name || !out) return RES_ERR_NOT_FOUND;
   if (type == RES_PROGRAM && gRes.programs) {
     N2* e = static_cast<N2*>(HashGetName(gRes.programs, name, nullptr));
     if (e && e->type == N2_RES) {
@@ -270,11 +271,11 @@ int ResLookup(const char* name, int type, Res** out) {
     if (e) SysLockup(RES_ERR_BAD_PROGRAM_ENTRY);
   }
   HashTable* names = NameTable(type);
-  if (!names || !names->buckets) return -1;
+  if (!names || !names->buckets) return RES_ERR_NOT_FOUND;
   char low[16];
   LowerName(name, low);
   Res* r = static_cast<Res*>(HashGetName(names, low, nullptr));
-  if (!r) return -1;
+  if (!r) return RES_ERR_NOT_FOUND;
   *out = r;
   return 0;
 }
@@ -337,16 +338,16 @@ Res* ResFindByName(N2* start, const char* name, int* nth, int maxDepth) {
 }
 
 int ResFindById(int imageId, Res** out, uint32_t* outTexture) {
-  if (!out || !gRes.imageIds) return -1;
+  if (!out || !gRes.imageIds) return RES_ERR_NOT_FOUND;
   Res* r = static_cast<Res*>(HashGetInt(gRes.imageIds, uint32_t(imageId), nullptr));
-  if (!r) return -1;
+  if (!r) return RES_ERR_NOT_FOUND;
   *out = r;
   if (outTexture) *outTexture = r->data ? TextureOf(r) : 0;
   return 0;
 }
 
 int ResFindByTexture(uint32_t texture, Res** out) {
-  if (!out || !gRes.imageIds || !gRes.imageIds->buckets) return -1;
+  if (!out || !gRes.imageIds || !gRes.imageIds->buckets) return RES_ERR_NOT_FOUND;
   for (int b = 0; b < gRes.imageIds->bucketCount; b++)
     for (HashEntry* e = gRes.imageIds->buckets[b]; e; e = e->next) {
       Res* r = static_cast<Res*>(e->data);
@@ -355,14 +356,14 @@ int ResFindByTexture(uint32_t texture, Res** out) {
         return 0;
       }
     }
-  return -1;
+  return RES_ERR_NOT_FOUND;
 }
 
 int ResGetImageIds(Res* res, int* outId, uint32_t* outTexture) {
   if (!res || !IsImage(res) || !res->data) {
     if (outId) *outId = 0;
     if (outTexture) *outTexture = 0;
-    return -1;
+    return RES_ERR_NOT_FOUND;
   }
   if (outId) *outId = ImageIdOf(res);
   if (outTexture) *outTexture = TextureOf(res);
@@ -383,16 +384,22 @@ void ResGetLoadTag(char out[2]) { memcpy(out, gRes.tag, 2); }
 
 namespace {
 
+// The point of the unit sphere at latitude `lat` and longitude `lon`.
+void SpherePoint(float* v, double lat, double lon) {
+  v[0] = float(cos(lat) * cos(lon));
+  v[1] = float(sin(lat));
+  v[2] = float(cos(lat) * sin(lon));
+}
+
 void FillUnitSphere() {
   const double pi = 3.14159265358979323846;
   for (int b = 0; b < 4; b++) {
-    double lo = -pi / 2 + b * pi / 4, hi = lo + pi / 4;
+    double lo = -pi / 2 + b * pi / 4;
+    double hi = lo + pi / 4;
     for (int k = 0; k <= 8; k++) {
       double t = k * pi / 4;
-      float* v = gRes.unitSphere[b][2 * k];
-      v[0] = float(cos(hi) * cos(t)), v[1] = float(sin(hi)), v[2] = float(cos(hi) * sin(t));
-      v = gRes.unitSphere[b][2 * k + 1];
-      v[0] = float(cos(lo) * cos(t)), v[1] = float(sin(lo)), v[2] = float(cos(lo) * sin(t));
+      SpherePoint(gRes.unitSphere[b][2 * k], hi, t);
+      SpherePoint(gRes.unitSphere[b][2 * k + 1], lo, t);
     }
   }
 }
@@ -424,7 +431,7 @@ int ResInit() {
   NodeListInit(&gRes.release);
   gRes.tag[0] = 'd';
   gRes.tag[1] = 'f';
-  if (ResAllocLookups() < 0) return -1;
+  if (ResAllocLookups() < 0) return RES_ERR_TABLES;
   respSetStrict(1);
   FillUnitSphere();
   ResInstallHooks();

@@ -13,18 +13,63 @@
 struct Obj;
 
 // ---- Codes ----------------------------------------------------------------------------------
+// The end of the text (Q7_END_OF_TEXT, normal completion) and syntax (Q7_ERR_SYNTAX) are the
+// engine's common codes of core/result.h; these are the command language's own.
 
-enum {
-  RESP_END = -10993,        // end of the text: normal completion
-  RESP_SUSPENDED = -10994,  // an unknown-word callback stopped the run here
-  RESP_FAILED = -10995,     // the fail flag was set
-  RESP_ERR_PARAM = -10996,
-  RESP_ERR_NO_PARAMS = -10997,
-  RESP_ERR_ARG = -10998,
-  RESP_ERR_SYNTAX = -10999,
-  RESP_ERR_NESTING = -10992,  // too many runs inside one another
-  RESP_ERR_CF_REJECTED = -9196,
-  RESP_ERR_CF_HEADER = -9197,
+enum RespResult : int {
+  RESP_SUSPENDED = -10994,      // an unknown-word callback stopped the run here
+  RESP_FAILED = -10995,         // the fail flag was set
+  RESP_ERR_PARAM = -10996,      // a parameter number outside the block
+  RESP_ERR_NO_PARAMS = -10997,  // the context has no parameter block
+  RESP_ERR_ARG = -10998,        // an argument that names nothing usable (also its LOCKUP)
+  RESP_ERR_NESTING = -10992,    // too many runs inside one another (also its LOCKUP)
+  RESP_ERR_CF_REJECTED = -9196,  // a command file failed its integrity check (also its LOCKUP)
+  RESP_ERR_CF_HEADER = -9197,    // a command file without the header line (also its LOCKUP)
+  RESP_ERR_PARAM_NO_CONTEXT = -9097,  // respGetParam kind 1 without a context
+  // respGetParam: no context (kinds 2 to 5, also the LOCKUP of 4 and 5); no owner; an owner that
+  // is no sequence object; a word that is no "$" and a number.
+  RESP_ERR_NO_CONTEXT = -1,
+  RESP_ERR_NO_OWNER = -2,
+  RESP_ERR_NOT_SEQ_OWNER = -3,
+  RESP_ERR_PARAM_WORD = -2,
+  RESP_ERR_PARAM_KIND = -1,  // respGetParam: a kind other than 1 to 5
+  RESP_ERR_NO_LABELS = -1,  // br, sub: the context has no label table (sub: also its LOCKUP)
+  RESP_ERR_DEER = -1,       // the word "deer", which this engine refuses
+  RESP_ERR_BLOCK = -1,      // a value block that is null or full, or a slot outside it
+  RESP_ERR_KEY_ARGS = -1,   // respFindKeyValue: a null text, key or buffer
+  RESP_LABEL_NOT_FOUND = -1,  // respFindLabel
+  RESP_LABEL_NONE = -2,       // respFindLabel: the name "-", which stands for no label
+  RESP_CF_MISMATCH = -1,      // DiagCheckCfIntegrity: a checked file that does not match
+};
+
+// LOCKUP codes of the command words (SysLockup); the codes above marked so are reported too.
+enum RespLockup : int {
+  RESP_LOCKUP_NOT_FOUND = 1,       // a command file, sequence or sub label named is not usable
+  RESP_LOCKUP_NOT_OBJECT = -1,     // ran: the reference names no live object
+  RESP_LOCKUP_EXPECTED = 1066,     // respExpectToken: another token than the one expected
+  RESP_LOCKUP_STR_VAR = 1067,      // a string variable above str7
+  RESP_LOCKUP_DEER = 1068,
+  RESP_LOCKUP_RAN_STEP = 1072,     // ran: a '-' word that is no step word
+  RESP_LOCKUP_KEYMACRO_FULL = 1073,
+  RESP_LOCKUP_ELF_OWNER = 1074,    // set elf: the owner is no sequence object
+  RESP_LOCKUP_ELF_LABEL = 1075,    // set elf: the every-step handler cannot be kept
+  RESP_LOCKUP_BR_OWNER = 1076,     // set br: the owner is no sequence object
+  RESP_LOCKUP_BR_LABEL = 1077,     // set br: no such label in the owner's sequence
+  RESP_LOCKUP_BR_TABLE = 1091,     // br .t: a value outside the table
+  RESP_LOCKUP_NO_LABEL = 1092,     // br: a label found nowhere
+  RESP_LOCKUP_FIND_NO_KIND = 1093,      // find o: no kind word
+  RESP_LOCKUP_FIND_BAD_KIND = 1094,     // find o: a word that names no kind
+  RESP_LOCKUP_FIND_NO_EQUALS = 1095,    // find ob: no '='
+  RESP_LOCKUP_FIND_NO_REF = 1096,       // find ob=: no reference word
+  RESP_LOCKUP_FIND_BAD_REF = 1097,      // find ob=: a reference that resolves to nothing
+  RESP_LOCKUP_FIND_EMPTY_REF = 1098,    // find ob=: the register holds nothing
+  RESP_LOCKUP_FIND_NOTHING_YET = 1099,  // find s, sk: nothing found to search from
+  RESP_LOCKUP_FIND_NO_WORD = 1100,      // find s, sk: no kind or type word
+  RESP_LOCKUP_FIND_OBJ_KIND = 1101,     // find s, sk: a word that names no object kind
+  RESP_LOCKUP_FIND_RES_TYPE = 1102,     // find s, sk: a word that names no resource type
+  RESP_LOCKUP_FIND_NOT_NODE = 1103,     // find s, sk: what was found is neither
+  RESP_LOCKUP_STAR = 1119,         // a single '*' prefix
+  RESP_LOCKUP_UNKNOWN_WORD = 1120,  // a word without a handler, in strict mode
 };
 
 // Token codes: 1..117 the command words, and these.
@@ -53,8 +98,8 @@ enum {
 typedef intptr_t RespCell;
 enum { RESP_BLOCK_HEAD = 2 };
 void RespBlockInit(RespCell* block, int size);  // size cells, empty
-int RespBlockAppend(RespCell* block, RespCell value);  // 0, or -1 when full or null
-int RespBlockSetSlot(RespCell* block, int slot, RespCell value);  // slot >= 2; 0 or -1
+int RespBlockAppend(RespCell* block, RespCell value);  // 0, or RESP_ERR_BLOCK
+int RespBlockSetSlot(RespCell* block, int slot, RespCell value);  // slot >= 2; 0 or RESP_ERR_BLOCK
 
 // A label record of a compiled sequence: the target is counted from the address of the field.
 struct RespLabel {
@@ -89,6 +134,8 @@ struct RespRunParams {
 };
 
 enum { RESP_RETURN_DEPTH = 8, RESP_MAX_NESTING = 16 };
+// The star prefix of a statement: none, a single '*' (reported), or "*p*" (pause).
+enum { RESP_STAR_NONE = 0, RESP_STAR_PLAIN = 1, RESP_STAR_PAUSE = 2 };
 
 struct RespCtx {
   Obj* owner;
@@ -103,7 +150,7 @@ struct RespCtx {
   RespCell* params;
   int32_t depth;
   uint8_t failed;
-  uint8_t star;
+  uint8_t star;      // RESP_STAR_*
   uint16_t labelCount;
   const RespLabel* labels;
   const char* retStack[RESP_RETURN_DEPTH];
@@ -117,8 +164,8 @@ int respNextWord(RespCtx* ctx, const char** start, const char** end, const char*
 // 'S': *(const char**)out = the argument's first character; 's': copy into out[size]; other
 // letters: StrParseNumber with that letter and size as the base. 0, or the negative token code.
 int respGetArg(RespCtx* ctx, int letter, int size, void* out);
-int respExpectToken(RespCtx* ctx, int code);  // the code, or -10999 (LOCKUP 1066)
-int respSkipArgs(RespCtx* ctx);                // after "(": 0, or -10993
+int respExpectToken(RespCtx* ctx, int code);  // the code, or Q7_ERR_SYNTAX (LOCKUP RESP_LOCKUP_EXPECTED)
+int respSkipArgs(RespCtx* ctx);                // after "(": 0, or Q7_END_OF_TEXT
 // The keyword index of a word, 0 when none.
 int respKeywordIndex(const char* start, const char* end);
 const char* respKeyword(int code);  // "" outside 1..117
@@ -221,9 +268,24 @@ struct RespHooks {
   int (*sndLoadBank)(const char* name);
   int (*sndUnloadBank)(const char* name);
   int (*sndSetVolume)(int level);
-  // Objects: animation control (object, kan, op, value, out: the ani object it used).
+  // Objects: animation control (object, kan, op RESP_ANI_*, value, out: the ani object it used).
   int (*aniControl)(Obj* obj, Res* kan, int op, int value, Obj** out);
 };
+// Operations of the animation control that "ran" asks for.
+enum RespAniOp {
+  RESP_ANI_NONE = 0,  // a step word that is none
+  RESP_ANI_PLAY = 1,  // with RESP_ANI_NEW: play the kan given
+  RESP_ANI_STOP = 2,
+  RESP_ANI_HOLD = 3,
+  RESP_ANI_STEP = 4,
+  RESP_ANI_RUN = 5,
+  RESP_ANI_SKIP_TO = 9,  // value: the time word times 16
+  RESP_ANI_SKIP = 10,
+  RESP_ANI_NEW = 0x100,
+};
+// The frame clock operations of gameClockOp, and the pause bits of the frame flags.
+enum { RESP_CLOCK_SET = 2, RESP_CLOCK_GET = 3 };
+enum : uint32_t { RESP_FRAME_PAUSE = 0x1, RESP_FRAME_STEP = 0x2 };
 // Each non-null member replaces its hook; null restores every default.
 void respSetHooks(const RespHooks* hooks);
 const RespHooks* respGetHooks();

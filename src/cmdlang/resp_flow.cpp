@@ -18,7 +18,7 @@ bool ReadWord(RespCtx* ctx, const char** s, const char** e, int* code) {
 
 // The statement is over: skip what is left of its list unless its ')' was read already.
 int Finish(RespCtx* ctx, bool closed, int result) {
-  if (!closed && respSkipArgs(ctx) < 0) return RESP_END;
+  if (!closed && respSkipArgs(ctx) < 0) return Q7_END_OF_TEXT;
   return result;
 }
 
@@ -26,8 +26,8 @@ int Finish(RespCtx* ctx, bool closed, int result) {
 int ReadValue(RespCtx* ctx, const char* s, const char* e, bool registers, RespCell* out) {
   long n;
   if (e - s < 2 || *s != '$' || !respParseDecimal(s + 1, e, &n)) {
-    SysLockup(RESP_ERR_SYNTAX);
-    return RESP_ERR_SYNTAX;
+    SysLockup(Q7_ERR_SYNTAX);
+    return Q7_ERR_SYNTAX;
   }
   if (n >= 0) {
     if (!ctx->params) return RESP_ERR_NO_PARAMS;
@@ -59,18 +59,18 @@ int FindTarget(RespCtx* ctx, const char* s, const char* e, const char** target) 
   char seqName[16];
   const char* label;
   if (!SplitSeqLabel(s, e, seqName, &label)) {
-    SysLockup(1092);
+    SysLockup(RESP_LOCKUP_NO_LABEL);
     return 1;
   }
   const RespLabel* table;
   int count;
   Res* seq = ResFind(nullptr, seqName, RES_SEQUENCE, nullptr);
   if (!seq || !respSeqLabels(seq, &table, &count)) {
-    SysLockup(1);
+    SysLockup(RESP_LOCKUP_NOT_FOUND);
     return 1;
   }
   if (respFindLabel(table, count, label, e, target) != 0) {
-    SysLockup(1092);
+    SysLockup(RESP_LOCKUP_NO_LABEL);
     return 1;
   }
   return 0;
@@ -125,102 +125,181 @@ int respIf(RespCtx* ctx, Res*) {
   return Finish(ctx, false, 0);
 }
 
-int respBr(RespCtx* ctx, Res*) {
-  if (int rc = respExpectOpen(ctx)) return rc;
-  if (!ctx->labels || ctx->labelCount < 1) return Finish(ctx, false, -1);
+namespace {
+
+// ---- br: one reader per condition word -----------------------------------------------------------
+
+// A br statement under way: the word last read, and the handler's result once it is decided
+// without a jump.
+struct BrCall {
+  RespCtx* ctx;
   const char* s;
   const char* e;
+  int result;
+};
+
+// Reads the next word into b; false (with the result) when the list or the text ended.
+bool BrReadWord(BrCall* b) {
   int code;
-  bool closed = ReadWord(ctx, &s, &e, &code);
-  if (code < 0) return code;
-  if (closed) return 1;
-  bool jump = true;
-  if (*s == '.' && e - s >= 2) {
-    char c = s[1];
-    if (strchr("glnzt", c)) {
-      const char* vs;
-      const char* ve;
-      if (ReadWord(ctx, &vs, &ve, &code)) return RESP_ERR_SYNTAX;
-      if (code < 0) return code;
-      RespCell v;
-      int r = ReadValue(ctx, vs, ve, true, &v);
-      if (r < 0) return r;
-      if (c == 't') {
-        if (v < -1 || v >= BR_TABLE_LIMIT) {
-          SysLockup(1091);
-          return Finish(ctx, false, 1);
-        }
-        if (v == -1) return Finish(ctx, false, 1);
-        for (RespCell i = 0; i < v; i++) {
-          if (ReadWord(ctx, &s, &e, &code)) return 1;
-          if (code < 0) return code;
-        }
-      } else {
-        jump = Test(s, e, v);
-      }
-    } else {
-      jump = c == 'f' && e - s >= 3 && s[2] == 'j' && IsSeqObj(ctx->owner) &&
-             (reinterpret_cast<ObjSeq*>(ctx->owner)->seqFlags & SEQ_FLAG_FJ);
-    }
-    if (!jump) return Finish(ctx, false, 1);
-    closed = ReadWord(ctx, &s, &e, &code);
-    if (code < 0) return code;
-    if (closed) return 1;
+  bool closed = ReadWord(b->ctx, &b->s, &b->e, &code);
+  if (code < 0 || closed) b->result = code < 0 ? code : 1;
+  return code >= 0 && !closed;
+}
+
+// The statement ends without a jump: the rest of its list is skipped, result 1.
+bool BrNoJump(BrCall* b) {
+  b->result = Finish(b->ctx, false, 1);
+  return false;
+}
+
+// The value word of a condition: "$" and a parameter or register number.
+bool BrReadValue(BrCall* b, RespCell* v) {
+  const char* vs;
+  const char* ve;
+  int code;
+  if (ReadWord(b->ctx, &vs, &ve, &code)) {
+    b->result = Q7_ERR_SYNTAX;
+    return false;
+  }
+  int r = code < 0 ? code : ReadValue(b->ctx, vs, ve, true, v);
+  if (r < 0) b->result = r;
+  return r >= 0;
+}
+
+// A condition word's reader takes what follows it; true when the jump is taken (the label is the
+// next word).
+typedef bool (*BrCondition)(BrCall* b);
+
+// ".g", ".ge", ".l", ".le", ".n", ".z" and a value.
+bool BrCompare(BrCall* b) {
+  RespCell v;
+  if (!BrReadValue(b, &v)) return false;
+  if (Test(b->s, b->e, v)) return true;
+  return BrNoJump(b);
+}
+
+// ".t" and a value: the label is that many words further on; -1 jumps nowhere.
+bool BrTable(BrCall* b) {
+  RespCell v;
+  if (!BrReadValue(b, &v)) return false;
+  if (v < -1 || v >= BR_TABLE_LIMIT) {
+    SysLockup(RESP_LOCKUP_BR_TABLE);
+    return BrNoJump(b);
+  }
+  if (v == -1) return BrNoJump(b);
+  for (RespCell i = 0; i < v; i++)
+    if (!BrReadWord(b)) return false;
+  return true;
+}
+
+// ".fj": when the owning sequence object carries its flag 0x4.
+bool BrFlag(BrCall* b) {
+  bool jump = b->e - b->s >= 3 && b->s[2] == 'j' && IsSeqObj(b->ctx->owner) &&
+              (reinterpret_cast<ObjSeq*>(b->ctx->owner)->seqFlags & SEQ_FLAG_FJ);
+  if (jump) return true;
+  return BrNoJump(b);
+}
+
+// Condition words by their letter after the dot; any other letter never jumps.
+const RespReaderRow<BrCondition> kBrConditions[] = {
+    {".g", BrCompare}, {".l", BrCompare}, {".n", BrCompare}, {".z", BrCompare},
+    {".t", BrTable},   {".f", BrFlag},    {".", BrNoJump},
+};
+
+// ---- sub: the name word and the labels it is looked up in ---------------------------------------
+
+// A sub call under way: the label name, and the table it is looked up in.
+struct SubCall {
+  RespCtx* ctx;
+  const char* s;
+  const char* e;
+  char name[RESP_STR_SIZE];  // a name taken from a string variable
+  const RespLabel* table;
+  int count;
+};
+
+// The call is refused: LOCKUP 1, the rest of the list skipped, result 1.
+int SubRefuse(RespCtx* ctx) {
+  SysLockup(RESP_LOCKUP_NOT_FOUND);
+  return Finish(ctx, false, 1);
+}
+
+// Reads a name form of the word; false refuses the call.
+typedef bool (*SubNameReader)(SubCall* c);
+
+// "$str" and 0 to 7: the name is that string variable's text.
+bool SubNameFromVar(SubCall* c) {
+  long n;
+  if (c->e - c->s < 5 || memcmp(c->s + 1, "str", 3) != 0 || !respParseDecimal(c->s + 4, c->e, &n) ||
+      n < 0 || n >= RESP_STR_COUNT)
+    return false;
+  StrCopy(c->name, respStrVar(int(n)), sizeof(c->name));
+  c->s = c->name;
+  c->e = c->name + strlen(c->name);
+  return c->s != c->e;
+}
+
+bool SubNameAsWritten(SubCall*) { return true; }
+
+const RespReaderRow<SubNameReader> kSubNames[] = {{"$", SubNameFromVar}, {"", SubNameAsWritten}};
+
+// The labels to look in: "sequence.label" names a compiled sequence's; otherwise the context's.
+// 0; 1 for a missing sequence; -1 when the context has no labels.
+int SubLabels(SubCall* c) {
+  c->table = c->ctx->labels;
+  c->count = c->ctx->labelCount;
+  char seqName[16];
+  const char* label;
+  if (SplitSeqLabel(c->s, c->e, seqName, &label)) {
+    Res* seq = ResFind(nullptr, seqName, RES_SEQUENCE, nullptr);
+    if (!seq || !respSeqLabels(seq, &c->table, &c->count)) return 1;
+    c->s = label;
+    return 0;
+  }
+  return (!c->table || c->count < 1) ? -1 : 0;
+}
+
+}  // namespace
+
+int respBr(RespCtx* ctx, Res*) {
+  if (int rc = respExpectOpen(ctx)) return rc;
+  if (!ctx->labels || ctx->labelCount < 1) return Finish(ctx, false, RESP_ERR_NO_LABELS);
+  BrCall b = {ctx, nullptr, nullptr, 0};
+  if (!BrReadWord(&b)) return b.result;
+  if (*b.s == '.' && b.e - b.s >= 2) {
+    if (!respReaderRow(kBrConditions, b.s, b.e)->read(&b)) return b.result;
+    if (!BrReadWord(&b)) return b.result;
   }
   const char* target;
-  if (FindTarget(ctx, s, e, &target) != 0) return Finish(ctx, false, 1);
+  if (FindTarget(ctx, b.s, b.e, &target) != 0) return Finish(ctx, false, 1);
   ctx->pos = target;
   return 0;
 }
 
 int respSub(RespCtx* ctx, Res*) {
   if (int rc = respExpectOpen(ctx)) return rc;
-  const char* s;
-  const char* e;
+  SubCall c = {};
+  c.ctx = ctx;
   int code;
-  bool closed = ReadWord(ctx, &s, &e, &code);
+  bool closed = ReadWord(ctx, &c.s, &c.e, &code);
   if (code < 0) return code;
-  if (closed || e <= s) {
-    SysLockup(1);
+  if (closed || c.e <= c.s) {
+    SysLockup(RESP_LOCKUP_NOT_FOUND);
     return Finish(ctx, closed, 1);
   }
-  char name[RESP_STR_SIZE];
-  if (*s == '$') {
-    long n;
-    if (e - s < 5 || memcmp(s + 1, "str", 3) != 0 || !respParseDecimal(s + 4, e, &n) || n < 0 ||
-        n >= RESP_STR_COUNT) {
-      SysLockup(1);
-      return Finish(ctx, false, 1);
-    }
-    StrCopy(name, respStrVar(int(n)), sizeof(name));
-    s = name;
-    e = name + strlen(name);
-    if (s == e) {
-      SysLockup(1);
-      return Finish(ctx, false, 1);
-    }
-  }
-  const RespLabel* table = ctx->labels;
-  int count = ctx->labelCount;
-  char seqName[16];
-  const char* label;
-  if (SplitSeqLabel(s, e, seqName, &label)) {
-    Res* seq = ResFind(nullptr, seqName, RES_SEQUENCE, nullptr);
-    if (!seq || !respSeqLabels(seq, &table, &count)) {
-      SysLockup(1);
-      return Finish(ctx, false, 1);
-    }
-    s = label;
-  } else if (!table || count < 1) {
-    SysLockup(-1);
-    return -1;
+  if (!respReaderRow(kSubNames, c.s, c.e)->read(&c)) return SubRefuse(ctx);
+  int labels = SubLabels(&c);
+  if (labels > 0) return SubRefuse(ctx);
+  if (labels < 0) {
+    SysLockup(RESP_ERR_NO_LABELS);
+    return RESP_ERR_NO_LABELS;
   }
   // The name may live in a string variable that a nested run overwrites: find the label first.
   const char* target = nullptr;
-  int found = respFindLabel(table, count, s, e, &target);
-  if (respSkipArgs(ctx) < 0) return RESP_END;
+  int found = respFindLabel(c.table, c.count, c.s, c.e, &target);
+  if (respSkipArgs(ctx) < 0) return Q7_END_OF_TEXT;
   if (found != 0 || ctx->retDepth >= RESP_RETURN_DEPTH) {
-    SysLockup(1);
+    SysLockup(RESP_LOCKUP_NOT_FOUND);
     return 1;
   }
   ctx->retStack[ctx->retDepth++] = ctx->pos;

@@ -1,6 +1,7 @@
 // The services of the layers above that the command words call, with the least each caller needs
 // until the layer that owns the service installs its own.
 #include "cmdlang/resp.h"
+#include "core/hooks.h"
 
 namespace {
 
@@ -8,8 +9,8 @@ uint32_t gFrameFlags;  // the display callback's pause bits until the game keeps
 int gFrameClockMs;
 
 int LeastClockOp(int op, int value) {
-  if (op == 2) gFrameClockMs = value;
-  return op == 3 ? gFrameClockMs : 0;
+  if (op == RESP_CLOCK_SET) gFrameClockMs = value;
+  return op == RESP_CLOCK_GET ? gFrameClockMs : 0;
 }
 uint32_t LeastGetFrameFlags() { return gFrameFlags; }
 void LeastSetFrameFlags(uint32_t f) { gFrameFlags = f; }
@@ -24,34 +25,27 @@ int LeastAniControl(Obj*, Res*, int, int, Obj** out) {
 }
 
 const RespHooks kLeast = {
-    LeastClockOp, LeastGetFrameFlags, LeastSetFrameFlags, LeastGunSpeed, LeastSndNum,
-    LeastSndNumVol, LeastSndName, LeastSndName, LeastSndVolume, LeastAniControl,
+    .gameClockOp = LeastClockOp,
+    .getFrameFlags = LeastGetFrameFlags,
+    .setFrameFlags = LeastSetFrameFlags,
+    .setGunSpeed = LeastGunSpeed,
+    .sndPlayNum = LeastSndNum,
+    .sndPlayNumVol = LeastSndNumVol,
+    .sndLoadBank = LeastSndName,
+    .sndUnloadBank = LeastSndName,
+    .sndSetVolume = LeastSndVolume,
+    .aniControl = LeastAniControl,
 };
 
 RespHooks gHooks = kLeast;
 
-template <typename F>
-void Take(F& slot, F fn) {
-  if (fn) slot = fn;
-}
-
 }  // namespace
 
 void respSetHooks(const RespHooks* h) {
-  if (!h) {
-    gHooks = kLeast;
-    return;
-  }
-  Take(gHooks.gameClockOp, h->gameClockOp);
-  Take(gHooks.getFrameFlags, h->getFrameFlags);
-  Take(gHooks.setFrameFlags, h->setFrameFlags);
-  Take(gHooks.setGunSpeed, h->setGunSpeed);
-  Take(gHooks.sndPlayNum, h->sndPlayNum);
-  Take(gHooks.sndPlayNumVol, h->sndPlayNumVol);
-  Take(gHooks.sndLoadBank, h->sndLoadBank);
-  Take(gHooks.sndUnloadBank, h->sndUnloadBank);
-  Take(gHooks.sndSetVolume, h->sndSetVolume);
-  Take(gHooks.aniControl, h->aniControl);
+  HookInstall(gHooks, kLeast, h, &RespHooks::gameClockOp, &RespHooks::getFrameFlags,
+              &RespHooks::setFrameFlags, &RespHooks::setGunSpeed, &RespHooks::sndPlayNum,
+              &RespHooks::sndPlayNumVol, &RespHooks::sndLoadBank, &RespHooks::sndUnloadBank,
+              &RespHooks::sndSetVolume, &RespHooks::aniControl);
 }
 
 const RespHooks* respGetHooks() { return &gHooks; }

@@ -46,10 +46,10 @@ int Unknown(int code, RespCtx* ctx, Res* source) {
   RespRunParams* rp = RunParams(source);
   if (rp && rp->unknown) {
     int r = rp->unknown(code, ctx, source, rp->user);
-    return r == RESP_END ? r : (r > 0 ? 0 : r);
+    return r == Q7_END_OF_TEXT ? r : (r > 0 ? 0 : r);
   }
-  if (gStrict) SysLockup(1120);
-  return RESP_ERR_SYNTAX;
+  if (gStrict) SysLockup(RESP_LOCKUP_UNKNOWN_WORD);
+  return Q7_ERR_SYNTAX;
 }
 
 int Inline(int code, RespCtx* ctx, Res* source, bool* handled) {
@@ -75,15 +75,16 @@ int Inline(int code, RespCtx* ctx, Res* source, bool* handled) {
       return 0;
     case RW_PAUSE: {
       const RespHooks* h = respGetHooks();
-      h->setFrameFlags(h->getFrameFlags() ^ 0x1u);
+      h->setFrameFlags(h->getFrameFlags() ^ RESP_FRAME_PAUSE);
       return 0;
     }
     case RW_STEP:
-      if (respGetHooks()->getFrameFlags() & 0x1u) SetPauseBits(0x3, true);
+      if (respGetHooks()->getFrameFlags() & RESP_FRAME_PAUSE)
+        SetPauseBits(RESP_FRAME_PAUSE | RESP_FRAME_STEP, true);
       return 0;
     case RW_DEER:
-      SysLockup(1068);
-      return -1;
+      SysLockup(RESP_LOCKUP_DEER);
+      return RESP_ERR_DEER;
     case RW_OPEN:
       ctx->depth++;
       return 0;
@@ -100,8 +101,8 @@ int Inline(int code, RespCtx* ctx, Res* source, bool* handled) {
 // otherwise the token read is left in *code and its range.
 int PassOver(RespCtx* ctx, int* code, const char** s, const char** e) {
   *code = respNextToken(ctx, s, e, nullptr);
-  if (*code == RESP_END) return RESP_END;
-  if (*code == RW_OPEN) return respSkipArgs(ctx) < 0 ? RESP_END : 1;
+  if (*code == Q7_END_OF_TEXT) return Q7_END_OF_TEXT;
+  if (*code == RW_OPEN) return respSkipArgs(ctx) < 0 ? Q7_END_OF_TEXT : 1;
   return 0;
 }
 
@@ -111,16 +112,18 @@ int ChooseWord(RespCtx* ctx, bool commandMode, int code, const char* s, const ch
     bool dotted = (code == RESP_TOK_WORD || (code > 0 && code < RESP_WORD_COUNT)) && *s == '.';
     if (commandMode) {
       if (!dotted) {
-        ctx->stmtWord = s, ctx->stmtWordEnd = e;
+        ctx->stmtWord = s;
+        ctx->stmtWordEnd = e;
         return code == RESP_TOK_WORD ? respKeywordIndex(s, e) : code;
       }
-      if (respNextWord(ctx, nullptr, nullptr, nullptr) == RESP_END) return RESP_END;
+      if (respNextWord(ctx, nullptr, nullptr, nullptr) == Q7_END_OF_TEXT) return Q7_END_OF_TEXT;
     } else if (dotted) {
-      ctx->stmtWord = s, ctx->stmtWordEnd = e;
+      ctx->stmtWord = s;
+      ctx->stmtWordEnd = e;
       return e - s > 1 ? respKeywordIndex(s + 1, e) : 0;
     }
     int r = PassOver(ctx, &code, &s, &e);
-    if (r == RESP_END) return RESP_END;
+    if (r == Q7_END_OF_TEXT) return Q7_END_OF_TEXT;
     if (r == 1) return -1;  // the statement was passed over
     if (code > 0 && code < RESP_WORD_COUNT) code = RESP_TOK_WORD;  // examined as a raw word
   }
@@ -128,10 +131,10 @@ int ChooseWord(RespCtx* ctx, bool commandMode, int code, const char* s, const ch
 
 void StripStar(RespCtx* ctx, const char** s, const char* e) {
   if (*s >= e || **s != '*') return;
-  ctx->star = 1;
+  ctx->star = RESP_STAR_PLAIN;
   (*s)++;
   if (e - *s >= 2 && (*s)[1] == '*') {
-    ctx->star = (*s)[0] == 'p' ? 2 : 1;
+    ctx->star = (*s)[0] == 'p' ? RESP_STAR_PAUSE : RESP_STAR_PLAIN;
     *s += 2;
   }
 }
@@ -149,12 +152,12 @@ int RunLoop(RespCtx* ctx, Res* source) {
       if (s >= e) continue;
     }
     int code = ChooseWord(ctx, commandMode, raw, s, e);
-    if (code == RESP_END) return RESP_END;
+    if (code == Q7_END_OF_TEXT) return Q7_END_OF_TEXT;
     if (code >= 0 && code != RESP_TOK_LABEL) {
       int r = respDispatch(code, ctx, source);
       if (r < 0) {
         RespRunParams* rp = RunParams(source);
-        if (r == RESP_ERR_SYNTAX && rp && ctx->msg)
+        if (r == Q7_ERR_SYNTAX && rp && ctx->msg)
           StrFormat(ctx->msg, ctx->msgSize, "syntax '%S'", ctx->stmtWord, ctx->stmtWordEnd);
         return r;
       }
@@ -182,7 +185,7 @@ bool EmptyArgs(RespCtx* ctx) {
          respNextToken(ctx, nullptr, nullptr, nullptr) == RW_CLOSE;
 }
 
-int Hide(int r) { return (r >= 0 || r == RESP_END) ? 0 : r; }
+int Hide(int r) { return (r >= 0 || r == Q7_END_OF_TEXT) ? 0 : r; }
 
 }  // namespace
 
@@ -200,12 +203,12 @@ RespHandler respGetHandler(int code) {
 }
 
 int respDispatch(int code, RespCtx* ctx, Res* source) {
-  if (!ctx) return RESP_ERR_SYNTAX;
-  if (ctx->star == 2) {
-    SetPauseBits(0x1, true);
-  } else if (ctx->star == 1) {
-    ctx->star = 0;
-    SysLockup(1119);
+  if (!ctx) return Q7_ERR_SYNTAX;
+  if (ctx->star == RESP_STAR_PAUSE) {
+    SetPauseBits(RESP_FRAME_PAUSE, true);
+  } else if (ctx->star == RESP_STAR_PLAIN) {
+    ctx->star = RESP_STAR_NONE;
+    SysLockup(RESP_LOCKUP_STAR);
   }
   bool handled;
   int r = Inline(code, ctx, source, &handled);
@@ -251,7 +254,7 @@ int respRunTextFrom(Res* source, const char* text, const char** stop) {
 int respRunText(Res* source, const char* text) { return respRunTextFrom(source, text, nullptr); }
 
 int respRunObjText(RespRunParams* program, const char** stop) {
-  if (!program) return RESP_ERR_SYNTAX;
+  if (!program) return Q7_ERR_SYNTAX;
   TempSource t;
   t.res.data = program;
   return respRunTextFrom(&t.res, program->text, stop);
@@ -283,8 +286,8 @@ int respExecStringEx(Obj* owner, RespCell* results, RespCell* params, const char
 // "return()": pops the return stack, else lowers the block depth.
 int respReturn(RespCtx* ctx, Res*) {
   if (!EmptyArgs(ctx)) {
-    SysLockup(RESP_ERR_SYNTAX);
-    return RESP_ERR_SYNTAX;
+    SysLockup(Q7_ERR_SYNTAX);
+    return Q7_ERR_SYNTAX;
   }
   if (ctx->retDepth > 0) ctx->pos = ctx->retStack[--ctx->retDepth];
   else ctx->depth--;
@@ -293,8 +296,8 @@ int respReturn(RespCtx* ctx, Res*) {
 
 int respFail(RespCtx* ctx, Res*) {
   if (!EmptyArgs(ctx)) {
-    SysLockup(RESP_ERR_SYNTAX);
-    return RESP_ERR_SYNTAX;
+    SysLockup(Q7_ERR_SYNTAX);
+    return Q7_ERR_SYNTAX;
   }
   ctx->failed = 1;
   return 0;

@@ -47,12 +47,10 @@ int respExecObjString(Obj* seqObj, Res* sequence, const char* text) {
   RespCell* locals = IsSeqObj(seqObj) ? reinterpret_cast<ObjSeq*>(seqObj)->locals : nullptr;
   if (SeqLocalSize(sequence) && locals && locals[0] >= RESP_BLOCK_HEAD) rp.params = locals;
   int r = respRunText(&src, text);
-  return (r >= 0 || r == RESP_END) ? 0 : r;
+  return (r >= 0 || r == Q7_END_OF_TEXT) ? 0 : r;
 }
 
 void respInstallObjHooks() {
-  ObjHooks h = {};
-  h.execStringEx = ObjExecStringEx;
-  h.execObjString = ObjExecObjString;
+  const ObjHooks h = {.execStringEx = ObjExecStringEx, .execObjString = ObjExecObjString};
   ObjSetHooks(&h);
 }

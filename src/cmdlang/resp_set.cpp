@@ -49,7 +49,7 @@ int RestartAll(Obj* obj, void* data) { return ObjRestartTimeCb(obj, data); }
 int SetTime(const RespArg& a) {
   float t = 0;
   if (a.code >= 0 && !a.closed) StrParseNumber(a.s, a.e, 'f', 10, &t);
-  respGetHooks()->gameClockOp(2, int(t * 16.f));
+  respGetHooks()->gameClockOp(RESP_CLOCK_SET, int(t * 16.f));
   if (t == 0.f) {
     ProcControl(nullptr, PROC_OP_WAKE_ALL, 0);
     ObjForEach(RestartAll, nullptr, 0, 0);
@@ -61,16 +61,17 @@ int SetGame(const RespArg& a) {
   const RespHooks* h = respGetHooks();
   uint32_t f = h->getFrameFlags();
   if (a.code < 0 || a.closed) return 0;
-  if (StrCompareNoCaseRange(a.s, a.e, "pause", nullptr, 8) == 0) f |= 0x1;
-  else if (StrCompareNoCaseRange(a.s, a.e, "step", nullptr, 8) == 0) f |= 0x3;
-  else if (StrCompareNoCaseRange(a.s, a.e, "run", nullptr, 8) == 0) f &= ~0x3u;
+  const uint32_t both = RESP_FRAME_PAUSE | RESP_FRAME_STEP;
+  if (StrCompareNoCaseRange(a.s, a.e, "pause", nullptr, 8) == 0) f |= RESP_FRAME_PAUSE;
+  else if (StrCompareNoCaseRange(a.s, a.e, "step", nullptr, 8) == 0) f |= both;
+  else if (StrCompareNoCaseRange(a.s, a.e, "run", nullptr, 8) == 0) f &= ~both;
   h->setFrameFlags(f);
   return 0;
 }
 
 int SetSeqJump(RespCtx* ctx, const RespArg& a) {
   if (!IsSeqObj(ctx->owner)) {
-    SysLockup(1076);
+    SysLockup(RESP_LOCKUP_BR_OWNER);
     return 0;
   }
   auto* seq = reinterpret_cast<ObjSeq*>(ctx->owner);
@@ -79,7 +80,7 @@ int SetSeqJump(RespCtx* ctx, const RespArg& a) {
   const char* target = nullptr;
   if (a.code < 0 || a.closed || !respSeqLabels(seq->h.res, &table, &count) ||
       respFindLabel(table, count, a.s, a.e, &target) != 0) {
-    SysLockup(1077);
+    SysLockup(RESP_LOCKUP_BR_LABEL);
     return 0;
   }
   seq->pos = target;
@@ -87,52 +88,88 @@ int SetSeqJump(RespCtx* ctx, const RespArg& a) {
   return 0;
 }
 
+// ---- shad: one reader per option letter ---------------------------------------------------------
+
+// The shadow list under way: the statement's ')' read, or the code that ended the text.
+struct ShadowList {
+  RespCtx* ctx;
+  bool* closed;
+  int err;
+};
+
 // Reads the value word of a shadow item; false when the list or the text ended first.
-bool ShadowValue(RespCtx* ctx, RespArg* v, bool* closed, int* err) {
-  *v = respReadArg(ctx);
-  if (v->code < 0) *err = v->code;
-  if (v->closed) *closed = true;
+bool ShadowValue(ShadowList* l, RespArg* v) {
+  *v = respReadArg(l->ctx);
+  if (v->code < 0) l->err = v->code;
+  if (v->closed) *l->closed = true;
   return v->code >= 0 && !v->closed;
+}
+
+typedef void (*ShadowReader)(ShadowList* l);
+
+// "c" 0xAARRGGBB: the bytes r, g, b, a.
+void ShadowColour(ShadowList* l) {
+  RespArg v;
+  if (!ShadowValue(l, &v)) return;
+  uint32_t argb = 0;
+  StrParseNumber(v.s, v.e, 'u', 16, &argb);
+  gShadow.color[0] = uint8_t(argb >> 16);
+  gShadow.color[1] = uint8_t(argb >> 8);
+  gShadow.color[2] = uint8_t(argb);
+  gShadow.color[3] = uint8_t(argb >> 24);
+}
+
+void ShadowSize(ShadowList* l) {
+  RespArg v;
+  if (ShadowValue(l, &v)) StrParseNumber(v.s, v.e, 'i', 10, &gShadow.size);
+}
+
+void ShadowVector(ShadowList* l) {
+  RespArg v;
+  for (float& f : gShadow.vec) {
+    if (!ShadowValue(l, &v)) break;
+    StrParseNumber(v.s, v.e, 'f', 10, &f);
+  }
+}
+
+void ShadowDirectional(ShadowList*) { gShadow.mode |= SHAD_BIT_A | SHAD_BIT_B; }
+void ShadowPoint(ShadowList*) { gShadow.mode = (gShadow.mode | SHAD_BIT_A) & ~SHAD_BIT_B; }
+void ShadowOff(ShadowList*) { gShadow.mode &= ~SHAD_BIT_A; }
+
+// The option letters; a longer word, or another letter, is passed over.
+const struct {
+  char letter;
+  ShadowReader read;
+} kShadowItems[] = {
+    {'c', ShadowColour},      {'s', ShadowSize},  {'v', ShadowVector},
+    {'d', ShadowDirectional}, {'p', ShadowPoint}, {'l', ShadowOff},
+};
+
+ShadowReader ShadowReaderOf(const RespArg& a) {
+  if (a.e - a.s != 1) return nullptr;
+  for (const auto& item : kShadowItems)
+    if (item.letter == *a.s) return item.read;
+  return nullptr;
 }
 
 void NormaliseShadow() {
   if ((gShadow.mode & (SHAD_BIT_A | SHAD_BIT_B)) != (SHAD_BIT_A | SHAD_BIT_B)) return;
   float* v = gShadow.vec;
   float len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-  if (len > 0) v[0] /= len, v[1] /= len, v[2] /= len;
+  if (len <= 0) return;
+  for (float& f : gShadow.vec) f /= len;
 }
 
-// "shad" items up to the closing ')': c colour, s size, v vector, d / p / l mode. Result 1.
+// "shad" items up to the closing ')'. Result 1.
 int SetShadow(RespCtx* ctx, bool* closed) {
-  int err = 0;
-  RespArg v;
-  while (!*closed && !err) {
+  ShadowList l = {ctx, closed, 0};
+  while (!*closed && !l.err) {
     RespArg a = respReadArg(ctx);
     if (a.code < 0) return a.code;
     if (a.closed) break;
-    char c = (a.e - a.s == 1) ? *a.s : 0;
-    if (c == 'c' && ShadowValue(ctx, &v, closed, &err)) {
-      uint32_t argb = 0;
-      StrParseNumber(v.s, v.e, 'u', 16, &argb);
-      gShadow.color[0] = uint8_t(argb >> 16);
-      gShadow.color[1] = uint8_t(argb >> 8);
-      gShadow.color[2] = uint8_t(argb);
-      gShadow.color[3] = uint8_t(argb >> 24);
-    } else if (c == 's' && ShadowValue(ctx, &v, closed, &err)) {
-      StrParseNumber(v.s, v.e, 'i', 10, &gShadow.size);
-    } else if (c == 'v') {
-      for (float& f : gShadow.vec)
-        if (ShadowValue(ctx, &v, closed, &err)) StrParseNumber(v.s, v.e, 'f', 10, &f);
-        else break;
-    } else if (c == 'd') {
-      gShadow.mode |= SHAD_BIT_A | SHAD_BIT_B;
-    } else if (c == 'p') {
-      gShadow.mode = (gShadow.mode | SHAD_BIT_A) & ~SHAD_BIT_B;
-    } else if (c == 'l') {
-      gShadow.mode &= ~SHAD_BIT_A;
-    }
+    if (ShadowReader read = ShadowReaderOf(a)) read(&l);
   }
-  if (err) return err;
+  if (l.err) return l.err;
   *closed = true;
   NormaliseShadow();
   return 1;
@@ -153,7 +190,7 @@ int SetKeyMacro(RespCtx* ctx, const RespArg& key) {
     for (auto& m : gMacros)
       if (!m.key && !slot) slot = &m;
   if (!slot) {
-    SysLockup(1073);
+    SysLockup(RESP_LOCKUP_KEYMACRO_FULL);
     return 0;
   }
   memset(slot, 0, sizeof(*slot));
@@ -163,68 +200,137 @@ int SetKeyMacro(RespCtx* ctx, const RespArg& key) {
   return 0;
 }
 
+// ---- set and cat: one reader per key -------------------------------------------------------------
+
+// A key's value: the argument after the key and, for "str<n>" and "v<n>", the number n (-1 when
+// the rest of the key is no number).
+struct SetValue {
+  RespCtx* ctx;
+  RespArg a;
+  long number;
+  bool append;  // cat
+};
+
+typedef int (*SetValueReader)(const SetValue& v);
+
+int SetStrVar(const SetValue& v) {
+  char* slot = respStrVar(int(v.number));
+  if (!slot) return 0;
+  if (IsClear(v.a) || v.a.closed) slot[0] = 0;
+  else StrCopyRange(slot, v.a.s, v.a.e, RESP_STR_SIZE);
+  return 0;
+}
+
+int SetRegister(const SetValue& v) {
+  RespCell* reg = respRegister(int(v.number));
+  if (!reg) return 0;
+  RespCell value = 0;
+  if (!IsClear(v.a) && !v.a.closed) respVarGetInt(v.ctx, v.a.s, v.a.e, &value);
+  *reg = value;
+  return 0;
+}
+
+int SetCfg(const SetValue& v) {
+  SetText(gCfg, v.a, v.append);
+  return 0;
+}
+
+int SetFlagsText(const SetValue& v) {
+  SetText(gFlags, v.a, v.append);
+  return 0;
+}
+
+int SetTimeKey(const SetValue& v) { return SetTime(v.a); }
+
+int SetLevel(const SetValue& v) {
+  int32_t level = 0;
+  if (!v.a.closed) StrParseNumber(v.a.s, v.a.e, 'i', 10, &level);
+  ObjSetCreateLevel(level);
+  return 0;
+}
+
+int SetTag(const SetValue& v) {
+  int32_t tag = 0;
+  if (!v.a.closed) StrParseNumber(v.a.s, v.a.e, 'i', 10, &tag);
+  ObjSetDefaultDispTag(uint8_t(tag));
+  return 0;
+}
+
+int SetGameKey(const SetValue& v) { return SetGame(v.a); }
+int SetBr(const SetValue& v) { return SetSeqJump(v.ctx, v.a); }
+
+// The every-step handler needs a field the sequence object does not have yet.
+int SetElf(const SetValue& v) {
+  SysLockup(IsSeqObj(v.ctx->owner) ? RESP_LOCKUP_ELF_LABEL : RESP_LOCKUP_ELF_OWNER);
+  return 0;
+}
+
+int SetGunSpeed(const SetValue& v) {
+  float speed = 0;
+  if (!v.a.closed) StrParseNumber(v.a.s, v.a.e, 'f', 10, &speed);
+  respGetHooks()->setGunSpeed(0, speed / 16.f);
+  respGetHooks()->setGunSpeed(1, speed / 16.f);
+  return 0;
+}
+
+int SetKeyMacroKey(const SetValue& v) { return SetKeyMacro(v.ctx, v.a); }
+
+// Keys that are command words.
+const struct {
+  int code;
+  SetValueReader read;
+} kSetWords[] = {
+    {RW_CFG, SetCfg},         {RW_FLAGS, SetFlagsText}, {RW_TIME, SetTimeKey},
+    {RW_LEVEL, SetLevel},     {RW_TAG, SetTag},         {RW_GAME, SetGameKey},
+    {RW_BR, SetBr},           {RW_ELF, SetElf},         {RW_GUNSPEED, SetGunSpeed},
+    {RW_KEYMACRO, SetKeyMacroKey},
+};
+
+// Keys that are a prefix and a number ("str3", "v12"); the prefix alone is no key.
+const RespReaderRow<SetValueReader> kSetNumbered[] = {{"str", SetStrVar}, {"v", SetRegister}};
+
+// The reader of a key, with *number for the numbered keys; null for no key.
+SetValueReader SetReaderOf(int key, const char* ks, const char* ke, long* number) {
+  if (key == RESP_TOK_WORD) {
+    const RespReaderRow<SetValueReader>* row = respReaderRow(kSetNumbered, ks, ke);
+    long prefix = row ? long(strlen(row->prefix)) : 0;
+    if (!row || ke - ks <= prefix) return nullptr;
+    *number = KeySuffix(ks, ke, int(prefix));
+    return row->read;
+  }
+  for (const auto& w : kSetWords)
+    if (w.code == key) return w.read;
+  return nullptr;
+}
+
+// Keys that read their own list: its end, and "shad".
+int SetListEnd(RespCtx*, bool* closed) {
+  *closed = true;
+  return 0;
+}
+
+const struct {
+  int code;
+  int (*read)(RespCtx* ctx, bool* closed);
+} kSetLists[] = {{RW_CLOSE, SetListEnd}, {RW_SHAD, SetShadow}};
+
 // One key with its value. Sets *closed when the statement's ')' was read.
 int SetKey(RespCtx* ctx, bool append, bool* closed) {
   const char* ks;
   const char* ke;
   int key = respNextToken(ctx, &ks, &ke, nullptr);
   if (key < 0) return key;
-  if (key == RW_CLOSE) return *closed = true, 0;
-  if (key == RW_SHAD) return SetShadow(ctx, closed);
-  RespArg a = respReadArg(ctx);
-  if (a.code < 0) return a.code;
-  *closed = a.closed;
-  if (key == RESP_TOK_WORD && ke - ks >= 4 && memcmp(ks, "str", 3) == 0) {
-    long n = KeySuffix(ks, ke, 3);
-    char* slot = respStrVar(int(n));
-    if (!slot) return 0;
-    if (IsClear(a) || a.closed) slot[0] = 0;
-    else StrCopyRange(slot, a.s, a.e, RESP_STR_SIZE);
-    return 0;
+  for (const auto& list : kSetLists)
+    if (list.code == key) return list.read(ctx, closed);
+  SetValue v = {ctx, respReadArg(ctx), -1, append};
+  if (v.a.code < 0) return v.a.code;
+  *closed = v.a.closed;
+  SetValueReader read = SetReaderOf(key, ks, ke, &v.number);
+  if (!read) {
+    SysLockup(Q7_ERR_SYNTAX);
+    return Q7_ERR_SYNTAX;
   }
-  if (key == RESP_TOK_WORD && ke - ks >= 2 && *ks == 'v') {
-    RespCell* reg = respRegister(int(KeySuffix(ks, ke, 1)));
-    if (!reg) return 0;
-    RespCell v = 0;
-    if (!IsClear(a) && !a.closed) respVarGetInt(ctx, a.s, a.e, &v);
-    *reg = v;
-    return 0;
-  }
-  switch (key) {
-    case RW_CFG: return SetText(gCfg, a, append), 0;
-    case RW_FLAGS: return SetText(gFlags, a, append), 0;
-    case RW_TIME: return SetTime(a);
-    case RW_LEVEL: {
-      int32_t level = 0;
-      if (!a.closed) StrParseNumber(a.s, a.e, 'i', 10, &level);
-      ObjSetCreateLevel(level);
-      return 0;
-    }
-    case RW_TAG: {
-      int32_t tag = 0;
-      if (!a.closed) StrParseNumber(a.s, a.e, 'i', 10, &tag);
-      ObjSetDefaultDispTag(uint8_t(tag));
-      return 0;
-    }
-    case RW_GAME: return SetGame(a);
-    case RW_BR: return SetSeqJump(ctx, a);
-    case RW_ELF:
-      // The every-step handler needs a field the sequence object does not have yet.
-      if (!IsSeqObj(ctx->owner)) SysLockup(1074);
-      else SysLockup(1075);
-      return 0;
-    case RW_GUNSPEED: {
-      float v = 0;
-      if (!a.closed) StrParseNumber(a.s, a.e, 'f', 10, &v);
-      respGetHooks()->setGunSpeed(0, v / 16.f);
-      respGetHooks()->setGunSpeed(1, v / 16.f);
-      return 0;
-    }
-    case RW_KEYMACRO: return SetKeyMacro(ctx, a);
-    default:
-      SysLockup(RESP_ERR_SYNTAX);
-      return RESP_ERR_SYNTAX;
-  }
+  return read(v);
 }
 
 int SetOrCat(RespCtx* ctx, bool append) {
@@ -232,7 +338,7 @@ int SetOrCat(RespCtx* ctx, bool append) {
   bool closed = false;
   int r = SetKey(ctx, append, &closed);
   if (r < 0) return r;
-  if (!closed && respSkipArgs(ctx) < 0) return RESP_END;
+  if (!closed && respSkipArgs(ctx) < 0) return Q7_END_OF_TEXT;
   return r;
 }
 

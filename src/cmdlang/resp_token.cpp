@@ -109,7 +109,7 @@ int ReadToken(RespCtx* ctx, const char** outStart, const char** outEnd, const ch
     while (IsBlank(*p)) p++;
     if (!*p) {
       ctx->pos = p;
-      return RESP_END;
+      return Q7_END_OF_TEXT;
     }
     const char* start = p;
     const char* end = ScanToken(p, delims);
@@ -119,7 +119,7 @@ int ReadToken(RespCtx* ctx, const char** outStart, const char** outEnd, const ch
       while (*eol && *eol != '\r' && *eol != '\n') eol++;
       if (!*eol) {
         ctx->pos = eol;
-        return RESP_END;
+        return Q7_END_OF_TEXT;
       }
       p = eol + 1;
       if ((*p == '\r' || *p == '\n') && *p != *eol) p++;
@@ -235,15 +235,15 @@ int respGetArg(RespCtx* ctx, int letter, int size, void* out) {
 int respExpectToken(RespCtx* ctx, int code) {
   int got = respNextToken(ctx, nullptr, nullptr, nullptr);
   if (got == code) return got;
-  SysLockup(1066);
-  return RESP_ERR_SYNTAX;
+  SysLockup(RESP_LOCKUP_EXPECTED);
+  return Q7_ERR_SYNTAX;
 }
 
 int respSkipArgs(RespCtx* ctx) {
   int depth = 1;
   while (depth > 0) {
     int code = respNextToken(ctx, nullptr, nullptr, nullptr);
-    if (code == RESP_END) return RESP_END;
+    if (code == Q7_END_OF_TEXT) return Q7_END_OF_TEXT;
     if (code == RW_OPEN) depth++;
     else if (code == RW_CLOSE) depth--;
   }

@@ -41,6 +41,14 @@ namespace {
 
 bool IsSeqObj(const Obj* o) { return o && o->lnk.type == N2_OBJ && o->lnk.sub == OBJ_SEQ; }
 
+// Why the owner's pending value cannot be read; 0 when it can.
+int OwnerFault(const RespCtx* ctx) {
+  if (!ctx) return RESP_ERR_NO_CONTEXT;
+  if (!ctx->owner) return RESP_ERR_NO_OWNER;
+  if (!IsSeqObj(ctx->owner)) return RESP_ERR_NOT_SEQ_OWNER;
+  return 0;
+}
+
 struct LiveSearch {
   RespCell value;
   N2* found;
@@ -63,13 +71,13 @@ void RespBlockInit(RespCell* block, int size) {
 }
 
 int RespBlockAppend(RespCell* block, RespCell value) {
-  if (!block || block[1] < RESP_BLOCK_HEAD || block[1] >= block[0]) return -1;
+  if (!block || block[1] < RESP_BLOCK_HEAD || block[1] >= block[0]) return RESP_ERR_BLOCK;
   block[block[1]++] = value;
   return 0;
 }
 
 int RespBlockSetSlot(RespCell* block, int slot, RespCell value) {
-  if (!block || slot < RESP_BLOCK_HEAD || block[0] <= slot) return -1;
+  if (!block || slot < RESP_BLOCK_HEAD || block[0] <= slot) return RESP_ERR_BLOCK;
   block[slot] = value;
   return 0;
 }
@@ -110,7 +118,7 @@ RespCell* respVarRef(RespCtx* ctx, const char* start, const char* end) {
   if (end - start >= 3 && memcmp(start, "str", 3) == 0) {
     long n;
     if (!respParseDecimal(start + 3, end, &n) || n < 0 || n >= RESP_STR_COUNT) {
-      SysLockup(1067);
+      SysLockup(RESP_LOCKUP_STR_VAR);
       return nullptr;
     }
     gStrScratch = reinterpret_cast<RespCell>(gStr[n]);
@@ -165,7 +173,7 @@ void respVarGetFloat(RespCtx* ctx, const char* start, const char* end, float* ou
 int respGetParam(RespCtx* ctx, int kind, void* out) {
   switch (kind) {
     case 1: {
-      if (!ctx) return -9097;
+      if (!ctx) return RESP_ERR_PARAM_NO_CONTEXT;
       if (!ctx->params) {
         if (out) *static_cast<RespCell**>(out) = nullptr;
         return 0;
@@ -175,13 +183,13 @@ int respGetParam(RespCtx* ctx, int kind, void* out) {
     }
     case 2:
     case 3: {
-      if (!ctx) return -1;
+      if (!ctx) return RESP_ERR_NO_CONTEXT;
       const char* s;
       const char* e;
       int code = respNextWord(ctx, &s, &e, nullptr);
       if (code < 0) return code;
       long n;
-      if (*s != '$' || !respParseDecimal(s + 1, e, &n)) return -2;
+      if (*s != '$' || !respParseDecimal(s + 1, e, &n)) return RESP_ERR_PARAM_WORD;
       if (!ctx->params) return RESP_ERR_NO_PARAMS;
       if (n < 0 || n + RESP_BLOCK_HEAD >= ctx->params[0]) return RESP_ERR_PARAM;
       RespCell* cell = &ctx->params[n + RESP_BLOCK_HEAD];
@@ -191,7 +199,7 @@ int respGetParam(RespCtx* ctx, int kind, void* out) {
     }
     case 4:
     case 5: {
-      int fault = !ctx ? -1 : !ctx->owner ? -2 : !IsSeqObj(ctx->owner) ? -3 : 0;
+      int fault = OwnerFault(ctx);
       if (fault) {
         SysLockup(fault);
         return fault;
@@ -202,12 +210,12 @@ int respGetParam(RespCtx* ctx, int kind, void* out) {
       return 0;
     }
     default:
-      return -1;
+      return RESP_ERR_PARAM_KIND;
   }
 }
 
 int respFindKeyValue(const char* text, const char* key, char* out, int size) {
-  if (!key || !text || !out || size <= 0) return -1;
+  if (!key || !text || !out || size <= 0) return RESP_ERR_KEY_ARGS;
   memset(out, 0, size_t(size));
   size_t klen = strlen(key);
   const char* p = text;
@@ -228,23 +236,23 @@ int respFindKeyValue(const char* text, const char* key, char* out, int size) {
 
 int respFindLabel(const RespLabel* table, int count, const char* start, const char* end,
                   const char** out) {
-  if (!start) return -1;
+  if (!start) return RESP_LABEL_NOT_FOUND;
   end = RangeEnd(start, end);
-  if (end - start == 1 && *start == '-') return -2;
-  if (!table) return -1;
+  if (end - start == 1 && *start == '-') return RESP_LABEL_NONE;
+  if (!table) return RESP_LABEL_NOT_FOUND;
   for (int i = 0; i < count; i++) {
     if (StrCompareNoCaseRange(start, end, table[i].name, nullptr, 16) == 0) {
       if (out) *out = RespLabelTarget(&table[i]);
       return 0;
     }
   }
-  return -1;
+  return RESP_LABEL_NOT_FOUND;
 }
 
 int respExpectOpen(RespCtx* ctx) {
   if (respNextToken(ctx, nullptr, nullptr, nullptr) == RW_OPEN) return 0;
-  SysLockup(RESP_ERR_SYNTAX);
-  return RESP_ERR_SYNTAX;
+  SysLockup(Q7_ERR_SYNTAX);
+  return Q7_ERR_SYNTAX;
 }
 
 RespArg respReadArg(RespCtx* ctx) {

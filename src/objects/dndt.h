@@ -95,8 +95,10 @@ int dndt_parse_header_file(DNDataRegistry* reg, const char* path);
 // "/q7/ordwyndata/eheaders/core_statemachines_datatypes.h".
 int dndt_parse_header_cipher(DNDataRegistry* reg, const char* path);
 int dndt_add_struct_text(DNDataRegistry* reg, const char* text);
-// Integer constant expression up to the terminator (0: end of text): characters consumed, -1 when
-// it cannot be tokenised, -2 when it cannot be evaluated (division by zero included).
+// Integer constant expression up to the terminator (0: end of text): characters consumed,
+// DNDT_EVAL_SYNTAX when it cannot be tokenised, DNDT_EVAL_VALUE when it cannot be evaluated
+// (division by zero included).
+enum { DNDT_EVAL_SYNTAX = -1, DNDT_EVAL_VALUE = -2 };
 int dndt_eval(const char* text, char terminator, int* result);
 // Empties the process-wide alias table (typedefs of basic types), which otherwise lives for the
 // whole process.

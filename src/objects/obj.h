@@ -45,9 +45,31 @@ enum : uint32_t {
   OBJA_ZERO_HEADER = 0x80,
 };
 
-enum {
+// Results of the object tree. ObjValidate's say which check failed (and are its LOCKUP codes).
+enum ObjResult : int {
   OBJ_ERR_NO_MEMORY = -1046,
-  OBJ_ALREADY_KILLED = 9000,
+  OBJ_ALREADY_KILLED = 9000,  // ObjKill: killed before; not an error
+  OBJ_ERR_NOT_OBJECT = -1,    // not an object record (ObjKill: also its LOCKUP)
+  OBJ_ERR_WRONG_KIND = -2,
+  OBJ_ERR_NEXT_LINK = -3,     // the next node does not point back
+  OBJ_ERR_NEXT_NODE = -4,     // the next node is neither an object nor a list head
+  OBJ_ERR_PREV_LINK = -5,
+  OBJ_ERR_PREV_NODE = -6,
+  OBJ_ERR_NOT_FOUND = -1,     // no such name or mark, no usable sequence, or nowhere to link
+  OBJ_ERR_NO_RESOURCE = -1,   // ObjSeqGetLocals: the sequence object has no resource (also LOCKUP)
+};
+
+// LOCKUP codes of the object tree (SysLockup).
+enum ObjLockup : int {
+  OBJ_LOCKUP_NO_MEMORY = 1046,        // ObjAlloc: no memory for the record or its id
+  OBJ_LOCKUP_KILLED_IN_ROOT = 1049,   // the sweep still met killed objects in the root list
+  OBJ_LOCKUP_KILLED_IN_BUFFER = 1050, // ... or in the buffer list
+  OBJ_LOCKUP_NO_FIND_NAME = 1124,     // a find name asked of a kind that has none
+  OBJ_LOCKUP_CAM_REFRESH = 1163,      // ObjRefresh of a camera, which the camera layer runs
+  OBJ_LOCKUP_NOT_OBJECT = -1,         // a kill met a node that is no object
+};
+
+enum {
   OBJ_LIGHT_GROUPS = 203,  // "light_groupG" and "light_group0" to "light_group201"
   OBJ_PROBE_LISTS = 4,
 };
@@ -215,7 +237,7 @@ uint32_t ObjGetIdCounter();
 
 int ObjSetMarkObj(Obj* obj);
 Obj* ObjGetMark();
-int ObjSetMark(const char* name);     // 0, or -1 when null or nothing is found
+int ObjSetMark(const char* name);     // 0, or OBJ_ERR_NOT_FOUND when null or nothing is found
 Obj* ObjFindMark(const char* name);   // the first "mrk" of that name, else the first "cam"
 
 int ObjSetCreateLevel(int level);     // the previous level
@@ -292,7 +314,7 @@ Obj* ObjFindChannelAni(Obj* obj, int channel);
 
 // ---- Kill, sweep ----------------------------------------------------------------------------------
 
-int ObjKill(Obj* obj);  // 0; 9000 already killed; -1 not an object
+int ObjKill(Obj* obj);  // 0; OBJ_ALREADY_KILLED; OBJ_ERR_NOT_OBJECT
 int ObjSweep();
 int ObjCollectKilled(N2* first, N2* dest);
 void ObjFreeList(N2* head);
@@ -357,13 +379,16 @@ struct ObjSeqInfo {
   int signalCount;        // 0: no signal entries
 };
 
+enum { OBJ_SIGNAL_ENTRY_SET = 0, OBJ_SIGNAL_ENTRY_UNSET = 1, OBJ_SIGNAL_OUT_OF_RANGE = -1 };
+
 struct ObjHooks {
   // Command language.
   // run: the run's result block, 16 pointer-sized cells {8, 2, 0...}, so an object or resource
   // the text leaves in it comes back whole.
   int (*execStringEx)(Obj* owner, intptr_t* run, void* regs, const char* text);
   int (*execObjString)(ObjSeq* seq, void* program, const char* text);
-  // 0 and *out; 1 entry unset; -1 signal out of range. kind: 'b', 'a', 's'.
+  // OBJ_SIGNAL_ENTRY_SET and *out, OBJ_SIGNAL_ENTRY_UNSET or OBJ_SIGNAL_OUT_OF_RANGE. kind: 'b'
+  // (before), 'a' (after), 's' (the jump target).
   int (*seqSignalEntry)(void* program, int signal, int kind, const char** out);
   int (*seqInfo)(Res* res, ObjSeqInfo* out);  // 0, or negative when res is no usable sequence
   // Runs the text for the time elapsed: 1 finished, 0 not yet, negative error.

@@ -88,7 +88,7 @@ int ObjAlloc(Obj** out, int sub, size_t size, uint32_t flags) {
   size_t lead = (flags & OBJA_KIDS) ? sizeof(N2) : 0;
   char* block = static_cast<char*>(MemAlloc(lead + size));
   if (!block) {
-    SysLockup(1046);
+    SysLockup(OBJ_LOCKUP_NO_MEMORY);
     return OBJ_ERR_NO_MEMORY;
   }
   gObjWorld.created++;
@@ -105,7 +105,7 @@ int ObjAlloc(Obj** out, int sub, size_t size, uint32_t flags) {
   o->oid = ObjNextId();
   if (HashSetInt(gObjWorld.ids, o->oid, o, 0) < 0) {
     MemFree(block);
-    SysLockup(1046);
+    SysLockup(OBJ_LOCKUP_NO_MEMORY);
     return OBJ_ERR_NO_MEMORY;
   }
   ObjPlace(o, flags & 0xF);
@@ -152,7 +152,7 @@ Obj* ObjFindMark(const char* name) {
 
 int ObjSetMark(const char* name) {
   Obj* o = ObjFindMark(name);
-  if (!o) return -1;
+  if (!o) return OBJ_ERR_NOT_FOUND;
   gObjWorld.mark = o;
   return 0;
 }
@@ -192,7 +192,7 @@ const char* ObjNameText(N2* node, const char** end) {
   if (node->type == N2_RES) return ObjEndOf(reinterpret_cast<Res*>(node)->name, end);
   if (node->type != N2_OBJ) return nullptr;
   if (node->sub > 33 || kKinds[node->sub].findName == NAME_FAULT) {
-    SysLockup(1124);
+    SysLockup(OBJ_LOCKUP_NO_FIND_NAME);
     return nullptr;
   }
   switch (kKinds[node->sub].findName) {

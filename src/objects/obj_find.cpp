@@ -18,7 +18,8 @@ bool ObjAccept(ObjFindCtx* ctx, uint32_t mask, N2* n) {
   return true;
 }
 
-// Step 5: from a node that was not returned, into its children or on to its next sibling.
+// The walk goes on from a node that was not returned: into its children, unless descent is off
+// or the stack of siblings to come back to is full, else on to its next sibling.
 N2* ObjAdvance(ObjFindCtx* ctx, uint32_t mask, N2* n) {
   if (!(mask & OBJFIND_NO_DESCENT) && ctx->depth < OBJFIND_DEPTH && ObjHasKids(n) &&
       !NodeListIsEmpty(ObjKids(n))) {

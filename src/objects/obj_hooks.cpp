@@ -1,12 +1,13 @@
 // The services of the layers above the object tree, with the least each caller needs until the
 // layer that owns the service installs its own.
+#include "core/hooks.h"
 #include "objects/obj_local.h"
 
 namespace {
 
 int LeastExecStringEx(Obj*, intptr_t*, void*, const char*) { return 0; }
 int LeastExecObjString(ObjSeq*, void*, const char*) { return 0; }
-int LeastSeqSignalEntry(void*, int, int, const char**) { return -1; }
+int LeastSeqSignalEntry(void*, int, int, const char**) { return OBJ_SIGNAL_OUT_OF_RANGE; }
 int LeastSeqInfo(Res*, ObjSeqInfo* out) {
   *out = ObjSeqInfo{};
   return 0;
@@ -19,43 +20,37 @@ void LeastObjVoid(Obj*) {}
 int LeastObjZero(Obj*) { return 0; }
 
 const ObjHooks kLeast = {
-    LeastExecStringEx, LeastExecObjString, LeastSeqSignalEntry, LeastSeqInfo, LeastSeqRun,
-    LeastResFind,      LeastZero,          LeastListRemove,     LeastObjVoid, LeastZero,
-    LeastObjZero,      LeastObjZero,       LeastObjVoid,        LeastObjVoid, nullptr,
-    nullptr,           nullptr,
+    .execStringEx = LeastExecStringEx,
+    .execObjString = LeastExecObjString,
+    .seqSignalEntry = LeastSeqSignalEntry,
+    .seqInfo = LeastSeqInfo,
+    .seqRun = LeastSeqRun,
+    .resFind = LeastResFind,
+    .drawListsInit = LeastZero,
+    .drawListRemove = LeastListRemove,
+    .deleteDisplayLists = LeastObjVoid,
+    .camUtilInit = LeastZero,
+    .particleEmitterFree = LeastObjZero,
+    .physJointsRelease = LeastObjZero,
+    .smInstanceRelease = LeastObjVoid,
+    .fxplaneClear = LeastObjVoid,
+    .refresh = nullptr,        // callers test for it: no refresh of those kinds
+    .probePreFrame = nullptr,  // likewise: no probe callback
+    .strMove = nullptr,        // likewise: nothing moves
 };
-
-template <typename F>
-void Take(F& slot, F fn) {
-  if (fn) slot = fn;
-}
 
 }  // namespace
 
 ObjHooks gObjHooks = kLeast;
 
 void ObjSetHooks(const ObjHooks* h) {
-  if (!h) {
-    gObjHooks = kLeast;
-    return;
-  }
-  Take(gObjHooks.execStringEx, h->execStringEx);
-  Take(gObjHooks.execObjString, h->execObjString);
-  Take(gObjHooks.seqSignalEntry, h->seqSignalEntry);
-  Take(gObjHooks.seqInfo, h->seqInfo);
-  Take(gObjHooks.seqRun, h->seqRun);
-  Take(gObjHooks.resFind, h->resFind);
-  Take(gObjHooks.drawListsInit, h->drawListsInit);
-  Take(gObjHooks.drawListRemove, h->drawListRemove);
-  Take(gObjHooks.deleteDisplayLists, h->deleteDisplayLists);
-  Take(gObjHooks.camUtilInit, h->camUtilInit);
-  Take(gObjHooks.particleEmitterFree, h->particleEmitterFree);
-  Take(gObjHooks.physJointsRelease, h->physJointsRelease);
-  Take(gObjHooks.smInstanceRelease, h->smInstanceRelease);
-  Take(gObjHooks.fxplaneClear, h->fxplaneClear);
-  Take(gObjHooks.refresh, h->refresh);
-  Take(gObjHooks.probePreFrame, h->probePreFrame);
-  Take(gObjHooks.strMove, h->strMove);
+  HookInstall(gObjHooks, kLeast, h, &ObjHooks::execStringEx, &ObjHooks::execObjString,
+              &ObjHooks::seqSignalEntry, &ObjHooks::seqInfo, &ObjHooks::seqRun,
+              &ObjHooks::resFind, &ObjHooks::drawListsInit, &ObjHooks::drawListRemove,
+              &ObjHooks::deleteDisplayLists, &ObjHooks::camUtilInit,
+              &ObjHooks::particleEmitterFree, &ObjHooks::physJointsRelease,
+              &ObjHooks::smInstanceRelease, &ObjHooks::fxplaneClear, &ObjHooks::refresh,
+              &ObjHooks::probePreFrame, &ObjHooks::strMove);
 }
 
 const ObjHooks* ObjGetHooks() { return &gObjHooks; }

@@ -7,14 +7,10 @@
 #include <cstring>
 
 #include "core/base/hash.h"
+#include "core/config.h"
 #include "core/mem.h"
 #include "core/sys.h"
 #include "objects/obj_local.h"
-
-#if __has_include("core/config.h")
-#include "core/config.h"
-#define OBJ_HAVE_ECONF 1
-#endif
 
 namespace {
 
@@ -138,10 +134,8 @@ int ObjInit() {
   memset(&gObjWorld, 0, sizeof(gObjWorld));
   HashInit(&gAniActionTable, 0, ObjMemAlloc, ObjMemFree);
   gObjWorld.aniActions = &gAniActionTable;
-#ifdef OBJ_HAVE_ECONF
   int r = EconfRead("aniactions.txt", &gAniActionTable);
   if (r < 0) return r;
-#endif
   gObjWorld.bridgeTime = 24.0f;
   return 0;
 }
@@ -185,8 +179,8 @@ void ObjMarkKilled(Obj* o) {
 int ObjKill(Obj* obj) {
   if (!obj) return 0;
   if (obj->lnk.type != N2_OBJ) {
-    SysLockup(-1);
-    return -1;
+    SysLockup(OBJ_LOCKUP_NOT_OBJECT);
+    return OBJ_ERR_NOT_OBJECT;
   }
   if (obj->lnk.flags & OBJF_KILLED) return OBJ_ALREADY_KILLED;
   gKillDepth++;
@@ -197,7 +191,7 @@ int ObjKill(Obj* obj) {
     while (n && n != head) {
       bool skip = true;
       if (n->type != N2_OBJ) {
-        SysLockup(-1);
+        SysLockup(OBJ_LOCKUP_NOT_OBJECT);
       } else if (!(n->flags & OBJF_KILLED)) {
         ObjMarkKilled(reinterpret_cast<Obj*>(n));
         skip = false;
@@ -240,8 +234,8 @@ int ObjSweep() {
     ObjCollectKilled(&gObjWorld.root, &gObjWorld.kill);
     ObjCollectKilled(&gObjWorld.buffer, &gObjWorld.kill);
   }
-  if (ObjCollectKilled(&gObjWorld.root, &gObjWorld.kill) > 0) SysLockup(1049);
-  if (ObjCollectKilled(&gObjWorld.buffer, &gObjWorld.kill) > 0) SysLockup(1050);
+  if (ObjCollectKilled(&gObjWorld.root, &gObjWorld.kill) > 0) SysLockup(OBJ_LOCKUP_KILLED_IN_ROOT);
+  if (ObjCollectKilled(&gObjWorld.buffer, &gObjWorld.kill) > 0) SysLockup(OBJ_LOCKUP_KILLED_IN_BUFFER);
   if (!NodeListIsEmpty(&gObjWorld.kill)) ObjFreeList(&gObjWorld.kill);
   return 0;
 }
@@ -309,7 +303,7 @@ int ObjKillAllOfType(N2* start, int kind, int deep) {
       continue;
     }
     if (n->sub == kind) {
-      if (n->type != N2_OBJ) SysLockup(-1);
+      if (n->type != N2_OBJ) SysLockup(OBJ_LOCKUP_NOT_OBJECT);
       else ObjKill(reinterpret_cast<Obj*>(n));
       n = n->next;
       continue;

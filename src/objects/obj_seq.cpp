@@ -86,9 +86,9 @@ void ObjRunKillText(Obj* obj) {
 
 int ObjCreateSeq(N2* parent, Res* res, ObjSeq** out) {
   if (out) *out = nullptr;
-  if (!res || res->lnk.type != N2_RES || res->lnk.sub != RES_SEQUENCE) return -1;
+  if (!res || res->lnk.type != N2_RES || res->lnk.sub != RES_SEQUENCE) return OBJ_ERR_NOT_FOUND;
   ObjSeqInfo info = {};
-  if (gObjHooks.seqInfo(res, &info) < 0) return -1;
+  if (gObjHooks.seqInfo(res, &info) < 0) return OBJ_ERR_NOT_FOUND;
   if (info.startText) {
     RunRecord run;
     int r = gObjHooks.execStringEx(nullptr, run.words, nullptr, info.startText);
@@ -112,12 +112,12 @@ int ObjCreateSeq(N2* parent, Res* res, ObjSeq** out) {
 
 int ObjCreateSeqByName(Obj* obj, const char* name, ObjSeq** out) {
   if (out) *out = nullptr;
-  if (!name) return -1;
+  if (!name) return OBJ_ERR_NOT_FOUND;
   Res* res = gObjHooks.resFind(name, RES_SEQUENCE);
-  if (!res) return -1;
+  if (!res) return OBJ_ERR_NOT_FOUND;
   N2* parent = nullptr;
   if (obj) {
-    if (!ObjHasKids(&obj->lnk)) return -1;  // nowhere to link it
+    if (!ObjHasKids(&obj->lnk)) return OBJ_ERR_NOT_FOUND;  // nowhere to link it
     parent = ObjKids(obj);
   }
   return ObjCreateSeq(parent, res, out);
@@ -155,7 +155,7 @@ int ObjRefresh(Obj* obj) {
       return ObjSeqStep(seq, seq->program);
     return 0;
   }
-  if (obj->lnk.sub == OBJ_CAM) SysLockup(1163);
+  if (obj->lnk.sub == OBJ_CAM) SysLockup(OBJ_LOCKUP_CAM_REFRESH);
   if (gObjHooks.refresh) gObjHooks.refresh(obj);
   return 0;
 }
@@ -169,8 +169,8 @@ void ObjSeqJump(ObjSeq* seq, const char* text) {
 int ObjSeqGetLocals(ObjSeq* seq, intptr_t** out) {
   if (out) *out = nullptr;
   if (!seq || !seq->h.res) {
-    SysLockup(-1);
-    return -1;
+    SysLockup(OBJ_ERR_NO_RESOURCE);
+    return OBJ_ERR_NO_RESOURCE;
   }
   if (!seq->locals) return 0;
   if (out) *out = seq->locals + SEQ_LOCALS_HEAD;

@@ -218,7 +218,7 @@ int ObjClearColrFlags(const char* name, uint32_t bits) { return ObjNameOp(OBJ_CO
 
 int ObjMakeHidden(Obj* after, Obj* until, Obj** out) {
   if (out) *out = nullptr;
-  if (!after || after->lnk.type != N2_OBJ) return -1;
+  if (!after || after->lnk.type != N2_OBJ) return OBJ_ERR_NOT_OBJECT;
   ObjGrp* hidden = nullptr;
   int r = ObjMakeNamed(&hidden, OBJ_GRP, OBJA_KIDS, "hidden");
   if (r < 0) return r;
@@ -237,13 +237,13 @@ int ObjMakeHidden(Obj* after, Obj* until, Obj** out) {
 }
 
 int ObjValidate(Obj* obj, int kind) {
-  if (!obj || obj->lnk.type != N2_OBJ) return ObjValidateFail(-1);
-  if (kind != 0 && obj->lnk.sub != kind) return ObjValidateFail(-2);
+  if (!obj || obj->lnk.type != N2_OBJ) return ObjValidateFail(OBJ_ERR_NOT_OBJECT);
+  if (kind != 0 && obj->lnk.sub != kind) return ObjValidateFail(OBJ_ERR_WRONG_KIND);
   N2* n = &obj->lnk;
-  if (!n->next || n->next->prev != n) return ObjValidateFail(-3);
-  if (!ObjLinkable(n->next)) return ObjValidateFail(-4);
-  if (!n->prev || n->prev->next != n) return ObjValidateFail(-5);
-  if (!ObjLinkable(n->prev)) return ObjValidateFail(-6);
+  if (!n->next || n->next->prev != n) return ObjValidateFail(OBJ_ERR_NEXT_LINK);
+  if (!ObjLinkable(n->next)) return ObjValidateFail(OBJ_ERR_NEXT_NODE);
+  if (!n->prev || n->prev->next != n) return ObjValidateFail(OBJ_ERR_PREV_LINK);
+  if (!ObjLinkable(n->prev)) return ObjValidateFail(OBJ_ERR_PREV_NODE);
   return 0;
 }
 

@@ -14,10 +14,28 @@ enum : uint8_t {
   RES_SKELETON = 8,
   RES_SEQUENCE = 11,
   RES_LIGHT = 12,
+  RES_STATEMACHINE = 24,  // a state-machine class
+  RES_PROGRAM = 25,       // state-machine program; data begins with the program's name text
+};
+
+// Link flags (Res::lnk.flags).
+enum : uint16_t {
+  RESF_KIDS = 0x1,
+  RESF_UNLOAD = 0x8,
+  RESF_LEVEL = 0x30,
+  RESF_KEEP = 0x80,  // stays when its level is unloaded
+};
+
+// Flags of the record allocation (ResAlloc, and the state machines' hook to it).
+enum {
+  RESA_KIDS = 0x1,         // child list head in front of the record
+  RESA_NO_LINK = 0x2,      // not appended to the root list
+  RESA_ZERO_HEADER = 0x4,  // zero only the header (and the child head), not the payload
+  RESA_NO_REGISTER = 0x8,  // not entered into the lookup tables
 };
 
 struct Res {
-  N2 lnk;              // type 2, sub = resource type; flags bit 0x1: child list in front
+  N2 lnk;              // type 2, sub = resource type; flags RESF_*
   uint16_t dataFlags;
   char tag[2];         // load tag
   char name[16];

@@ -11,6 +11,7 @@
 #include "core/base/alloc.h"
 #include "core/base/dlist.h"
 #include "core/base/stopwatch.h"
+#include "core/result.h"
 #include "objects/dndt.h"
 #include "objects/obj.h"
 #include "objects/res.h"
@@ -178,6 +179,8 @@ int sm_program_remove_param(SM_Program* program, const char* path);
 SM_Param* sm_program_find_param(const SM_Program* program, const char* path);
 int sm_program_set_param(SM_Program* program, const char* path, const char* value);
 int sm_apply_params(const SM_Program* program, const char* paramType, void* params);
+// The index of the LABEL instruction of that name, or SM_LABEL_NOT_FOUND.
+enum { SM_LABEL_NOT_FOUND = -1 };
 int sm_find_label(SM_Program* program, const char* label);
 int sm_program_clear(SM_Program* program);
 int sm_dump_machine(const SM_Machine* machine, const char* path, int withTypes);
@@ -292,6 +295,21 @@ struct ObjExeContext {
 #define SM_FOLDER_MACHINES "StateMachines"
 #define SM_FOLDER_PROGRAMS "Programs"
 
+// Results of the engine's side (negative; the library's codes above are positive). A program
+// file or the type header that cannot be read gives the reader's code (Q7_ERR_OPEN, Q7_ERR_READ,
+// Q7_ERR_NO_MEMORY), a header that cannot be parsed the parser's (DNDT_*).
+enum SmEngineResult : int {
+  SM_ERR_FAILED = -1,        // a null or bad argument or name, or nothing to act on
+  SM_ERR_SETUP = -1,         // SmInit: a folder, the registry or a class cannot be made
+  SM_ERR_ENGINE_TYPES = -2,  // SmInit: the engine's own types cannot be registered
+  SM_ERR_NO_CLASS = -2,      // the class named is not registered
+  SM_ERR_NO_CLASS_NAME = -3,  // SmLoadProgram: no class given or named, or a class record empty
+  SM_ERR_NO_RECORD = -4,     // SmLoadProgram: the program's record cannot be made
+  SM_ERR_NO_INSTANCE = -4,   // ObjRunProgram: the instance cannot be set up
+  SM_ERR_PROGRAM_INIT = -5,  // SmLoadProgram: the program cannot be initialised
+  SM_ERR_COMPILE = -6,       // SmLoadProgram: the program text does not compile
+};
+
 enum {
   SM_JUMP_LIMIT = 100,
   SM_PROGRAM_PATH_MAX = 128,  // program paths are built in a buffer of this size
@@ -301,7 +319,7 @@ enum {
 // The command language installs its functions at its init; the defaults keep the records in the
 // two folders themselves, enough for the object layer on its own.
 struct SmResHooks {
-  // ResAlloc: flags 1 child list, 2 not in the root list, 8 not yet in the lookup tables.
+  // ResAlloc, with its RESA_* flags (objects/res.h).
   int (*alloc)(Res** out, int type, size_t size, int flags, const char* name);
   int (*registerRes)(Res* res, int recursive);
   int (*markUnload)(Res* res);
@@ -318,8 +336,8 @@ const SmResHooks* SmGetResHooks();
 
 // Action tables of the engine classes beyond the built-ins, set before SmInit defines the
 // classes. Until they are set the classes hold the built-ins alone.
-enum { SM_TABLE_GP = 0, SM_TABLE_SCENE = 1, SM_TABLE_PARTICLES = 2, SM_TABLE_DESTRUCT = 3,
-       SM_TABLE_COUNT = 4 };
+enum { SM_TABLE_NONE = -1, SM_TABLE_GP = 0, SM_TABLE_SCENE = 1, SM_TABLE_PARTICLES = 2,
+       SM_TABLE_DESTRUCT = 3, SM_TABLE_COUNT = 4 };
 void SmSetActionTable(int which, const SM_ActionDef* rows, int count);
 
 // Needs the resource hooks installed first (the command language's ResInstallHooks), so that
@@ -355,7 +373,7 @@ int ObjDoEventActions(Obj* obj, const char* event, void* data);
 int SmBindGlobalEvents(ObjExeContext* context);
 // What a bound trigger listener runs when its trigger fires: the event action of that name in the
 // context of that id, unless the context is gone or its flags hold SMCTX_NO_LISTENERS. 0 ran,
-// -1 nothing to run.
+// SM_ERR_FAILED nothing to run.
 int SmRunBoundEvent(uint32_t contextId, const char* event, void* data);
 void SmFillCommonParams(ObjExeContext* context);
 // The context object whose body holds the instance.

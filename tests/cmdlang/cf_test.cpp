@@ -172,6 +172,121 @@ TEST_F(CfTest, DamagedStreams) {
   EXPECT_EQ(resRunCF("short"), -9295);
 }
 
+// Every refusal of a command file leaves a line naming the file and why, also where the word
+// "run" passes no result on (a damaged ordwyninit.cf under a sound perm.cf).
+class CfDamageTest : public CfTest {
+ public:
+  std::string Log() const { return root_->read("ordwynuser/log/syslog_tz5.txt"); }
+  // The enciphered bytes of a stream that holds exactly `content` (length word included).
+  std::string Stream(const std::string& name, const std::string& content) {
+    std::string path = "/q7/ordwyndata/ecf/" + name;
+    root_->make(path.substr(1));
+    CryptStream s{};
+    EXPECT_EQ(CryptDataFileOpen(&s, path.c_str(), CRYPT_STREAM_WRITE), 0);
+    int n = int(content.size());
+    EXPECT_EQ(CryptStreamWrite(&s, content.data(), &n), 0);
+    EXPECT_EQ(CryptStreamClose(&s), 0);
+    return root_->read(path.substr(1));
+  }
+  static std::string Le32(uint32_t v) {
+    return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+  }
+};
+
+TEST_F(CfDamageTest, EveryRefusalIsLoggedWithTheFileAndWhy) {
+  struct Damage {
+    const char* kind;
+    std::string (*make)(CfDamageTest& t, const std::string& name, const std::string& text);
+    int code;
+    const char* why;  // null: the integrity check's own line
+  };
+  const Damage kDamage[] = {
+      {"cut in half",
+       [](CfDamageTest& t, const std::string& n, const std::string& x) {
+         std::string enc = t.Stream(n, Le32(uint32_t(x.size())) + x);
+         return enc.substr(0, enc.size() / 2);
+       },
+       -9295, "cannot decipher"},
+      {"cut to nothing", [](CfDamageTest&, const std::string&, const std::string&) {
+         return std::string();
+       }, -9295, "cannot decipher"},
+      {"random bytes",
+       [](CfDamageTest&, const std::string&, const std::string& x) {
+         std::string r(x.size() / 2 + 64, 0);
+         uint32_t v = 12345;
+         for (char& c : r) c = char((v = v * 1103515245u + 12345u) >> 16);
+         return r;
+       },
+       -9295, "cannot decipher"},
+      {"text changed",
+       [](CfDamageTest& t, const std::string& n, const std::string& x) {
+         std::string y = x + "set(str6 extra)\n";
+         return t.Stream(n, Le32(uint32_t(y.size())) + y);
+       },
+       -9196, nullptr},
+      {"length beyond its text",
+       [](CfDamageTest& t, const std::string& n, const std::string& x) {
+         return t.Stream(n, Le32(uint32_t(x.size() + 10)) + x);
+       },
+       -9295, "too short"},
+      {"no length word",
+       [](CfDamageTest& t, const std::string& n, const std::string&) {
+         return t.Stream(n, "\x10\x00");
+       },
+       -9295, "too short"},
+      {"negative length",
+       [](CfDamageTest& t, const std::string& n, const std::string& x) {
+         return t.Stream(n, Le32(0x80000000u) + x);
+       },
+       -9295, "bad length"},
+      {"length no file of its size can hold",
+       [](CfDamageTest& t, const std::string& n, const std::string& x) {
+         return t.Stream(n, Le32(0x7FFFFFF0u) + x);
+       },
+       -9295, "bad length"},
+  };
+  for (const char* victim : {"perm.cf", "ordwyninit.cf"}) {
+    for (const Damage& d : kDamage) {
+      SCOPED_TRACE(std::string(victim) + ": " + d.kind);
+      for (const char* f : {"perm.cf", "ordwyninit.cf", "screen.cf"}) Put("ecf", f, Shipped(f));
+      std::string bytes = d.make(*this, victim, Shipped(victim));
+      ASSERT_TRUE(qtest::WriteFile(root_->path() + "/q7/ordwyndata/ecf/" + victim, bytes));
+      size_t before = Log().size();
+      int r = resRunCF(std::string(victim).substr(0, strlen(victim) - 3).c_str());
+      if (strcmp(victim, "perm.cf") == 0) EXPECT_EQ(r, d.code);
+      else EXPECT_EQ(respExecString("run(ordwyninit)"), 0);  // the word passes nothing on
+      std::string log = Log().substr(before);
+      std::string want = d.why ? "resReadCF(): /q7/ordwyndata/ecf/" + std::string(victim) +
+                                     " refused: " + d.why + " (" + std::to_string(d.code) + ")\n"
+                               : "resReadCF(): file validation failed for " + std::string(victim);
+      EXPECT_NE(log.find(want), std::string::npos) << log;
+    }
+  }
+  // Through the start-up command: perm.cf runs, its run of ordwyninit.cf is refused and logged.
+  size_t before = Log().size();
+  Put("ecf", "perm.cf", Shipped("perm.cf"));
+  EXPECT_EQ(respExecString("set(str1 atstart) run(perm)"), 0);
+  EXPECT_NE(Log().substr(before).find("ecf/ordwyninit.cf refused: bad length"), std::string::npos);
+}
+
+TEST_F(CfDamageTest, RefusedNamesHeadersAndMissingFilesAreLogged) {
+  Put("ecf", "noheader.cf", "set(str1 x)\n");
+  EXPECT_EQ(resRunCF("noheader"), -9197);
+  EXPECT_NE(
+      Log().find("resReadCF(): /q7/ordwyndata/ecf/noheader.cf refused: bad header line (-9197)"),
+      std::string::npos);
+  EXPECT_EQ(resRunCF("absent"), 1);
+  EXPECT_NE(Log().find("resRunCF(): absent.cf is not on the search path"), std::string::npos);
+  EXPECT_EQ(respExecString("run(../x\x01y)"), 0);
+  EXPECT_NE(Log().find("resRunCF(): refused the name \"../x?y\""), std::string::npos);
+  root_->write("plain/none.cf", "set(str1 x)");
+  FsFile f{};
+  ASSERT_EQ(FsOpen(&f, "/plain/none.cf", FS_READ), 0);
+  EXPECT_EQ(resReadCFPlain(&f, "none", "none.cf"), -9197);
+  FsClose(&f);
+  EXPECT_NE(Log().find("resReadCF(): none.cf refused: bad header line"), std::string::npos);
+}
+
 TEST_F(CfTest, PlainReaderIgnoresTheCheck) {
   std::string text = Shipped("sel.cf") + "set(str6 plain)";
   root_->write("plain/sel.cf", text);
@@ -187,7 +302,7 @@ TEST_F(CfTest, RunAniBuildsOnlyPlainText) {
   seen = 0;
   respSetHandler(34, [](RespCtx* ctx, Res*) {
     seen++;
-    if (respNextToken(ctx, nullptr, nullptr, nullptr) != RW_OPEN) return int(RESP_ERR_SYNTAX);
+    if (respNextToken(ctx, nullptr, nullptr, nullptr) != RW_OPEN) return int(Q7_ERR_SYNTAX);
     return respSkipArgs(ctx);
   });
   EXPECT_EQ(respRunAni("walk"), 0);

@@ -14,7 +14,7 @@ std::vector<std::string> gCalls;
 // "print(x)" stands for any later word: it records its argument.
 int Print(RespCtx* ctx, Res*) {
   char buf[32] = {};
-  if (respNextToken(ctx, nullptr, nullptr, nullptr) != RW_OPEN) return RESP_ERR_SYNTAX;
+  if (respNextToken(ctx, nullptr, nullptr, nullptr) != RW_OPEN) return Q7_ERR_SYNTAX;
   respGetArg(ctx, 's', sizeof(buf), buf);
   gCalls.push_back(buf);
   return respSkipArgs(ctx);

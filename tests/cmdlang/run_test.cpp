@@ -15,7 +15,7 @@ namespace {
 std::vector<std::string> gCalls;
 int Recorder(RespCtx* ctx, Res*) {
   gCalls.push_back(std::string(ctx->stmtWord, ctx->stmtWordEnd));
-  if (respNextToken(ctx, nullptr, nullptr, nullptr) != RW_OPEN) return RESP_ERR_SYNTAX;
+  if (respNextToken(ctx, nullptr, nullptr, nullptr) != RW_OPEN) return Q7_ERR_SYNTAX;
   return respSkipArgs(ctx);
 }
 int Positive(RespCtx* ctx, Res* src) { return Recorder(ctx, src) < 0 ? -1 : 7; }

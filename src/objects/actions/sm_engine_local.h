@@ -3,9 +3,6 @@
 #include "objects/sm.h"
 #include "objects/sm/sm_local.h"
 
-// The resource types of classes and programs (the command language's numbering).
-enum { RES_STATEMACHINE_T = 24, RES_PROGRAM_T = 25 };
-
 struct SmEngine {
   int ready;
   int ownFolders;  // the folders were made by the default hooks and are freed here

@@ -64,43 +64,49 @@ N2* PlaceAmongKids(Obj* owner, const char** trace) {
 // The registered program of that name. Resource names hold 15 characters, so a lookup that falls
 // back on them can give another program that shares the first 15: only the full name counts.
 Res* FindProgramRes(const char* name) {
-  Res* r = SmGetResHooks()->find(name, RES_PROGRAM_T);
+  Res* r = SmGetResHooks()->find(name, RES_PROGRAM);
   SM_Program* prog = SmResProgram(r);
   return prog && StrEqualNoCase(prog->name, name) == 0 ? r : nullptr;
+}
+
+// The record of a program being loaded: made outside the root list and the lookup, which it joins
+// once it has compiled.
+int NewProgramRecord(Res** out, const char* name) {
+  if (!SmGetEngine()->programs) return SM_ERR_NO_RECORD;
+  int rc = SmGetResHooks()->alloc(out, RES_PROGRAM, sizeof(Res) + sizeof(SM_Program),
+                                  RESA_NO_LINK | RESA_NO_REGISTER, name);
+  return (rc != 0 || !*out) ? SM_ERR_NO_RECORD : 0;
 }
 
 }  // namespace
 
 int SmLoadProgram(Res** out, const char* name, const char* folder, const char* machineName) {
   if (out) *out = nullptr;
-  if (!name || !name[0]) return -1;
+  if (!name || !name[0]) return SM_ERR_FAILED;
   if (folder && !folder[0]) folder = nullptr;
-  if (!PlainName(name) || (folder && !PlainName(folder))) return -1;
+  if (!PlainName(name) || (folder && !PlainName(folder))) return SM_ERR_FAILED;
   char path[SM_PROGRAM_PATH_MAX];
   int n = folder ? snprintf(path, sizeof(path), "%s/%s/%s.txt", SM_PROGRAM_DIR, folder, name)
                  : snprintf(path, sizeof(path), "%s/%s.txt", SM_PROGRAM_DIR, name);
-  if (n < 0 || size_t(n) >= sizeof(path)) return -1;
+  if (n < 0 || size_t(n) >= sizeof(path)) return SM_ERR_FAILED;
   char* text = nullptr;
   int length = 0;
   int rc = FsReadCipherFile(path, &text, &length);
-  if (rc != 0) return rc == -1 ? -9293 : rc;
+  if (rc != 0) return rc == -1 ? Q7_ERR_OPEN : rc;  // -1: a path the reader refuses
   char className[SM_NAME_MAX];
   if (machineName) {
     SmCopyName(className, machineName, SM_NAME_MAX);
   } else if (!FindMachineLine(text, className)) {
     MemFree(text);
-    return -3;
+    return SM_ERR_NO_CLASS_NAME;
   }
   const SmResHooks* h = SmGetResHooks();
   SmEngine* sm = SmGetEngine();
-  Res* cls = h->find(className, RES_STATEMACHINE_T);
+  Res* cls = h->find(className, RES_STATEMACHINE);
   SM_Machine* machine = SmResMachine(cls);
-  rc = !cls ? -2 : !machine ? -3 : 0;
+  rc = !cls ? SM_ERR_NO_CLASS : !machine ? SM_ERR_NO_CLASS_NAME : 0;
   Res* res = nullptr;
-  if (rc == 0 && (!sm->programs ||
-                  h->alloc(&res, RES_PROGRAM_T, sizeof(Res) + sizeof(SM_Program), 0x2 | 0x8, name) != 0 ||
-                  !res))
-    rc = -4;
+  if (rc == 0) rc = NewProgramRecord(&res, name);
   if (rc != 0) {
     MemFree(text);
     return rc;
@@ -108,8 +114,8 @@ int SmLoadProgram(Res** out, const char* name, const char* folder, const char* m
   SM_Program* prog = reinterpret_cast<SM_Program*>(res + 1);
   res->data = prog;
   NodeListAppend(&sm->programs->lnk - 1, &res->lnk);
-  if (sm_program_init(prog, name, nullptr, MemAlloc, MemFree) != 0) rc = -5;
-  else if (sm_compile(prog, machine, text) != 0) rc = -6;
+  if (sm_program_init(prog, name, nullptr, MemAlloc, MemFree) != 0) rc = SM_ERR_PROGRAM_INIT;
+  else if (sm_compile(prog, machine, text) != 0) rc = SM_ERR_COMPILE;
   MemFree(text);
   if (rc != 0) {
     sm_program_clear(prog);
@@ -135,33 +141,33 @@ Res* SmFindProgram(const char* name) {
 int ObjRunProgram(ObjExeContext** out, Obj* owner, const char* name, const char* machineName,
                   const void* params) {
   if (out) *out = nullptr;
-  if (!name) return -1;
+  if (!name) return SM_ERR_FAILED;
   const SmResHooks* h = SmGetResHooks();
   Res* res = FindProgramRes(name);
-  if (!res && SmLoadProgramTop(&res, name, machineName) != 0) return -1;
+  if (!res && SmLoadProgramTop(&res, name, machineName) != 0) return SM_ERR_FAILED;
   SM_Program* prog = SmResProgram(res);
-  if (!prog) return -1;
+  if (!prog) return SM_ERR_FAILED;
   SM_Machine* machine = SmResMachine(h->find(machineName ? machineName : prog->machineName,
-                                             RES_STATEMACHINE_T));
-  if (!machine) return -2;
+                                             RES_STATEMACHINE));
+  if (!machine) return SM_ERR_NO_CLASS;
   const char* trace = nullptr;
   N2* at = nullptr;
   if (owner) {
-    if (!ObjHasKids(&owner->lnk)) return -1;
+    if (!ObjHasKids(&owner->lnk)) return SM_ERR_FAILED;
     at = PlaceAmongKids(owner, &trace);
   } else {
     ObjGrp* d = ObjGetWorldRecord()->dispatchers;
-    if (!d || !ObjHasKids(&d->h.o.lnk)) return -1;
+    if (!d || !ObjHasKids(&d->h.o.lnk)) return SM_ERR_FAILED;
   }
   ObjExeContext* ctx = nullptr;
   int rc = ObjAllocT(&ctx, OBJ_EXECONTEXT, OBJA_UNLINKED);
-  if (rc != 0 || !ctx) return rc != 0 ? rc : -1;
+  if (rc != 0 || !ctx) return rc != 0 ? rc : SM_ERR_FAILED;
   if (at) NodeListInsertAfter(at, &ctx->h.o.lnk);
   else NodeListAppend(ObjKids(&ObjGetWorldRecord()->dispatchers->h.o), &ctx->h.o.lnk);
   SmCopyName(ctx->h.name, prog->name, sizeof(ctx->h.name));
   if (sm_context_init(&ctx->sm, machine, nullptr, prog, MemAlloc, MemFree) != 0) {
     ObjKill(&ctx->h.o);
-    return -4;
+    return SM_ERR_NO_INSTANCE;
   }
   sm_set_jump_limit(&ctx->sm, SM_JUMP_LIMIT);
   if (trace) SmCopyName(ctx->sm.tracePath, trace, SM_NAME_MAX);
@@ -185,10 +191,10 @@ void ObjKillPrograms(SM_Instance* spared, Obj* obj) {
 }
 
 int ObjDoEventActions(Obj* obj, const char* event, void* data) {
-  if (!obj || !event) return -1;
+  if (!obj || !event) return SM_ERR_FAILED;
   if (obj->lnk.sub == OBJ_DISP && (reinterpret_cast<ObjDisp*>(obj)->partFlags & 0x10)) {
     obj = ObjGetPartOwner(obj);
-    if (!obj) return -1;
+    if (!obj) return SM_ERR_FAILED;
   }
   if (!ObjHasKids(&obj->lnk)) {
     ReportBadKids(obj, event);
@@ -210,7 +216,7 @@ int ObjDoEventActions(Obj* obj, const char* event, void* data) {
 }
 
 int SmBindGlobalEvents(ObjExeContext* context) {
-  if (!context) return -1;
+  if (!context) return SM_ERR_FAILED;
   SM_Program* prog = context->sm.program;
   if (!prog) return 0;
   for (DListNode* n = prog->eventActions.first; n; n = n->next) {
@@ -223,9 +229,9 @@ int SmBindGlobalEvents(ObjExeContext* context) {
 
 int SmRunBoundEvent(uint32_t contextId, const char* event, void* data) {
   Obj* o = ObjFindById(contextId);
-  if (!o || !IsContext(&o->lnk) || !IsLive(&o->lnk) || !event) return -1;
+  if (!o || !IsContext(&o->lnk) || !IsLive(&o->lnk) || !event) return SM_ERR_FAILED;
   ObjExeContext* ctx = reinterpret_cast<ObjExeContext*>(o);
-  if (ctx->ctxFlags & SMCTX_NO_LISTENERS) return -1;
+  if (ctx->ctxFlags & SMCTX_NO_LISTENERS) return SM_ERR_FAILED;
   sm_send_event(&ctx->sm, event, data);
   return 0;
 }

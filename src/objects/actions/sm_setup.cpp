@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/cryptstream.h"
+#include "core/hooks.h"
 #include "core/mem.h"
 #include "core/sys.h"
 #include "objects/actions/sm_engine_local.h"
@@ -44,32 +45,32 @@ enum : uint16_t { kRegistered = 0x4000 };
 
 int DefaultAlloc(Res** out, int type, size_t size, int flags, const char* name) {
   if (size < sizeof(Res)) size = sizeof(Res);
-  size_t front = (flags & 0x1) ? sizeof(N2) : 0;
+  size_t front = (flags & RESA_KIDS) ? sizeof(N2) : 0;
   uint8_t* block = static_cast<uint8_t*>(MemAllocZero(size + front));
-  if (!block) return -9398;
+  if (!block) return Q7_ERR_NO_MEMORY;
   Res* r = reinterpret_cast<Res*>(block + front);
   if (front) {
     NodeListInit(reinterpret_cast<N2*>(block));
-    r->lnk.flags |= 0x1;
+    r->lnk.flags |= RESF_KIDS;
   }
   r->lnk.type = N2_RES;
   r->lnk.sub = uint8_t(type);
   r->lnk.flags |= ObjGetNewFlags();
   SmCopyName(r->name, name, sizeof(r->name));
-  if (!(flags & 0x8)) r->lnk.flags |= kRegistered;
+  if (!(flags & RESA_NO_REGISTER)) r->lnk.flags |= kRegistered;
   *out = r;
   return 0;
 }
 
 int DefaultRegister(Res* res, int) {
-  if (!res) return -1;
+  if (!res) return SM_ERR_FAILED;
   res->lnk.flags |= kRegistered;
   return 0;
 }
 
 int DefaultMarkUnload(Res* res) {
-  if (!res) return -1;
-  res->lnk.flags = uint16_t((res->lnk.flags & ~kRegistered) | 0x8);
+  if (!res) return SM_ERR_FAILED;
+  res->lnk.flags = uint16_t((res->lnk.flags & ~kRegistered) | RESF_UNLOAD);
   return 0;
 }
 
@@ -85,14 +86,14 @@ bool NameEq15(const char* wanted, const char* name) {
 }
 
 Res* DefaultFind(const char* name, int type) {
-  Res* folder = type == RES_STATEMACHINE_T ? gSm.machines : type == RES_PROGRAM_T ? gSm.programs
+  Res* folder = type == RES_STATEMACHINE ? gSm.machines : type == RES_PROGRAM ? gSm.programs
                                                                                   : nullptr;
   if (!folder || !name) return nullptr;
   N2* head = &folder->lnk - 1;
   for (N2* n = head->next; n && n != head; n = n->next) {
     Res* r = reinterpret_cast<Res*>(n);
     if (n->type != N2_RES || !(n->flags & kRegistered) || n->sub != type) continue;
-    if (type == RES_PROGRAM_T ? r->data && strcmp(SmResProgram(r)->name, name) == 0
+    if (type == RES_PROGRAM ? r->data && strcmp(SmResProgram(r)->name, name) == 0
                               : NameEq15(name, r->name))
       return r;
   }
@@ -102,22 +103,23 @@ Res* DefaultFind(const char* name, int type) {
 void DefaultSetFolders(Res*, Res*) {}
 int DefaultBindEvent(const char*, ObjExeContext*, int) { return 0; }
 
-const SmResHooks kDefaultHooks = {DefaultAlloc, DefaultRegister, DefaultMarkUnload,
-                                  DefaultFind,  DefaultSetFolders, DefaultBindEvent};
+const SmResHooks kDefaultHooks = {
+    .alloc = DefaultAlloc,
+    .registerRes = DefaultRegister,
+    .markUnload = DefaultMarkUnload,
+    .find = DefaultFind,
+    .setFolders = DefaultSetFolders,
+    .bindEvent = DefaultBindEvent,
+};
 SmResHooks gHooks = kDefaultHooks;
 
-template <typename F>
-void Take(F& slot, F fn) {
-  if (fn) slot = fn;
-}
-
 void FreeDefaultRecord(Res* r) {
-  if (r->lnk.flags & 0x1) {
+  if (r->lnk.flags & RESF_KIDS) {
     N2* head = &r->lnk - 1;
     while (!NodeListIsEmpty(head)) FreeDefaultRecord(reinterpret_cast<Res*>(NodeListRemove(head->next)));
   }
-  if (r->lnk.sub == RES_PROGRAM_T) SmReleaseProgramRes(r);
-  MemFree((r->lnk.flags & 0x1) ? static_cast<void*>(&r->lnk - 1) : r);
+  if (r->lnk.sub == RES_PROGRAM) SmReleaseProgramRes(r);
+  MemFree((r->lnk.flags & RESF_KIDS) ? static_cast<void*>(&r->lnk - 1) : r);
 }
 
 // ---- Set-up steps ---------------------------------------------------------------------------------
@@ -136,7 +138,7 @@ int AddEngineTypes(DNDataRegistry* reg) {
     SmCopyName(t.name, row.name, sizeof(t.name));
     t.size = row.size;
     t.align = alignof(void*);
-    if (dndt_add_type(reg, &t) < 0) return -2;
+    if (dndt_add_type(reg, &t) < 0) return SM_ERR_ENGINE_TYPES;
   }
   return 0;
 }
@@ -145,7 +147,7 @@ int ReadHeader(DNDataRegistry* reg) {
   char* text = nullptr;
   int length = 0;
   int rc = FsReadCipherFile(SM_HEADER_PATH, &text, &length);
-  if (rc != 0) return rc == -1 ? -9293 : rc;
+  if (rc != 0) return rc == -1 ? Q7_ERR_OPEN : rc;  // -1: a path the reader refuses
   rc = dndt_parse_header(reg, text);
   MemFree(text);
   return rc;
@@ -157,10 +159,11 @@ int AddTable(SM_Machine* m, int which) {
 }
 
 int DefineClass(SM_Machine* m, const char* name, const char* paramType, int table) {
-  if (sm_machine_init(m, name, paramType, &gSm.registry, MemAlloc, MemFree) != 0) return -1;
-  if (SmRegisterGPActions(m) != 0) return -1;
-  if (table >= 0 && AddTable(m, table) != 0) return -1;
-  return SmRegisterMachine(m) != 0 ? -1 : 0;
+  if (sm_machine_init(m, name, paramType, &gSm.registry, MemAlloc, MemFree) != 0)
+    return SM_ERR_SETUP;
+  if (SmRegisterGPActions(m) != 0) return SM_ERR_SETUP;
+  if (table >= 0 && AddTable(m, table) != 0) return SM_ERR_SETUP;
+  return SmRegisterMachine(m) != 0 ? SM_ERR_SETUP : 0;
 }
 
 // The vocabulary file goes beside the system log, never into the working folder.
@@ -182,16 +185,9 @@ void ReleaseContext(Obj* obj) {
 SmEngine* SmGetEngine() { return &gSm; }
 
 void SmSetResHooks(const SmResHooks* h) {
-  if (!h) {
-    gHooks = kDefaultHooks;
-    return;
-  }
-  Take(gHooks.alloc, h->alloc);
-  Take(gHooks.registerRes, h->registerRes);
-  Take(gHooks.markUnload, h->markUnload);
-  Take(gHooks.find, h->find);
-  Take(gHooks.setFolders, h->setFolders);
-  Take(gHooks.bindEvent, h->bindEvent);
+  HookInstall(gHooks, kDefaultHooks, h, &SmResHooks::alloc, &SmResHooks::registerRes,
+              &SmResHooks::markUnload, &SmResHooks::find, &SmResHooks::setFolders,
+              &SmResHooks::bindEvent);
 }
 
 const SmResHooks* SmGetResHooks() { return &gHooks; }
@@ -204,11 +200,12 @@ DNDataRegistry* SmGetRegistry() { return gSm.ready ? &gSm.registry : nullptr; }
 Res* SmGetFolder(int programs) { return programs ? gSm.programs : gSm.machines; }
 
 int SmRegisterMachine(SM_Machine* machine) {
-  if (!machine || !gSm.machines) return -1;
+  if (!machine || !gSm.machines) return SM_ERR_FAILED;
   Res* r = nullptr;
-  if (gHooks.alloc(&r, RES_STATEMACHINE_T, sizeof(Res) + sizeof(SM_Machine*), 0x1 | 0x2,
-                   machine->name) != 0 || !r)
-    return -1;
+  if (gHooks.alloc(&r, RES_STATEMACHINE, sizeof(Res) + sizeof(SM_Machine*),
+                   RESA_KIDS | RESA_NO_LINK, machine->name) != 0 ||
+      !r)
+    return SM_ERR_FAILED;
   SM_Machine** slot = reinterpret_cast<SM_Machine**>(r + 1);
   *slot = machine;
   r->data = slot;
@@ -227,37 +224,37 @@ int SmRegisterSceneActions(SM_Machine* machine) {
 }
 
 SM_Machine* SmFindMachine(const char* name) {
-  return name ? SmResMachine(gHooks.find(name, RES_STATEMACHINE_T)) : nullptr;
+  return name ? SmResMachine(gHooks.find(name, RES_STATEMACHINE)) : nullptr;
 }
 
 void SmReleaseProgramRes(Res* res) {
-  if (res && res->lnk.sub == RES_PROGRAM_T && res->data) sm_program_clear(SmResProgram(res));
+  if (res && res->lnk.sub == RES_PROGRAM && res->data) sm_program_clear(SmResProgram(res));
 }
 
 int SmInit() {
   if (gSm.ready || gSm.machines) SmClose();
   gSm.ownFolders = gHooks.alloc == DefaultAlloc;
-  if (gHooks.alloc(&gSm.machines, RES_GROUP, sizeof(Res), 0x1, SM_FOLDER_MACHINES) != 0 ||
-      gHooks.alloc(&gSm.programs, RES_GROUP, sizeof(Res), 0x1, SM_FOLDER_PROGRAMS) != 0)
-    return -1;
+  if (gHooks.alloc(&gSm.machines, RES_GROUP, sizeof(Res), RESA_KIDS, SM_FOLDER_MACHINES) != 0 ||
+      gHooks.alloc(&gSm.programs, RES_GROUP, sizeof(Res), RESA_KIDS, SM_FOLDER_PROGRAMS) != 0)
+    return SM_ERR_SETUP;
   gHooks.setFolders(gSm.machines, gSm.programs);
   // Natural layout: the header's structures hold pointers and must match the compiled ones.
-  if (dndt_init(&gSm.registry, DNDT_ALIGN_NATIVE, MemAlloc, MemFree) != DNDT_OK) return -1;
+  if (dndt_init(&gSm.registry, DNDT_ALIGN_NATIVE, MemAlloc, MemFree) != DNDT_OK) return SM_ERR_SETUP;
   gSm.ready = 1;
-  if (AddEngineTypes(&gSm.registry) != 0) return -2;
+  if (AddEngineTypes(&gSm.registry) != 0) return SM_ERR_ENGINE_TYPES;
   int rc = ReadHeader(&gSm.registry);
   if (rc != 0) return rc;
-  if (sm_init(&gSm.registry, MemAlloc, MemFree) != 0) return -1;
-  ObjHooks oh = {};
-  oh.smInstanceRelease = ReleaseContext;
+  if (sm_init(&gSm.registry, MemAlloc, MemFree) != 0) return SM_ERR_SETUP;
+  const ObjHooks oh = {.smInstanceRelease = ReleaseContext};
   ObjSetHooks(&oh);
-  if (DefineClass(&gSm.gp, "GeneralPurpose", "SM_GP_Params", -1) != 0) return -1;
+  if (DefineClass(&gSm.gp, "GeneralPurpose", "SM_GP_Params", SM_TABLE_NONE) != 0) return SM_ERR_SETUP;
   WriteVocabulary(&gSm.gp);
   if (DefineClass(&gSm.scene, "CoreSceneDispatch", "SM_Scene_Params", SM_TABLE_SCENE) != 0)
-    return -1;
-  if (DefineClass(&gSm.fx, "FXGroups", "SM_Common_Params", SM_TABLE_PARTICLES) != 0) return -1;
+    return SM_ERR_SETUP;
+  if (DefineClass(&gSm.fx, "FXGroups", "SM_Common_Params", SM_TABLE_PARTICLES) != 0)
+    return SM_ERR_SETUP;
   if (DefineClass(&gSm.destruct, "Destructable", "SM_DestructSM_Params", SM_TABLE_DESTRUCT) != 0)
-    return -1;
+    return SM_ERR_SETUP;
   return 0;
 }
 

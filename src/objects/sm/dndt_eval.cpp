@@ -147,10 +147,10 @@ int Evaluate(const Tok* post, int n, int* result) {
 }  // namespace
 
 int dndt_eval(const char* text, char terminator, int* result) {
-  if (!text || !result) return -1;
+  if (!text || !result) return DNDT_EVAL_SYNTAX;
   Tok post[MAX_TOKENS];
   int n = 0, consumed = 0;
-  if (ToPostfix(text, terminator, post, &n, &consumed) < 0) return -1;
-  if (Evaluate(post, n, result) < 0) return -2;
+  if (ToPostfix(text, terminator, post, &n, &consumed) < 0) return DNDT_EVAL_SYNTAX;
+  if (Evaluate(post, n, result) < 0) return DNDT_EVAL_VALUE;
   return consumed;
 }

@@ -10,6 +10,12 @@ const SM_ActionDef kSmSkipDef = {SM_COMMENT_TEXT, "", "NULL", 0, 0, nullptr};
 
 namespace {
 
+// A set-up that ran out of memory: what it made so far is released.
+int NoMemory(SM_Instance* inst) {
+  sm_context_free(inst);
+  return SM_ENOMEM;
+}
+
 void* OwnBlock(SM_Instance* inst, size_t size) {
   void* p = AllocHooksAlloc(&inst->hooks, size);
   if (!p) return nullptr;
@@ -136,19 +142,19 @@ int sm_context_init(SM_Instance* inst, SM_Machine* machine, void* params, SM_Pro
   uns32 argSize = sm_max_param_size(machine);
   if (argSize > 0) {
     inst->argBuffer = OwnBlock(inst, argSize);
-    if (!inst->argBuffer) return sm_context_free(inst), SM_ENOMEM;
+    if (!inst->argBuffer) return NoMemory(inst);
     inst->argBufferSize = argSize;
   }
-  if (BuildCode(inst) != SM_OK) return sm_context_free(inst), SM_ENOMEM;
+  if (BuildCode(inst) != SM_OK) return NoMemory(inst);
   if (program) {
     for (DListNode* n = program->eventActions.first; n; n = n->next)
       if (!SmListAddEventAction(&inst->eventActions, static_cast<SM_EventAction*>(n->data)))
-        return sm_context_free(inst), SM_ENOMEM;
+        return NoMemory(inst);
   }
   inst->params = params;
   if (!params && machine->paramSize > 0) {
     inst->params = OwnBlock(inst, machine->paramSize);
-    if (!inst->params) return sm_context_free(inst), SM_ENOMEM;
+    if (!inst->params) return NoMemory(inst);
   }
   inst->registry = SmGetDefaults()->registry;
   if (program && inst->params) sm_apply_params(program, machine->paramType, inst->params);

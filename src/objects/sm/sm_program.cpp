@@ -168,7 +168,7 @@ int sm_apply_params(const SM_Program* program, const char* paramType, void* para
 }
 
 int sm_find_label(SM_Program* program, const char* label) {
-  if (!program || !label) return -1;
+  if (!program || !label) return SM_LABEL_NOT_FOUND;
   int index = 0;
   for (DListNode* n = program->instructions.first; n; n = n->next, index++) {
     SM_Instruction* in = static_cast<SM_Instruction*>(n->data);
@@ -180,7 +180,7 @@ int sm_find_label(SM_Program* program, const char* label) {
     else text[in->argSize - 1] = 0;
     if (strcmp(text, label) == 0) return index;
   }
-  return -1;
+  return SM_LABEL_NOT_FOUND;
 }
 
 int sm_program_clear(SM_Program* program) {
