@@ -1,6 +1,7 @@
 // The offline check of an audit file image.
 #include "audits/aud_check.h"
 #include "audits/aud_local.h"
+#include "core/base/crc32.h"
 
 int AudCheckImage(const uint8_t* bytes, size_t size, AudFileInfo* info) {
   *info = AudFileInfo{};
@@ -14,7 +15,7 @@ int AudCheckImage(const uint8_t* bytes, size_t size, AudFileInfo* info) {
   const uint8_t* tail = bytes + AUD_HEADER_SIZE + info->dataLength;
   info->storedCrc = AudGet32(tail);
   info->version = AudGet32(tail + 4);
-  info->dataCrc = AudCrc32(bytes + AUD_HEADER_SIZE, info->dataLength);
+  info->dataCrc = Crc32(bytes + AUD_HEADER_SIZE, info->dataLength);
   if (info->dataCrc != info->storedCrc) return AUD_CHECK_CRC;
   return size > need ? AUD_CHECK_TRAILING : AUD_CHECK_OK;
 }

@@ -104,7 +104,7 @@ static int WriteCopy(const char* name, const void* data, uint32_t length, uint32
   const AudIo* io = AudGetIo();
   void* f = io->openWrite(tmp);
   if (!f) return Q7_ERR_OPEN;
-  uint32_t crc = AudCrc32(data, length);
+  uint32_t crc = Crc32(data, length);
   if (crcOut) *crcOut = crc;
   int bad = WriteBody(f, data, length, crc, index);
   if (!bad) bad = io->sync(f);
@@ -202,7 +202,7 @@ static int LoadOne(const char* file, void* buffer, uint32_t* length, uint32_t* c
   if (!scratch) return Q7_ERR_NO_MEMORY;
   uint32_t got = len;
   int r = AudReadFileCap(file, scratch, len, &got, &crc, &ver);
-  if (r == 0 && got == len && AudCrc32(scratch, len) == crc) {
+  if (r == 0 && got == len && Crc32(scratch, len) == crc) {
     memcpy(buffer, scratch, len);
     *length = len;
     if (crcOut) *crcOut = crc;
@@ -257,43 +257,10 @@ int AudNamedFileNeedsRepair(const char* name, const void* data, uint32_t length)
     uint32_t got = length, crc = 0;
     repair = CopyName(name, c, file, sizeof file) < 0 ||
              AudReadFileCap(file, scratch, length, &got, &crc, nullptr) != 0 ||
-             AudCrc32(scratch, length) != crc || memcmp(scratch, data, length) != 0;
+             Crc32(scratch, length) != crc || memcmp(scratch, data, length) != 0;
   }
   MemFree(scratch);
   return repair;
-}
-
-uint32_t AudCrc32(const void* data, size_t length) { return Crc32(data, length); }
-
-int AudCrc32Begin(AudCrcState* state) {
-  if (!state) return -1;
-  state->count = 0;
-  state->reg = 0xFFFFFFFFu;
-  return 0;
-}
-
-void AudCrc32Add(AudCrcState* state, const void* data, int length) {
-  if (!state || length <= 0) return;
-  Crc32State core = {state->count, state->reg};
-  Crc32Update(&core, data, (size_t)length);
-  state->reg = core.reg;
-  state->count += (uint32_t)length;
-}
-
-uint32_t AudCrc32End(const AudCrcState* state) { return state ? ~state->reg : 0; }
-
-uint32_t Crc32File(const char* path) {
-  char full[AUD_PATH_MAX];
-  if (!path || SysRootPath(path, full, sizeof full) < 0) return 0;
-  void* f = AudPosixIo()->openRead(full);
-  if (!f) return 0;
-  AudCrcState st;
-  AudCrc32Begin(&st);
-  uint8_t piece[64];
-  long n;
-  while ((n = AudPosixIo()->read(f, piece, sizeof piece)) > 0) AudCrc32Add(&st, piece, (int)n);
-  AudPosixIo()->close(f);
-  return AudCrc32End(&st);
 }
 
 static int gCopyIndex;

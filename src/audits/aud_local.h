@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "audits/adj.h"
+#include "audits/aud_counters.h"
 #include "audits/aud_hooks.h"
 #include "audits/aud_store.h"
 
@@ -11,25 +12,26 @@ static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
               "block data is stored as it lies in memory, which the file format fixes as little-endian");
 
 enum {
-  AUD_COIN_WORDS = 23,
-  AUD_AUDIT_WORDS = 336,
   AUD_AUDITADV_WORDS = 3,
-  AUD_RTIMES_WORDS = 6,
+  AUD_SCORE_TABLES = 3,
   AUD_SCORE_BYTES = 800,
   AUD_CALIB_FLOATS = 6,
 };
 
-// The live data of the twelve blocks.
-extern AdjEntry gAdjDef[ADJ_COUNT];
-extern AdjEntry gAdj[ADJ_COUNT];
-extern AdjEntry gAdjMan[ADJ_MANAGED_SLOTS];
-extern int32_t gCoin[AUD_COIN_WORDS];
-extern int32_t gAudit[AUD_AUDIT_WORDS];
-extern int32_t gAuditAdv[AUD_AUDITADV_WORDS];
-extern int32_t gRtimes[AUD_RTIMES_WORDS];
-extern uint8_t gScores[3][AUD_SCORE_BYTES];
-extern float gCalib[AUD_CALIB_FLOATS];
-extern uint32_t gPTrail;
+// The live data of the twelve blocks, each member the memory image of one block.
+struct AudStoreData {
+  AdjEntry adjDef[ADJ_COUNT];         // "adjustdef"
+  AdjEntry adj[ADJ_COUNT];            // "adjust"
+  AdjEntry adjMan[ADJ_MANAGED_SLOTS]; // "adjustman", indexed by id
+  int32_t coin[AUD_COIN_WORDS];       // "coin", words AUD_COIN_*
+  int32_t audit[AUD_AUDIT_WORDS];     // "audit", words AUD_* of aud_counters.h
+  int32_t auditAdv[AUD_AUDITADV_WORDS];
+  int32_t rtimes[AUD_RTIMES_WORDS];   // "rtimes", words AUD_RTIME_*
+  uint8_t scores[AUD_SCORE_TABLES][AUD_SCORE_BYTES];  // "hiscores", "besttimes", "topstreaks"
+  float calib[AUD_CALIB_FLOATS];      // "calibration"
+  uint32_t pTrail;                    // "pTrailId"
+};
+extern AudStoreData gAud;
 
 // Little-endian helpers of the file formats.
 static inline void AudPut32(uint8_t* p, uint32_t v) {

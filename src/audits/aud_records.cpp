@@ -1,5 +1,6 @@
 // Unit and operator records.
 #include "audits/aud_local.h"
+#include "core/base/crc32.h"
 #include "audits/aud_records.h"
 
 static uint8_t gUnit[AUD_UNIT_RECORD_SIZE];
@@ -32,7 +33,7 @@ int AudLoadUnitRecord() {
       err = r;
       continue;
     }
-    if (AudCrc32(scratch, sizeof scratch) == crc) {
+    if (Crc32(scratch, sizeof scratch) == crc) {
       memcpy(gUnit, scratch, sizeof gUnit);
       if (AudNamedFileNeedsRepair("GameUnit", gUnit, sizeof gUnit)) AudSaveUnitRecord();
       return 0;

@@ -9,31 +9,34 @@
 #include "audits/aud_records.h"
 #include "core/sys.h"
 
-AdjEntry gAdjDef[ADJ_COUNT];
-AdjEntry gAdj[ADJ_COUNT];
-AdjEntry gAdjMan[ADJ_MANAGED_SLOTS];
-int32_t gCoin[AUD_COIN_WORDS];
-int32_t gAudit[AUD_AUDIT_WORDS];
-int32_t gAuditAdv[AUD_AUDITADV_WORDS];
-int32_t gRtimes[AUD_RTIMES_WORDS];
-uint8_t gScores[3][AUD_SCORE_BYTES];
-float gCalib[AUD_CALIB_FLOATS];
-uint32_t gPTrail;
+AudStoreData gAud;
 
 static const int32_t kRtimesDefault[AUD_RTIMES_WORDS] = {-1, -1, -1, -1, -1, -1};
+enum { kCalibVersion = 1 };
 static const float kCalibDefault[AUD_CALIB_FLOATS] = {-1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
 
 // Score tables of the light-gun shell: 20 entries of {int32 score, 28 bytes text, int32, int32};
 // entries 0 and 10 are placeholders.
+enum {
+  kScoreEntrySize = 40,
+  kScoreTextOffset = 4,
+  kScoreWord2Offset = 32,
+  kScoreWord3Offset = 36,
+  kPlaceholderScore = 99999,
+  kPlaceholderWord2 = 99,
+  kPlaceholderWord3 = 10,
+};
+static_assert(AUD_SCORE_BYTES == 20 * kScoreEntrySize, "a score table holds 20 entries");
+
 struct ScoreImage {
   uint8_t bytes[AUD_SCORE_BYTES];
   ScoreImage() : bytes() {
     for (int e : {0, 10}) {
-      uint8_t* p = bytes + e * 40;
-      AudPut32(p, 99999);
-      memcpy(p + 4, "QND", 3);
-      AudPut32(p + 32, 99);
-      AudPut32(p + 36, 10);
+      uint8_t* p = bytes + e * kScoreEntrySize;
+      AudPut32(p, kPlaceholderScore);
+      memcpy(p + kScoreTextOffset, "QND", 3);
+      AudPut32(p + kScoreWord2Offset, kPlaceholderWord2);
+      AudPut32(p + kScoreWord3Offset, kPlaceholderWord3);
     }
   }
 };
@@ -52,18 +55,20 @@ static void FillTable() {
     uint32_t frame;
   };
   const Row rows[AUD_BLOCK_COUNT] = {
-      {"adjustdef", gAdjDef, sizeof gAdjDef, AdjBuiltInDefaults(), 0x201, 30.0f, AUD_FRAME_SAVE},
-      {"adjust", gAdj, sizeof gAdj, gAdjDef, 0, 30.0f, AUD_FRAME_SAVE},
-      {"coin", gCoin, sizeof gCoin, nullptr, 0, 0.0f, AUD_FRAME_SAVE},
-      {"audit", gAudit, sizeof gAudit, nullptr, 0, 30.0f, 0},
-      {"auditAdv", gAuditAdv, sizeof gAuditAdv, nullptr, 0, 30.0f, 0},
-      {"rtimes", gRtimes, sizeof gRtimes, kRtimesDefault, 0, 1.0f, 0},
-      {"hiscores", gScores[0], AUD_SCORE_BYTES, kScoreImage.bytes, 0, 30.0f, 0},
-      {"besttimes", gScores[1], AUD_SCORE_BYTES, kScoreImage.bytes, 0, 30.0f, 0},
-      {"topstreaks", gScores[2], AUD_SCORE_BYTES, kScoreImage.bytes, 0, 30.0f, 0},
-      {"calibration", gCalib, sizeof gCalib, kCalibDefault, 1, 30.0f, 0},
-      {"adjustman", gAdjMan, sizeof gAdjMan, nullptr, 0x201, 1.0f, AUD_FRAME_SAVE | AUD_MANAGED},
-      {"pTrailId", &gPTrail, sizeof gPTrail, nullptr, 0, 30.0f, 0},
+      {"adjustdef", gAud.adjDef, sizeof gAud.adjDef, AdjBuiltInDefaults(), ADJ_BLOCK_VERSION, 30.0f,
+       AUD_FRAME_SAVE},
+      {"adjust", gAud.adj, sizeof gAud.adj, gAud.adjDef, 0, 30.0f, AUD_FRAME_SAVE},
+      {"coin", gAud.coin, sizeof gAud.coin, nullptr, 0, 0.0f, AUD_FRAME_SAVE},
+      {"audit", gAud.audit, sizeof gAud.audit, nullptr, 0, 30.0f, 0},
+      {"auditAdv", gAud.auditAdv, sizeof gAud.auditAdv, nullptr, 0, 30.0f, 0},
+      {"rtimes", gAud.rtimes, sizeof gAud.rtimes, kRtimesDefault, 0, 1.0f, 0},
+      {"hiscores", gAud.scores[0], AUD_SCORE_BYTES, kScoreImage.bytes, 0, 30.0f, 0},
+      {"besttimes", gAud.scores[1], AUD_SCORE_BYTES, kScoreImage.bytes, 0, 30.0f, 0},
+      {"topstreaks", gAud.scores[2], AUD_SCORE_BYTES, kScoreImage.bytes, 0, 30.0f, 0},
+      {"calibration", gAud.calib, sizeof gAud.calib, kCalibDefault, kCalibVersion, 30.0f, 0},
+      {"adjustman", gAud.adjMan, sizeof gAud.adjMan, nullptr, ADJ_BLOCK_VERSION, 1.0f,
+       AUD_FRAME_SAVE | AUD_MANAGED},
+      {"pTrailId", &gAud.pTrail, sizeof gAud.pTrail, nullptr, 0, 30.0f, 0},
   };
   for (int i = 0; i < AUD_BLOCK_COUNT; i++) {
     AudBlock* b = &gBlocks[i];
@@ -196,7 +201,7 @@ int AudRestoreDefaults(int block) {
   if (!b) return -1;
   int64_t now = AudUtcNow();
   if (block == AUD_BLK_ADJUST || block == AUD_BLK_AUDIT) {
-    gRtimes[block == AUD_BLK_ADJUST ? 5 : 3] = (int32_t)now;
+    gAud.rtimes[block == AUD_BLK_ADJUST ? AUD_RTIME_ADJUST : AUD_RTIME_AUDIT] = (int32_t)now;
     AudSetDirty(AUD_BLK_RTIMES);
   }
   if (b->defaultData)
@@ -252,11 +257,11 @@ static void StampRestoredBlocks() {
   for (int i = 0; i < AUD_BLOCK_COUNT; i++) {
     if (!gBlocks[i].restored) continue;
     switch (i) {
-      case AUD_BLK_ADJUST: gRtimes[5] = t; break;
-      case AUD_BLK_COIN: gRtimes[1] = gRtimes[2] = t; break;
+      case AUD_BLK_ADJUST: gAud.rtimes[AUD_RTIME_ADJUST] = t; break;
+      case AUD_BLK_COIN: gAud.rtimes[AUD_RTIME_CREDITS] = gAud.rtimes[AUD_RTIME_COIN_COUNTERS] = t; break;
       case AUD_BLK_AUDIT:
-      case AUD_BLK_AUDITADV: gRtimes[3] = t; break;
-      default: gRtimes[4] = t; break;
+      case AUD_BLK_AUDITADV: gAud.rtimes[AUD_RTIME_AUDIT] = t; break;
+      default: gAud.rtimes[AUD_RTIME_OTHER] = t; break;
     }
     AudSetDirty(AUD_BLK_RTIMES);
   }

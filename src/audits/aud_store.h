@@ -104,18 +104,6 @@ int AudLoadNamedFile(const char* name, void* buffer, uint32_t length, uint32_t* 
 int AudSaveAdjustments();
 int AudNextCopyIndex();
 
-// CRC-32 (reflected, polynomial 0xEDB88320).
-struct AudCrcState {
-  uint32_t count;
-  uint32_t reg;
-};
-uint32_t AudCrc32(const void* data, size_t length);
-int AudCrc32Begin(AudCrcState* state);
-void AudCrc32Add(AudCrcState* state, const void* data, int length);
-uint32_t AudCrc32End(const AudCrcState* state);
-// CRC-32 of a whole file (absolute paths under the root), 0 when it cannot be opened.
-uint32_t Crc32File(const char* path);
-
 // The audit folder setting: a list of folders separated by ';' or ','. Files are written into
 // the first one and read from the first one that holds them. Null or "" restores the default
 // "/ordwynuser/aud". The system's folder setting is used when this was never called.

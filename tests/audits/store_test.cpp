@@ -48,22 +48,6 @@ TEST_F(StoreTest, AdjustmentBlocksCarryTheirVersionWord) {
   EXPECT_EQ(Le32(f, 44), 255u);
 }
 
-TEST_F(StoreTest, Crc32MatchesTheStandardCheckValue) {
-  EXPECT_EQ(AudCrc32("123456789", 9), 0xCBF43926u);
-  AudCrcState st;
-  ASSERT_EQ(AudCrc32Begin(&st), 0);
-  AudCrc32Add(&st, "1234", 4);
-  AudCrc32Add(&st, "x", 0);
-  AudCrc32Add(&st, "56789", 5);
-  EXPECT_EQ(st.count, 9u);
-  EXPECT_EQ(AudCrc32End(&st), 0xCBF43926u);
-  EXPECT_EQ(AudCrc32Begin(nullptr), -1);
-  EXPECT_EQ(AudCrc32End(nullptr), 0u);
-  root.write("q7/x.bin", std::string("123456789"));
-  EXPECT_EQ(Crc32File("/q7/x.bin"), 0xCBF43926u);
-  EXPECT_EQ(Crc32File("/q7/none.bin"), 0u);
-}
-
 // What each copy of "coin" holds before the load.
 enum Kind { kGood, kOther, kBadCrc, kBadMagic, kTruncated, kEmpty, kMissing };
 
