@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "audits/aud_check.h"
 #include "audits/aud_io.h"
 #include "audits/aud_local.h"
 #include "core/base/crc32.h"
@@ -82,10 +83,10 @@ static uint32_t VersionOf(uint32_t index) {
 
 static int WriteBody(void* f, const void* data, uint32_t length, uint32_t crc, uint32_t index) {
   uint8_t header[AUD_HEADER_SIZE] = {'Q', 'N', 'A', 'D'};
-  AudPut32(header + 4, index);
-  AudPut32(header + 8, AUD_FORMAT_VERSION);
-  AudPut32(header + 16, length);
-  uint8_t tail[8];
+  AudPut32(header + AUD_HDR_BLOCK_INDEX, index);
+  AudPut32(header + AUD_HDR_FORMAT_VERSION, AUD_FORMAT_VERSION);
+  AudPut32(header + AUD_HDR_DATA_LENGTH, length);
+  uint8_t tail[AUD_TAIL_SIZE];
   AudPut32(tail, crc);
   AudPut32(tail + 4, VersionOf(index));
   if (WriteAll(f, header, sizeof header) < 0) return -1;
@@ -132,12 +133,12 @@ int AudReadFileCap(const char* name, void* buffer, uint32_t capacity, uint32_t* 
   void* f = OpenForRead(name);
   if (!f) return Q7_ERR_OPEN;
   uint8_t header[AUD_HEADER_SIZE];
-  uint8_t tail[8];
+  uint8_t tail[AUD_TAIL_SIZE];
   int r = 0;
   if (io->read(f, header, sizeof header) != (long)sizeof header || memcmp(header, "QNAD", 4)) {
     r = Q7_ERR_READ;
   } else {
-    if (*length == 0) *length = AudGet32(header + 16);
+    if (*length == 0) *length = AudGet32(header + AUD_HDR_DATA_LENGTH);
     if (*length > capacity) {
       r = Q7_ERR_READ;
     } else if ((*length && io->read(f, buffer, *length) != (long)*length) ||
@@ -165,7 +166,7 @@ int AudPeekHeader(const char* name, uint32_t* dataLength) {
   if (AudGetIo()->read(f, header, sizeof header) != (long)sizeof header || memcmp(header, "QNAD", 4))
     r = Q7_ERR_READ;
   else
-    *dataLength = AudGet32(header + 16);
+    *dataLength = AudGet32(header + AUD_HDR_DATA_LENGTH);
   if (AudGetIo()->close(f) < 0) r = Q7_ERR_READ;
   return r;
 }
@@ -193,25 +194,44 @@ int AudSaveNamedFile(const char* name, const void* data, uint32_t length, uint32
   return result;
 }
 
-// Reads one file into a scratch buffer of its own; the caller's buffer only gets bytes whose
-// CRC matched.
-static int LoadOne(const char* file, void* buffer, uint32_t* length, uint32_t* crcOut,
-                   uint32_t* versionOut, int* crcBad) {
-  uint32_t len = *length, crc = 0, ver = 0;
-  uint8_t* scratch = (uint8_t*)MemAlloc(len ? len : 1);
-  if (!scratch) return Q7_ERR_NO_MEMORY;
-  uint32_t got = len;
-  int r = AudReadFileCap(file, scratch, len, &got, &crc, &ver);
-  if (r == 0 && got == len && Crc32(scratch, len) == crc) {
-    memcpy(buffer, scratch, len);
-    *length = len;
-    if (crcOut) *crcOut = crc;
-    if (versionOut) *versionOut = ver;
-  } else if (r == 0) {
-    *crcBad = 1;
-    r = 1;
+int AudReadCopy(const char* file, uint32_t length, uint8_t* image, int* check, AudFileInfo* info) {
+  const AudIo* io = AudGetIo();
+  void* f = OpenForRead(file);
+  if (!f) return Q7_ERR_OPEN;
+  long got = io->read(f, image, AUD_HEADER_SIZE + (size_t)length + AUD_TAIL_SIZE);
+  int r = got < 0 ? Q7_ERR_READ : 0;
+  if (io->close(f) < 0) r = Q7_ERR_READ;
+  if (r == 0) *check = AudCheckImage(image, (size_t)got, length, info);
+  return r;
+}
+
+static const char* ReadFault(int result, int check) {
+  if (result == Q7_ERR_OPEN) return "missing";
+  if (result != 0) return "unreadable";
+  return check == AUD_CHECK_OK ? nullptr : AudCheckText(check);
+}
+
+int AudLoadCopy(const char* file, void* buffer, uint32_t length, uint32_t* crcOut,
+                uint32_t* versionOut, int* crcBad) {
+  uint8_t* image = (uint8_t*)MemAlloc(AUD_HEADER_SIZE + (size_t)length + AUD_TAIL_SIZE);
+  if (!image) return Q7_ERR_NO_MEMORY;
+  int check = AUD_CHECK_OK;
+  AudFileInfo info;
+  int r = AudReadCopy(file, length, image, &check, &info);
+  if (r == 0 && check == AUD_CHECK_OK) {
+    memcpy(buffer, image + AUD_HEADER_SIZE, length);
+    if (crcOut) *crcOut = info.storedCrc;
+    if (versionOut) *versionOut = info.version;
+  } else if (r != Q7_ERR_OPEN) {
+    AudLog("AudLoadNamedFile: file %s.aud rejected: %s.\n", file, ReadFault(r, check));
+    if (r == 0 && check == AUD_CHECK_CRC) {
+      *crcBad = 1;
+      r = 1;
+    } else if (r == 0) {
+      r = Q7_ERR_READ;
+    }
   }
-  MemFree(scratch);
+  MemFree(image);
   return r;
 }
 
@@ -232,7 +252,7 @@ int AudLoadNamedFile(const char* name, void* buffer, uint32_t length, uint32_t* 
     int r = FirstHeaderLength(name, &length);
     if (r != 0) return r;
   }
-  int lastErr = -1;
+  int lastErr = AUD_ERR_CRC;
   for (int c = 0; c <= 3; c++) {
     char file[AUD_NAME_MAX + 1];
     if (CopyName(name, c, file, sizeof file) < 0) {
@@ -240,7 +260,7 @@ int AudLoadNamedFile(const char* name, void* buffer, uint32_t length, uint32_t* 
       continue;
     }
     int crcBad = 0;
-    int r = LoadOne(file, buffer, &length, crcOut, versionOut, &crcBad);
+    int r = AudLoadCopy(file, buffer, length, crcOut, versionOut, &crcBad);
     if (r == 0) return 0;
     if (c == 3 && !crcBad) return r;  // the single file's own read error
     if (!crcBad) lastErr = r;
@@ -249,17 +269,25 @@ int AudLoadNamedFile(const char* name, void* buffer, uint32_t length, uint32_t* 
 }
 
 int AudNamedFileNeedsRepair(const char* name, const void* data, uint32_t length) {
-  uint8_t* scratch = (uint8_t*)MemAlloc(length ? length : 1);
-  if (!scratch) return 0;
+  uint8_t* image = (uint8_t*)MemAlloc(AUD_HEADER_SIZE + (size_t)length + AUD_TAIL_SIZE);
+  if (!image) return 0;
   int repair = 0;
-  for (int c = 0; c < 3 && !repair; c++) {
+  for (int c = 0; c < 3; c++) {
     char file[AUD_NAME_MAX + 1];
-    uint32_t got = length, crc = 0;
-    repair = CopyName(name, c, file, sizeof file) < 0 ||
-             AudReadFileCap(file, scratch, length, &got, &crc, nullptr) != 0 ||
-             Crc32(scratch, length) != crc || memcmp(scratch, data, length) != 0;
+    if (CopyName(name, c, file, sizeof file) < 0) {
+      repair = 1;
+      continue;
+    }
+    int check = AUD_CHECK_OK;
+    AudFileInfo info;
+    int r = AudReadCopy(file, length, image, &check, &info);
+    const char* fault = ReadFault(r, check);
+    if (!fault && memcmp(image + AUD_HEADER_SIZE, data, length) != 0) fault = "holds other data";
+    if (!fault) continue;
+    AudLog("AudLoadNamedFile: copy %s.aud %s; rewriting it from the good copy.\n", file, fault);
+    repair = 1;
   }
-  MemFree(scratch);
+  MemFree(image);
   return repair;
 }
 

@@ -122,7 +122,7 @@ int AudRecentTopWins(int n, int k) {
 
 int AudSaveGameRecords() {
   // Before the load the ring is empty; writing it then would wipe the stored games.
-  if (!AudIsLoaded() && !AudLoading()) return -1;
+  if (!AudIsLoaded() && !AudLoading()) return AUD_ERR_SAVE;
   return AudSaveNamedFile("gamerec", gRing, sizeof gRing, nullptr, AUD_GAMEREC_INDEX);
 }
 

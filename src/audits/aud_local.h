@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "audits/adj.h"
+#include "audits/aud_check.h"
 #include "audits/aud_counters.h"
 #include "audits/aud_hooks.h"
 #include "audits/aud_store.h"
@@ -65,8 +66,17 @@ int AudWriteUnlessBlocked(int block);
 // Reads the header of one file: 0 and its data length; Q7_ERR_OPEN, or Q7_ERR_READ for a short
 // header, a wrong magic or a failing close.
 int AudPeekHeader(const char* name, uint32_t* dataLength);
+// Reads copy `file` ("coin.000") as an image of length data bytes into image, which holds
+// AUD_HEADER_SIZE + length + AUD_TAIL_SIZE bytes, and checks it (AudCheckImage). Q7_ERR_OPEN when
+// it does not open, Q7_ERR_READ when reading or closing fails; else 0 with *check.
+int AudReadCopy(const char* file, uint32_t length, uint8_t* image, int* check, AudFileInfo* info);
+// Loads one copy: 0 with its data in buffer; Q7_ERR_OPEN; Q7_ERR_READ for an unreadable or
+// malformed copy; 1 with *crcBad set when the data fail their CRC. A copy that is there but
+// rejected is logged with its name and why. The buffer only ever gets checked data.
+int AudLoadCopy(const char* file, void* buffer, uint32_t length, uint32_t* crcOut,
+                uint32_t* versionOut, int* crcBad);
 // 1 when any of the three copies of a store is missing, damaged or differs from data: the loader
-// then writes the good data over all three at once.
+// then writes the good data over all three at once. Each such copy is logged with why.
 int AudNamedFileNeedsRepair(const char* name, const void* data, uint32_t length);
 // 1 while AudLoadAllData runs.
 int AudLoading();

@@ -99,6 +99,13 @@ AudBlock* AudGetBlock(int block) {
   return block >= 0 && block < AUD_BLOCK_COUNT ? &gBlocks[block] : nullptr;
 }
 
+int AudBlockByName(const char* name) {
+  EnsureTable();
+  for (int i = 0; name && i < AUD_BLOCK_COUNT; i++)
+    if (strcmp(gBlocks[i].blockName, name) == 0) return i;
+  return -1;
+}
+
 void AudResetState() {
   gTableReady = 0;
   EnsureTable();
@@ -141,14 +148,14 @@ static int Unloaded() { return !gLoaded && !gLoading; }
 
 int AudSaveBlock(int block) {
   AudBlock* b = AudGetBlock(block);
-  if (!b || b->saveBlocked || Unloaded()) return -1;
+  if (!b || b->saveBlocked || Unloaded()) return AUD_ERR_SAVE;
   int r = AudWriteBlockCopies(block);
   AudNoteSave(block, r);
   return r;
 }
 
 int AudWriteUnlessBlocked(int block) {
-  if (AudGetBlock(block)->saveBlocked) return -1;
+  if (AudGetBlock(block)->saveBlocked) return AUD_ERR_SAVE;
   return AudSaveBlock(block);
 }
 
@@ -160,7 +167,7 @@ int AudTouch(int block) {
 int AudSaveAll() {
   int result = 0;
   for (int i = 0; i < AUD_BLOCK_COUNT; i++)
-    if (AudSaveBlock(i) != 0) result = -1;
+    if (AudSaveBlock(i) != 0) result = AUD_ERR_SAVE;
   return result;
 }
 
@@ -176,7 +183,7 @@ static int SaveDue(uint32_t mask) {
   for (int i = 0; i < AUD_BLOCK_COUNT; i++) {
     AudBlock* b = &gBlocks[i];
     if ((b->frameSave & mask) != mask || !Due(b)) continue;
-    if (AudSaveBlock(i) != 0) result = -1;
+    if (AudSaveBlock(i) != 0) result = AUD_ERR_SAVE;
   }
   return result;
 }
@@ -192,13 +199,13 @@ int AudLoop() {
 }
 
 int AudSaveAdjustments() {
-  if (Unloaded()) return -1;
-  return AudWriteBlockCopies(AUD_BLK_ADJUST) == 0 ? 0 : -1;
+  if (Unloaded()) return AUD_ERR_SAVE;
+  return AudWriteBlockCopies(AUD_BLK_ADJUST) == 0 ? 0 : AUD_ERR_SAVE;
 }
 
 int AudRestoreDefaults(int block) {
   AudBlock* b = AudGetBlock(block);
-  if (!b) return -1;
+  if (!b) return AUD_ERR_SAVE;
   int64_t now = AudUtcNow();
   if (block == AUD_BLK_ADJUST || block == AUD_BLK_AUDIT) {
     gAud.rtimes[block == AUD_BLK_ADJUST ? AUD_RTIME_ADJUST : AUD_RTIME_AUDIT] = (int32_t)now;
@@ -219,7 +226,7 @@ int AudRestoreDefaults(int block) {
   int r = AudSaveBlock(block);
   b->restored = r == 0 && !gLoading ? 0 : 1;
   if (r == 0) b->clearRestoredOnSave = 0;
-  return r == 0 ? 0 : -1;
+  return r == 0 ? 0 : AUD_ERR_SAVE;
 }
 
 static void Restore(int block) {
@@ -239,7 +246,7 @@ static void LoadBlock(int block) {
     return;
   }
   b->lastCrc = crc;
-  if (b->versionWord <= version) {
+  if (AudBlockVersionAccepted(block, version)) {
     b->dirty = b->restored = b->saveBlocked = 0;
     b->fileVersion = version;
     // A damaged or stale copy is repaired from the good one now, not at some later save.
@@ -248,6 +255,8 @@ static void LoadBlock(int block) {
   }
   b->olderFile = 1;
   b->rejectedVersion = version;
+  AudLog("AudLoadAllData: file %s, version 0x%x older than 0x%x, rejected.\n", b->blockName,
+         (unsigned)version, (unsigned)b->versionWord);
   Restore(block);
 }
 

@@ -25,6 +25,12 @@ enum {
   AUD_BLOCK_COUNT = 12,
 };
 
+// The failure result of the store's own operations (the file operations return Q7_ERR_*).
+enum {
+  AUD_ERR_SAVE = -1,  // a save was refused (blocked, or before the load) or a copy failed
+  AUD_ERR_CRC = -1,   // a load found copies, but every one failed its CRC
+};
+
 enum {
   AUD_FRAME_SAVE = 0x1,  // the per-frame step saves the block
   AUD_MANAGED = 0x2,     // the managed adjustment copy, loaded by its own rule
@@ -62,6 +68,8 @@ struct AudBlock {
 
 // The block with this number (0..11), or null.
 AudBlock* AudGetBlock(int block);
+// The number of the block with this store name, or -1.
+int AudBlockByName(const char* name);
 
 // Clears the game record ring. 0.
 int AudInit();

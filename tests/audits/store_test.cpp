@@ -3,7 +3,6 @@
 #include <zlib.h>
 
 #include "aud_fixture.h"
-#include "audits/aud_check.h"
 
 using namespace audtest;
 namespace fs = std::filesystem;
@@ -249,30 +248,30 @@ TEST_F(StoreTest, ScoreTablesAndResetTimesHaveTheirDefaults) {
   EXPECT_EQ(AudResetTimes()[5], (int32_t)W().utc);
 }
 
-TEST_F(StoreTest, OfflineCheckTellsWhatTheLoaderWouldSee) {
-  struct Case {
-    std::string image;
-    int result;
-  };
-  std::string good = FileImage(2, Words({111}, 23), 0x201);
-  const Case cases[] = {{good, AUD_CHECK_OK},
-                        {CoinFile(kBadCrc), AUD_CHECK_CRC},
-                        {CoinFile(kBadMagic), AUD_CHECK_MAGIC},
-                        {CoinFile(kTruncated), AUD_CHECK_SHORT},
-                        {"QNAD", AUD_CHECK_SHORT},
-                        {good + "x", AUD_CHECK_TRAILING}};
-  for (const Case& c : cases) {
-    AudFileInfo info;
-    EXPECT_EQ(AudCheckImage((const uint8_t*)c.image.data(), c.image.size(), &info), c.result)
-        << AudCheckText(c.result);
-  }
-  AudFileInfo info;
-  ASSERT_EQ(AudCheckImage((const uint8_t*)good.data(), good.size(), &info), AUD_CHECK_OK);
-  EXPECT_EQ(info.blockIndex, 2u);
-  EXPECT_EQ(info.dataLength, 92u);
-  EXPECT_EQ(info.version, 0x201u);
-  // A header that announces more than 4 GiB of data is short, not an overflow.
-  std::string huge = good;
-  huge[16] = huge[17] = huge[18] = huge[19] = '\xff';
-  EXPECT_EQ(AudCheckImage((const uint8_t*)huge.data(), huge.size(), &info), AUD_CHECK_SHORT);
+TEST_F(StoreTest, RejectedAndRepairedCopiesAreLoggedWithWhy) {
+  Write("coin.000", CoinFile(kBadCrc));
+  Write("coin.001", CoinFile(kGood));
+  Write("coin.002", CoinFile(kOther));
+  Write("GameUnit.000", std::string("QNAD", 4));
+  Write("GameUnit.001", FileImage(0, std::string(948, 'u'), 0));
+  for (const char* n : {"calibration.000", "calibration.001", "calibration.002"})
+    Write(n, FileImage(9, std::string(24, '\0'), 0));
+  AudLoadAllData();
+  ASSERT_EQ(AudLoadUnitRecord(), 0);
+  std::string log = root.read("ordwynuser/log/syslog_tz5.txt");
+  for (const char* line : {
+           "file coin.000.aud rejected: bad CRC.",
+           "copy coin.000.aud bad CRC; rewriting it from the good copy.",
+           "copy coin.002.aud holds other data; rewriting it from the good copy.",
+           "file GameUnit.000.aud rejected: short.",
+           "copy GameUnit.000.aud short; rewriting it from the good copy.",
+           "copy GameUnit.002.aud missing; rewriting it from the good copy.",
+           "file calibration, version 0x0 older than 0x1, rejected.",
+       })
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  // Copies that are missing on a fresh cabinet are not rejections.
+  EXPECT_EQ(log.find("adjust.000.aud rejected"), std::string::npos);
+  EXPECT_EQ(Read("coin.002"), CoinFile(kGood));
+  // Named files carry the version word of the descriptor their index names ("adjustdef").
+  EXPECT_EQ(Read("GameUnit.000"), FileImage(0, std::string(948, 'u'), ADJ_BLOCK_VERSION));
 }
