@@ -1,6 +1,5 @@
-// One audit file and the three copies of a named buffer: paths in the audit folder, the "QNAD"
-// header, the CRC-32 and the version word. A copy is written to "<file>.tmp", synced, renamed over
-// the old copy and the folder synced, so that a power cut leaves every copy whole.
+// The audit folder and the file names in it, and reading: one file, one checked copy, the three
+// copies and the single file of a named buffer, and the check that the copies need repair.
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -12,8 +11,6 @@
 #include "core/mem.h"
 #include "core/root.h"
 #include "core/sys.h"
-
-enum { AUD_PATH_MAX = 2048 };
 
 static char gDirList[1024];
 static int gDirListSet;
@@ -31,7 +28,7 @@ const char* AudDirList() {
 
 // The idx-th folder of the list (with a trailing '/'), resolved under the root. 0, or -1 when
 // there is no such element or it does not fit.
-static int DirAt(int idx, char* out, size_t size) {
+int AudDirAt(int idx, char* out, size_t size) {
   const char* p = AudDirList();
   for (int i = 0;; i++) {
     size_t n = strcspn(p, ";,");
@@ -49,13 +46,13 @@ static int DirAt(int idx, char* out, size_t size) {
 }
 
 // "<name>.aud" bounded as the settings files are.
-static int FileName(const char* name, char* out) {
+int AudFileName(const char* name, char* out) {
   if (!name || !name[0] || strchr(name, '/')) return -1;
   int n = snprintf(out, AUD_NAME_MAX + 1, "%s.aud", name);
   return n < 0 || n > AUD_NAME_MAX ? -1 : 0;
 }
 
-static int JoinPath(const char* dir, const char* file, char* out, size_t size) {
+int AudJoinPath(const char* dir, const char* file, char* out, size_t size) {
   int n = snprintf(out, size, "%s%s", dir, file);
   return n < 0 || (size_t)n >= size ? -1 : 0;
 }
@@ -63,68 +60,13 @@ static int JoinPath(const char* dir, const char* file, char* out, size_t size) {
 // Opens a file of the audit folder for reading: the first folder of the list that holds it.
 static void* OpenForRead(const char* name) {
   char file[AUD_NAME_MAX + 1], dir[AUD_PATH_MAX], path[AUD_PATH_MAX];
-  if (FileName(name, file) < 0) return nullptr;
-  for (int i = 0; DirAt(i, dir, sizeof dir) == 0; i++) {
-    if (JoinPath(dir, file, path, sizeof path) < 0) continue;
+  if (AudFileName(name, file) < 0) return nullptr;
+  for (int i = 0; AudDirAt(i, dir, sizeof dir) == 0; i++) {
+    if (AudJoinPath(dir, file, path, sizeof path) < 0) continue;
     void* f = AudGetIo()->openRead(path);
     if (f) return f;
   }
   return nullptr;
-}
-
-static int WriteAll(void* f, const void* data, size_t n) {
-  return AudGetIo()->write(f, data, n) == (long)n ? 0 : -1;
-}
-
-static uint32_t VersionOf(uint32_t index) {
-  AudBlock* b = AudGetBlock((int)index);
-  return b ? b->fileVersion : 0;
-}
-
-static int WriteBody(void* f, const void* data, uint32_t length, uint32_t crc, uint32_t index) {
-  uint8_t header[AUD_HEADER_SIZE] = {'Q', 'N', 'A', 'D'};
-  AudPut32(header + AUD_HDR_BLOCK_INDEX, index);
-  AudPut32(header + AUD_HDR_FORMAT_VERSION, AUD_FORMAT_VERSION);
-  AudPut32(header + AUD_HDR_DATA_LENGTH, length);
-  uint8_t tail[AUD_TAIL_SIZE];
-  AudPut32(tail, crc);
-  AudPut32(tail + 4, VersionOf(index));
-  if (WriteAll(f, header, sizeof header) < 0) return -1;
-  if (length && WriteAll(f, data, length) < 0) return -1;
-  return WriteAll(f, tail, sizeof tail);
-}
-
-// Writes one copy by temporary file, sync and rename; the folder sync that makes the rename
-// durable is left to the caller when syncDir is 0.
-static int WriteCopy(const char* name, const void* data, uint32_t length, uint32_t* crcOut,
-                     uint32_t index, int syncDir) {
-  char file[AUD_NAME_MAX + 1], dir[AUD_PATH_MAX], path[AUD_PATH_MAX], tmp[AUD_PATH_MAX];
-  if (FileName(name, file) < 0 || DirAt(0, dir, sizeof dir) < 0) return Q7_ERR_OPEN;
-  if (JoinPath(dir, file, path, sizeof path) < 0) return Q7_ERR_OPEN;
-  if (snprintf(tmp, sizeof tmp, "%s.tmp", path) >= (int)sizeof tmp) return Q7_ERR_OPEN;
-  const AudIo* io = AudGetIo();
-  void* f = io->openWrite(tmp);
-  if (!f) return Q7_ERR_OPEN;
-  uint32_t crc = Crc32(data, length);
-  if (crcOut) *crcOut = crc;
-  int bad = WriteBody(f, data, length, crc, index);
-  if (!bad) bad = io->sync(f);
-  if (io->close(f) < 0) bad = -1;
-  if (bad) {
-    io->remove(tmp);
-    return Q7_ERR_WRITE;
-  }
-  if (io->rename(tmp, path) < 0) {
-    io->remove(tmp);
-    return Q7_ERR_WRITE;
-  }
-  // The rename is only durable once the folder is.
-  return syncDir && io->syncDir(dir) < 0 ? Q7_ERR_WRITE : 0;
-}
-
-int AudWriteFile(const char* name, const void* data, uint32_t length, uint32_t* crcOut,
-                 uint32_t index) {
-  return WriteCopy(name, data, length, crcOut, index, 1);
 }
 
 int AudReadFileCap(const char* name, void* buffer, uint32_t capacity, uint32_t* length,
@@ -173,25 +115,9 @@ int AudPeekHeader(const char* name, uint32_t* dataLength) {
 
 static const char* const kCopySuffix[3] = {".000", ".001", ".002"};
 
-static int CopyName(const char* name, int copy, char* out, size_t size) {
+int AudCopyName(const char* name, int copy, char* out, size_t size) {
   int n = snprintf(out, size, "%s%s", name, copy < 3 ? kCopySuffix[copy] : "");
   return n < 0 || (size_t)n >= size ? -1 : 0;
-}
-
-int AudSaveNamedFile(const char* name, const void* data, uint32_t length, uint32_t* crcOut,
-                     uint32_t index) {
-  // Each rename replaces a whole copy by a whole copy, so every copy is old or new at any
-  // moment; one folder sync at the end makes all three durable before the save reports success.
-  int result = 0;
-  for (int c = 0; c < 3; c++) {
-    char copy[AUD_NAME_MAX + 1];
-    if (CopyName(name, c, copy, sizeof copy) < 0 ||
-        WriteCopy(copy, data, length, crcOut, index, 0) != 0)
-      result = -1;
-  }
-  char dir[AUD_PATH_MAX];
-  if (DirAt(0, dir, sizeof dir) < 0 || AudGetIo()->syncDir(dir) < 0) result = -1;
-  return result;
 }
 
 int AudReadCopy(const char* file, uint32_t length, uint8_t* image, int* check, AudFileInfo* info) {
@@ -240,7 +166,7 @@ static int FirstHeaderLength(const char* name, uint32_t* length) {
   int r = Q7_ERR_OPEN;
   for (int c = 0; c <= 3 && r != 0; c++) {
     char file[AUD_NAME_MAX + 1];
-    if (CopyName(name, c, file, sizeof file) == 0) r = AudPeekHeader(file, length);
+    if (AudCopyName(name, c, file, sizeof file) == 0) r = AudPeekHeader(file, length);
   }
   if (r == 0 && (*length == 0 || *length > AUD_DATA_MAX)) r = Q7_ERR_READ;  // nothing sane to load
   return r;
@@ -255,7 +181,7 @@ int AudLoadNamedFile(const char* name, void* buffer, uint32_t length, uint32_t* 
   int lastErr = AUD_ERR_CRC;
   for (int c = 0; c <= 3; c++) {
     char file[AUD_NAME_MAX + 1];
-    if (CopyName(name, c, file, sizeof file) < 0) {
+    if (AudCopyName(name, c, file, sizeof file) < 0) {
       lastErr = Q7_ERR_OPEN;
       continue;
     }
@@ -274,7 +200,7 @@ int AudNamedFileNeedsRepair(const char* name, const void* data, uint32_t length)
   int repair = 0;
   for (int c = 0; c < 3; c++) {
     char file[AUD_NAME_MAX + 1];
-    if (CopyName(name, c, file, sizeof file) < 0) {
+    if (AudCopyName(name, c, file, sizeof file) < 0) {
       repair = 1;
       continue;
     }

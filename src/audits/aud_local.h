@@ -45,6 +45,20 @@ static inline uint32_t AudGet32(const uint8_t* p) {
   return (uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24;
 }
 
+// Paths of the audit folder. AUD_PATH_MAX bounds every full path.
+enum { AUD_PATH_MAX = 2048, AUD_COPIES = 3 };
+// The idx-th folder of the folder list, with a trailing '/', resolved under the root: 0, or -1
+// when there is no such folder or it does not fit.
+int AudDirAt(int idx, char* out, size_t size);
+// "<name>.aud" into out (AUD_NAME_MAX + 1 bytes): 0, or -1 for an empty, long or non-plain name.
+int AudFileName(const char* name, char* out);
+int AudJoinPath(const char* dir, const char* file, char* out, size_t size);
+// The name of copy 0..2 of a store ("coin.001"), or with copy 3 the single file ("coin").
+int AudCopyName(const char* name, int copy, char* out, size_t size);
+// Forgets the failure series of the save log and that the folder was known durable, so that the
+// next save syncs it before it reuses a spare (AudResetState, which a new load runs).
+void AudSaveReset();
+
 // Logging through the system log.
 void AudLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -115,6 +115,7 @@ void AudResetState() {
   AudCountersResetState();
   memset(AudUnitRecord(), 0, AUD_UNIT_RECORD_SIZE);
   AudClearOperatorRecord();
+  AudSaveReset();
 }
 
 int AudLoading() { return gLoading; }

@@ -31,8 +31,14 @@ TEST_F(StoreTest, SavedFileIsByteExact) {
   EXPECT_EQ(Read("coin.001"), f);
   EXPECT_EQ(Read("coin.002"), f);
   EXPECT_EQ(AudGetBlock(AUD_BLK_COIN)->lastCrc, Le32(f, 124));
-  for (auto& e : fs::directory_iterator(Dir()))
-    EXPECT_EQ(e.path().extension(), ".aud") << e.path();  // no temporary file stays behind
+  // Beside each copy its spare holds the version before (the zeros the fresh load saved); the
+  // folder holds nothing else.
+  for (const char* c : {"coin.000", "coin.001", "coin.002"})
+    EXPECT_EQ(qtest::ReadFile(File(c) + ".tmp"), FileImage(2, Words({}, 23), 0)) << c;
+  for (auto& e : fs::directory_iterator(Dir())) {
+    std::string n = e.path().filename().string();
+    EXPECT_TRUE(n.ends_with(".aud") || n.ends_with(".aud.tmp")) << n;
+  }
 }
 
 TEST_F(StoreTest, AdjustmentBlocksCarryTheirVersionWord) {
