@@ -281,3 +281,63 @@ TEST_F(StoreTest, RejectedAndRepairedCopiesAreLoggedWithWhy) {
   // Named files carry the version word of the descriptor their index names ("adjustdef").
   EXPECT_EQ(Read("GameUnit.000"), FileImage(0, std::string(948, 'u'), ADJ_BLOCK_VERSION));
 }
+
+static size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+  return n;
+}
+
+TEST_F(StoreTest, FailingSavesAreLoggedOnceAMinutePerStoreAndRetried) {
+  AudLoadAllData();
+  // A file where the folder should be: root can write anywhere, but not into a file.
+  fs::remove_all(Dir());
+  qtest::WriteFile(root.path() + "/ordwynuser/aud", "not a folder");
+  auto log = [&] { return root.read("ordwynuser/log/syslog_tz5.txt"); };
+  const std::string coinLine = "AudSave: error, coin ";
+  AudSetCoinsIn(5);
+  std::string first = "AudSave: error, coin not saved: open of " + Dir() +
+                      "coin.000.aud.tmp failed (Not a directory), result -9293; it is retried.";
+  EXPECT_EQ(Count(log(), first), 1u) << log();
+  for (int s = 1; s < 60; s++) {
+    W().clockMs += 1000;
+    EXPECT_EQ(AudLoop(), -1);  // the retry goes on every frame
+  }
+  EXPECT_EQ(AudGetBlock(AUD_BLK_COIN)->saveErrors, 60);
+  EXPECT_EQ(Count(log(), coinLine), 1u);
+  AudTouch(AUD_BLK_AUDIT);  // another store has its own series
+  EXPECT_EQ(Count(log(), "AudSave: error, audit not saved"), 1u);
+  W().clockMs += 1000;  // a minute after the first line
+  AudLoop();
+  EXPECT_EQ(Count(log(), coinLine), 2u);
+  EXPECT_EQ(Count(log(), "AudSave: error, coin still not saved after 61 tries: open of"), 1u);
+  // The folder comes back: the next retry saves, and says so once.
+  fs::remove(root.path() + "/ordwynuser/aud");
+  fs::create_directories(Dir());
+  W().clockMs += 1;
+  EXPECT_EQ(AudLoop(), 0);
+  EXPECT_EQ(AudGetBlock(AUD_BLK_COIN)->dirty, 0);
+  EXPECT_EQ(Count(log(), "AudSave: coin saved again after 61 failed tries."), 1u);
+  EXPECT_EQ(Count(log(), coinLine), 2u);
+  Restart();
+  EXPECT_EQ(AudCoinWord(AUD_COIN_COINS_IN), 5);
+}
+
+static long FailingWrite(void* f, const void* data, size_t n) { return -1; }
+
+TEST_F(StoreTest, InjectedWriteFailureNamesTheStepAndResult) {
+  AudLoadAllData();
+  AudIo io = *AudPosixIo();
+  io.write = FailingWrite;
+  AudSetIo(&io);
+  EXPECT_EQ(AudSaveBlock(AUD_BLK_AUDITADV), AUD_ERR_SAVE);
+  AudSetIo(nullptr);
+  std::string log = root.read("ordwynuser/log/syslog_tz5.txt");
+  EXPECT_EQ(Count(log, "AudSave: error, auditAdv not saved: write of " + Dir() +
+                          "auditAdv.000.aud.tmp failed, result -9294; it is retried."),
+            1u)
+      << log;
+  // The failed spares are removed, so no torn file is left beside the copies.
+  for (const char* c : {"auditAdv.000", "auditAdv.001", "auditAdv.002"})
+    EXPECT_FALSE(fs::exists(File(c) + ".tmp")) << c;
+}
