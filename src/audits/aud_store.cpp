@@ -191,7 +191,10 @@ static int SaveDue(uint32_t mask) {
 
 int AudFlushAll() {
   EnsureTable();
-  return SaveDue(0);
+  int failed = 0;
+  for (int i = 0; i < AUD_BLOCK_COUNT; i++)
+    if (gBlocks[i].dirty && AudSaveBlock(i) != 0) failed++;
+  return -failed;
 }
 
 int AudLoop() {
@@ -227,6 +230,9 @@ int AudRestoreDefaults(int block) {
   int r = AudSaveBlock(block);
   b->restored = r == 0 && !gLoading ? 0 : 1;
   if (r == 0) b->clearRestoredOnSave = 0;
+  // The reset time is saved with the reset, as the other resets save theirs. During the load the
+  // stamps wait for the end of the load, where "rtimes" itself is loaded.
+  if (!gLoading && AudGetBlock(AUD_BLK_RTIMES)->dirty) AudSaveBlock(AUD_BLK_RTIMES);
   return r == 0 ? 0 : AUD_ERR_SAVE;
 }
 
@@ -275,6 +281,8 @@ static void StampRestoredBlocks() {
     }
     AudSetDirty(AUD_BLK_RTIMES);
   }
+  // "rtimes" is not frame-saved: without this save the stamps would wait for the next reset.
+  if (gBlocks[AUD_BLK_RTIMES].dirty) AudSaveBlock(AUD_BLK_RTIMES);
 }
 
 int AudLoadAllData() {

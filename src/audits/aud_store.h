@@ -82,7 +82,10 @@ int AudIsLoaded();
 void AudSetDirty(int block);
 int AudSaveBlock(int block);       // 0, or -1 (blocked or a copy failed)
 int AudSaveAll();                  // every block in table order; -1 when one was blocked or failed
-int AudFlushAll();                 // every dirty block whose interval has passed
+// Every dirty block, frame-saved or not and whatever its interval (the shutdown calls it before
+// the store closes, so counts in blocks that are not frame-saved reach the disk). 0, or minus the
+// number of dirty blocks that were blocked or failed.
+int AudFlushAll();
 int AudLoop();                     // the per-frame step: dirty frame-saved blocks that are due
 int AudRestoreDefaults(int block); // 0, or -1
 

@@ -153,6 +153,20 @@ TEST_F(GamesTest, CollectionResetsSaveAtOnce) {
   EXPECT_EQ(AudResetTimes()[2], (int32_t)W().utc);
 }
 
+TEST_F(GamesTest, BlockResetsSaveTheirResetTimeAtOnce) {
+  struct Case {
+    int kind;
+    int word;
+  };
+  for (Case c : {Case{3, AUD_RTIME_ADJUST}, Case{4, AUD_RTIME_AUDIT}}) {
+    W().utc += 100;
+    AudReset(c.kind);
+    EXPECT_EQ(AudGetBlock(AUD_BLK_RTIMES)->dirty, 0) << c.kind;
+    Restart();  // no flush or other save in between
+    EXPECT_EQ(AudResetTimes()[c.word], (int32_t)W().utc) << c.kind;
+  }
+}
+
 TEST_F(GamesTest, TicketResetClearsOwedAndStopsTheDispenser) {
   AudAddTicketsOwed(30);
   AudSetTicketError(1);

@@ -249,9 +249,15 @@ TEST_F(StoreTest, ScoreTablesAndResetTimesHaveTheirDefaults) {
   EXPECT_EQ(Le32(f, 32 + 400), 99999u);
   EXPECT_EQ(Le32(f, 32 + 40), 0u);
   // rtimes: every block was restored on a fresh cabinet, so the words carry the load time.
-  EXPECT_EQ(AudResetTimes()[0], -1);
-  EXPECT_EQ(AudResetTimes()[4], (int32_t)W().utc);
-  EXPECT_EQ(AudResetTimes()[5], (int32_t)W().utc);
+  EXPECT_EQ(AudResetTimes()[AUD_RTIME_FULL_RESET], -1);
+  EXPECT_EQ(AudResetTimes()[AUD_RTIME_OTHER], (int32_t)W().utc);
+  EXPECT_EQ(AudResetTimes()[AUD_RTIME_ADJUST], (int32_t)W().utc);
+  // The stamps of the load are saved with it.
+  EXPECT_EQ(AudGetBlock(AUD_BLK_RTIMES)->dirty, 0);
+  int64_t loaded = W().utc;
+  W().utc += 60;
+  Restart();
+  EXPECT_EQ(AudResetTimes()[AUD_RTIME_ADJUST], (int32_t)loaded);
 }
 
 TEST_F(StoreTest, RejectedAndRepairedCopiesAreLoggedWithWhy) {
@@ -340,4 +346,41 @@ TEST_F(StoreTest, InjectedWriteFailureNamesTheStepAndResult) {
   // The failed spares are removed, so no torn file is left beside the copies.
   for (const char* c : {"auditAdv.000", "auditAdv.001", "auditAdv.002"})
     EXPECT_FALSE(fs::exists(File(c) + ".tmp")) << c;
+}
+
+TEST_F(StoreTest, FlushAllSavesEveryDirtyBlockWhateverItsInterval) {
+  AudLoadAllData();
+  // Blocks that are not frame-saved: the watchdog count and a reset stamp.
+  AudCountIoReset();
+  AudResetTimes()[AUD_RTIME_FULL_RESET] = 1234;
+  AudSetDirty(AUD_BLK_RTIMES);
+  AudGetBlock(AUD_BLK_AUDIT)->lastSaveMs = W().clockMs;  // saved a moment ago
+  AudGetBlock(AUD_BLK_RTIMES)->lastSaveMs = W().clockMs;
+  EXPECT_EQ(AudLoop(), 0);
+  EXPECT_EQ(AudGetBlock(AUD_BLK_AUDIT)->dirty, 1);
+  EXPECT_EQ(AudFlushAll(), 0);
+  for (int b = 0; b < AUD_BLOCK_COUNT; b++) EXPECT_EQ(AudGetBlock(b)->dirty, 0) << b;
+  Restart();
+  EXPECT_EQ(AudAuditWord(AUD_WATCHDOGS), 1);
+  EXPECT_EQ(AudResetTimes()[AUD_RTIME_FULL_RESET], 1234);
+  // Without the flush the count stays in memory only.
+  AudCountIoReset();
+  Restart();
+  EXPECT_EQ(AudAuditWord(AUD_WATCHDOGS), 1);
+}
+
+TEST_F(StoreTest, FlushAllCountsTheBlocksItCouldNotSave) {
+  AudLoadAllData();
+  fs::remove_all(Dir());
+  AudSetDirty(AUD_BLK_AUDIT);
+  AudSetDirty(AUD_BLK_RTIMES);
+  AudSetDirty(AUD_BLK_PTRAILID);
+  EXPECT_EQ(AudFlushAll(), -3);
+  EXPECT_EQ(AudGetBlock(AUD_BLK_AUDIT)->dirty, 1);
+  fs::create_directories(Dir());
+  EXPECT_EQ(AudFlushAll(), 0);
+  // Before the load nothing is written over the stored copies.
+  AudResetState();
+  AudSetDirty(AUD_BLK_COIN);
+  EXPECT_EQ(AudFlushAll(), -1);
 }
