@@ -76,7 +76,7 @@ const AdjIndexEntry* AdjIndexRow(int id) {
 
 int32_t AdjGet(int id) {
   int k = RowOf(id);
-  return k < 0 ? -1 : gAud.adj[k].value;
+  return k < 0 ? ADJ_NONE : gAud.adj[k].value;
 }
 
 AdjEntry* AdjGetRecord(int id) {
@@ -116,7 +116,7 @@ static void SetCurrent(int k, int32_t value) {
 
 int AdjSet(int id, int32_t value, int save) {
   int k = RowOf(id);
-  if (k < 0) return -1;
+  if (k < 0) return ADJ_ERR;
   SetCurrent(k, value);
   int copied = CopyToManaged(&gAud.adj[k]);
   if (!save) return 0;
@@ -126,14 +126,14 @@ int AdjSet(int id, int32_t value, int save) {
 
 int AdjResetToDefault(int id) {
   int k = RowOf(id);
-  if (k < 0) return -1;
+  if (k < 0) return ADJ_ERR;
   gAud.adj[k].value = gAud.adjDef[k].value;
   return 0;
 }
 
 int AdjSetDefault(int id, int32_t value, int save) {
   int k = RowOf(id);
-  if (k < 0) return -1;
+  if (k < 0) return ADJ_ERR;
   gAud.adjDef[k].value = value;
   gAud.adjDef[k].stamp = StampFor(AUD_BLK_ADJUSTDEF);
   AudSetDirty(AUD_BLK_ADJUSTDEF);
@@ -149,12 +149,12 @@ static const LocAdjDefault* RegionList() { return AudGetHooks()->regionAdjDefaul
 template <typename Apply>
 static int ForEachRegionPair(Apply apply) {
   const LocAdjDefault* list = RegionList();
-  if (!list) return -1;
+  if (!list) return ADJ_ERR;
   int result = 0;
-  for (int i = 0; i < kMaxRegionPairs && list[i].id != -1; i++) {
+  for (int i = 0; i < kMaxRegionPairs && list[i].id != ADJ_LIST_END; i++) {
     int k = RowOf(list[i].id);
     if (k < 0)
-      result = -1;
+      result = ADJ_ERR;
     else
       apply(k, list[i].value);
   }
@@ -178,10 +178,10 @@ int AdjApplyRegionDefaults() {
 
 int32_t AdjRegionDefault(int id) {
   const LocAdjDefault* list = RegionList();
-  if (!list) return -1;
-  for (int i = 0; i < kMaxRegionPairs && list[i].id != -1; i++)
-    if (list[i].id == id && list[i].value != -1) return list[i].value;
-  return -1;
+  if (!list) return ADJ_NONE;
+  for (int i = 0; i < kMaxRegionPairs && list[i].id != ADJ_LIST_END; i++)
+    if (list[i].id == id && list[i].value != ADJ_NONE) return list[i].value;
+  return ADJ_NONE;
 }
 
 int AdjRebuildManaged(int save) {

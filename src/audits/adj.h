@@ -23,6 +23,12 @@ enum {
 };
 
 enum {
+  ADJ_ERR = -1,      // an id not in the table; no region list, or a pair that names no adjustment
+  ADJ_NONE = -1,     // the value AdjGet and AdjRegionDefault give where there is none
+  ADJ_LIST_END = -1, // the id that ends the region's list
+};
+
+enum {
   ADJ_COIN_1_VAL = 1,
   ADJ_COIN_2_VAL = 2,
   ADJ_COIN_3_VAL = 3,

@@ -12,7 +12,7 @@ static void SeedManaged() {
     AdjEntry* slot = AdjGetManagedSlot(id);
     *slot = *AdjGetRecord(id);
     int32_t region = AdjRegionDefault(id);
-    if (region != -1) slot->value = region;
+    if (region != ADJ_NONE) slot->value = region;
   }
 }
 

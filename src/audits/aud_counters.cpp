@@ -245,8 +245,10 @@ void AudSavePayTrailId() {
   AudWriteUnlessBlocked(AUD_BLK_PTRAILID);
 }
 
+static constexpr float kNeverCalibrated = -1.0f;  // each float of the default image
+
 int AudCalibrationMissing() {
   for (float f : gAud.calib)
-    if (f != -1.0f) return 0;
-  return -1;
+    if (f != kNeverCalibrated) return 0;
+  return AUD_CALIBRATION_MISSING;
 }

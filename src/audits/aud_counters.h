@@ -116,7 +116,8 @@ void CabTicketMeterAdd(int n);
 uint32_t AudNextPayTrailId();
 void AudSavePayTrailId();
 
-// -1 when the joystick was never calibrated (all six floats -1.0), else 0.
+// AUD_CALIBRATION_MISSING when the joystick was never calibrated (all six floats -1.0), else 0.
+enum { AUD_CALIBRATION_MISSING = -1 };
 int AudCalibrationMissing();
 
 // Clears the time stamps and pending counts kept in memory.

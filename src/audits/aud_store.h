@@ -2,7 +2,9 @@
 // "<name>.001.aud", "<name>.002.aud" in the audit folder. Every file is a 32-byte "QNAD" header,
 // the data, the CRC-32 of the data and a version word (all little-endian). The same format serves
 // a few named buffers outside the blocks (coin queue, game records, unit and operator records,
-// server addresses). Main thread only.
+// server addresses). Beside each copy its spare "<name>.00n.aud.tmp" holds the copy's previous
+// version; a save overwrites the spares and exchanges them with the copies (aud_save.cpp).
+// Main thread only.
 #pragma once
 #include <cstddef>
 #include <cstdint>

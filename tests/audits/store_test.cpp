@@ -11,8 +11,8 @@ class StoreTest : public AudTest {};
 
 TEST_F(StoreTest, SavedFileIsByteExact) {
   ASSERT_EQ(AudLoadAllData(), Q7_ERR_OPEN);  // fresh cabinet: no managed copy yet
-  AudCoinWords()[0] = 0x01020304;
-  AudCoinWords()[22] = 1;
+  AudCoinWords()[AUD_COIN_COINS_IN] = 0x01020304;
+  AudCoinWords()[AUD_COIN_TICKET_ERROR] = 1;
   ASSERT_EQ(AudSaveBlock(AUD_BLK_COIN), 0);
   std::string f = Read("coin.000");
   ASSERT_EQ(f.size(), 32u + 92u + 8u);
@@ -93,13 +93,13 @@ TEST_P(CorruptionTest, LoadsTheFirstGoodCopyElseDefaults) {
     if (c.copies[i] != kMissing) Write(names[i], CoinFile(c.copies[i]));
   W().utc = 1767225600 + 55;
   AudLoadAllData();
-  EXPECT_EQ(AudCoinWords()[0], c.expect);
+  EXPECT_EQ(AudCoinWords()[AUD_COIN_COINS_IN], c.expect);
   // Bytes that failed their CRC never reach the live block.
   for (int w = 1; w < 23; w++) EXPECT_EQ(AudCoinWords()[w], 0) << w;
   EXPECT_EQ(AudGetBlock(AUD_BLK_COIN)->restored, c.restored ? 1 : 0);
   if (c.restored) {
-    EXPECT_EQ(AudResetTimes()[1], 1767225600 + 55);
-    EXPECT_EQ(AudResetTimes()[2], 1767225600 + 55);
+    EXPECT_EQ(AudResetTimes()[AUD_RTIME_CREDITS], 1767225600 + 55);
+    EXPECT_EQ(AudResetTimes()[AUD_RTIME_COIN_COUNTERS], 1767225600 + 55);
     EXPECT_EQ(AudGetBlock(AUD_BLK_COIN)->loadErrors, 1);
   }
   // Damaged copies are repaired from the good one at once; restored defaults are saved at once.
@@ -227,7 +227,7 @@ TEST_F(StoreTest, FolderListWritesFirstAndReadsWhereTheFileIs) {
   AudSetDirList("/aud2,/ordwynuser/aud/");
   Write("coin", CoinFile(kGood));  // only the second folder holds the single file
   AudLoadAllData();
-  EXPECT_EQ(AudCoinWords()[0], 111);
+  EXPECT_EQ(AudCoinWords()[AUD_COIN_COINS_IN], 111);
   ASSERT_EQ(AudSaveBlock(AUD_BLK_COIN), 0);
   EXPECT_TRUE(fs::exists(root.path() + "/aud2/coin.000.aud"));
   EXPECT_FALSE(fs::exists(File("coin.000")));
