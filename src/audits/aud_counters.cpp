@@ -26,7 +26,9 @@ int32_t* AudAuditWords() { return gAud.audit; }
 int32_t* AudResetTimes() { return gAud.rtimes; }
 float* AudCalibration() { return gAud.calib; }
 int32_t AudCoinWord(int word) { return word >= 0 && word < AUD_COIN_WORDS ? gAud.coin[word] : 0; }
-int32_t AudAuditWord(int word) { return word >= 0 && word < AUD_AUDIT_WORDS ? gAud.audit[word] : 0; }
+int32_t AudAuditWord(int word) {
+  return word >= 0 && word < AUD_AUDIT_WORDS ? gAud.audit[word] : 0;
+}
 
 static int Slot(int player) { return player == 0 ? 0 : 1; }
 static int CabMode() { return AudGetHooks()->cabMode(); }

@@ -23,7 +23,8 @@ static int32_t Trunc32(double v) {
 }
 
 void AudAddTicketsWon(int32_t n) {
-  gAud.audit[AUD_LIFETIME_TIX_PAID] = (int32_t)((uint32_t)gAud.audit[AUD_LIFETIME_TIX_PAID] + (uint32_t)n);
+  int32_t& paid = gAud.audit[AUD_LIFETIME_TIX_PAID];
+  paid = (int32_t)((uint32_t)paid + (uint32_t)n);
   AudTouch(AUD_BLK_AUDIT);
 }
 

@@ -274,7 +274,9 @@ static void StampRestoredBlocks() {
     if (!gBlocks[i].restored) continue;
     switch (i) {
       case AUD_BLK_ADJUST: gAud.rtimes[AUD_RTIME_ADJUST] = t; break;
-      case AUD_BLK_COIN: gAud.rtimes[AUD_RTIME_CREDITS] = gAud.rtimes[AUD_RTIME_COIN_COUNTERS] = t; break;
+      case AUD_BLK_COIN:
+        gAud.rtimes[AUD_RTIME_CREDITS] = gAud.rtimes[AUD_RTIME_COIN_COUNTERS] = t;
+        break;
       case AUD_BLK_AUDIT:
       case AUD_BLK_AUDITADV: gAud.rtimes[AUD_RTIME_AUDIT] = t; break;
       default: gAud.rtimes[AUD_RTIME_OTHER] = t; break;
