@@ -1,6 +1,6 @@
-// One audit block save (three copies, each written to a temporary file, synced, renamed and the
-// folder synced) against one synced write of the same bytes. The ratio benchmark reports
-// save time / single write time.
+// One audit block save (three copies: each spare overwritten and synced side by side, exchanged
+// with its copy, then one folder sync) against one synced write of the same bytes. The ratio
+// benchmark reports save time / single write time, both measured in the same iterations.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -54,7 +54,7 @@ struct AdjTables {
   AdjEntry defaults[ADJ_COUNT];
   AdjTables() : index(), defaults() {
     for (int k = 0; k < ADJ_COUNT; k++) {
-      index[k] = {k + 1, &gAdj[k], &gAdjDef[k], kRows[k].classBits, kRows[k].name};
+      index[k] = {k + 1, &gAud.adj[k], &gAud.adjDef[k], kRows[k].classBits, kRows[k].name};
       defaults[k] = {kRows[k].def, k + 1, kRows[k].min, kRows[k].max, 0};
     }
   }
@@ -76,21 +76,21 @@ const AdjIndexEntry* AdjIndexRow(int id) {
 
 int32_t AdjGet(int id) {
   int k = RowOf(id);
-  return k < 0 ? -1 : gAdj[k].value;
+  return k < 0 ? ADJ_NONE : gAud.adj[k].value;
 }
 
 AdjEntry* AdjGetRecord(int id) {
   int k = RowOf(id);
-  return k < 0 ? nullptr : &gAdj[k];
+  return k < 0 ? nullptr : &gAud.adj[k];
 }
 
 AdjEntry* AdjGetDefaultRecord(int id) {
   int k = RowOf(id);
-  return k < 0 ? nullptr : &gAdjDef[k];
+  return k < 0 ? nullptr : &gAud.adjDef[k];
 }
 
 AdjEntry* AdjGetManagedSlot(int id) {
-  return id >= 1 && id < ADJ_MANAGED_SLOTS ? &gAdjMan[id] : nullptr;
+  return id >= 1 && id < ADJ_MANAGED_SLOTS ? &gAud.adjMan[id] : nullptr;
 }
 
 // The stamp of a change: now, or 0 while the block is being restored or the clock fails.
@@ -103,22 +103,22 @@ static int32_t StampFor(int block) {
 // anything, so only 1..37 are taken.
 static int CopyToManaged(const AdjEntry* rec) {
   if (rec->id < 1 || rec->id > ADJ_COUNT) return 0;
-  gAdjMan[rec->id] = *rec;
+  gAud.adjMan[rec->id] = *rec;
   AudSetDirty(AUD_BLK_ADJUSTMAN);
   return 1;
 }
 
 static void SetCurrent(int k, int32_t value) {
-  gAdj[k].value = value;
-  gAdj[k].stamp = StampFor(AUD_BLK_ADJUST);
+  gAud.adj[k].value = value;
+  gAud.adj[k].stamp = StampFor(AUD_BLK_ADJUST);
   AudSetDirty(AUD_BLK_ADJUST);
 }
 
 int AdjSet(int id, int32_t value, int save) {
   int k = RowOf(id);
-  if (k < 0) return -1;
+  if (k < 0) return ADJ_ERR;
   SetCurrent(k, value);
-  int copied = CopyToManaged(&gAdj[k]);
+  int copied = CopyToManaged(&gAud.adj[k]);
   if (!save) return 0;
   if (copied) AudSaveBlock(AUD_BLK_ADJUSTMAN);
   return AudWriteUnlessBlocked(AUD_BLK_ADJUST);
@@ -126,16 +126,16 @@ int AdjSet(int id, int32_t value, int save) {
 
 int AdjResetToDefault(int id) {
   int k = RowOf(id);
-  if (k < 0) return -1;
-  gAdj[k].value = gAdjDef[k].value;
+  if (k < 0) return ADJ_ERR;
+  gAud.adj[k].value = gAud.adjDef[k].value;
   return 0;
 }
 
 int AdjSetDefault(int id, int32_t value, int save) {
   int k = RowOf(id);
-  if (k < 0) return -1;
-  gAdjDef[k].value = value;
-  gAdjDef[k].stamp = StampFor(AUD_BLK_ADJUSTDEF);
+  if (k < 0) return ADJ_ERR;
+  gAud.adjDef[k].value = value;
+  gAud.adjDef[k].stamp = StampFor(AUD_BLK_ADJUSTDEF);
   AudSetDirty(AUD_BLK_ADJUSTDEF);
   return save ? AudSaveBlock(AUD_BLK_ADJUSTDEF) : 0;
 }
@@ -149,12 +149,12 @@ static const LocAdjDefault* RegionList() { return AudGetHooks()->regionAdjDefaul
 template <typename Apply>
 static int ForEachRegionPair(Apply apply) {
   const LocAdjDefault* list = RegionList();
-  if (!list) return -1;
+  if (!list) return ADJ_ERR;
   int result = 0;
-  for (int i = 0; i < kMaxRegionPairs && list[i].id != -1; i++) {
+  for (int i = 0; i < kMaxRegionPairs && list[i].id != ADJ_LIST_END; i++) {
     int k = RowOf(list[i].id);
     if (k < 0)
-      result = -1;
+      result = ADJ_ERR;
     else
       apply(k, list[i].value);
   }
@@ -164,28 +164,28 @@ static int ForEachRegionPair(Apply apply) {
 int AdjApplyRegionValues() {
   return ForEachRegionPair([](int k, int value) {
     SetCurrent(k, value);
-    CopyToManaged(&gAdj[k]);
+    CopyToManaged(&gAud.adj[k]);
   });
 }
 
 int AdjApplyRegionDefaults() {
   return ForEachRegionPair([](int k, int value) {
-    gAdjDef[k].value = value;
-    gAdjDef[k].stamp = StampFor(AUD_BLK_ADJUSTDEF);
+    gAud.adjDef[k].value = value;
+    gAud.adjDef[k].stamp = StampFor(AUD_BLK_ADJUSTDEF);
     AudSetDirty(AUD_BLK_ADJUSTDEF);
   });
 }
 
 int32_t AdjRegionDefault(int id) {
   const LocAdjDefault* list = RegionList();
-  if (!list) return -1;
-  for (int i = 0; i < kMaxRegionPairs && list[i].id != -1; i++)
-    if (list[i].id == id && list[i].value != -1) return list[i].value;
-  return -1;
+  if (!list) return ADJ_NONE;
+  for (int i = 0; i < kMaxRegionPairs && list[i].id != ADJ_LIST_END; i++)
+    if (list[i].id == id && list[i].value != ADJ_NONE) return list[i].value;
+  return ADJ_NONE;
 }
 
 int AdjRebuildManaged(int save) {
-  for (int k = 0; k < ADJ_COUNT; k++) gAdjMan[kTables.index[k].id] = gAdj[k];
+  for (int k = 0; k < ADJ_COUNT; k++) gAud.adjMan[kTables.index[k].id] = gAud.adj[k];
   AudBlock* man = AudGetBlock(AUD_BLK_ADJUSTMAN);
   man->fileVersion = man->versionWord;
   man->dirty = 1;

@@ -18,6 +18,14 @@ enum {
   ADJ_COUNT = 37,
   ADJ_MANAGED_SLOTS = 38,
   ADJ_SYNC_RECORD_SIZE = 104,
+  // The version word of "adjustdef" and "adjustman": byte 1 is the AdjEntry version (2).
+  ADJ_BLOCK_VERSION = 0x201,
+};
+
+enum {
+  ADJ_ERR = -1,      // an id not in the table; no region list, or a pair that names no adjustment
+  ADJ_NONE = -1,     // the value AdjGet and AdjRegionDefault give where there is none
+  ADJ_LIST_END = -1, // the id that ends the region's list
 };
 
 enum {
@@ -98,10 +106,11 @@ struct AdjSyncRecord {
 void AdjSyncRecordPack(const AdjSyncRecord* record, uint8_t out[ADJ_SYNC_RECORD_SIZE]);
 void AdjSyncRecordUnpack(const uint8_t in[ADJ_SYNC_RECORD_SIZE], AdjSyncRecord* record);
 
-// rows: count packed records of 104 bytes. 0, or -9398 when no buffer could be had.
+// rows: count packed records of 104 bytes. 0, or Q7_ERR_NO_MEMORY when no buffer could be had.
 int AdjReconcileWithServer(const uint8_t* rows, int count);
 // The first of count packed rows with this id, or null.
 const uint8_t* AdjFindServerRow(const uint8_t* rows, int count, int id);
 
-// Step 3 of the store's load: the managed copy and the rebuild after a new default table.
+// The store's load of the managed copy (after the other blocks, before the game records), and the
+// rebuild of the current adjustments after a new default table.
 int AdjLoadManaged();

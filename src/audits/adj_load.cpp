@@ -1,16 +1,18 @@
 // Loading the managed adjustment copy at start, and rebuilding the current adjustments from it
 // when a new default table replaced the old one. Every failure falls back to the current values.
 #include "audits/aud_local.h"
+#include "core/base/crc32.h"
 #include "core/mem.h"
 
 static const char kManName[] = "adjustman";
+enum { kFirstEntryVersion = 2 };  // the AdjEntry layout of five words
 
 static void SeedManaged() {
   for (int id = 1; id <= ADJ_COUNT; id++) {
     AdjEntry* slot = AdjGetManagedSlot(id);
     *slot = *AdjGetRecord(id);
     int32_t region = AdjRegionDefault(id);
-    if (region != -1) slot->value = region;
+    if (region != ADJ_NONE) slot->value = region;
   }
 }
 
@@ -64,9 +66,9 @@ static int LoadManagedFile(int* result) {
     man->loadErrors++;
     return 0;
   }
-  man->lastCrc = AudCrc32(buf, length);
-  uint32_t entryVersion = (version >> 8) & 0xFF;
-  if (entryVersion == 0 || entryVersion == 1)
+  man->lastCrc = Crc32(buf, length);
+  uint32_t entryVersion = (version >> 8) & 0xFF;  // byte 1 of the version word
+  if (entryVersion < kFirstEntryVersion)
     AudLog("AudLoadAllData: warning, unsupported AdjEntry version %d\n", (int)entryVersion);
   TakeRecords(buf, length);
   MemFree(buf);
@@ -86,7 +88,7 @@ static void FallBack() {
 
 // The current values from the new default table, except where the managed copy keeps a value.
 static void RebuildCurrent() {
-  memcpy(gAdj, gAdjDef, sizeof gAdj);
+  memcpy(gAud.adj, gAud.adjDef, sizeof gAud.adj);
   for (int id = 1; id <= ADJ_COUNT; id++) {
     int32_t value = (AdjIndexRow(id)->classBits & ADJ_CLASS_NEW_DEFAULT)
                         ? AdjGetDefaultRecord(id)->value

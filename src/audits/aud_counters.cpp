@@ -5,8 +5,6 @@
 #include "audits/aud_counters.h"
 #include "audits/aud_local.h"
 
-enum { kCabModeOperator = 5 };
-
 // Audit times kept in memory only (0 after a restart).
 static int32_t gStartStamp[2];
 static int32_t gWaitTime[2];
@@ -23,12 +21,14 @@ void AudCountersResetState() {
   gPendingFatal = gPendingTrap = 0;
 }
 
-int32_t* AudCoinWords() { return gCoin; }
-int32_t* AudAuditWords() { return gAudit; }
-int32_t* AudResetTimes() { return gRtimes; }
-float* AudCalibration() { return gCalib; }
-int32_t AudCoinWord(int word) { return word >= 0 && word < AUD_COIN_WORDS ? gCoin[word] : 0; }
-int32_t AudAuditWord(int word) { return word >= 0 && word < AUD_AUDIT_WORDS ? gAudit[word] : 0; }
+int32_t* AudCoinWords() { return gAud.coin; }
+int32_t* AudAuditWords() { return gAud.audit; }
+int32_t* AudResetTimes() { return gAud.rtimes; }
+float* AudCalibration() { return gAud.calib; }
+int32_t AudCoinWord(int word) { return word >= 0 && word < AUD_COIN_WORDS ? gAud.coin[word] : 0; }
+int32_t AudAuditWord(int word) {
+  return word >= 0 && word < AUD_AUDIT_WORDS ? gAud.audit[word] : 0;
+}
 
 static int Slot(int player) { return player == 0 ? 0 : 1; }
 static int CabMode() { return AudGetHooks()->cabMode(); }
@@ -48,19 +48,19 @@ int32_t AudTimeNow() {
 
 // Adds now - stamp to a word; a stamp of 0 was never taken in this run, so nothing is added.
 static void AddSince(int word, int32_t stamp, int32_t now) {
-  if (stamp != 0) gAudit[word] = Add32(gAudit[word], Sub32(now, stamp));
+  if (stamp != 0) gAud.audit[word] = Add32(gAud.audit[word], Sub32(now, stamp));
 }
 
 static void AverageStep(int32_t t) {
-  uint32_t count = (uint32_t)gAudit[AUD_PLAY_TIME_COUNT] + 1;
-  gAudit[AUD_PLAY_TIME_COUNT] = (int32_t)count;
+  uint32_t count = (uint32_t)gAud.audit[AUD_PLAY_TIME_COUNT] + 1;
+  gAud.audit[AUD_PLAY_TIME_COUNT] = (int32_t)count;
   if (count == 1) {
-    gAudit[AUD_AVERAGE_GAME_TIME_P] = t;
+    gAud.audit[AUD_AVERAGE_GAME_TIME_P] = t;
     return;
   }
-  double old = gAudit[AUD_AVERAGE_GAME_TIME_P];
+  double old = gAud.audit[AUD_AVERAGE_GAME_TIME_P];
   double avg = old * (count - 1) / count + (double)(uint32_t)t / count + 0.5;
-  gAudit[AUD_AVERAGE_GAME_TIME_P] = (int32_t)(int64_t)avg;
+  gAud.audit[AUD_AVERAGE_GAME_TIME_P] = (int32_t)(int64_t)avg;
 }
 
 static void CountSignal(int word, int* pending) {
@@ -68,14 +68,14 @@ static void CountSignal(int word, int* pending) {
     (*pending)++;
     return;
   }
-  gAudit[word]++;
+  gAud.audit[word]++;
   // Saved at once so the count outlives the process the signal is about to end.
   AudTouch(AUD_BLK_AUDIT);
   AudLoop();
 }
 
 void AudCountIoReset() {
-  gAudit[AUD_WATCHDOGS]++;
+  gAud.audit[AUD_WATCHDOGS]++;
   AudSetDirty(AUD_BLK_AUDIT);
   AudLoop();
 }
@@ -85,14 +85,14 @@ void AudCountTrap() { CountSignal(AUD_BAD_TRAPS, &gPendingTrap); }
 
 void AudAddPendingSignals() {
   if (!gPendingFatal && !gPendingTrap) return;
-  gAudit[AUD_EXCEPTIONS] += gPendingFatal;
-  gAudit[AUD_BAD_TRAPS] += gPendingTrap;
+  gAud.audit[AUD_EXCEPTIONS] += gPendingFatal;
+  gAud.audit[AUD_BAD_TRAPS] += gPendingTrap;
   gPendingFatal = gPendingTrap = 0;
   AudTouch(AUD_BLK_AUDIT);
 }
 
 static void Join(int word, int player) {
-  gAudit[word]++;
+  gAud.audit[word]++;
   gStartStamp[Slot(player)] = AudTimeNow();
   gWaitTime[Slot(player)] = 0;
   AudTouch(AUD_BLK_AUDIT);
@@ -102,13 +102,13 @@ void AudCountPlayerJoin(int player) { Join(AUD_PLAYER_STARTS, player); }
 void AudCountContinue(int player) { Join(AUD_PLAYER_CONTINUES, player); }
 
 void AudCountGamePlayed() {
-  gAudit[AUD_GAMES_STARTED]++;
+  gAud.audit[AUD_GAMES_STARTED]++;
   gGameStartStamp = AudTimeNow();
   AudTouch(AUD_BLK_AUDIT);
 }
 
 void AudCountGameEnd() {
-  gAudit[AUD_GAMES_ENDED_W]++;
+  gAud.audit[AUD_GAMES_ENDED_W]++;
   AddSince(AUD_GAME_TIME, gGameStartStamp, AudTimeNow());
   AudTouch(AUD_BLK_AUDIT);
 }
@@ -116,7 +116,7 @@ void AudCountGameEnd() {
 void AudAddGameTime() {
   int32_t now = AudTimeNow();
   AddSince(AUD_GAME_TIME, gGameStartStamp, now);
-  gAudit[AUD_GAMES_ENDED_NW]++;
+  gAud.audit[AUD_GAMES_ENDED_NW]++;
   AddSince(AUD_UP_TIME, gReferenceStamp, now);
   gReferenceStamp = now;
   AudTouch(AUD_BLK_AUDIT);
@@ -126,22 +126,22 @@ void AudAddPlayerTime(int player) {
   int32_t start = gStartStamp[Slot(player)];
   if (start != 0) {
     int32_t t = Sub32(AudTimeNow(), start);
-    gAudit[AUD_PLAY_TIME] = Add32(gAudit[AUD_PLAY_TIME], t);
+    gAud.audit[AUD_PLAY_TIME] = Add32(gAud.audit[AUD_PLAY_TIME], t);
     AverageStep(t);
   }
-  gAudit[AUD_PLAYER_CONTINUES_OFFERED]++;
+  gAud.audit[AUD_PLAYER_CONTINUES_OFFERED]++;
   AudTouch(AUD_BLK_AUDIT);
 }
 
 void AudAddTimeStat(int kind, int32_t seconds) {
   switch (kind) {
     case 0:
-      gAudit[AUD_PLAY_TIME] = Add32(gAudit[AUD_PLAY_TIME], seconds);
+      gAud.audit[AUD_PLAY_TIME] = Add32(gAud.audit[AUD_PLAY_TIME], seconds);
       AverageStep(seconds);
       break;
-    case 1: gAudit[AUD_GAME_TIME] = Add32(gAudit[AUD_GAME_TIME], seconds); break;
+    case 1: gAud.audit[AUD_GAME_TIME] = Add32(gAud.audit[AUD_GAME_TIME], seconds); break;
     case 2:
-      gAudit[AUD_UP_TIME] = Add32(gAudit[AUD_UP_TIME], seconds);
+      gAud.audit[AUD_UP_TIME] = Add32(gAud.audit[AUD_UP_TIME], seconds);
       gReferenceStamp = AudTimeNow();
       break;
     default: break;
@@ -169,45 +169,46 @@ void AudStampWaitTimes() {
 }
 
 void AudRecordCollection(int64_t when) {
-  gAudit[AUD_LAST_COLLECTION] = (int32_t)when;
+  gAud.audit[AUD_LAST_COLLECTION] = (int32_t)when;
   AudTouch(AUD_BLK_AUDIT);
 }
 
 void AudSetCoinsIn(uint32_t n) {
   uint32_t max = (uint32_t)AdjGet(ADJ_MAXIMUM_CREDITS);
-  gCoin[AUD_COIN_COINS_IN] = (int32_t)(n > max ? max : n);
+  gAud.coin[AUD_COIN_COINS_IN] = (int32_t)(n > max ? max : n);
   AudTouch(AUD_BLK_COIN);
 }
 
 void AudAddTicketsOwed(int32_t n) {
-  if (CabMode() == kCabModeOperator) return;
-  int64_t owed = (int64_t)gCoin[AUD_COIN_CURR_TIX_OWED] + n;
+  if (CabMode() == AUD_CAB_MODE_OPERATOR) return;
+  int64_t owed = (int64_t)gAud.coin[AUD_COIN_CURR_TIX_OWED] + n;
   if (owed < 0) owed = 0;
   if (owed > INT32_MAX) owed = INT32_MAX;
-  gCoin[AUD_COIN_CURR_TIX_OWED] = (int32_t)owed;
+  gAud.coin[AUD_COIN_CURR_TIX_OWED] = (int32_t)owed;
   AudTouch(AUD_BLK_COIN);
 }
 
 void AudSetTicketError(int flag) {
-  if (CabMode() == kCabModeOperator) return;
-  gCoin[AUD_COIN_TICKET_ERROR] = flag ? 1 : 0;
+  if (CabMode() == AUD_CAB_MODE_OPERATOR) return;
+  gAud.coin[AUD_COIN_TICKET_ERROR] = flag ? 1 : 0;
   AudTouch(AUD_BLK_COIN);
 }
 
 void AudClearTicketsOwed() {
-  gCoin[AUD_COIN_CURR_TIX_OWED] = 0;
-  gCoin[AUD_COIN_TICKET_ERROR] = 0;
+  gAud.coin[AUD_COIN_CURR_TIX_OWED] = 0;
+  gAud.coin[AUD_COIN_TICKET_ERROR] = 0;
   AudTouch(AUD_BLK_COIN);
 }
 
 int AudDispense(int n) {
   const AudHooks* h = AudGetHooks();
-  if (h->ioIsConnected()) return h->ioDispenseTickets(0, n);
-  return n == 0 ? h->jammaOp(41, 0, 0) : h->jammaOp(45, 0, n);
+  if (h->ioIsConnected()) return h->ioDispenseTickets(AUD_TICKET_DISPENSER, n);
+  return n == 0 ? h->jammaOp(AUD_JAMMA_PAYOUT_ZERO, AUD_TICKET_DISPENSER, 0)
+                : h->jammaOp(AUD_JAMMA_PAYOUT, AUD_TICKET_DISPENSER, n);
 }
 
 void AudPayTicketsOwed() {
-  int32_t owed = gCoin[AUD_COIN_CURR_TIX_OWED];
+  int32_t owed = gAud.coin[AUD_COIN_CURR_TIX_OWED];
   int r;
   if (owed == 0) {
     r = AudDispense(0);
@@ -221,33 +222,35 @@ void AudPayTicketsOwed() {
     AudSetTicketError(1);
     return;
   }
-  if (CabMode() != kCabModeOperator) {
-    gCoin[AUD_COIN_TICKET_ERROR] = 0;
+  if (CabMode() != AUD_CAB_MODE_OPERATOR) {
+    gAud.coin[AUD_COIN_TICKET_ERROR] = 0;
     AudSaveBlock(AUD_BLK_COIN);
   }
 }
 
 void CabTicketMeterAdd(int n) {
-  if (CabMode() == kCabModeOperator || n < 0) return;
+  if (CabMode() == AUD_CAB_MODE_OPERATOR || n < 0) return;
   const AudHooks* h = AudGetHooks();
   if (h->ioIsConnected())
-    h->ioAddCoinMeter(1, n);
+    h->ioAddCoinMeter(AUD_TICKET_METER, n);
   else
-    h->jammaOp(21, 1, n);
+    h->jammaOp(AUD_JAMMA_METER_PULSES, AUD_TICKET_METER, n);
 }
 
 uint32_t AudNextPayTrailId() {
-  gPTrail = gPTrail < 100000 ? 100001 : gPTrail + 1;
-  return gPTrail;
+  gAud.pTrail = gAud.pTrail < 100000 ? 100001 : gAud.pTrail + 1;
+  return gAud.pTrail;
 }
 
 void AudSavePayTrailId() {
-  if (gPTrail <= 99999) gPTrail = 100000;
+  if (gAud.pTrail <= 99999) gAud.pTrail = 100000;
   AudWriteUnlessBlocked(AUD_BLK_PTRAILID);
 }
 
+static constexpr float kNeverCalibrated = -1.0f;  // each float of the default image
+
 int AudCalibrationMissing() {
-  for (float f : gCalib)
-    if (f != -1.0f) return 0;
-  return -1;
+  for (float f : gAud.calib)
+    if (f != kNeverCalibrated) return 0;
+  return AUD_CALIBRATION_MISSING;
 }

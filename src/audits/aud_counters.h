@@ -3,22 +3,29 @@
 #pragma once
 #include <cstdint>
 
-// Coin block words ("coin", 23 int32; 16-19 are floats).
+// Coin block words ("coin", AUD_COIN_WORDS int32; the four fee amounts are floats).
 enum {
-  AUD_COIN_COINS_IN = 0,
-  AUD_COIN_BONUS_PROGRESS = 1,
+  AUD_COIN_COINS_IN = 0,        // credits in coin units
+  AUD_COIN_BONUS_PROGRESS = 1,  // units counted toward the next bonus
   AUD_COIN_BONUS_COINS = 2,
+  AUD_COIN_RESERVED_3 = 3,      // nothing sets it; cleared with the credits
+  AUD_COIN_RESERVED_4 = 4,
   AUD_COIN_SERVICE_CREDITS = 5,
+  AUD_COIN_RESERVED_6 = 6,
   AUD_COIN_TOTAL_COIN_1 = 7,
   AUD_COIN_TOTAL_COIN_2 = 8,
   AUD_COIN_TOTAL_COIN_3 = 9,
-  AUD_COIN_FEE_AMOUNTS = 16,  // four floats
+  AUD_COIN_RESERVED_10 = 10,    // 10..15: nothing sets them; cleared with the coin counters
+  AUD_COIN_RESERVED_15 = 15,
+  AUD_COIN_FEE_AMOUNTS = 16,    // four floats of the collection accounting, 16..19
+  AUD_COIN_FEE_AMOUNT_LAST = 19,
   AUD_COIN_LIFETIME_COIN_COUNT = 20,
   AUD_COIN_CURR_TIX_OWED = 21,
   AUD_COIN_TICKET_ERROR = 22,
+  AUD_COIN_WORDS = 23,
 };
 
-// Audit block words ("audit", 336 int32; 329 and 330 are floats).
+// Audit block words ("audit", AUD_AUDIT_WORDS int32; the two averages of money are floats).
 enum {
   AUD_WATCHDOGS = 0,
   AUD_EXCEPTIONS = 1,
@@ -38,12 +45,13 @@ enum {
   AUD_LAST_COLLECTION = 17,
   AUD_LAST_UPDATE_CHECK = 18,
   AUD_LAST_FEE_TIME = 19,
-  AUD_NEW_ADS_SEEN = 20,
+  AUD_NEW_ADS_SEEN = 20,        // the last word of the counter reports' first audit range
   AUD_LIFETIME_TIX_PAID = 321,
   AUD_AVG_TICKETS_PER_GAME = 322,
   AUD_PAYOUT_PERCENT_TOTAL = 323,
   AUD_GAMES_COMPLETED = 324,
   AUD_TIX_PAID_OVER_HIST = 325,
+  AUD_RESERVED_326 = 326,       // nothing sets it; cleared by the ticket reset
   AUD_AVE_TIX_PAID = 327,
   AUD_PCT_PAID = 328,
   AUD_AVG_PAY_VALUE = 329,   // float
@@ -53,6 +61,18 @@ enum {
   AUD_AVE_BLOCKS_GIVEN = 333,
   AUD_POWER_LOSS_GAME = 334,
   AUD_FREE_POWERLOSS_GAME = 335,
+  AUD_AUDIT_WORDS = 336,
+};
+
+// Reset-times words ("rtimes", AUD_RTIMES_WORDS int32): seconds since 1970, -1 when never set.
+enum {
+  AUD_RTIME_FULL_RESET = 0,     // the full reset
+  AUD_RTIME_CREDITS = 1,        // credits cleared, the ticket reset, or "coin" restored at load
+  AUD_RTIME_COIN_COUNTERS = 2,  // coin counters cleared, or "coin" restored at load
+  AUD_RTIME_AUDIT = 3,          // "audit" reset, or "audit" or "auditAdv" restored at load
+  AUD_RTIME_OTHER = 4,          // the full reset, or any other block restored at load
+  AUD_RTIME_ADJUST = 5,         // "adjust" reset or restored at load
+  AUD_RTIMES_WORDS = 6,
 };
 
 // Direct access to the words (the menus and the game read them).
@@ -96,7 +116,8 @@ void CabTicketMeterAdd(int n);
 uint32_t AudNextPayTrailId();
 void AudSavePayTrailId();
 
-// -1 when the joystick was never calibrated (all six floats -1.0), else 0.
+// AUD_CALIBRATION_MISSING when the joystick was never calibrated (all six floats -1.0), else 0.
+enum { AUD_CALIBRATION_MISSING = -1 };
 int AudCalibrationMissing();
 
 // Clears the time stamps and pending counts kept in memory.

@@ -1,18 +1,16 @@
-// One audit file and the three copies of a named buffer: paths in the audit folder, the "QNAD"
-// header, the CRC-32 and the version word. A copy is written to "<file>.tmp", synced, renamed over
-// the old copy and the folder synced, so that a power cut leaves every copy whole.
+// The audit folder and the file names in it, and reading: one file, one checked copy, the three
+// copies and the single file of a named buffer, and the check that the copies need repair.
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include "audits/aud_check.h"
 #include "audits/aud_io.h"
 #include "audits/aud_local.h"
 #include "core/base/crc32.h"
 #include "core/mem.h"
 #include "core/root.h"
 #include "core/sys.h"
-
-enum { AUD_PATH_MAX = 2048 };
 
 static char gDirList[1024];
 static int gDirListSet;
@@ -30,7 +28,7 @@ const char* AudDirList() {
 
 // The idx-th folder of the list (with a trailing '/'), resolved under the root. 0, or -1 when
 // there is no such element or it does not fit.
-static int DirAt(int idx, char* out, size_t size) {
+int AudDirAt(int idx, char* out, size_t size) {
   const char* p = AudDirList();
   for (int i = 0;; i++) {
     size_t n = strcspn(p, ";,");
@@ -48,13 +46,13 @@ static int DirAt(int idx, char* out, size_t size) {
 }
 
 // "<name>.aud" bounded as the settings files are.
-static int FileName(const char* name, char* out) {
+int AudFileName(const char* name, char* out) {
   if (!name || !name[0] || strchr(name, '/')) return -1;
   int n = snprintf(out, AUD_NAME_MAX + 1, "%s.aud", name);
   return n < 0 || n > AUD_NAME_MAX ? -1 : 0;
 }
 
-static int JoinPath(const char* dir, const char* file, char* out, size_t size) {
+int AudJoinPath(const char* dir, const char* file, char* out, size_t size) {
   int n = snprintf(out, size, "%s%s", dir, file);
   return n < 0 || (size_t)n >= size ? -1 : 0;
 }
@@ -62,68 +60,13 @@ static int JoinPath(const char* dir, const char* file, char* out, size_t size) {
 // Opens a file of the audit folder for reading: the first folder of the list that holds it.
 static void* OpenForRead(const char* name) {
   char file[AUD_NAME_MAX + 1], dir[AUD_PATH_MAX], path[AUD_PATH_MAX];
-  if (FileName(name, file) < 0) return nullptr;
-  for (int i = 0; DirAt(i, dir, sizeof dir) == 0; i++) {
-    if (JoinPath(dir, file, path, sizeof path) < 0) continue;
+  if (AudFileName(name, file) < 0) return nullptr;
+  for (int i = 0; AudDirAt(i, dir, sizeof dir) == 0; i++) {
+    if (AudJoinPath(dir, file, path, sizeof path) < 0) continue;
     void* f = AudGetIo()->openRead(path);
     if (f) return f;
   }
   return nullptr;
-}
-
-static int WriteAll(void* f, const void* data, size_t n) {
-  return AudGetIo()->write(f, data, n) == (long)n ? 0 : -1;
-}
-
-static uint32_t VersionOf(uint32_t index) {
-  AudBlock* b = AudGetBlock((int)index);
-  return b ? b->fileVersion : 0;
-}
-
-static int WriteBody(void* f, const void* data, uint32_t length, uint32_t crc, uint32_t index) {
-  uint8_t header[AUD_HEADER_SIZE] = {'Q', 'N', 'A', 'D'};
-  AudPut32(header + 4, index);
-  AudPut32(header + 8, AUD_FORMAT_VERSION);
-  AudPut32(header + 16, length);
-  uint8_t tail[8];
-  AudPut32(tail, crc);
-  AudPut32(tail + 4, VersionOf(index));
-  if (WriteAll(f, header, sizeof header) < 0) return -1;
-  if (length && WriteAll(f, data, length) < 0) return -1;
-  return WriteAll(f, tail, sizeof tail);
-}
-
-// Writes one copy by temporary file, sync and rename; the folder sync that makes the rename
-// durable is left to the caller when syncDir is 0.
-static int WriteCopy(const char* name, const void* data, uint32_t length, uint32_t* crcOut,
-                     uint32_t index, int syncDir) {
-  char file[AUD_NAME_MAX + 1], dir[AUD_PATH_MAX], path[AUD_PATH_MAX], tmp[AUD_PATH_MAX];
-  if (FileName(name, file) < 0 || DirAt(0, dir, sizeof dir) < 0) return Q7_ERR_OPEN;
-  if (JoinPath(dir, file, path, sizeof path) < 0) return Q7_ERR_OPEN;
-  if (snprintf(tmp, sizeof tmp, "%s.tmp", path) >= (int)sizeof tmp) return Q7_ERR_OPEN;
-  const AudIo* io = AudGetIo();
-  void* f = io->openWrite(tmp);
-  if (!f) return Q7_ERR_OPEN;
-  uint32_t crc = AudCrc32(data, length);
-  if (crcOut) *crcOut = crc;
-  int bad = WriteBody(f, data, length, crc, index);
-  if (!bad) bad = io->sync(f);
-  if (io->close(f) < 0) bad = -1;
-  if (bad) {
-    io->remove(tmp);
-    return Q7_ERR_WRITE;
-  }
-  if (io->rename(tmp, path) < 0) {
-    io->remove(tmp);
-    return Q7_ERR_WRITE;
-  }
-  // The rename is only durable once the folder is.
-  return syncDir && io->syncDir(dir) < 0 ? Q7_ERR_WRITE : 0;
-}
-
-int AudWriteFile(const char* name, const void* data, uint32_t length, uint32_t* crcOut,
-                 uint32_t index) {
-  return WriteCopy(name, data, length, crcOut, index, 1);
 }
 
 int AudReadFileCap(const char* name, void* buffer, uint32_t capacity, uint32_t* length,
@@ -132,12 +75,12 @@ int AudReadFileCap(const char* name, void* buffer, uint32_t capacity, uint32_t* 
   void* f = OpenForRead(name);
   if (!f) return Q7_ERR_OPEN;
   uint8_t header[AUD_HEADER_SIZE];
-  uint8_t tail[8];
+  uint8_t tail[AUD_TAIL_SIZE];
   int r = 0;
   if (io->read(f, header, sizeof header) != (long)sizeof header || memcmp(header, "QNAD", 4)) {
     r = Q7_ERR_READ;
   } else {
-    if (*length == 0) *length = AudGet32(header + 16);
+    if (*length == 0) *length = AudGet32(header + AUD_HDR_DATA_LENGTH);
     if (*length > capacity) {
       r = Q7_ERR_READ;
     } else if ((*length && io->read(f, buffer, *length) != (long)*length) ||
@@ -165,53 +108,56 @@ int AudPeekHeader(const char* name, uint32_t* dataLength) {
   if (AudGetIo()->read(f, header, sizeof header) != (long)sizeof header || memcmp(header, "QNAD", 4))
     r = Q7_ERR_READ;
   else
-    *dataLength = AudGet32(header + 16);
+    *dataLength = AudGet32(header + AUD_HDR_DATA_LENGTH);
   if (AudGetIo()->close(f) < 0) r = Q7_ERR_READ;
   return r;
 }
 
 static const char* const kCopySuffix[3] = {".000", ".001", ".002"};
 
-static int CopyName(const char* name, int copy, char* out, size_t size) {
+int AudCopyName(const char* name, int copy, char* out, size_t size) {
   int n = snprintf(out, size, "%s%s", name, copy < 3 ? kCopySuffix[copy] : "");
   return n < 0 || (size_t)n >= size ? -1 : 0;
 }
 
-int AudSaveNamedFile(const char* name, const void* data, uint32_t length, uint32_t* crcOut,
-                     uint32_t index) {
-  // Each rename replaces a whole copy by a whole copy, so every copy is old or new at any
-  // moment; one folder sync at the end makes all three durable before the save reports success.
-  int result = 0;
-  for (int c = 0; c < 3; c++) {
-    char copy[AUD_NAME_MAX + 1];
-    if (CopyName(name, c, copy, sizeof copy) < 0 ||
-        WriteCopy(copy, data, length, crcOut, index, 0) != 0)
-      result = -1;
-  }
-  char dir[AUD_PATH_MAX];
-  if (DirAt(0, dir, sizeof dir) < 0 || AudGetIo()->syncDir(dir) < 0) result = -1;
-  return result;
+int AudReadCopy(const char* file, uint32_t length, uint8_t* image, int* check, AudFileInfo* info) {
+  const AudIo* io = AudGetIo();
+  void* f = OpenForRead(file);
+  if (!f) return Q7_ERR_OPEN;
+  long got = io->read(f, image, AUD_HEADER_SIZE + (size_t)length + AUD_TAIL_SIZE);
+  int r = got < 0 ? Q7_ERR_READ : 0;
+  if (io->close(f) < 0) r = Q7_ERR_READ;
+  if (r == 0) *check = AudCheckImage(image, (size_t)got, length, info);
+  return r;
 }
 
-// Reads one file into a scratch buffer of its own; the caller's buffer only gets bytes whose
-// CRC matched.
-static int LoadOne(const char* file, void* buffer, uint32_t* length, uint32_t* crcOut,
-                   uint32_t* versionOut, int* crcBad) {
-  uint32_t len = *length, crc = 0, ver = 0;
-  uint8_t* scratch = (uint8_t*)MemAlloc(len ? len : 1);
-  if (!scratch) return Q7_ERR_NO_MEMORY;
-  uint32_t got = len;
-  int r = AudReadFileCap(file, scratch, len, &got, &crc, &ver);
-  if (r == 0 && got == len && AudCrc32(scratch, len) == crc) {
-    memcpy(buffer, scratch, len);
-    *length = len;
-    if (crcOut) *crcOut = crc;
-    if (versionOut) *versionOut = ver;
-  } else if (r == 0) {
-    *crcBad = 1;
-    r = 1;
+static const char* ReadFault(int result, int check) {
+  if (result == Q7_ERR_OPEN) return "missing";
+  if (result != 0) return "unreadable";
+  return check == AUD_CHECK_OK ? nullptr : AudCheckText(check);
+}
+
+int AudLoadCopy(const char* file, void* buffer, uint32_t length, uint32_t* crcOut,
+                uint32_t* versionOut, int* crcBad) {
+  uint8_t* image = (uint8_t*)MemAlloc(AUD_HEADER_SIZE + (size_t)length + AUD_TAIL_SIZE);
+  if (!image) return Q7_ERR_NO_MEMORY;
+  int check = AUD_CHECK_OK;
+  AudFileInfo info;
+  int r = AudReadCopy(file, length, image, &check, &info);
+  if (r == 0 && check == AUD_CHECK_OK) {
+    memcpy(buffer, image + AUD_HEADER_SIZE, length);
+    if (crcOut) *crcOut = info.storedCrc;
+    if (versionOut) *versionOut = info.version;
+  } else if (r != Q7_ERR_OPEN) {
+    AudLog("AudLoadNamedFile: file %s.aud rejected: %s.\n", file, ReadFault(r, check));
+    if (r == 0 && check == AUD_CHECK_CRC) {
+      *crcBad = 1;
+      r = 1;
+    } else if (r == 0) {
+      r = Q7_ERR_READ;
+    }
   }
-  MemFree(scratch);
+  MemFree(image);
   return r;
 }
 
@@ -220,7 +166,7 @@ static int FirstHeaderLength(const char* name, uint32_t* length) {
   int r = Q7_ERR_OPEN;
   for (int c = 0; c <= 3 && r != 0; c++) {
     char file[AUD_NAME_MAX + 1];
-    if (CopyName(name, c, file, sizeof file) == 0) r = AudPeekHeader(file, length);
+    if (AudCopyName(name, c, file, sizeof file) == 0) r = AudPeekHeader(file, length);
   }
   if (r == 0 && (*length == 0 || *length > AUD_DATA_MAX)) r = Q7_ERR_READ;  // nothing sane to load
   return r;
@@ -232,15 +178,15 @@ int AudLoadNamedFile(const char* name, void* buffer, uint32_t length, uint32_t* 
     int r = FirstHeaderLength(name, &length);
     if (r != 0) return r;
   }
-  int lastErr = -1;
+  int lastErr = AUD_ERR_CRC;
   for (int c = 0; c <= 3; c++) {
     char file[AUD_NAME_MAX + 1];
-    if (CopyName(name, c, file, sizeof file) < 0) {
+    if (AudCopyName(name, c, file, sizeof file) < 0) {
       lastErr = Q7_ERR_OPEN;
       continue;
     }
     int crcBad = 0;
-    int r = LoadOne(file, buffer, &length, crcOut, versionOut, &crcBad);
+    int r = AudLoadCopy(file, buffer, length, crcOut, versionOut, &crcBad);
     if (r == 0) return 0;
     if (c == 3 && !crcBad) return r;  // the single file's own read error
     if (!crcBad) lastErr = r;
@@ -249,51 +195,26 @@ int AudLoadNamedFile(const char* name, void* buffer, uint32_t length, uint32_t* 
 }
 
 int AudNamedFileNeedsRepair(const char* name, const void* data, uint32_t length) {
-  uint8_t* scratch = (uint8_t*)MemAlloc(length ? length : 1);
-  if (!scratch) return 0;
+  uint8_t* image = (uint8_t*)MemAlloc(AUD_HEADER_SIZE + (size_t)length + AUD_TAIL_SIZE);
+  if (!image) return 0;
   int repair = 0;
-  for (int c = 0; c < 3 && !repair; c++) {
+  for (int c = 0; c < 3; c++) {
     char file[AUD_NAME_MAX + 1];
-    uint32_t got = length, crc = 0;
-    repair = CopyName(name, c, file, sizeof file) < 0 ||
-             AudReadFileCap(file, scratch, length, &got, &crc, nullptr) != 0 ||
-             AudCrc32(scratch, length) != crc || memcmp(scratch, data, length) != 0;
+    if (AudCopyName(name, c, file, sizeof file) < 0) {
+      repair = 1;
+      continue;
+    }
+    int check = AUD_CHECK_OK;
+    AudFileInfo info;
+    int r = AudReadCopy(file, length, image, &check, &info);
+    const char* fault = ReadFault(r, check);
+    if (!fault && memcmp(image + AUD_HEADER_SIZE, data, length) != 0) fault = "holds other data";
+    if (!fault) continue;
+    AudLog("AudLoadNamedFile: copy %s.aud %s; rewriting it from the good copy.\n", file, fault);
+    repair = 1;
   }
-  MemFree(scratch);
+  MemFree(image);
   return repair;
-}
-
-uint32_t AudCrc32(const void* data, size_t length) { return Crc32(data, length); }
-
-int AudCrc32Begin(AudCrcState* state) {
-  if (!state) return -1;
-  state->count = 0;
-  state->reg = 0xFFFFFFFFu;
-  return 0;
-}
-
-void AudCrc32Add(AudCrcState* state, const void* data, int length) {
-  if (!state || length <= 0) return;
-  Crc32State core = {state->count, state->reg};
-  Crc32Update(&core, data, (size_t)length);
-  state->reg = core.reg;
-  state->count += (uint32_t)length;
-}
-
-uint32_t AudCrc32End(const AudCrcState* state) { return state ? ~state->reg : 0; }
-
-uint32_t Crc32File(const char* path) {
-  char full[AUD_PATH_MAX];
-  if (!path || SysRootPath(path, full, sizeof full) < 0) return 0;
-  void* f = AudPosixIo()->openRead(full);
-  if (!f) return 0;
-  AudCrcState st;
-  AudCrc32Begin(&st);
-  uint8_t piece[64];
-  long n;
-  while ((n = AudPosixIo()->read(f, piece, sizeof piece)) > 0) AudCrc32Add(&st, piece, (int)n);
-  AudPosixIo()->close(f);
-  return AudCrc32End(&st);
 }
 
 static int gCopyIndex;

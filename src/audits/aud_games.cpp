@@ -11,7 +11,7 @@ const AudGameRecord* AudGameRecords() { return gRing; }
 // The ring's count, kept in the audit block; a stored value outside 0..500 is never used as an
 // index.
 static int RingCount() {
-  int32_t n = gAudit[AUD_GAMES_COMPLETED];
+  int32_t n = gAud.audit[AUD_GAMES_COMPLETED];
   return n < 0 ? 0 : n > AUD_GAME_RECORDS ? AUD_GAME_RECORDS : n;
 }
 
@@ -23,7 +23,8 @@ static int32_t Trunc32(double v) {
 }
 
 void AudAddTicketsWon(int32_t n) {
-  gAudit[AUD_LIFETIME_TIX_PAID] = (int32_t)((uint32_t)gAudit[AUD_LIFETIME_TIX_PAID] + (uint32_t)n);
+  int32_t& paid = gAud.audit[AUD_LIFETIME_TIX_PAID];
+  paid = (int32_t)((uint32_t)paid + (uint32_t)n);
   AudTouch(AUD_BLK_AUDIT);
 }
 
@@ -33,7 +34,7 @@ void AudAddGameRecord(int32_t tickets) {
     memmove(gRing, gRing + 1, sizeof(AudGameRecord) * (AUD_GAME_RECORDS - 1));
   else
     count++;
-  gAudit[AUD_GAMES_COMPLETED] = count;
+  gAud.audit[AUD_GAMES_COMPLETED] = count;
   AudSetDirty(AUD_BLK_AUDIT);
   AudGameRecord* r = &gRing[count - 1];
   *r = AudGameRecord{};
@@ -60,7 +61,7 @@ static void RecomputeRingFigures() {
     price += gRing[i].gamePrice;
     paid += (double)gRing[i].tickets * gRing[i].ticketValue;
   }
-  gAudit[AUD_TIX_PAID_OVER_HIST] = (int32_t)tickets;
+  gAud.audit[AUD_TIX_PAID_OVER_HIST] = (int32_t)tickets;
   float avgPay = 0, avgPrice = 0;
   int32_t pct = 0;
   if (n > 0) {
@@ -68,13 +69,13 @@ static void RecomputeRingFigures() {
     avgPay = (float)(paid / n);
     if (avgPrice != 0) pct = Trunc32((double)avgPay / avgPrice * 100.0 + 0.5);
   }
-  gAudit[AUD_AVE_TIX_PAID] = n ? (int32_t)(tickets / n) : 0;
-  gAudit[AUD_AVE_DIFF] = n ? (int32_t)(diff / n) : 0;
-  gAudit[AUD_AVE_HIGHEST_STACK] = n ? (int32_t)(stack / n) : 0;
-  gAudit[AUD_AVE_BLOCKS_GIVEN] = n ? (int32_t)(blocks / n) : 0;
-  memcpy(&gAudit[AUD_AVG_PAY_VALUE], &avgPay, 4);
-  memcpy(&gAudit[AUD_AVG_GAME_PRICE], &avgPrice, 4);
-  gAudit[AUD_PCT_PAID] = pct;
+  gAud.audit[AUD_AVE_TIX_PAID] = n ? (int32_t)(tickets / n) : 0;
+  gAud.audit[AUD_AVE_DIFF] = n ? (int32_t)(diff / n) : 0;
+  gAud.audit[AUD_AVE_HIGHEST_STACK] = n ? (int32_t)(stack / n) : 0;
+  gAud.audit[AUD_AVE_BLOCKS_GIVEN] = n ? (int32_t)(blocks / n) : 0;
+  memcpy(&gAud.audit[AUD_AVG_PAY_VALUE], &avgPay, 4);
+  memcpy(&gAud.audit[AUD_AVG_GAME_PRICE], &avgPrice, 4);
+  gAud.audit[AUD_PCT_PAID] = pct;
 }
 
 void AudUpdateGameRecordStats() {
@@ -83,9 +84,9 @@ void AudUpdateGameRecordStats() {
 }
 
 void AudUpdatePayoutStats() {
-  int32_t started = gAudit[AUD_GAMES_STARTED];
-  int32_t lifetime = gAudit[AUD_LIFETIME_TIX_PAID];
-  gAudit[AUD_AVG_TICKETS_PER_GAME] = started ? Trunc32((double)lifetime / started) : 0;
+  int32_t started = gAud.audit[AUD_GAMES_STARTED];
+  int32_t lifetime = gAud.audit[AUD_LIFETIME_TIX_PAID];
+  gAud.audit[AUD_AVG_TICKETS_PER_GAME] = started ? Trunc32((double)lifetime / started) : 0;
   float price = CoinsToMoney(AdjGet(ADJ_START_COST));
   if (AdjGet(ADJ_CURRENCY_TYPE) == 6) price *= 0.25f;
   float denom = price * (float)started;
@@ -94,7 +95,7 @@ void AudUpdatePayoutStats() {
     float value = (float)((double)lifetime * (AdjGet(ADJ_TICK_VALUE) * 0.001));
     pct = Trunc32((double)value / denom * 100.0 + 0.5);
   }
-  gAudit[AUD_PAYOUT_PERCENT_TOTAL] = pct;
+  gAud.audit[AUD_PAYOUT_PERCENT_TOTAL] = pct;
   AudTouch(AUD_BLK_AUDIT);
 }
 
@@ -107,7 +108,7 @@ int32_t AudGameRecordTotal(const void* any) {
 
 void AudClearGameRecords() {
   memset(gRing, 0, sizeof gRing);
-  gAudit[AUD_GAMES_COMPLETED] = 0;
+  gAud.audit[AUD_GAMES_COMPLETED] = 0;
 }
 
 int AudRecentTopWins(int n, int k) {
@@ -122,7 +123,7 @@ int AudRecentTopWins(int n, int k) {
 
 int AudSaveGameRecords() {
   // Before the load the ring is empty; writing it then would wipe the stored games.
-  if (!AudIsLoaded() && !AudLoading()) return -1;
+  if (!AudIsLoaded() && !AudLoading()) return AUD_ERR_SAVE;
   return AudSaveNamedFile("gamerec", gRing, sizeof gRing, nullptr, AUD_GAMEREC_INDEX);
 }
 
@@ -135,8 +136,8 @@ int AudLoadGameRecords() {
   // No whole copy: the ring stays empty, so its count and figures must say so too, or the
   // averages and the payout controller would take empty slots for games. The ring's files are
   // left as they are until the next game end writes the ring.
-  if (gAudit[AUD_GAMES_COMPLETED] != 0) {
-    gAudit[AUD_GAMES_COMPLETED] = 0;
+  if (gAud.audit[AUD_GAMES_COMPLETED] != 0) {
+    gAud.audit[AUD_GAMES_COMPLETED] = 0;
     RecomputeRingFigures();
     AudTouch(AUD_BLK_AUDIT);
   }

@@ -4,6 +4,7 @@
 
 #include "audits/aud_local.h"
 #include "audits/money.h"
+#include "core/hooks.h"
 
 static int DefCabMode() { return 0; }
 
@@ -38,37 +39,33 @@ static int DefSyncAdj(int, const uint8_t*) { return 0; }
 static int DefMirror(const uint8_t*) { return 0; }
 
 static const AudHooks kDefaults = {
-    DefCabMode,   DefGameClock,   DefTimeUtc,     DefZero0,   DefZero2,
-    DefZero2,     DefJamma,       DefPlaying,     DefZoneValue, DefRecordInfo,
-    AudDefaultRecalcPrizeValues,  localizationGetAdjDefaults,      DefSetAdj,  DefSyncAdj,
-    DefMirror,
+    .cabMode = DefCabMode,
+    .gameClockMs = DefGameClock,
+    .timeUtc = DefTimeUtc,
+    .ioIsConnected = DefZero0,
+    .ioDispenseTickets = DefZero2,
+    .ioAddCoinMeter = DefZero2,
+    .jammaOp = DefJamma,
+    .gamePlayerIsPlaying = DefPlaying,
+    .gameZoneTicketValue = DefZoneValue,
+    .gameRecordInfo = DefRecordInfo,
+    .adjRecalcPrizeValues = AudDefaultRecalcPrizeValues,
+    .regionAdjDefaults = localizationGetAdjDefaults,
+    .netReqSetAdjustment = DefSetAdj,
+    .netReqSyncAdjustments = DefSyncAdj,
+    .netReqSubmitMirrorAudit = DefMirror,
 };
 
 static AudHooks gHooks = kDefaults;
 
-#define AUD_TAKE(m) \
-  if (hooks->m) gHooks.m = hooks->m
-
 void AudSetHooks(const AudHooks* hooks) {
-  if (!hooks) {
-    gHooks = kDefaults;
-    return;
-  }
-  AUD_TAKE(cabMode);
-  AUD_TAKE(gameClockMs);
-  AUD_TAKE(timeUtc);
-  AUD_TAKE(ioIsConnected);
-  AUD_TAKE(ioDispenseTickets);
-  AUD_TAKE(ioAddCoinMeter);
-  AUD_TAKE(jammaOp);
-  AUD_TAKE(gamePlayerIsPlaying);
-  AUD_TAKE(gameZoneTicketValue);
-  AUD_TAKE(gameRecordInfo);
-  AUD_TAKE(adjRecalcPrizeValues);
-  AUD_TAKE(regionAdjDefaults);
-  AUD_TAKE(netReqSetAdjustment);
-  AUD_TAKE(netReqSyncAdjustments);
-  AUD_TAKE(netReqSubmitMirrorAudit);
+  HookInstall(gHooks, kDefaults, hooks, &AudHooks::cabMode, &AudHooks::gameClockMs,
+              &AudHooks::timeUtc, &AudHooks::ioIsConnected, &AudHooks::ioDispenseTickets,
+              &AudHooks::ioAddCoinMeter, &AudHooks::jammaOp, &AudHooks::gamePlayerIsPlaying,
+              &AudHooks::gameZoneTicketValue, &AudHooks::gameRecordInfo,
+              &AudHooks::adjRecalcPrizeValues, &AudHooks::regionAdjDefaults,
+              &AudHooks::netReqSetAdjustment, &AudHooks::netReqSyncAdjustments,
+              &AudHooks::netReqSubmitMirrorAudit);
 }
 
 const AudHooks* AudGetHooks() { return &gHooks; }

@@ -7,8 +7,19 @@
 
 #include "core/loc.h"
 
+// What the audits pass through the hooks.
+enum {
+  AUD_CAB_MODE_OPERATOR = 5,  // operator menus: the ticket accounting stands still
+  AUD_TICKET_DISPENSER = 0,   // the dispenser that pays owed tickets
+  AUD_TICKET_METER = 1,       // the cabinet's ticket meter, on either board
+  // Operations of the JAMMA board (jammaOp).
+  AUD_JAMMA_METER_PULSES = 21,  // a = meter, b = pulses
+  AUD_JAMMA_PAYOUT_ZERO = 41,   // a payout of nothing: stops the dispenser
+  AUD_JAMMA_PAYOUT = 45,        // a = dispenser, b = tickets
+};
+
 struct AudHooks {
-  // The cabinet mode (5: operator menus, where the ticket accounting stands still).
+  // The cabinet mode (AUD_CAB_MODE_OPERATOR in the operator menus).
   int (*cabMode)();
   // The game clock in milliseconds (the save intervals are measured on it).
   uint32_t (*gameClockMs)();

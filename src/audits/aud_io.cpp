@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "audits/aud_io.h"
@@ -16,7 +17,7 @@ static void* PosixOpenRead(const char* path) {
 }
 
 static void* PosixOpenWrite(const char* path) {
-  int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0640);
+  int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0640);
   return fd < 0 ? nullptr : FileOf(fd);
 }
 
@@ -43,7 +44,19 @@ static long PosixWrite(void* file, const void* data, size_t n) {
   return (long)done;
 }
 
-static int PosixSync(void* file) { return fsync(FdOf(file)) == 0 ? 0 : -1; }
+// The data and the length; a file overwritten in place at the same length needs no metadata.
+static int PosixSync(void* file) { return fdatasync(FdOf(file)) == 0 ? 0 : -1; }
+
+static int PosixSetLength(void* file, size_t length) {
+  struct stat st;
+  if (fstat(FdOf(file), &st) != 0) return -1;
+  if ((size_t)st.st_size == length) return 0;
+  return ftruncate(FdOf(file), (off_t)length) == 0 ? 0 : -1;
+}
+
+static int PosixExchange(const char* a, const char* b) {
+  return renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_EXCHANGE) == 0 ? 0 : -1;
+}
 static int PosixClose(void* file) { return close(FdOf(file)) == 0 ? 0 : -1; }
 static int PosixRename(const char* from, const char* to) { return rename(from, to) == 0 ? 0 : -1; }
 static int PosixRemove(const char* path) { return unlink(path) == 0 ? 0 : -1; }
@@ -56,8 +69,24 @@ static int PosixSyncDir(const char* dir) {
   return r == 0 ? 0 : -1;
 }
 
-static const AudIo kPosixIo = {PosixOpenRead, PosixOpenWrite, PosixRead,   PosixWrite, PosixSync,
-                               PosixClose,    PosixRename,    PosixRemove, PosixSyncDir};
+static void PosixStartSync(void* file) {
+  sync_file_range(FdOf(file), 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+static const AudIo kPosixIo = {
+    .openRead = PosixOpenRead,
+    .openWrite = PosixOpenWrite,
+    .read = PosixRead,
+    .write = PosixWrite,
+    .sync = PosixSync,
+    .close = PosixClose,
+    .setLength = PosixSetLength,
+    .rename = PosixRename,
+    .exchange = PosixExchange,
+    .remove = PosixRemove,
+    .syncDir = PosixSyncDir,
+    .startSync = PosixStartSync,
+};
 static const AudIo* gIo = &kPosixIo;
 
 void AudSetIo(const AudIo* io) { gIo = io ? io : &kPosixIo; }

@@ -25,20 +25,19 @@ int AudLoadUnitRecord() {
   int err = 0;
   uint8_t scratch[AUD_UNIT_RECORD_SIZE];
   for (const char* copy : kCopies) {
-    uint32_t length = sizeof scratch, crc = 0, version = 0;
-    int r = AudReadFileCap(copy, scratch, sizeof scratch, &length, &crc, &version);
-    if (r != 0) {
-      ClearServiceAndLocation();
-      err = r;
-      continue;
-    }
-    if (AudCrc32(scratch, sizeof scratch) == crc) {
+    int crcBad = 0;
+    int r = AudLoadCopy(copy, scratch, sizeof scratch, nullptr, nullptr, &crcBad);
+    if (r == 0) {
       memcpy(gUnit, scratch, sizeof gUnit);
       if (AudNamedFileNeedsRepair("GameUnit", gUnit, sizeof gUnit)) AudSaveUnitRecord();
       return 0;
     }
+    if (!crcBad) {
+      ClearServiceAndLocation();
+      err = r;
+    }
   }
-  return err ? err : -1;
+  return err ? err : AUD_ERR_CRC;
 }
 
 int AudLoadOperatorRecord() {

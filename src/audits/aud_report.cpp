@@ -5,13 +5,32 @@
 #include "audits/aud_games.h"
 #include "audits/aud_local.h"
 
+// The reported word ranges: each range's words in order, numbered from its first counter number.
+struct CounterRange {
+  int32_t firstCounter;
+  int block;
+  int firstWord, lastWord;
+};
+static constexpr CounterRange kRanges[] = {
+    {1000, AUD_BLK_COIN, AUD_COIN_COINS_IN, AUD_COIN_TICKET_ERROR},
+    {2000, AUD_BLK_AUDIT, AUD_WATCHDOGS, AUD_NEW_ADS_SEEN},
+    {2021, AUD_BLK_AUDIT, AUD_LIFETIME_TIX_PAID, AUD_TIX_PAID_OVER_HIST},
+};
+
+static constexpr int RangeRows() {
+  int n = 0;
+  for (const CounterRange& r : kRanges) n += r.lastWord - r.firstWord + 1;
+  return n;
+}
+static_assert(RangeRows() == AUD_COUNTER_ROWS, "the counter table has one row per reported word");
+
 struct CounterTableImage {
   AudCounterRow rows[AUD_COUNTER_ROWS];
   CounterTableImage() : rows() {
     int n = 0;
-    for (int w = 0; w <= 22; w++) rows[n++] = {1000 + w, AUD_BLK_COIN, w};
-    for (int w = 0; w <= 20; w++) rows[n++] = {2000 + w, AUD_BLK_AUDIT, w};
-    for (int w = 321; w <= 325; w++) rows[n++] = {2021 + (w - 321), AUD_BLK_AUDIT, w};
+    for (const CounterRange& r : kRanges)
+      for (int w = r.firstWord; w <= r.lastWord; w++)
+        rows[n++] = {r.firstCounter + (w - r.firstWord), r.block, w};
   }
 };
 static const CounterTableImage kCounters;
@@ -32,7 +51,7 @@ int AudSubmitCounters() {
   int result = 0;
   for (const AudCounterRow& row : kCounters.rows) {
     // Float words go out as the integer of their bits.
-    int32_t value = row.block == AUD_BLK_COIN ? gCoin[row.word] : gAudit[row.word];
+    int32_t value = row.block == AUD_BLK_COIN ? gAud.coin[row.word] : gAud.audit[row.word];
     rec.counterId = row.counterId;
     memset(rec.valueText, 0, sizeof rec.valueText);
     snprintf(rec.valueText, sizeof rec.valueText, "%i", (int)value);

@@ -4,41 +4,46 @@
 #include "audits/aud_games.h"
 #include "audits/aud_local.h"
 
+// Sets words first..last of a block's words to 0.
+static void ClearWords(int32_t* words, int first, int last) {
+  for (int w = first; w <= last; w++) words[w] = 0;
+}
+
 static void StampResetTime(int word) {
-  gRtimes[word] = (int32_t)AudUtcNow();
+  gAud.rtimes[word] = (int32_t)AudUtcNow();
   AudSetDirty(AUD_BLK_RTIMES);
 }
 
 void AudClearCoinCounters() {
-  gCoin[AUD_COIN_BONUS_COINS] = 0;
-  for (int w = 7; w <= 19; w++) gCoin[w] = 0;
-  StampResetTime(2);
+  gAud.coin[AUD_COIN_BONUS_COINS] = 0;
+  ClearWords(gAud.coin, AUD_COIN_TOTAL_COIN_1, AUD_COIN_FEE_AMOUNT_LAST);
+  StampResetTime(AUD_RTIME_COIN_COUNTERS);
   AudSaveBlock(AUD_BLK_RTIMES);
   AudTouch(AUD_BLK_COIN);
 }
 
 void AudClearCredits() {
-  gCoin[AUD_COIN_COINS_IN] = 0;
-  gCoin[AUD_COIN_BONUS_PROGRESS] = 0;
-  gCoin[3] = 0;
-  StampResetTime(1);
+  gAud.coin[AUD_COIN_COINS_IN] = 0;
+  gAud.coin[AUD_COIN_BONUS_PROGRESS] = 0;
+  gAud.coin[AUD_COIN_RESERVED_3] = 0;
+  StampResetTime(AUD_RTIME_CREDITS);
   AudSaveBlock(AUD_BLK_RTIMES);
   AudTouch(AUD_BLK_COIN);
 }
 
 void AudResetTickets() {
-  gAudit[AUD_LIFETIME_TIX_PAID] = 0;
-  gAudit[AUD_AVG_TICKETS_PER_GAME] = 0;
-  gAudit[AUD_PAYOUT_PERCENT_TOTAL] = 0;
-  gCoin[AUD_COIN_CURR_TIX_OWED] = 0;
-  gCoin[AUD_COIN_TICKET_ERROR] = 0;
+  gAud.audit[AUD_LIFETIME_TIX_PAID] = 0;
+  gAud.audit[AUD_AVG_TICKETS_PER_GAME] = 0;
+  gAud.audit[AUD_PAYOUT_PERCENT_TOTAL] = 0;
+  gAud.coin[AUD_COIN_CURR_TIX_OWED] = 0;
+  gAud.coin[AUD_COIN_TICKET_ERROR] = 0;
   AudTouch(AUD_BLK_COIN);
   AudClearGameRecords();
-  gAudit[AUD_TIX_PAID_OVER_HIST] = 0;
-  for (int w = 326; w <= 333; w++) gAudit[w] = 0;
+  gAud.audit[AUD_TIX_PAID_OVER_HIST] = 0;
+  ClearWords(gAud.audit, AUD_RESERVED_326, AUD_AVE_BLOCKS_GIVEN);
   AudSaveGameRecords();
   AudDispense(0);
-  StampResetTime(1);
+  StampResetTime(AUD_RTIME_CREDITS);
   AudSetDirty(AUD_BLK_AUDIT);
   AudSaveAll();
 }
@@ -46,12 +51,12 @@ void AudResetTickets() {
 // The audit block back to its defaults, keeping the power-loss game words, which survive every
 // reset.
 static void RestoreAudit() {
-  int32_t lossGame = gAudit[AUD_POWER_LOSS_GAME];
-  int32_t lossFree = gAudit[AUD_FREE_POWERLOSS_GAME];
+  int32_t lossGame = gAud.audit[AUD_POWER_LOSS_GAME];
+  int32_t lossFree = gAud.audit[AUD_FREE_POWERLOSS_GAME];
   AudRestoreDefaults(AUD_BLK_AUDIT);
   if (lossGame || lossFree) {
-    gAudit[AUD_POWER_LOSS_GAME] = lossGame;
-    gAudit[AUD_FREE_POWERLOSS_GAME] = lossFree;
+    gAud.audit[AUD_POWER_LOSS_GAME] = lossGame;
+    gAud.audit[AUD_FREE_POWERLOSS_GAME] = lossFree;
     AudTouch(AUD_BLK_AUDIT);
   }
 }
@@ -75,8 +80,8 @@ static void ResetEverything() {
   RestoreAudit();
   AudRestoreDefaults(AUD_BLK_AUDITADV);
   RestoreScores();
-  StampResetTime(0);
-  StampResetTime(4);
+  StampResetTime(AUD_RTIME_FULL_RESET);
+  StampResetTime(AUD_RTIME_OTHER);
   AudSaveBlock(AUD_BLK_RTIMES);
   ClearRing();
 }

@@ -9,31 +9,34 @@
 #include "audits/aud_records.h"
 #include "core/sys.h"
 
-AdjEntry gAdjDef[ADJ_COUNT];
-AdjEntry gAdj[ADJ_COUNT];
-AdjEntry gAdjMan[ADJ_MANAGED_SLOTS];
-int32_t gCoin[AUD_COIN_WORDS];
-int32_t gAudit[AUD_AUDIT_WORDS];
-int32_t gAuditAdv[AUD_AUDITADV_WORDS];
-int32_t gRtimes[AUD_RTIMES_WORDS];
-uint8_t gScores[3][AUD_SCORE_BYTES];
-float gCalib[AUD_CALIB_FLOATS];
-uint32_t gPTrail;
+AudStoreData gAud;
 
 static const int32_t kRtimesDefault[AUD_RTIMES_WORDS] = {-1, -1, -1, -1, -1, -1};
+enum { kCalibVersion = 1 };
 static const float kCalibDefault[AUD_CALIB_FLOATS] = {-1.0f, -1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
 
 // Score tables of the light-gun shell: 20 entries of {int32 score, 28 bytes text, int32, int32};
 // entries 0 and 10 are placeholders.
+enum {
+  kScoreEntrySize = 40,
+  kScoreTextOffset = 4,
+  kScoreWord2Offset = 32,
+  kScoreWord3Offset = 36,
+  kPlaceholderScore = 99999,
+  kPlaceholderWord2 = 99,
+  kPlaceholderWord3 = 10,
+};
+static_assert(AUD_SCORE_BYTES == 20 * kScoreEntrySize, "a score table holds 20 entries");
+
 struct ScoreImage {
   uint8_t bytes[AUD_SCORE_BYTES];
   ScoreImage() : bytes() {
     for (int e : {0, 10}) {
-      uint8_t* p = bytes + e * 40;
-      AudPut32(p, 99999);
-      memcpy(p + 4, "QND", 3);
-      AudPut32(p + 32, 99);
-      AudPut32(p + 36, 10);
+      uint8_t* p = bytes + e * kScoreEntrySize;
+      AudPut32(p, kPlaceholderScore);
+      memcpy(p + kScoreTextOffset, "QND", 3);
+      AudPut32(p + kScoreWord2Offset, kPlaceholderWord2);
+      AudPut32(p + kScoreWord3Offset, kPlaceholderWord3);
     }
   }
 };
@@ -52,18 +55,20 @@ static void FillTable() {
     uint32_t frame;
   };
   const Row rows[AUD_BLOCK_COUNT] = {
-      {"adjustdef", gAdjDef, sizeof gAdjDef, AdjBuiltInDefaults(), 0x201, 30.0f, AUD_FRAME_SAVE},
-      {"adjust", gAdj, sizeof gAdj, gAdjDef, 0, 30.0f, AUD_FRAME_SAVE},
-      {"coin", gCoin, sizeof gCoin, nullptr, 0, 0.0f, AUD_FRAME_SAVE},
-      {"audit", gAudit, sizeof gAudit, nullptr, 0, 30.0f, 0},
-      {"auditAdv", gAuditAdv, sizeof gAuditAdv, nullptr, 0, 30.0f, 0},
-      {"rtimes", gRtimes, sizeof gRtimes, kRtimesDefault, 0, 1.0f, 0},
-      {"hiscores", gScores[0], AUD_SCORE_BYTES, kScoreImage.bytes, 0, 30.0f, 0},
-      {"besttimes", gScores[1], AUD_SCORE_BYTES, kScoreImage.bytes, 0, 30.0f, 0},
-      {"topstreaks", gScores[2], AUD_SCORE_BYTES, kScoreImage.bytes, 0, 30.0f, 0},
-      {"calibration", gCalib, sizeof gCalib, kCalibDefault, 1, 30.0f, 0},
-      {"adjustman", gAdjMan, sizeof gAdjMan, nullptr, 0x201, 1.0f, AUD_FRAME_SAVE | AUD_MANAGED},
-      {"pTrailId", &gPTrail, sizeof gPTrail, nullptr, 0, 30.0f, 0},
+      {"adjustdef", gAud.adjDef, sizeof gAud.adjDef, AdjBuiltInDefaults(), ADJ_BLOCK_VERSION, 30.0f,
+       AUD_FRAME_SAVE},
+      {"adjust", gAud.adj, sizeof gAud.adj, gAud.adjDef, 0, 30.0f, AUD_FRAME_SAVE},
+      {"coin", gAud.coin, sizeof gAud.coin, nullptr, 0, 0.0f, AUD_FRAME_SAVE},
+      {"audit", gAud.audit, sizeof gAud.audit, nullptr, 0, 30.0f, 0},
+      {"auditAdv", gAud.auditAdv, sizeof gAud.auditAdv, nullptr, 0, 30.0f, 0},
+      {"rtimes", gAud.rtimes, sizeof gAud.rtimes, kRtimesDefault, 0, 1.0f, 0},
+      {"hiscores", gAud.scores[0], AUD_SCORE_BYTES, kScoreImage.bytes, 0, 30.0f, 0},
+      {"besttimes", gAud.scores[1], AUD_SCORE_BYTES, kScoreImage.bytes, 0, 30.0f, 0},
+      {"topstreaks", gAud.scores[2], AUD_SCORE_BYTES, kScoreImage.bytes, 0, 30.0f, 0},
+      {"calibration", gAud.calib, sizeof gAud.calib, kCalibDefault, kCalibVersion, 30.0f, 0},
+      {"adjustman", gAud.adjMan, sizeof gAud.adjMan, nullptr, ADJ_BLOCK_VERSION, 1.0f,
+       AUD_FRAME_SAVE | AUD_MANAGED},
+      {"pTrailId", &gAud.pTrail, sizeof gAud.pTrail, nullptr, 0, 30.0f, 0},
   };
   for (int i = 0; i < AUD_BLOCK_COUNT; i++) {
     AudBlock* b = &gBlocks[i];
@@ -94,6 +99,13 @@ AudBlock* AudGetBlock(int block) {
   return block >= 0 && block < AUD_BLOCK_COUNT ? &gBlocks[block] : nullptr;
 }
 
+int AudBlockByName(const char* name) {
+  EnsureTable();
+  for (int i = 0; name && i < AUD_BLOCK_COUNT; i++)
+    if (strcmp(gBlocks[i].blockName, name) == 0) return i;
+  return -1;
+}
+
 void AudResetState() {
   gTableReady = 0;
   EnsureTable();
@@ -103,6 +115,7 @@ void AudResetState() {
   AudCountersResetState();
   memset(AudUnitRecord(), 0, AUD_UNIT_RECORD_SIZE);
   AudClearOperatorRecord();
+  AudSaveReset();
 }
 
 int AudLoading() { return gLoading; }
@@ -136,14 +149,14 @@ static int Unloaded() { return !gLoaded && !gLoading; }
 
 int AudSaveBlock(int block) {
   AudBlock* b = AudGetBlock(block);
-  if (!b || b->saveBlocked || Unloaded()) return -1;
+  if (!b || b->saveBlocked || Unloaded()) return AUD_ERR_SAVE;
   int r = AudWriteBlockCopies(block);
   AudNoteSave(block, r);
   return r;
 }
 
 int AudWriteUnlessBlocked(int block) {
-  if (AudGetBlock(block)->saveBlocked) return -1;
+  if (AudGetBlock(block)->saveBlocked) return AUD_ERR_SAVE;
   return AudSaveBlock(block);
 }
 
@@ -155,7 +168,7 @@ int AudTouch(int block) {
 int AudSaveAll() {
   int result = 0;
   for (int i = 0; i < AUD_BLOCK_COUNT; i++)
-    if (AudSaveBlock(i) != 0) result = -1;
+    if (AudSaveBlock(i) != 0) result = AUD_ERR_SAVE;
   return result;
 }
 
@@ -171,14 +184,17 @@ static int SaveDue(uint32_t mask) {
   for (int i = 0; i < AUD_BLOCK_COUNT; i++) {
     AudBlock* b = &gBlocks[i];
     if ((b->frameSave & mask) != mask || !Due(b)) continue;
-    if (AudSaveBlock(i) != 0) result = -1;
+    if (AudSaveBlock(i) != 0) result = AUD_ERR_SAVE;
   }
   return result;
 }
 
 int AudFlushAll() {
   EnsureTable();
-  return SaveDue(0);
+  int failed = 0;
+  for (int i = 0; i < AUD_BLOCK_COUNT; i++)
+    if (gBlocks[i].dirty && AudSaveBlock(i) != 0) failed++;
+  return -failed;
 }
 
 int AudLoop() {
@@ -187,16 +203,16 @@ int AudLoop() {
 }
 
 int AudSaveAdjustments() {
-  if (Unloaded()) return -1;
-  return AudWriteBlockCopies(AUD_BLK_ADJUST) == 0 ? 0 : -1;
+  if (Unloaded()) return AUD_ERR_SAVE;
+  return AudWriteBlockCopies(AUD_BLK_ADJUST) == 0 ? 0 : AUD_ERR_SAVE;
 }
 
 int AudRestoreDefaults(int block) {
   AudBlock* b = AudGetBlock(block);
-  if (!b) return -1;
+  if (!b) return AUD_ERR_SAVE;
   int64_t now = AudUtcNow();
   if (block == AUD_BLK_ADJUST || block == AUD_BLK_AUDIT) {
-    gRtimes[block == AUD_BLK_ADJUST ? 5 : 3] = (int32_t)now;
+    gAud.rtimes[block == AUD_BLK_ADJUST ? AUD_RTIME_ADJUST : AUD_RTIME_AUDIT] = (int32_t)now;
     AudSetDirty(AUD_BLK_RTIMES);
   }
   if (b->defaultData)
@@ -214,7 +230,10 @@ int AudRestoreDefaults(int block) {
   int r = AudSaveBlock(block);
   b->restored = r == 0 && !gLoading ? 0 : 1;
   if (r == 0) b->clearRestoredOnSave = 0;
-  return r == 0 ? 0 : -1;
+  // The reset time is saved with the reset, as the other resets save theirs. During the load the
+  // stamps wait for the end of the load, where "rtimes" itself is loaded.
+  if (!gLoading && AudGetBlock(AUD_BLK_RTIMES)->dirty) AudSaveBlock(AUD_BLK_RTIMES);
+  return r == 0 ? 0 : AUD_ERR_SAVE;
 }
 
 static void Restore(int block) {
@@ -234,7 +253,7 @@ static void LoadBlock(int block) {
     return;
   }
   b->lastCrc = crc;
-  if (b->versionWord <= version) {
+  if (AudBlockVersionAccepted(block, version)) {
     b->dirty = b->restored = b->saveBlocked = 0;
     b->fileVersion = version;
     // A damaged or stale copy is repaired from the good one now, not at some later save.
@@ -243,6 +262,8 @@ static void LoadBlock(int block) {
   }
   b->olderFile = 1;
   b->rejectedVersion = version;
+  AudLog("AudLoadAllData: file %s, version 0x%x older than 0x%x, rejected.\n", b->blockName,
+         (unsigned)version, (unsigned)b->versionWord);
   Restore(block);
 }
 
@@ -252,14 +273,18 @@ static void StampRestoredBlocks() {
   for (int i = 0; i < AUD_BLOCK_COUNT; i++) {
     if (!gBlocks[i].restored) continue;
     switch (i) {
-      case AUD_BLK_ADJUST: gRtimes[5] = t; break;
-      case AUD_BLK_COIN: gRtimes[1] = gRtimes[2] = t; break;
+      case AUD_BLK_ADJUST: gAud.rtimes[AUD_RTIME_ADJUST] = t; break;
+      case AUD_BLK_COIN:
+        gAud.rtimes[AUD_RTIME_CREDITS] = gAud.rtimes[AUD_RTIME_COIN_COUNTERS] = t;
+        break;
       case AUD_BLK_AUDIT:
-      case AUD_BLK_AUDITADV: gRtimes[3] = t; break;
-      default: gRtimes[4] = t; break;
+      case AUD_BLK_AUDITADV: gAud.rtimes[AUD_RTIME_AUDIT] = t; break;
+      default: gAud.rtimes[AUD_RTIME_OTHER] = t; break;
     }
     AudSetDirty(AUD_BLK_RTIMES);
   }
+  // "rtimes" is not frame-saved: without this save the stamps would wait for the next reset.
+  if (gBlocks[AUD_BLK_RTIMES].dirty) AudSaveBlock(AUD_BLK_RTIMES);
 }
 
 int AudLoadAllData() {

@@ -2,7 +2,9 @@
 // "<name>.001.aud", "<name>.002.aud" in the audit folder. Every file is a 32-byte "QNAD" header,
 // the data, the CRC-32 of the data and a version word (all little-endian). The same format serves
 // a few named buffers outside the blocks (coin queue, game records, unit and operator records,
-// server addresses). Main thread only.
+// server addresses). Beside each copy its spare "<name>.00n.aud.tmp" holds the copy's previous
+// version; a save overwrites the spares and exchanges them with the copies (aud_save.cpp).
+// Main thread only.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -23,6 +25,12 @@ enum {
   AUD_BLK_ADJUSTMAN = 10,
   AUD_BLK_PTRAILID = 11,
   AUD_BLOCK_COUNT = 12,
+};
+
+// The failure result of the store's own operations (the file operations return Q7_ERR_*).
+enum {
+  AUD_ERR_SAVE = -1,  // a save was refused (blocked, or before the load) or a copy failed
+  AUD_ERR_CRC = -1,   // a load found copies, but every one failed its CRC
 };
 
 enum {
@@ -62,6 +70,8 @@ struct AudBlock {
 
 // The block with this number (0..11), or null.
 AudBlock* AudGetBlock(int block);
+// The number of the block with this store name, or -1.
+int AudBlockByName(const char* name);
 
 // Clears the game record ring. 0.
 int AudInit();
@@ -74,7 +84,10 @@ int AudIsLoaded();
 void AudSetDirty(int block);
 int AudSaveBlock(int block);       // 0, or -1 (blocked or a copy failed)
 int AudSaveAll();                  // every block in table order; -1 when one was blocked or failed
-int AudFlushAll();                 // every dirty block whose interval has passed
+// Every dirty block, frame-saved or not and whatever its interval (the shutdown calls it before
+// the store closes, so counts in blocks that are not frame-saved reach the disk). 0, or minus the
+// number of dirty blocks that were blocked or failed.
+int AudFlushAll();
 int AudLoop();                     // the per-frame step: dirty frame-saved blocks that are due
 int AudRestoreDefaults(int block); // 0, or -1
 
@@ -103,18 +116,6 @@ int AudLoadNamedFile(const char* name, void* buffer, uint32_t length, uint32_t* 
 // Writes the three copies of "adjust" without touching its dirty flag, error count or save time.
 int AudSaveAdjustments();
 int AudNextCopyIndex();
-
-// CRC-32 (reflected, polynomial 0xEDB88320).
-struct AudCrcState {
-  uint32_t count;
-  uint32_t reg;
-};
-uint32_t AudCrc32(const void* data, size_t length);
-int AudCrc32Begin(AudCrcState* state);
-void AudCrc32Add(AudCrcState* state, const void* data, int length);
-uint32_t AudCrc32End(const AudCrcState* state);
-// CRC-32 of a whole file (absolute paths under the root), 0 when it cannot be opened.
-uint32_t Crc32File(const char* path);
 
 // The audit folder setting: a list of folders separated by ';' or ','. Files are written into
 // the first one and read from the first one that holds them. Null or "" restores the default

@@ -3,7 +3,8 @@
 // figures, resets and counter reports, and the money value of coin units.
 //
 // The game calls AudInit from its init, AudLoadAllData from its start (before anything reads an
-// adjustment) and AudLoop once a frame. The signal handlers' counts arrive through the system's
+// adjustment) and AudLoop once a frame; the shutdown calls AudFlushAll, which saves every dirty
+// block, before the store's files are left. The signal handlers' counts arrive through the system's
 // safe point as AudCountFatalSignal and AudCountTrap, on the main thread.
 #pragma once
 

@@ -163,7 +163,7 @@ TEST_F(AdjTest, ResetToDefaultsEndsRestoredStateOnceSaved) {
   W().utc += 100;
   AdjSet(15, 50, 0);
   EXPECT_EQ(AdjGetRecord(15)->stamp, (int32_t)W().utc);  // not 0: wins against older server rows
-  EXPECT_EQ(AudResetTimes()[5], (int32_t)(W().utc - 100));
+  EXPECT_EQ(AudResetTimes()[AUD_RTIME_ADJUST], (int32_t)(W().utc - 100));
 }
 
 TEST_F(AdjTest, ResetWhoseSaveFailedStaysRestoredUntilAGoodSave) {

@@ -149,8 +149,22 @@ TEST_F(GamesTest, CollectionResetsSaveAtOnce) {
   EXPECT_EQ(AudCoinWord(AUD_COIN_TOTAL_COIN_1), 0);
   EXPECT_EQ(AudCoinWord(AUD_COIN_COINS_IN), 0);
   EXPECT_EQ(AudCoinWord(AUD_COIN_LIFETIME_COIN_COUNT), 40);
-  EXPECT_EQ(AudResetTimes()[1], (int32_t)W().utc);
-  EXPECT_EQ(AudResetTimes()[2], (int32_t)W().utc);
+  EXPECT_EQ(AudResetTimes()[AUD_RTIME_CREDITS], (int32_t)W().utc);
+  EXPECT_EQ(AudResetTimes()[AUD_RTIME_COIN_COUNTERS], (int32_t)W().utc);
+}
+
+TEST_F(GamesTest, BlockResetsSaveTheirResetTimeAtOnce) {
+  struct Case {
+    int kind;
+    int word;
+  };
+  for (Case c : {Case{3, AUD_RTIME_ADJUST}, Case{4, AUD_RTIME_AUDIT}}) {
+    W().utc += 100;
+    AudReset(c.kind);
+    EXPECT_EQ(AudGetBlock(AUD_BLK_RTIMES)->dirty, 0) << c.kind;
+    Restart();  // no flush or other save in between
+    EXPECT_EQ(AudResetTimes()[c.word], (int32_t)W().utc) << c.kind;
+  }
 }
 
 TEST_F(GamesTest, TicketResetClearsOwedAndStopsTheDispenser) {
@@ -184,7 +198,7 @@ TEST_F(GamesTest, AuditResetKeepsWhatSurvivesEveryReset) {
   EXPECT_EQ(AudCalibration()[0], 0.3f);
   EXPECT_EQ(AudNextPayTrailId(), 100002u);
   EXPECT_EQ(AudGameRecords()[0].valid, 0);
-  EXPECT_EQ(AudResetTimes()[0], (int32_t)W().utc);
+  EXPECT_EQ(AudResetTimes()[AUD_RTIME_FULL_RESET], (int32_t)W().utc);
   Restart();
   EXPECT_EQ(AudAuditWord(AUD_FREE_POWERLOSS_GAME), 4);
 }
@@ -203,9 +217,9 @@ TEST_F(GamesTest, PayoutResetRecomputesPrizes) {
 
 TEST_F(GamesTest, CounterReportsCoverTheTable) {
   memcpy(AudUnitRecord(), "17-QUENZ", 9);
-  AudCoinWords()[0] = 12;
+  AudCoinWords()[AUD_COIN_COINS_IN] = 12;
   float fee = 1.5f;
-  memcpy(&AudCoinWords()[16], &fee, 4);
+  memcpy(&AudCoinWords()[AUD_COIN_FEE_AMOUNTS], &fee, 4);
   AudAuditWords()[325] = -4;
   EXPECT_EQ(AudSubmitCounters(), 7);
   ASSERT_EQ(W().mirror.size(), 49u);

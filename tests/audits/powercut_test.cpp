@@ -18,9 +18,10 @@ struct Inode {
 };
 
 struct DirOp {
-  enum Kind { kLink, kUnlink } kind;
+  enum Kind { kLink, kUnlink, kExchange } kind;
   std::string name;
   int inode;
+  std::string other;  // the second name of an exchange
 };
 
 struct Disk {
@@ -30,6 +31,7 @@ struct Disk {
   std::vector<DirOp> pending;               // folder changes since then, in order
   long ops = 0;
   long cutAt = -1;  // the operation at which the power goes; -1 never
+  int failSyncDirs = 0;  // the next folder syncs that fail without making anything durable
   bool Dead() { return cutAt >= 0 && ops >= cutAt; }
   // Counts one operation that changes the disk; false once the power is gone.
   bool Step() {
@@ -56,8 +58,7 @@ void* OpenWrite(const char* path) {
   auto it = gDisk->names.find(path);
   int ino;
   if (it != gDisk->names.end()) {
-    ino = it->second;
-    gDisk->inodes[ino].data.clear();
+    ino = it->second;  // overwritten in place from its start
   } else {
     ino = (int)gDisk->inodes.size();
     gDisk->inodes.push_back({});
@@ -97,6 +98,22 @@ int Close(void* f) {
   return gDisk->Dead() ? -1 : 0;
 }
 
+int SetLength(void* f, size_t length) {
+  if (!gDisk->Step()) return -1;
+  gDisk->inodes[((Handle*)f)->inode].data.resize(length);
+  return 0;
+}
+
+// Both names must exist; the journal applies the swap as one step.
+int Exchange(const char* a, const char* b) {
+  if (!gDisk->Step()) return -1;
+  auto ia = gDisk->names.find(a), ib = gDisk->names.find(b);
+  if (ia == gDisk->names.end() || ib == gDisk->names.end()) return -1;
+  std::swap(ia->second, ib->second);
+  gDisk->pending.push_back({DirOp::kExchange, a, 0, b});
+  return 0;
+}
+
 int Rename(const char* from, const char* to) {
   if (!gDisk->Step()) return -1;
   auto it = gDisk->names.find(from);
@@ -120,12 +137,28 @@ int Remove(const char* path) {
 
 int SyncDir(const char*) {
   if (!gDisk->Step()) return -1;
+  if (gDisk->failSyncDirs > 0) {
+    gDisk->failSyncDirs--;
+    return -1;
+  }
   gDisk->durableNames = gDisk->names;
   gDisk->pending.clear();
   return 0;
 }
 
-const AudIo kShim = {OpenRead, OpenWrite, Read, Write, Sync, Close, Rename, Remove, SyncDir};
+const AudIo kShim = {
+    .openRead = OpenRead,
+    .openWrite = OpenWrite,
+    .read = Read,
+    .write = Write,
+    .sync = Sync,
+    .close = Close,
+    .setLength = SetLength,
+    .rename = Rename,
+    .exchange = Exchange,
+    .remove = Remove,
+    .syncDir = SyncDir,
+};
 
 // What the disk holds when the power comes back.
 Disk AfterCut(const Disk& d, std::mt19937& rng) {
@@ -137,8 +170,10 @@ Disk AfterCut(const Disk& d, std::mt19937& rng) {
     const DirOp& op = d.pending[i];
     if (op.kind == DirOp::kLink)
       out.names[op.name] = op.inode;
-    else
+    else if (op.kind == DirOp::kUnlink)
       out.names.erase(op.name);
+    else
+      std::swap(out.names[op.name], out.names[op.other]);
   }
   for (const Inode& i : d.inodes) {
     std::string content = i.durable;
@@ -215,12 +250,50 @@ TEST_F(PowerCutTest, EveryCutLoadsTheLastWholeSaveOrTheOneBefore) {
 }
 
 TEST_F(PowerCutTest, WithoutTheFolderSyncASaveIsNotYetDurable) {
-  // The shim itself must be able to lose a rename: a cut right before the folder sync of the
-  // last copy may bring back the older credits.
+  // The shim itself must be able to lose an exchange: a cut right before the folder sync of the
+  // save may bring back the older credits.
   Disk whole;
   Run(&whole, 1);
   Disk disk;
-  disk.cutAt = whole.ops - 1;  // the last operation is the folder sync of copy .002
+  disk.cutAt = whole.ops - 1;  // the last operation is the save's folder sync
   EXPECT_EQ(Run(&disk, 1), 0);
   EXPECT_FALSE(disk.pending.empty());
+}
+
+// A save whose folder sync failed may leave a copy's name on the disk pointing at the file that is
+// now its spare. The next save must not overwrite that spare in place before the folder is
+// durable; where the folder sync fails once more it must start fresh files instead.
+TEST_F(PowerCutTest, SaveAfterAFailedFolderSyncNeverTearsACopy) {
+  std::mt19937 rng(11);
+  for (int failures : {1, 2}) {
+    // Saves 1, then 2 with its folder sync failing, then 3; the ops before save 3.
+    auto run = [&](Disk* disk) {
+      Run(disk, 1);
+      disk->failSyncDirs = 1;
+      AudSetCoinsIn(2);
+      disk->failSyncDirs = failures - 1;
+      long before = disk->ops;
+      AudSetCoinsIn(3);
+      return before;
+    };
+    Disk whole;
+    long first = run(&whole);
+    ASSERT_EQ(AudGetBlock(AUD_BLK_COIN)->dirty, 0);
+    for (long cut = first; cut <= whole.ops; cut++) {
+      Disk disk;
+      disk.cutAt = cut;
+      run(&disk);
+      for (int trial = 0; trial < 3; trial++) {
+        Disk after = AfterCut(disk, rng);
+        gDisk = &after;
+        AudResetState();
+        AudInit();
+        AudLoadAllData();
+        int32_t coins = AudCoinWord(AUD_COIN_COINS_IN);
+        ASSERT_TRUE(coins >= 1 && coins <= 3)
+            << "failures " << failures << " cut " << cut << ": loaded " << coins;
+        ASSERT_EQ(AudGetBlock(AUD_BLK_COIN)->restored, 0) << "cut " << cut;
+      }
+    }
+  }
 }

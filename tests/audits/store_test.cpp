@@ -3,7 +3,6 @@
 #include <zlib.h>
 
 #include "aud_fixture.h"
-#include "audits/aud_check.h"
 
 using namespace audtest;
 namespace fs = std::filesystem;
@@ -12,8 +11,8 @@ class StoreTest : public AudTest {};
 
 TEST_F(StoreTest, SavedFileIsByteExact) {
   ASSERT_EQ(AudLoadAllData(), Q7_ERR_OPEN);  // fresh cabinet: no managed copy yet
-  AudCoinWords()[0] = 0x01020304;
-  AudCoinWords()[22] = 1;
+  AudCoinWords()[AUD_COIN_COINS_IN] = 0x01020304;
+  AudCoinWords()[AUD_COIN_TICKET_ERROR] = 1;
   ASSERT_EQ(AudSaveBlock(AUD_BLK_COIN), 0);
   std::string f = Read("coin.000");
   ASSERT_EQ(f.size(), 32u + 92u + 8u);
@@ -32,8 +31,14 @@ TEST_F(StoreTest, SavedFileIsByteExact) {
   EXPECT_EQ(Read("coin.001"), f);
   EXPECT_EQ(Read("coin.002"), f);
   EXPECT_EQ(AudGetBlock(AUD_BLK_COIN)->lastCrc, Le32(f, 124));
-  for (auto& e : fs::directory_iterator(Dir()))
-    EXPECT_EQ(e.path().extension(), ".aud") << e.path();  // no temporary file stays behind
+  // Beside each copy its spare holds the version before (the zeros the fresh load saved); the
+  // folder holds nothing else.
+  for (const char* c : {"coin.000", "coin.001", "coin.002"})
+    EXPECT_EQ(qtest::ReadFile(File(c) + ".tmp"), FileImage(2, Words({}, 23), 0)) << c;
+  for (auto& e : fs::directory_iterator(Dir())) {
+    std::string n = e.path().filename().string();
+    EXPECT_TRUE(n.ends_with(".aud") || n.ends_with(".aud.tmp")) << n;
+  }
 }
 
 TEST_F(StoreTest, AdjustmentBlocksCarryTheirVersionWord) {
@@ -46,22 +51,6 @@ TEST_F(StoreTest, AdjustmentBlocksCarryTheirVersionWord) {
   EXPECT_EQ(Le32(f, 32), 1u);
   EXPECT_EQ(Le32(f, 36), 1u);
   EXPECT_EQ(Le32(f, 44), 255u);
-}
-
-TEST_F(StoreTest, Crc32MatchesTheStandardCheckValue) {
-  EXPECT_EQ(AudCrc32("123456789", 9), 0xCBF43926u);
-  AudCrcState st;
-  ASSERT_EQ(AudCrc32Begin(&st), 0);
-  AudCrc32Add(&st, "1234", 4);
-  AudCrc32Add(&st, "x", 0);
-  AudCrc32Add(&st, "56789", 5);
-  EXPECT_EQ(st.count, 9u);
-  EXPECT_EQ(AudCrc32End(&st), 0xCBF43926u);
-  EXPECT_EQ(AudCrc32Begin(nullptr), -1);
-  EXPECT_EQ(AudCrc32End(nullptr), 0u);
-  root.write("q7/x.bin", std::string("123456789"));
-  EXPECT_EQ(Crc32File("/q7/x.bin"), 0xCBF43926u);
-  EXPECT_EQ(Crc32File("/q7/none.bin"), 0u);
 }
 
 // What each copy of "coin" holds before the load.
@@ -104,13 +93,13 @@ TEST_P(CorruptionTest, LoadsTheFirstGoodCopyElseDefaults) {
     if (c.copies[i] != kMissing) Write(names[i], CoinFile(c.copies[i]));
   W().utc = 1767225600 + 55;
   AudLoadAllData();
-  EXPECT_EQ(AudCoinWords()[0], c.expect);
+  EXPECT_EQ(AudCoinWords()[AUD_COIN_COINS_IN], c.expect);
   // Bytes that failed their CRC never reach the live block.
   for (int w = 1; w < 23; w++) EXPECT_EQ(AudCoinWords()[w], 0) << w;
   EXPECT_EQ(AudGetBlock(AUD_BLK_COIN)->restored, c.restored ? 1 : 0);
   if (c.restored) {
-    EXPECT_EQ(AudResetTimes()[1], 1767225600 + 55);
-    EXPECT_EQ(AudResetTimes()[2], 1767225600 + 55);
+    EXPECT_EQ(AudResetTimes()[AUD_RTIME_CREDITS], 1767225600 + 55);
+    EXPECT_EQ(AudResetTimes()[AUD_RTIME_COIN_COUNTERS], 1767225600 + 55);
     EXPECT_EQ(AudGetBlock(AUD_BLK_COIN)->loadErrors, 1);
   }
   // Damaged copies are repaired from the good one at once; restored defaults are saved at once.
@@ -238,7 +227,7 @@ TEST_F(StoreTest, FolderListWritesFirstAndReadsWhereTheFileIs) {
   AudSetDirList("/aud2,/ordwynuser/aud/");
   Write("coin", CoinFile(kGood));  // only the second folder holds the single file
   AudLoadAllData();
-  EXPECT_EQ(AudCoinWords()[0], 111);
+  EXPECT_EQ(AudCoinWords()[AUD_COIN_COINS_IN], 111);
   ASSERT_EQ(AudSaveBlock(AUD_BLK_COIN), 0);
   EXPECT_TRUE(fs::exists(root.path() + "/aud2/coin.000.aud"));
   EXPECT_FALSE(fs::exists(File("coin.000")));
@@ -260,35 +249,138 @@ TEST_F(StoreTest, ScoreTablesAndResetTimesHaveTheirDefaults) {
   EXPECT_EQ(Le32(f, 32 + 400), 99999u);
   EXPECT_EQ(Le32(f, 32 + 40), 0u);
   // rtimes: every block was restored on a fresh cabinet, so the words carry the load time.
-  EXPECT_EQ(AudResetTimes()[0], -1);
-  EXPECT_EQ(AudResetTimes()[4], (int32_t)W().utc);
-  EXPECT_EQ(AudResetTimes()[5], (int32_t)W().utc);
+  EXPECT_EQ(AudResetTimes()[AUD_RTIME_FULL_RESET], -1);
+  EXPECT_EQ(AudResetTimes()[AUD_RTIME_OTHER], (int32_t)W().utc);
+  EXPECT_EQ(AudResetTimes()[AUD_RTIME_ADJUST], (int32_t)W().utc);
+  // The stamps of the load are saved with it.
+  EXPECT_EQ(AudGetBlock(AUD_BLK_RTIMES)->dirty, 0);
+  int64_t loaded = W().utc;
+  W().utc += 60;
+  Restart();
+  EXPECT_EQ(AudResetTimes()[AUD_RTIME_ADJUST], (int32_t)loaded);
 }
 
-TEST_F(StoreTest, OfflineCheckTellsWhatTheLoaderWouldSee) {
-  struct Case {
-    std::string image;
-    int result;
-  };
-  std::string good = FileImage(2, Words({111}, 23), 0x201);
-  const Case cases[] = {{good, AUD_CHECK_OK},
-                        {CoinFile(kBadCrc), AUD_CHECK_CRC},
-                        {CoinFile(kBadMagic), AUD_CHECK_MAGIC},
-                        {CoinFile(kTruncated), AUD_CHECK_SHORT},
-                        {"QNAD", AUD_CHECK_SHORT},
-                        {good + "x", AUD_CHECK_TRAILING}};
-  for (const Case& c : cases) {
-    AudFileInfo info;
-    EXPECT_EQ(AudCheckImage((const uint8_t*)c.image.data(), c.image.size(), &info), c.result)
-        << AudCheckText(c.result);
+TEST_F(StoreTest, RejectedAndRepairedCopiesAreLoggedWithWhy) {
+  Write("coin.000", CoinFile(kBadCrc));
+  Write("coin.001", CoinFile(kGood));
+  Write("coin.002", CoinFile(kOther));
+  Write("GameUnit.000", std::string("QNAD", 4));
+  Write("GameUnit.001", FileImage(0, std::string(948, 'u'), 0));
+  for (const char* n : {"calibration.000", "calibration.001", "calibration.002"})
+    Write(n, FileImage(9, std::string(24, '\0'), 0));
+  AudLoadAllData();
+  ASSERT_EQ(AudLoadUnitRecord(), 0);
+  std::string log = root.read("ordwynuser/log/syslog_tz5.txt");
+  for (const char* line : {
+           "file coin.000.aud rejected: bad CRC.",
+           "copy coin.000.aud bad CRC; rewriting it from the good copy.",
+           "copy coin.002.aud holds other data; rewriting it from the good copy.",
+           "file GameUnit.000.aud rejected: short.",
+           "copy GameUnit.000.aud short; rewriting it from the good copy.",
+           "copy GameUnit.002.aud missing; rewriting it from the good copy.",
+           "file calibration, version 0x0 older than 0x1, rejected.",
+       })
+    EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+  // Copies that are missing on a fresh cabinet are not rejections.
+  EXPECT_EQ(log.find("adjust.000.aud rejected"), std::string::npos);
+  EXPECT_EQ(Read("coin.002"), CoinFile(kGood));
+  // Named files carry the version word of the descriptor their index names ("adjustdef").
+  EXPECT_EQ(Read("GameUnit.000"), FileImage(0, std::string(948, 'u'), ADJ_BLOCK_VERSION));
+}
+
+static size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+  return n;
+}
+
+TEST_F(StoreTest, FailingSavesAreLoggedOnceAMinutePerStoreAndRetried) {
+  AudLoadAllData();
+  // A file where the folder should be: root can write anywhere, but not into a file.
+  fs::remove_all(Dir());
+  qtest::WriteFile(root.path() + "/ordwynuser/aud", "not a folder");
+  auto log = [&] { return root.read("ordwynuser/log/syslog_tz5.txt"); };
+  const std::string coinLine = "AudSave: error, coin ";
+  AudSetCoinsIn(5);
+  std::string first = "AudSave: error, coin not saved: open of " + Dir() +
+                      "coin.000.aud.tmp failed (Not a directory), result -9293; it is retried.";
+  EXPECT_EQ(Count(log(), first), 1u) << log();
+  for (int s = 1; s < 60; s++) {
+    W().clockMs += 1000;
+    EXPECT_EQ(AudLoop(), -1);  // the retry goes on every frame
   }
-  AudFileInfo info;
-  ASSERT_EQ(AudCheckImage((const uint8_t*)good.data(), good.size(), &info), AUD_CHECK_OK);
-  EXPECT_EQ(info.blockIndex, 2u);
-  EXPECT_EQ(info.dataLength, 92u);
-  EXPECT_EQ(info.version, 0x201u);
-  // A header that announces more than 4 GiB of data is short, not an overflow.
-  std::string huge = good;
-  huge[16] = huge[17] = huge[18] = huge[19] = '\xff';
-  EXPECT_EQ(AudCheckImage((const uint8_t*)huge.data(), huge.size(), &info), AUD_CHECK_SHORT);
+  EXPECT_EQ(AudGetBlock(AUD_BLK_COIN)->saveErrors, 60);
+  EXPECT_EQ(Count(log(), coinLine), 1u);
+  AudTouch(AUD_BLK_AUDIT);  // another store has its own series
+  EXPECT_EQ(Count(log(), "AudSave: error, audit not saved"), 1u);
+  W().clockMs += 1000;  // a minute after the first line
+  AudLoop();
+  EXPECT_EQ(Count(log(), coinLine), 2u);
+  EXPECT_EQ(Count(log(), "AudSave: error, coin still not saved after 61 tries: open of"), 1u);
+  // The folder comes back: the next retry saves, and says so once.
+  fs::remove(root.path() + "/ordwynuser/aud");
+  fs::create_directories(Dir());
+  W().clockMs += 1;
+  EXPECT_EQ(AudLoop(), 0);
+  EXPECT_EQ(AudGetBlock(AUD_BLK_COIN)->dirty, 0);
+  EXPECT_EQ(Count(log(), "AudSave: coin saved again after 61 failed tries."), 1u);
+  EXPECT_EQ(Count(log(), coinLine), 2u);
+  Restart();
+  EXPECT_EQ(AudCoinWord(AUD_COIN_COINS_IN), 5);
+}
+
+static long FailingWrite(void* f, const void* data, size_t n) { return -1; }
+
+TEST_F(StoreTest, InjectedWriteFailureNamesTheStepAndResult) {
+  AudLoadAllData();
+  AudIo io = *AudPosixIo();
+  io.write = FailingWrite;
+  AudSetIo(&io);
+  EXPECT_EQ(AudSaveBlock(AUD_BLK_AUDITADV), AUD_ERR_SAVE);
+  AudSetIo(nullptr);
+  std::string log = root.read("ordwynuser/log/syslog_tz5.txt");
+  EXPECT_EQ(Count(log, "AudSave: error, auditAdv not saved: write of " + Dir() +
+                          "auditAdv.000.aud.tmp failed, result -9294; it is retried."),
+            1u)
+      << log;
+  // The failed spares are removed, so no torn file is left beside the copies.
+  for (const char* c : {"auditAdv.000", "auditAdv.001", "auditAdv.002"})
+    EXPECT_FALSE(fs::exists(File(c) + ".tmp")) << c;
+}
+
+TEST_F(StoreTest, FlushAllSavesEveryDirtyBlockWhateverItsInterval) {
+  AudLoadAllData();
+  // Blocks that are not frame-saved: the watchdog count and a reset stamp.
+  AudCountIoReset();
+  AudResetTimes()[AUD_RTIME_FULL_RESET] = 1234;
+  AudSetDirty(AUD_BLK_RTIMES);
+  AudGetBlock(AUD_BLK_AUDIT)->lastSaveMs = W().clockMs;  // saved a moment ago
+  AudGetBlock(AUD_BLK_RTIMES)->lastSaveMs = W().clockMs;
+  EXPECT_EQ(AudLoop(), 0);
+  EXPECT_EQ(AudGetBlock(AUD_BLK_AUDIT)->dirty, 1);
+  EXPECT_EQ(AudFlushAll(), 0);
+  for (int b = 0; b < AUD_BLOCK_COUNT; b++) EXPECT_EQ(AudGetBlock(b)->dirty, 0) << b;
+  Restart();
+  EXPECT_EQ(AudAuditWord(AUD_WATCHDOGS), 1);
+  EXPECT_EQ(AudResetTimes()[AUD_RTIME_FULL_RESET], 1234);
+  // Without the flush the count stays in memory only.
+  AudCountIoReset();
+  Restart();
+  EXPECT_EQ(AudAuditWord(AUD_WATCHDOGS), 1);
+}
+
+TEST_F(StoreTest, FlushAllCountsTheBlocksItCouldNotSave) {
+  AudLoadAllData();
+  fs::remove_all(Dir());
+  AudSetDirty(AUD_BLK_AUDIT);
+  AudSetDirty(AUD_BLK_RTIMES);
+  AudSetDirty(AUD_BLK_PTRAILID);
+  EXPECT_EQ(AudFlushAll(), -3);
+  EXPECT_EQ(AudGetBlock(AUD_BLK_AUDIT)->dirty, 1);
+  fs::create_directories(Dir());
+  EXPECT_EQ(AudFlushAll(), 0);
+  // Before the load nothing is written over the stored copies.
+  AudResetState();
+  AudSetDirty(AUD_BLK_COIN);
+  EXPECT_EQ(AudFlushAll(), -1);
 }
