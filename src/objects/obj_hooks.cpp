@@ -17,12 +17,17 @@ int LeastZero() { return 0; }
 int LeastListRemove(int, Obj*) { return 0; }
 void LeastObjVoid(Obj*) {}
 int LeastObjZero(Obj*) { return 0; }
+uint32_t LeastRenderFlags() { return 0; }
+void LeastSndPlayVol(const char*, int) {}
+void LeastSndPlayAtObject(const char*, uint32_t) {}
+void LeastFxgroupLaunchAtNode(const char*, const char*, const float*, uint32_t) {}
 
 const ObjHooks kLeast = {
     LeastExecStringEx, LeastExecObjString, LeastSeqSignalEntry, LeastSeqInfo, LeastSeqRun,
     LeastResFind,      LeastZero,          LeastListRemove,     LeastObjVoid, LeastZero,
     LeastObjZero,      LeastObjZero,       LeastObjVoid,        LeastObjVoid, nullptr,
-    nullptr,           nullptr,
+    nullptr,           LeastRenderFlags,   LeastSndPlayVol,     LeastSndPlayAtObject,
+    LeastFxgroupLaunchAtNode,
 };
 
 template <typename F>
@@ -53,9 +58,12 @@ void ObjSetHooks(const ObjHooks* h) {
   Take(gObjHooks.physJointsRelease, h->physJointsRelease);
   Take(gObjHooks.smInstanceRelease, h->smInstanceRelease);
   Take(gObjHooks.fxplaneClear, h->fxplaneClear);
-  Take(gObjHooks.refresh, h->refresh);
   Take(gObjHooks.probePreFrame, h->probePreFrame);
   Take(gObjHooks.strMove, h->strMove);
+  Take(gObjHooks.renderFlags, h->renderFlags);
+  Take(gObjHooks.sndPlayVol, h->sndPlayVol);
+  Take(gObjHooks.sndPlayAtObject, h->sndPlayAtObject);
+  Take(gObjHooks.fxgroupLaunchAtNode, h->fxgroupLaunchAtNode);
 }
 
 const ObjHooks* ObjGetHooks() { return &gObjHooks; }

@@ -9,11 +9,15 @@
 // Resource types the object layer looks at.
 enum : uint8_t {
   RES_GROUP = 1,
+  RES_D2 = 4,
   RES_CAMERA = 6,
   RES_KAN = 7,
   RES_SKELETON = 8,
+  RES_D3 = 9,
   RES_SEQUENCE = 11,
   RES_LIGHT = 12,
+  RES_COL = 14,
+  RES_SKW = 26,
 };
 
 struct Res {
