@@ -69,7 +69,7 @@ bool AttachTarget(const ObjAttachment* a, const Obj* owner, float* T, Obj** targ
                   ComposeStack& st) {
   if (a->targetId == owner->oid) return false;
   Obj* t = ObjFindById(a->targetId);
-  if (!t) return false;
+  if (!t || st.depth >= OBJ_XFORM_DEPTH || OnStack(st, t)) return false;
   *target = t;
   if (t->lnk.sub == OBJ_CAM) memcpy(T, As<ObjCam>(&t->lnk)->world, sizeof(float) * 12);
   else Compose(OBJ_CHANNEL_PLACE, t, T, st, false);

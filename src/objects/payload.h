@@ -106,7 +106,7 @@ struct ColData {
 
 struct GroundEdge {
   float point[3];
-  float normal[3];  // points out of the triangle
+  float normal[3];  // points into the triangle: (point - p) . normal <= 0 inside
 };
 
 struct GroundTri {
