@@ -18,6 +18,8 @@
 
 namespace objtest {
 
+inline Obj* O(ObjHead& h) { return &h.o; }
+
 struct MotionCalls {
   std::vector<std::string> calls;
   uint32_t renderFlags = 0;

@@ -22,8 +22,6 @@ qtest::V3 Map(const float* x, qtest::V3 p) {
   return out;
 }
 
-Obj* O(ObjHead& h) { return &h.o; }
-
 TEST_F(Xform, NothingAppliedGivesTheIdentityAndCountZero) {
   ObjDisp* d = Disp();
   float X[12], p[3], a[3], s[3];
