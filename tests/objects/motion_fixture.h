@@ -65,6 +65,7 @@ class MotionTest : public ObjTest {
   std::string Log() const { return root_->read("ordwynuser/log/syslog_tz5.txt"); }
 
   // ---- Builders: each new child is appended to the owner's child list ----
+ public:
   template <typename T>
   static T* Kid(Obj* owner, int kind, uint32_t flags = 0, size_t extra = 0) {
     T* t = nullptr;
