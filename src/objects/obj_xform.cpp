@@ -1,6 +1,7 @@
 // Composing an object's transform channel from its parent and its kid list, the GL and row forms,
 // and the world matrix of display objects.
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/qmath.h"
@@ -35,10 +36,44 @@ void MulTranslate(float* X, float vx, float vy, float vz) {
   for (int r = 0; r < 3; r++) X[r] += R[r] * vx + R[3 + r] * vy + R[6 + r] * vz;
 }
 
+// X := X o b, in single precision: the per-object composition is the hot path of every frame.
+// Row by row into locals: staging the result in an array and copying it back stalls on the
+// store-to-load forwarding of the mixed-width copies.
+void MulXform(float* X, const float* b) {
+  const float* B = b + 3;
+  for (int r = 0; r < 3; r++) {
+    float x0 = X[3 + r], x1 = X[6 + r], x2 = X[9 + r];
+    float t = X[r] + x0 * b[0] + x1 * b[1] + x2 * b[2];
+    float c0 = x0 * B[0] + x1 * B[1] + x2 * B[2];
+    float c1 = x0 * B[3] + x1 * B[4] + x2 * B[5];
+    float c2 = x0 * B[6] + x1 * B[7] + x2 * B[8];
+    X[r] = t, X[3 + r] = c0, X[6 + r] = c1, X[9 + r] = c2;
+  }
+}
+
+// The transform of XformCompose (translation, then Rz(c) Ry(b) Rx(a), then the scale), written out.
+void EulerXform(float* out, const float* angles, const float* translation, const float* scale) {
+  float* R = out + 3;
+  if (angles[0] == 0 && angles[1] == 0 && angles[2] == 0) {
+    memcpy(out, kIdentity, sizeof(kIdentity));
+  } else {
+    float sa = std::sin(angles[0]), ca = std::cos(angles[0]);
+    float sb = std::sin(angles[1]), cb = std::cos(angles[1]);
+    float sc = std::sin(angles[2]), cc = std::cos(angles[2]);
+    R[0] = cc * cb, R[1] = sc * cb, R[2] = -sb;
+    R[3] = cc * sb * sa - sc * ca, R[4] = sc * sb * sa + cc * ca, R[5] = cb * sa;
+    R[6] = cc * sb * ca + sc * sa, R[7] = sc * sb * ca - cc * sa, R[8] = cb * ca;
+  }
+  memcpy(out, translation, sizeof(float) * 3);
+  if (scale)
+    for (int c = 0; c < 3; c++)
+      for (int r = 0; r < 3; r++) R[3 * c + r] *= scale[c];
+}
+
 void MulCompose(float* X, const float* angles, const float* translation, const float* scale) {
   float t[12];
-  XformCompose(t, angles, translation, scale);
-  XformMul(X, X, t);
+  EulerXform(t, angles, translation, scale);
+  MulXform(X, t);
 }
 
 template <typename T>
@@ -78,7 +113,7 @@ bool AttachTarget(const ObjAttachment* a, const Obj* owner, float* T, Obj** targ
     if (sk && a->jointIndex >= 0 && a->jointIndex < sk->jointCount) {
       const float* joint = a->jointMode == ATTACH_JOINT_MODEL ? sk->model[a->jointIndex]
                                                               : sk->skin[a->jointIndex];
-      XformMul(T, T, joint);
+      MulXform(T, joint);
     }
   }
   if (a->attachFlags & ATTACHF_NO_TRANSLATION) T[0] = T[1] = T[2] = 0;
@@ -89,7 +124,7 @@ bool AttachTarget(const ObjAttachment* a, const Obj* owner, float* T, Obj** targ
 // The screen form: X moves to where the target shows on its camera, in the extents of the
 // attaching object's camera. 1 when it applied, 0 when a camera is missing.
 int AttachScreen(float* X, float* T, const float* L, int applied, Obj* target, Obj* owner) {
-  if (applied > 0) XformMul(T, T, L);
+  if (applied > 0) MulXform(T, L);
   auto* tc = reinterpret_cast<ObjCam*>(ObjFindCam(target));
   auto* oc = reinterpret_cast<ObjCam*>(ObjFindCam(owner));
   if (!tc || !oc) return 0;
@@ -110,8 +145,8 @@ int ComposeAttachment(float* X, ObjAttachment* a, Obj* owner, ComposeStack& st) 
   if (!AttachTarget(a, owner, T, &target, st)) return 0;
   int applied = Compose(OBJ_CHANNEL_PLACE, &a->h.o, L, st, false);
   if (a->attachFlags & ATTACHF_SCREEN) return AttachScreen(X, T, L, applied, target, owner);
-  XformMul(X, X, T);
-  if (applied > 0) XformMul(X, X, L);
+  MulXform(X, T);
+  if (applied > 0) MulXform(X, L);
   return 1;
 }
 
@@ -147,7 +182,7 @@ int ComposeKid(int channel, N2* n, Obj* owner, float* X, ComposeStack& st) {
     case OBJ_UVANIM: {
       auto* u = As<ObjUvAnim>(n);
       if (u->channel != channel) return 0;
-      XformMul(X, X, u->xform);
+      MulXform(X, u->xform);
       return 1;
     }
     default: return 0;
@@ -158,12 +193,14 @@ int ComposeBody(int channel, Obj* o, float* X, ComposeStack& st, bool skipHeld) 
   int count = 0;
   SetIdentity(X);
   if (o->flags & OBJO_INHERIT) {
-    N2* parent = ObjFindParent(&o->lnk);
+    // The owner of the list the object lies in (the root list's is no object).
+    N2* head = ObjListHeadOf(&o->lnk);
+    N2* parent = head ? ObjHeadOwner(head) : nullptr;
     if (parent && parent->type == N2_OBJ) count = Compose(channel, As<Obj>(parent), X, st, false);
   }
   if (o->lnk.sub == OBJ_DISP && channel == OBJ_CHANNEL_PLACE && !skipHeld) {
     auto* d = As<ObjDisp>(&o->lnk);
-    if (d->rd.matrixMode != 0) XformMul(X, X, d->rd.world);
+    if (d->rd.matrixMode != 0) MulXform(X, d->rd.world);
   }
   if (!ObjHasKids(&o->lnk)) return count;
   for (N2* n = ObjKids(o)->next; n && n->type != N2_HEAD; n = n->next)

@@ -135,7 +135,9 @@ TEST_F(RigidMesh, NearMissesWithinTheRadius) {
     p->probeFlags = c.flags;
     ColProbesVsMesh(O(colr->h), colr, nullptr, nullptr);
     EXPECT_EQ((p->probeFlags & COLAF_HIT) != 0, c.hit) << c.what;
-    if (c.hit) EXPECT_TRUE(Near3(p->hitPoint, c.at)) << c.what;
+    if (c.hit) {
+      EXPECT_TRUE(Near3(p->hitPoint, c.at)) << c.what;
+    }
   }
 }
 
@@ -323,7 +325,9 @@ TEST_F(SkinnedBody, PartsTakeSkeletonAndPlacementFromTheirOwnersOwner) {
 
 void AddGround(const GroundMesh* mesh) {
   ObjBuf* b = nullptr;
-  if (ObjGetBufList() == &ObjGetWorldRecord()->buffer) ASSERT_EQ(ObjBufCreate(256, 1, &b), 0);
+  if (ObjGetBufList() == &ObjGetWorldRecord()->buffer) {
+    ASSERT_EQ(ObjBufCreate(256, 1, &b), 0);
+  }
   auto* e = static_cast<uint8_t*>(ObjBufAlloc(sizeof(ObjBufGround), OBJBUF_GROUND, &b));
   ASSERT_NE(e, nullptr);
   memcpy(e + offsetof(ObjBufGround, mesh), &mesh, sizeof(mesh));
