@@ -150,62 +150,95 @@ const SkwData* SkinWeights(const ObjSk* sk) {
   return w->vertices ? w : nullptr;
 }
 
-// Sums of one vertex over its influences.
-struct SkinSum {
-  float p[3], n[3];
-  float v[D3_VECTOR_SETS][3];
-};
-
 struct SkinJob {
   const D3Data* mesh;
   const ObjSk* sk;
   const D3VectorSets* sets;
   int setCount, setStride;
   bool normals;
+  int joints;  // joint indices below this are posed
 };
 
-void AddInfluence(const SkinJob& job, int v, int j, float w, SkinSum* s) {
-  const float* S = job.sk->skin[j];
+// The weighted sums of one vertex; kept in scalars so that they stay in registers.
+struct SkinSum {
+  float px, py, pz, nx, ny, nz;
+};
+
+inline void AddInfluence(SkinSum& s, const float* S, float w, const float* p, const float* n) {
   const float* R = S + 3;
-  const float* p = job.mesh->positions + 3 * v;
-  for (int r = 0; r < 3; r++)
-    s->p[r] += w * (R[r] * p[0] + R[3 + r] * p[1] + R[6 + r] * p[2] + S[r]);
-  if (job.normals) {
-    const float* n = job.mesh->normals + 3 * v;
-    for (int r = 0; r < 3; r++) s->n[r] += w * (R[r] * n[0] + R[3 + r] * n[1] + R[6 + r] * n[2]);
+  s.px += w * (R[0] * p[0] + R[3] * p[1] + R[6] * p[2] + S[0]);
+  s.py += w * (R[1] * p[0] + R[4] * p[1] + R[7] * p[2] + S[1]);
+  s.pz += w * (R[2] * p[0] + R[5] * p[1] + R[8] * p[2] + S[2]);
+  if (!n) return;
+  s.nx += w * (R[0] * n[0] + R[3] * n[1] + R[6] * n[2]);
+  s.ny += w * (R[1] * n[0] + R[4] * n[1] + R[7] * n[2]);
+  s.nz += w * (R[2] * n[0] + R[5] * n[1] + R[8] * n[2]);
+}
+
+// A vertex's vector sets start as the copy of its input, the flagged ones with their first three
+// components cleared for the sums.
+void StartSets(const SkinJob& job, int v, float* vectors) {
+  const float* x = job.sets->data + size_t(v) * job.setStride;
+  for (int set = 0; set < job.setCount; set++) {
+    float* out = vectors + (size_t(v) * job.setCount + set) * 4;
+    std::copy(x + 4 * set, x + 4 * set + 4, out);
+    if (job.sets->flags[set] & D3VEC_TURN) out[0] = out[1] = out[2] = 0;
   }
+}
+
+void AddSets(const SkinJob& job, int v, const float* S, float w, float* vectors) {
+  const float* x = job.sets->data + size_t(v) * job.setStride;
+  const float* R = S + 3;
   for (int set = 0; set < job.setCount; set++) {
     if (!(job.sets->flags[set] & D3VEC_TURN)) continue;
-    const float* x = job.sets->data + size_t(v) * job.setStride + 4 * set;
-    for (int r = 0; r < 3; r++) s->v[set][r] += w * (R[r] * x[0] + R[3 + r] * x[1] + R[6 + r] * x[2]);
-  }
-}
-
-void Influences(const SkinJob& job, const SkData* d, const SkwData* skw, int v, SkinSum* s) {
-  int joints = std::min<int>(d->jointCount, job.sk->jointCount);
-  if (skw) {
-    if (v >= skw->vertexCount) return;
-    const SkwVertex& x = skw->vertices[v];
-    for (int i = 0; i < x.count && x.joints && x.weights; i++)
-      if (x.joints[i] >= 0 && x.joints[i] < joints) AddInfluence(job, v, x.joints[i], x.weights[i], s);
-    return;
-  }
-  if (v >= d->weightRows) return;
-  const float* row = d->weights + size_t(v) * d->jointCount;
-  for (int j = 0; j < joints; j++)
-    if (row[j] != 0) AddInfluence(job, v, j, row[j], s);
-}
-
-void WriteVertex(const SkinJob& job, int v, const SkinSum& s, float* positions, float* normals,
-                 float* vectors) {
-  std::copy(s.p, s.p + 3, positions + 3 * v);
-  if (job.normals) std::copy(s.n, s.n + 3, normals + 3 * v);
-  if (!vectors) return;
-  for (int set = 0; set < job.setCount; set++) {
-    const float* x = job.sets->data + size_t(v) * job.setStride + 4 * set;
+    const float* e = x + 4 * set;
     float* out = vectors + (size_t(v) * job.setCount + set) * 4;
-    if (job.sets->flags[set] & D3VEC_TURN) std::copy(s.v[set], s.v[set] + 3, out), out[3] = x[3];
-    else std::copy(x, x + 4, out);
+    for (int r = 0; r < 3; r++) out[r] += w * (R[r] * e[0] + R[3 + r] * e[1] + R[6 + r] * e[2]);
+  }
+}
+
+// One vertex from its influences: each(add) calls add(joint, weight) for every influence.
+template <typename Each>
+void SkinVertex(const SkinJob& job, int v, Each each, float* positions, float* normals, float* vectors) {
+  const float* p = job.mesh->positions + 3 * v;
+  const float* n = job.normals ? job.mesh->normals + 3 * v : nullptr;
+  if (job.setCount) StartSets(job, v, vectors);
+  SkinSum s = {};
+  each([&](int j, float w) {
+    const float* S = job.sk->skin[j];
+    AddInfluence(s, S, w, p, n);
+    if (job.setCount) AddSets(job, v, S, w, vectors);
+  });
+  float* out = positions + 3 * v;
+  out[0] = s.px, out[1] = s.py, out[2] = s.pz;
+  if (!n) return;
+  out = normals + 3 * v;
+  out[0] = s.nx, out[1] = s.ny, out[2] = s.nz;
+}
+
+// The influences of each vertex: the skin-weight resource's list (joints the arrays do not hold
+// are passed over); a vertex past it has none.
+void SkinFromSkw(const SkinJob& job, const SkwData* skw, float* positions, float* normals, float* vectors) {
+  for (int v = 0; v < job.mesh->vertexCount; v++) {
+    const SkwVertex* x = v < skw->vertexCount ? &skw->vertices[v] : nullptr;
+    bool listed = x && x->joints && x->weights;
+    auto each = [&](auto&& add) {
+      for (int i = 0; listed && i < x->count; i++)
+        if (x->joints[i] >= 0 && x->joints[i] < job.joints) add(x->joints[i], x->weights[i]);
+    };
+    SkinVertex(job, v, each, positions, normals, vectors);
+  }
+}
+
+// The same from the dense table's rows.
+void SkinFromDense(const SkinJob& job, const SkData* d, float* positions, float* normals, float* vectors) {
+  for (int v = 0; v < job.mesh->vertexCount; v++) {
+    const float* row = v < d->weightRows ? d->weights + size_t(v) * d->jointCount : nullptr;
+    auto each = [&](auto&& add) {
+      for (int j = 0; row && j < job.joints; j++)
+        if (row[j] != 0) add(j, row[j]);
+    };
+    SkinVertex(job, v, each, positions, normals, vectors);
   }
 }
 
@@ -266,14 +299,11 @@ void SkSkinVertices(const D3Data* mesh, const ObjSk* sk, float* positions, float
   if (!d || !d->joints || d->jointCount == 0) return;
   const SkwData* skw = SkinWeights(sk);
   if (!skw && !d->weights) return;
-  SkinJob job = {mesh, sk, sets, 0, 0, normals && mesh->normals};
+  SkinJob job = {mesh, sk, sets, 0, 0, normals && mesh->normals, std::min<int>(d->jointCount, sk->jointCount)};
   if (sets && sets->data && vectors) {
     job.setCount = std::clamp<int>(sets->count, 0, D3_VECTOR_SETS);
     job.setStride = std::max(sets->stride, 4 * job.setCount);
   }
-  for (int v = 0; v < mesh->vertexCount; v++) {
-    SkinSum s = {};
-    Influences(job, d, skw, v, &s);
-    WriteVertex(job, v, s, positions, normals, vectors);
-  }
+  if (skw) SkinFromSkw(job, skw, positions, normals, vectors);
+  else SkinFromDense(job, d, positions, normals, vectors);
 }
