@@ -155,8 +155,9 @@ int ComposeVel(float* X, const ObjVel* v) {
   const uint32_t pivotBoth = VELF_PIVOT | VELF_PIVOT_BEFORE;
   if ((v->velFlags & pivotBoth) == pivotBoth) MulTranslate(X, v->pivot[0], v->pivot[1], v->pivot[2]);
   float scale[3];
-  for (int i = 0; i < 3; i++) scale[i] = v->scale[i] == 0 ? 1.0f : v->scale[i];
-  MulCompose(X, v->angles, v->translation, (v->velFlags & VELF_SCALE) ? scale : nullptr);
+  bool scaled = (v->velFlags & VELF_SCALE) != 0;  // read only when used: it lies on the next cache line
+  for (int i = 0; scaled && i < 3; i++) scale[i] = v->scale[i] == 0 ? 1.0f : v->scale[i];
+  MulCompose(X, v->angles, v->translation, scaled ? scale : nullptr);
   if (v->velFlags & VELF_PIVOT) MulTranslate(X, -v->pivot[0], -v->pivot[1], -v->pivot[2]);
   return 1;
 }
