@@ -15,16 +15,13 @@
 
 struct HashTable;
 
-// Resource type codes (N2 sub byte). objects/res.h names 1, 6, 7, 8, 11, 12, 24 and 25 already.
+// Resource type codes (N2 sub byte). objects/res.h names 1, 4, 6 to 9, 11, 12, 14, 24 to 26 already.
 enum : uint8_t {
   RES_F1 = 2,
   RES_D1 = 3,
-  RES_D2 = 4,
   RES_IMAGE = 5,
-  RES_D3 = 9,
   RES_CMDPROG = 10,  // "p": a command-text run's source record, data = RespRunParams
   RES_FUNCTABLE = 13,
-  RES_COL = 14,
   RES_F2 = 15,
   RES_F3 = 16,
   RES_FONT = 17,
@@ -34,7 +31,6 @@ enum : uint8_t {
   RES_SHADER = 21,
   RES_SHADERPROGRAM = 22,
   RES_RENTEX = 23,
-  RES_SKW = 26,
   RES_VBO = 27,
   RES_DTREE = 28,
   RES_D2I = 29,

@@ -58,6 +58,11 @@ void XformCameraView(float* out, const float* angles, const float* position, con
                      const float* offsetB);
 void XformViewVectors(const float* view, float* eye, float* forward, float* up);
 int Mat4LookAlong(float* out, const float* eye, const float* dir, const float* up);
+// Projections in the OpenGL layout. Both fill out and return 0; a degenerate volume (zero width,
+// height or depth, or a zero field of view or aspect) gives the identity and -1 instead of
+// infinities. Mat4Perspective never uses a near plane below 1.
+int Mat4Ortho(float left, float right, float bottom, float top, float near, float far, float* out);
+int Mat4Perspective(double fov, double aspect, double near, double far, float* out);
 
 // Vectors and scalars.
 float Vec3Length(const float* v);

@@ -108,7 +108,9 @@ void GameDisplayFrame() {
     g_lastWallMs = SysTimeMs();
     g_started = true;
   }
+  uint32_t before = g_frameClock;
   StepFrameClock();
+  ObjSetFrameClock(int32_t(g_frameClock - before), g_frameClock);  // no pause yet: every step counts
   // Only once the audits are loaded may the counts the signal handlers left be added.
   SysSignalSafePoint();
   AudLoop();

@@ -65,7 +65,7 @@ enum ObjLockup : int {
   OBJ_LOCKUP_KILLED_IN_ROOT = 1049,   // the sweep still met killed objects in the root list
   OBJ_LOCKUP_KILLED_IN_BUFFER = 1050, // ... or in the buffer list
   OBJ_LOCKUP_NO_FIND_NAME = 1124,     // a find name asked of a kind that has none
-  OBJ_LOCKUP_CAM_REFRESH = 1163,      // ObjRefresh of a camera, which the camera layer runs
+  OBJ_LOCKUP_CAM_REFRESH = 1163,      // ObjRefresh of a camera: it is placed, but reported
   OBJ_LOCKUP_NOT_OBJECT = -1,         // a kill met a node that is no object
 };
 
@@ -81,6 +81,7 @@ struct Obj {
   uint32_t oid;
   uint32_t flags;  // the object's own flags word (0x1 in a draw list, 0x2 take the parent's transform)
 };
+enum : uint32_t { OBJO_INHERIT = 0x2 };  // Obj::flags: the parent's transform comes first
 
 // Every object record of this engine begins with this head: the second link (type 6, sub = the
 // probe list, linked when OBJF_PROBE_LINKED is set), the resource the object was made from (or
@@ -101,31 +102,126 @@ struct ObjMrk {
   ObjHead h;
 };
 
+// Camera flags.
+enum : uint16_t {
+  CAMF_FIXED = 0x1,       // placement stays: no transform chain, no look-at animation
+  CAMF_ORTHO = 0x2,
+  CAMF_NO_DEPTH = 0x4,    // the layer draws without depth test and writes
+  CAMF_PIXELS = 0x10,     // with CAMF_ORTHO: window pixels, y downwards
+  CAMF_CLEAR_DEPTH = 0x20,
+  CAMF_FROM_VIEW = 0x100, // angles and position are read back from the view transform
+  CAMF_ROLL = 0x400,      // the view is rolled by -1.57 rad
+};
+
 struct ObjCam {
-  ObjHead h;
+  ObjHead h;                      // h.res: the cam resource the lens was last set from
   uint16_t camFlags;
-  float fov;
+  float fov;                      // full vertical field of view, radians
   float aspect;
-  float orthoHalfWidth, orthoHalfHeight;
+  float orthoHalfWidth, orthoHalfHeight;  // 0: the window width or height minus 1
   float nearClip, farClip;        // current
   float nearClipRes, farClipRes;  // from the resource
+  char lensName[8];
+  float tanHalfFov;
+  float angles[3];
+  float position[3];
+  float view[12];                 // world to camera
+  float world[12];                // camera to world: the inverse of view
+  float viewMatrix[16];           // GL forms, column-major
+  float projection[16];
+  float inverseProjection[16];
+  float viewProjection[16];
+  float eyeOffset[2][3];          // added to the eye by the view builder
+  float velocity[3];              // units per ms over the last frame
+};
+
+// Display flags (ObjDisp::dispFlags).
+enum : uint32_t {
+  DISPF_COLLIDE = 0x1,
+  DISPF_SKIN_COLLIDE = 0x2,   // probes are tested against the skinned collision mesh
+  DISPF_RIGID_COLLIDE = 0x4,  // probes are tested against the first colr child
+  DISPF_NO_FOG = 0x80,
+  DISPF_LOD = 0x400,
+  DISPF_HIDDEN = 0x800,
+  DISPF_FROM_OWNER = 0x1000,  // placement and skeleton come from the owner's owner
+  DISPF_SKINNED = 0x40000,
+  DISPF_TEX_MATRIX = 0x80000, // the texture matrix follows channel 2
+};
+
+// One vertex array: a pointer, or a byte offset when a buffer object is bound.
+struct ObjArray {
+  int32_t components;
+  int32_t stride;  // bytes; 0 packed
+  const void* data;
+};
+
+enum { OBJ_TEXTURE_UNITS = 8, OBJ_ATTRIB_SETS = 8 };
+
+// Everything the renderer reads to draw a display object; built once from the geometry resource
+// and refreshed each frame. The renderer only reads it.
+struct ObjRenderData {
+  float colour[5];
+  uint32_t displayList;
+  int32_t drawMode;       // GL primitive: 4 triangles, 5 strip, 7 quads
+  int32_t drawCount;
+  int32_t vertexCount;
+  ObjArray positions;
+  int32_t boundMarker;    // 1 for d2 meshes and groups, 0 for d3 meshes
+  float boundCentre[3];
+  float boundRadius;
+  float largestScale;
+  float world[12];        // the world matrix (Xform)
+  float glModel[16];      // its GL form
+  int32_t matrixValid;    // transforms applied to world; 0: not placed
+  int32_t indexed;
+  int32_t compile;        // compile into a display list
+  int32_t fromBuffer;
+  int32_t indicesFromBuffer;
+  uint32_t arrayBuffer;
+  uint32_t elementBuffer;
+  const void* indices;
+  int32_t fog;
+  int32_t copyFlag10000;
+  int32_t copyFlag20000;
+  const float* colourPtr;
+  ObjArray colours;
+  ObjArray normals;
+  uint32_t textures[OBJ_TEXTURE_UNITS];
+  ObjArray texCoords[OBJ_TEXTURE_UNITS];
+  int32_t texMatrixValid;
+  float texMatrix[16];    // row form
+  ObjArray attribs[OBJ_ATTRIB_SETS];
+  ObjArray jointIndices;
+  ObjArray jointWeights;
+  char skinUniform[16];   // "uSkelMats"
+  int32_t skinUniformKind;
+  int32_t skinJointCount;
+  const float* skinMatrices;
+  float shininess;
+  uint8_t built;
+  int32_t matrixMode;     // 0 world follows the chain each frame; else held (-1: not even at build)
+  uint32_t updateMs;      // GameClockMs of the last world-matrix update
 };
 
 struct ObjDisp {
-  ObjHead h;
-  uint32_t dispFlags;   // 0x800 hidden
+  ObjHead h;            // h.res: the geometry resource (d2 or d3)
+  uint32_t dispFlags;   // DISPF_*
   uint8_t dispKind;     // 0 single display object, 1 display group
   uint8_t tag;          // display tag
   uint8_t partFlags;    // 0x10 part of a group display object
   uint8_t drawGroup;
   uint8_t lightGroup;
   char groupName[32];   // the second (group) name
-  void* extraBuf;       // owned, freed with the object
+  void* extraBuf;       // owned, freed with the object: the arrays built from a d3 mesh
+  Res* part;            // part record (data: DispPartData), or null
+  Res* vbo;             // the remembered vbo resource
+  ObjRenderData rd;
 };
 
+enum : uint32_t { COLRF_NOT_TESTED = 0x1, COLRF_NO_NEAR_MISS = 0x2 };
 struct ObjColr {
-  ObjHead h;            // h.res: the collision resource
-  uint32_t colrFlags;
+  ObjHead h;            // h.res: the collision resource (data: ColData); h.name: its name
+  uint32_t colrFlags;   // COLRF_*
 };
 
 struct ObjFxGroup {
@@ -133,20 +229,241 @@ struct ObjFxGroup {
   char name2[32];
 };
 
-// The leading fields of an animation object (kind 9); the animation layer owns the rest.
-enum : uint32_t { ANIF_APPLIED = 0x80, ANIF_JOINT = 0x100 };
-struct ObjAniRes {
-  ObjHead h;          // h.res: the kan resource it plays
-  uint8_t channel;    // transform channel
-  uint32_t aniFlags;
+// Animation flags (ObjAniRes::aniFlags).
+enum : uint32_t {
+  ANIF_LOOP = 0x1,
+  ANIF_NO_LOOP = 0x2,
+  ANIF_HOLD_REQUEST = 0x4,    // becomes ANIF_HELD at the next step
+  ANIF_HELD = 0x8,            // time stands still
+  ANIF_DONE = 0x10,
+  ANIF_KILL_SELF = 0x20,      // when done
+  ANIF_KILL_OWNER = 0x40,     // when done
+  ANIF_APPLIED = 0x80,        // the pose places the owner; the last key ends the sequence
+  ANIF_JOINT = 0x100,         // drives the joint of its name
+  ANIF_GROUND = 0x200,        // follows the ground
+  ANIF_GROUND_KEEP_PITCH = 0x1000,
+  ANIF_START_SNAP = 0x2000,
+  ANIF_START_LAYER = 0x4000,
+  ANIF_START_SYNC = 0x8000,   // bridge keeping the phase
+  ANIF_START_BRIDGE = 0x10000,
+  ANIF_EVALUATED = 0x20000,   // this frame
+  ANIF_LAYER_ROTATE = 0x40000,
+  ANIF_START_PENDING = 0x80000,
+  ANIF_ENDED = 0x100000,      // the keys reached their end at least once
+  ANIF_PAUSED = 0x200000,     // the pause time is noted
+  ANIF_RETIME = 0x400000,
+  ANIF_BRIDGING = 0x800000,
+  ANIF_LAYERING = 0x1000000,
+  ANIF_START_MODES = ANIF_START_SNAP | ANIF_START_LAYER | ANIF_START_SYNC | ANIF_START_BRIDGE,
 };
 
-// The leading fields of an animation channel (kind 33); joint animations are its children.
+struct KanData;
+
+struct ObjPose {
+  float angles[3];
+  float translation[3];
+  float scale[3];
+};
+
+// A second animation running beside the main one: the one being faded out (bridge) or the one
+// mixed in (layer).
+struct ObjAniSlot {
+  Res* res;
+  const KanData* kan;
+  int32_t key, next;
+  float start;           // game-clock ms its local time counts from
+  float segStart;        // local time the current key began
+  float segDuration;
+  float invSegDuration;  // 0 for a zero duration
+  float invDuration;     // of the fade; 0 for a fade of no length
+  float fadeStart;       // game-clock ms the fade began
+};
+
+struct ObjAniRes {
+  ObjHead h;          // h.res: the kan resource set to play
+  uint8_t channel;    // transform channel
+  uint32_t aniFlags;  // ANIF_*
+  ObjPose pose;
+  ObjPose prevPose;
+  float start;        // game-clock ms
+  float speed;        // duration factor; 0 means 1
+  float timeOffset;   // ms
+  int32_t bridgeCount;
+  Res* playRes;       // the resource playing, with its payload
+  const KanData* playKan;
+  int32_t key, next;
+  float segStart, segDuration, invSegDuration;
+  float rawAtSegStart, rawDuration;  // unscaled key durations
+  float loopAtSegStart, loopTime;
+  float elapsedRaw;
+  ObjAniSlot bridge;
+  ObjAniSlot layer;
+  float groundPitch, groundPitchRate;
+  float bridgeTime;   // ms; 0: 16 x the world's bridge time
+  float layerTime;    // ms; 0: the same default
+  float layerRotWeight;
+  float pauseTime;
+  const char* jointName;  // joint animations: the joint they drive
+};
+
+// Animation channel (kind 33): joint animations are its children and mix by its blend mode
+// (0 rotate, 1 translate, 2 both, 3 replace) with the current weight.
 struct ObjAniChannel {
   ObjHead h;
   uint8_t channel;
   int32_t blendMode;
   float fadeStart, fadeTarget, fadeElapsed, fadeDuration, weight;
+};
+
+// Animation-event watcher (kind 31).
+enum : uint8_t { ANIACT_NO_SOUND = 0x2, ANIACT_NO_FXGROUP = 0x4 };
+enum { ANIACT_PREFIX_SIZE = 64 };
+struct ObjAniAction {
+  ObjHead h;
+  uint8_t options;        // ANIACT_*
+  uint32_t watchedId;     // the animation object
+  uint32_t eventObjId;    // handed to the sound and effect calls
+  Res* lastRes;
+  char prefix[ANIACT_PREFIX_SIZE];  // "<group above>.<group>" of the watched resource
+  float lastFrame;
+};
+
+// Velocity/transform flags (ObjVel::velFlags).
+enum : uint32_t {
+  VELF_STARTED = 0x1,
+  VELF_SCALE = 0x2,
+  VELF_NO_SKIN_COLLIDE = 0x4,
+  VELF_GROUND = 0x20,
+  VELF_GROUND_KEEP_PITCH = 0x40,
+  VELF_DISABLED = 0x80,
+  VELF_FROZEN = 0x100,
+  VELF_PIVOT = 0x200,         // translate by -pivot after the placement
+  VELF_PIVOT_BEFORE = 0x400,  // with VELF_PIVOT: and by +pivot before it
+  VELF_SECOND_STEP = 0x1000000,
+};
+
+enum {
+  VEL_MIN_TRANSLATION, VEL_MAX_TRANSLATION, VEL_MIN_ANGLES, VEL_MAX_ANGLES, VEL_MIN_SCALE,
+  VEL_MAX_SCALE, VEL_MIN_VELOCITY, VEL_MAX_VELOCITY, VEL_MIN_ANG_VELOCITY, VEL_MAX_ANG_VELOCITY,
+  VEL_MIN_SCALE_VELOCITY, VEL_MAX_SCALE_VELOCITY, VEL_LIMITS,
+};
+
+struct ObjVel {
+  ObjHead h;
+  uint8_t channel;
+  uint32_t velFlags;  // VELF_*
+  float angles[3];
+  float translation[3];
+  float scale[3];
+  float pivot[3];
+  float velocity[3], acceleration[3];
+  float angVelocity[3], angAcceleration[3];
+  float scaleVelocity[3], scaleAcceleration[3];
+  int32_t delay;      // frames
+  uint32_t updateMs;
+  float elapsed, life, lastStep;
+  float limits[VEL_LIMITS][3];
+  float groundPitch, groundPitchRate;
+};
+
+// Attachment (kind 27): places its owner at a target object, optionally at a joint.
+enum { ATTACH_JOINT_NONE = 0, ATTACH_JOINT_MODEL = 1, ATTACH_JOINT_SKIN = 2 };
+enum : uint32_t {
+  ATTACHF_NO_TRANSLATION = 0x2,
+  ATTACHF_NO_ROTATION = 0x4,
+  ATTACHF_SCREEN = 0x8,  // the target's screen position
+};
+struct ObjAttachment {
+  ObjHead h;
+  uint8_t channel;
+  uint32_t targetId;
+  int32_t jointMode;    // ATTACH_JOINT_*
+  int32_t jointIndex;
+  uint32_t attachFlags; // ATTACHF_*
+};
+
+// UV animation (kind 35): steps through the cells of a texture grid.
+struct ObjUvAnim {
+  ObjHead h;
+  uint8_t channel;
+  float rate;              // frames per ms
+  float elapsed;           // ms
+  int32_t frameCount;
+  const int32_t* frameTable;  // frameCount cell indices, or null
+  int32_t rows, columns;
+  int32_t loops;
+  int32_t loopLimit;       // 0 or less: endless
+  float xform[12];
+};
+
+// Skeleton object (kind 11): its arrays follow the record, sized for jointCount joints
+// (ObjSkAlloc).
+struct ObjSk {
+  ObjHead h;               // h.res: the sk resource
+  Res* skw;                // skin weights, or null
+  uint16_t jointCount;     // capacity of the arrays
+  ObjPose* local;
+  float (*model)[12];
+  float (*skin)[12];
+  float (*skinMatrix)[16]; // row form
+};
+
+// Collision probe flags (ObjCola::probeFlags).
+enum : uint16_t {
+  COLAF_HIT = 0x1,
+  COLAF_KIND = 0x70,
+  COLAF_KIND_SKINNED = 0x10,
+  COLAF_KIND_RIGID = 0x20,
+  COLAF_KIND_GROUND = 0x30,
+  COLAF_KIND_TRIANGLES = 0x40,
+  COLAF_EXACT = 0x100,      // a near miss is recorded where it happened, not at the centroid
+};
+enum : uint16_t { COLAG_GROUND = 0x1 };  // ObjCola::groundFlags: tested against the ground
+
+// Collision probe (kind 18): a ray, thickened by a radius, linked into a probe list through
+// h.link2 (ObjColListAdd). Keeps the nearest hit of the frame.
+struct ObjCola {
+  ObjHead h;
+  uint16_t probeFlags;  // COLAF_*
+  uint16_t groundFlags; // COLAG_*
+  float origin[3];
+  float direction[3];   // unit
+  float length;
+  float offset[3];      // added to the origin
+  float radius;         // 0: a thin ray
+  float hitPoint[3];
+  float hitNormal[3];
+  float hitDistance;    // along the direction; meaningful with COLAF_HIT
+  int32_t hitPart;
+  Obj* hitObj;
+  int32_t hitId;        // the cell's id + 3
+  int32_t hitJoint;
+  float hitPointJoint[3], hitNormalJoint[3];  // in the joint's model space
+  float hitPointBind[3], hitNormalBind[3];    // in the joint's bind space
+  const char* hitType;  // "type(gnd)" for ground hits
+  float position[3];
+  ObjVel* vel;          // the velocity object it rides on
+  ObjVel* carrier;
+  uint32_t targetId;
+  float steerRate;
+  uint32_t expiryMs;    // GameClockMs; 0 never
+};
+
+// Levels of detail (kind 22).
+struct D3Data;
+enum { OBJ_LOD_LEVELS = 3 };
+struct ObjLodLevel {
+  float distance;
+  const D3Data* mesh;
+  Res* skeleton;
+};
+struct ObjLod {
+  ObjHead h;
+  uint32_t word;
+  const D3Data* mesh;      // current
+  Res* skeleton;           // current
+  int32_t jointCapacity;   // joints of the skeleton the object was built with
+  ObjLodLevel level[OBJ_LOD_LEVELS];
 };
 
 // Buffer record (kind 13, in the buffer list): reserved entries start with {kind, 0, size16}.
@@ -404,13 +721,18 @@ struct ObjHooks {
   int (*physJointsRelease)(Obj* joint);
   void (*smInstanceRelease)(Obj* context);
   void (*fxplaneClear)(Obj* plane);
-  // Refresh of kinds this layer does not run itself (cam, ani); null does nothing.
-  int (*refresh)(Obj* obj);
   // Probe callback of ObjPreFrame.
   void (*probePreFrame)(Obj* probe);
   // Font layer: adds dx, dy to a text object's position.
   void (*strMove)(Obj* str, float dx, float dy);
+  // Renderer: its global display-flags word (OBJ_RENDER_ROLL rolls every camera).
+  uint32_t (*renderFlags)();
+  // Sound and effects of the animation events.
+  void (*sndPlayVol)(const char* name, int volume);
+  void (*sndPlayAtObject)(const char* name, uint32_t oid);
+  void (*fxgroupLaunchAtNode)(const char* group, const char* node, const float* offset, uint32_t oid);
 };
+enum : uint32_t { OBJ_RENDER_ROLL = 0x2000000 };
 
 // Each non-null member replaces its hook; null restores every default.
 void ObjSetHooks(const ObjHooks* hooks);

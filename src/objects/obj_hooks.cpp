@@ -18,6 +18,10 @@ int LeastZero() { return 0; }
 int LeastListRemove(int, Obj*) { return 0; }
 void LeastObjVoid(Obj*) {}
 int LeastObjZero(Obj*) { return 0; }
+uint32_t LeastRenderFlags() { return 0; }
+void LeastSndPlayVol(const char*, int) {}
+void LeastSndPlayAtObject(const char*, uint32_t) {}
+void LeastFxgroupLaunchAtNode(const char*, const char*, const float*, uint32_t) {}
 
 const ObjHooks kLeast = {
     .execStringEx = LeastExecStringEx,
@@ -34,9 +38,12 @@ const ObjHooks kLeast = {
     .physJointsRelease = LeastObjZero,
     .smInstanceRelease = LeastObjVoid,
     .fxplaneClear = LeastObjVoid,
-    .refresh = nullptr,        // callers test for it: no refresh of those kinds
-    .probePreFrame = nullptr,  // likewise: no probe callback
+    .probePreFrame = nullptr,  // callers test for it: no probe callback
     .strMove = nullptr,        // likewise: nothing moves
+    .renderFlags = LeastRenderFlags,
+    .sndPlayVol = LeastSndPlayVol,
+    .sndPlayAtObject = LeastSndPlayAtObject,
+    .fxgroupLaunchAtNode = LeastFxgroupLaunchAtNode,
 };
 
 }  // namespace
@@ -49,8 +56,9 @@ void ObjSetHooks(const ObjHooks* h) {
               &ObjHooks::resFind, &ObjHooks::drawListsInit, &ObjHooks::drawListRemove,
               &ObjHooks::deleteDisplayLists, &ObjHooks::camUtilInit,
               &ObjHooks::particleEmitterFree, &ObjHooks::physJointsRelease,
-              &ObjHooks::smInstanceRelease, &ObjHooks::fxplaneClear, &ObjHooks::refresh,
-              &ObjHooks::probePreFrame, &ObjHooks::strMove);
+              &ObjHooks::smInstanceRelease, &ObjHooks::fxplaneClear, &ObjHooks::probePreFrame,
+              &ObjHooks::strMove, &ObjHooks::renderFlags, &ObjHooks::sndPlayVol,
+              &ObjHooks::sndPlayAtObject, &ObjHooks::fxgroupLaunchAtNode);
 }
 
 const ObjHooks* ObjGetHooks() { return &gObjHooks; }

@@ -5,7 +5,11 @@
 
 #include "core/clock.h"
 #include "core/sys.h"
+#include "objects/anim.h"
+#include "objects/col.h"
 #include "objects/obj_local.h"
+#include "objects/objects.h"
+#include "objects/xform.h"
 
 namespace {
 
@@ -72,6 +76,17 @@ int ObjSignalKids(Obj* obj, int signal, intptr_t data, bool* taken, bool* anyHan
     }
   }
   return 0;
+}
+
+// An animation is evaluated at the current clock, and put on the ground when it follows it.
+void ObjRefreshAni(ObjAniRes* ani) {
+  Res* res = ani->h.res;
+  if (!res || res->lnk.sub != RES_KAN || !res->data) return;
+  ObjAniEvaluate(ani, res, GameClockMsFloat);
+  const uint32_t follow = ANIF_EVALUATED | ANIF_GROUND;
+  if ((ani->aniFlags & follow) != follow) return;
+  ani->aniFlags &= ~ANIF_EVALUATED;
+  ObjAniGroundFollow(ani);
 }
 
 }  // namespace
@@ -155,8 +170,12 @@ int ObjRefresh(Obj* obj) {
       return ObjSeqStep(seq, seq->program);
     return 0;
   }
-  if (obj->lnk.sub == OBJ_CAM) SysLockup(OBJ_LOCKUP_CAM_REFRESH);
-  if (gObjHooks.refresh) gObjHooks.refresh(obj);
+  if (obj->lnk.sub == OBJ_CAM) {
+    SysLockup(OBJ_LOCKUP_CAM_REFRESH);
+    auto* lookAt = reinterpret_cast<ObjAniRes*>(ObjFindKid(obj, OBJ_ANI));
+    return ObjCamPlace(reinterpret_cast<ObjCam*>(obj), lookAt);
+  }
+  if (obj->lnk.sub == OBJ_ANI) ObjRefreshAni(reinterpret_cast<ObjAniRes*>(obj));
   return 0;
 }
 

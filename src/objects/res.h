@@ -9,13 +9,17 @@
 // Resource types the object layer looks at.
 enum : uint8_t {
   RES_GROUP = 1,
+  RES_D2 = 4,
   RES_CAMERA = 6,
   RES_KAN = 7,
   RES_SKELETON = 8,
+  RES_D3 = 9,
   RES_SEQUENCE = 11,
   RES_LIGHT = 12,
+  RES_COL = 14,
   RES_STATEMACHINE = 24,  // a state-machine class
   RES_PROGRAM = 25,       // state-machine program; data begins with the program's name text
+  RES_SKW = 26,
 };
 
 // Link flags (Res::lnk.flags).

@@ -1,0 +1,12 @@
+// The frame clock of object time.
+#include "objects/objects.h"
+
+int32_t FrameStepMs;
+uint32_t GameClockMs;
+float GameClockMsFloat;
+
+void ObjSetFrameClock(int32_t stepMs, uint32_t clockMs) {
+  FrameStepMs = stepMs;
+  GameClockMs = clockMs;
+  GameClockMsFloat = float(clockMs);
+}
