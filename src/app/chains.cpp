@@ -212,6 +212,9 @@ int AppOpenWindow(const SysState* st) {
 void AppShutdownChain() {
   WndStop();
   GameShutdown();
+  // Blocks that are not saved each frame (reset stamps, the watchdog count) would otherwise hold
+  // their last counts only in memory; the store does nothing before the audits were loaded.
+  AudFlushAll();
   FbClose();
   ObjClose();
   SmClose();  // the classes and programs, before the resource tree that holds them
