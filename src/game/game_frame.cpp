@@ -14,7 +14,7 @@
 #include "objects/objects.h"
 
 static bool g_started;
-static uint32_t g_frameClock;  // game time of the processes until the game's own clock exists
+static uint32_t g_frameClock;  // game time: the processes' time base, advanced by each frame
 static uint64_t g_lastWallMs;
 
 uint32_t* GameFrameClock() { return &g_frameClock; }
