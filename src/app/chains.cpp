@@ -150,13 +150,14 @@ int AppStartServices(SysState* st) {
   snprintf(g_clientUnit, sizeof(g_clientUnit), "%s", unitName);
   NetRefreshServers(0);
   NetFindCertPaths();
-  g_clientCfg = {};
-  g_clientCfg.messageDir = "/ordwynuser/messages";
-  g_clientCfg.queryCacheDir = "/ordwynuser/querycache";
-  g_clientCfg.auditDir = st->audDir;
-  g_clientCfg.downloadDir = "/ordwynuser/downloads";
-  g_clientCfg.unitName = g_clientUnit;
-  g_clientCfg.networkAvailable = AppNetworkAvailable;
+  g_clientCfg = {
+      .messageDir = "/ordwynuser/messages",
+      .queryCacheDir = "/ordwynuser/querycache",
+      .auditDir = st->audDir,
+      .downloadDir = "/ordwynuser/downloads",
+      .unitName = g_clientUnit,
+      .networkAvailable = AppNetworkAvailable,
+  };
   return AppRunServices(kServices, int(sizeof(kServices) / sizeof(kServices[0])));
 }
 
