@@ -37,8 +37,10 @@ build() {  # build DIR [cmake options...] [-- targets...]
   cmake --build "$dir" -j "$jobs" "${targets[@]}"
 }
 
+# -noreset: an X server resets when its last client leaves, and a test that connects during the
+# reset fails to open the display (seen with one connection closed right before the next).
 with_display() {
-  if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; fi
+  if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"; fi
 }
 
 run() {
