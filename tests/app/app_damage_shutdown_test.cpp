@@ -32,7 +32,7 @@ std::vector<int32_t> RtimesWords(const std::string& file) {
   return words;
 }
 
-TEST(AppStore, ATruncatedTypeHeaderIsLoggedOnceAndRetriedOnceAFrame) {
+TEST(AppDamagedData, ATruncatedTypeHeaderIsLoggedOnceAndRetriedOnceAFrame) {
   Xvfb x;
   ASSERT_TRUE(x.Start()) << "Xvfb did not start";
   Display* dpy = x.Watch();
@@ -80,7 +80,7 @@ TEST(AppStore, ATruncatedTypeHeaderIsLoggedOnceAndRetriedOnceAFrame) {
   EXPECT_NE(IndexOf(lines, std::regex("Shutdown complete")), std::string::npos);
 }
 
-TEST(AppStore, ResetStampsThatOnlyLiveInMemorySurviveSigterm) {
+TEST(AppShutdown, ResetStampsThatOnlyLiveInMemorySurviveSigterm) {
   Xvfb x;
   ASSERT_TRUE(x.Start()) << "Xvfb did not start";
   Display* dpy = x.Watch();
