@@ -78,7 +78,9 @@ fuzz() {  # every fuzz target for a bounded time, side by side; any finding fail
 }
 
 tsan() {  # the tests labelled "threads", in a build of their own with ThreadSanitizer
-  build build-tsan -DQUENDLE_TSAN=ON -DQUENDLE_BENCH=OFF -DQUENDLE_FUZZ=OFF -- quendle_thread_tests
+  # Unoptimised: it builds in two thirds of the time, and the checker sees every access either way.
+  build build-tsan -DQUENDLE_TSAN=ON -DQUENDLE_BENCH=OFF -DQUENDLE_FUZZ=OFF -DCMAKE_BUILD_TYPE=Debug \
+    -- quendle_thread_tests
   # The suppressions name only the software GL driver, whose render threads are not instrumented.
   (cd build-tsan && TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$here/tests/support/tsan.supp} \
     with_display ctest --output-on-failure -j "$jobs" --timeout 300 -L threads)
