@@ -78,10 +78,10 @@ fuzz() {  # every fuzz target for a bounded time, side by side; any finding fail
 }
 
 tsan() {  # the tests labelled "threads", in a build of their own with ThreadSanitizer
-  # Unoptimised: it builds in two thirds of the time, and the checker sees every access either way.
+  # Unoptimised: it builds in about 60% of the time, and the checker sees every access either way.
   build build-tsan -DQUENDLE_TSAN=ON -DQUENDLE_BENCH=OFF -DQUENDLE_FUZZ=OFF -DCMAKE_BUILD_TYPE=Debug \
     -- quendle_thread_tests
-  # The suppressions name only the software GL driver, whose render threads are not instrumented.
+  # The suppressions name only the software GL driver and its libraries, whose threads are not instrumented.
   (cd build-tsan && TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$here/tests/support/tsan.supp} \
     with_display ctest --output-on-failure -j "$jobs" --timeout 300 -L threads)
 }
@@ -103,5 +103,5 @@ case "${1:-}" in
   tsan) deps; tsan ;;
   deps) deps ;;
   fuzz) deps; fuzz ;;
-  *) echo "usage: tools/setup.sh run|test|deps|fuzz" >&2; exit 2 ;;
+  *) echo "usage: tools/setup.sh run|test|tsan|deps|fuzz" >&2; exit 2 ;;
 esac
