@@ -81,7 +81,8 @@ tsan() {  # the tests labelled "threads", in a build of their own with ThreadSan
   # Unoptimised: it builds in about 60% of the time, and the checker sees every access either way.
   build build-tsan -DQUENDLE_TSAN=ON -DQUENDLE_BENCH=OFF -DQUENDLE_FUZZ=OFF -DCMAKE_BUILD_TYPE=Debug \
     -- quendle_thread_tests
-  # The suppressions name only the software GL driver and its libraries, whose threads are not instrumented.
+  # The suppressions name only the software GL driver and its libraries: their threads are not
+  # instrumented.
   (cd build-tsan && TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$here/tests/support/tsan.supp} \
     with_display ctest --output-on-failure -j "$jobs" --timeout 300 -L threads)
 }
