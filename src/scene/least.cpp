@@ -1,4 +1,5 @@
-// The least this subsystem offers to the chains until its package builds it.
+// Stand-in scene layer: triggers, post effects and particles have nothing to set up, so their
+// init hooks succeed.
 #include "scene/scene.h"
 
 int TriggersInit() { return 0; }
