@@ -47,6 +47,8 @@ int CipherFileWrite(CipherFile* cf, const void* data, int* len);
 int CipherFileClose(CipherFile* cf);  // 0, or 3 when flushing the final block failed
 void CipherFileFree(CipherFile* cf);
 int CipherFileAtEnd(const CipherFile* cf);
+// The destination is written beside itself and renamed over the old one only when whole, so a
+// failure leaves the old destination (or none). 0, 2, 3, or the cipher file's code.
 int CipherFileDecryptToFile(const char* src, const char* dst, int decrypt, unsigned kind,
                             const uint8_t* key, int keyLen, const uint8_t* iv, int ivLen);
 
@@ -78,8 +80,9 @@ int CryptStreamRead(CryptStream* s, void* buf, int* len);
 int CryptStreamWrite(CryptStream* s, const void* data, int* len);
 int CryptStreamClose(CryptStream* s);
 int CryptStreamAtEnd(const CryptStream* s);
-// direction 1: enciphered -> plain; 0: plain -> enciphered. 0, 2 bad arguments, 3 file failure,
-// or the stream's code.
+// direction 1: enciphered -> plain; 0: plain -> enciphered. The file written (plain or
+// enciphered) replaces the old one only when whole, as in CipherFileDecryptToFile. 0, 2 bad
+// arguments, 3 file failure, or the stream's code.
 int CryptStreamToFile(const char* plainPath, const char* encPath, int direction, unsigned kind,
                       int lengthPrefix, const uint8_t* key, int keyLen, const uint8_t* iv,
                       int ivLen);
@@ -111,7 +114,8 @@ enum CryptDataFault {
 int FsReadCipherFileWhy(const char* path, char** out, int* outLen, int* why);
 // A short text for a CryptDataFault ("missing", "cannot be deciphered (bad final block)", ...).
 const char* CryptDataFaultText(int why);
-// Writes content as a data file under the name-derived key (the tool's direction). 0 or a code.
+// Writes content as a data file under the name-derived key (the tool's direction), replacing the
+// old file only when whole. 0 or a code.
 int FsWriteCipherFile(const char* path, const void* data, int len);
 
 // ---- key material: a settings file in the data tree, the compiled defaults when absent ----

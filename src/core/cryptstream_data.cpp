@@ -8,6 +8,7 @@
 
 #include "core/crypt.h"
 #include "core/cryptstream.h"
+#include "core/fs.h"
 #include "core/mem.h"
 #include "core/root.h"
 
@@ -62,7 +63,7 @@ int CryptDataFileKey(const char* path, uint8_t key[32], uint8_t iv[16]) {
   int n = NamePart(path, name);
   if (n == 0) return CRYPT_EARGS;
   int rc = CryptMixBytes(CryptKeyTable(), CRYPT_KEY_TABLE, name, n, key, 32);
-  if (rc == 0) rc = CryptMixBytes(CryptIvTable(), CRYPT_IV_TABLE, name, n, iv, 16);
+  if (rc == CRYPT_OK) rc = CryptMixBytes(CryptIvTable(), CRYPT_IV_TABLE, name, n, iv, 16);
   OPENSSL_cleanse(name, sizeof name);
   return rc;
 }
@@ -161,19 +162,31 @@ const char* CryptDataFaultText(int why) {
   }
 }
 
+// Written beside the destination and renamed over it when whole, under the destination's key.
 int FsWriteCipherFile(const char* path, const void* data, int len) {
   if (!path || (!data && len > 0) || len < 0) return CRYPT_EARGS;
+  uint8_t key[32], iv[16];
+  int rc = CryptDataFileKey(path, key, iv);
+  if (rc != CRYPT_OK) return rc;
+  FsReplace out;
   CryptStream s;
-  int rc = CryptDataFileOpen(&s, path, CRYPT_STREAM_WRITE);
-  if (rc != 0) return rc;
-  uint8_t word[4];
-  for (int i = 0; i < 4; i++) word[i] = (uint8_t)((uint32_t)len >> (8 * i));
-  int n = 4;
-  rc = CryptStreamWrite(&s, word, &n);
-  if (rc == 0 && len > 0) {
-    n = len;
-    rc = CryptStreamWrite(&s, data, &n);
+  rc = FsReplaceBegin(&out, path) == 0 ? CRYPT_OK : CRYPT_EFAIL;
+  if (rc == CRYPT_OK) rc = CryptStreamOpen(&s, CRYPT_STREAM_WRITE, CRYPT_KIND_BF_CBC, out.tmp, key, 32, iv, 16);
+  OPENSSL_cleanse(key, sizeof key);
+  OPENSSL_cleanse(iv, sizeof iv);
+  if (rc == CRYPT_OK) {
+    uint8_t word[4];
+    for (int i = 0; i < 4; i++) word[i] = (uint8_t)((uint32_t)len >> (8 * i));
+    int n = 4;
+    rc = CryptStreamWrite(&s, word, &n);
+    if (rc == CRYPT_OK && len > 0) {
+      n = len;
+      rc = CryptStreamWrite(&s, data, &n);
+    }
+    int crc = CryptStreamClose(&s);
+    if (rc == CRYPT_OK) rc = crc;
   }
-  int crc = CryptStreamClose(&s);
-  return rc != 0 ? rc : crc;
+  if (rc == CRYPT_OK && FsReplaceCommit(&out) != 0) rc = CRYPT_EFAIL;
+  FsReplaceAbort(&out);
+  return rc;
 }

@@ -54,3 +54,19 @@ int FsRename(const char* from, const char* to);  // 0, or Q7_ERR_RENAME
 int FsRemove(const char* path);                  // 0, or Q7_ERR_REMOVE
 // Creates every folder of the path (mode 0750); existing folders are fine. 0, or -1.
 int FsMakePath(const char* path);
+
+// Replacing a file whole: Begin reserves a temporary file beside dst (tmp for the engine's
+// functions, which resolve it under the root; tmpReal for direct system calls); the caller writes
+// it and closes it; Commit syncs it, renames it over dst and syncs the folder, so a failure at any
+// point leaves the old dst (or none), never a partial one. Abort removes the temporary.
+struct FsReplace {
+  char tmp[FS_PATH_MAX];
+  char tmpReal[FS_PATH_MAX];
+  char dstReal[FS_PATH_MAX];
+  int active;  // the temporary exists and is ours
+};
+int FsReplaceBegin(FsReplace* r, const char* dst);  // 0, or Q7_ERR_OPEN (folder missing, ...)
+// 0; Q7_ERR_WRITE (sync failed) or Q7_ERR_RENAME, the temporary removed; Q7_ERR_NOT_OPEN when
+// nothing was begun.
+int FsReplaceCommit(FsReplace* r);
+void FsReplaceAbort(FsReplace* r);  // safe to repeat, and after a commit
