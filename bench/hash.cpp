@@ -1,10 +1,22 @@
-// Hash table insert and find of 100,000 integer and name keys against std::unordered_map.
-// The table never grows, so it is measured with the default 256 buckets and with a count an
-// owner would choose for this many keys.
+// Hash table insert and find of 100,000 integer and name keys against std::unordered_map at the
+// same load factor. The table never grows, so both are measured with the default 256 buckets and
+// with a count an owner would choose for this many keys; the peer is given the same bucket count
+// and a maximum load factor it never reaches, so it does not rehash either.
+//
+// The name peer is a transparent-hash map: it finds by std::string_view without building a
+// std::string per look-up, as the engine's callers hold C strings. Its hasher is not noexcept, so
+// libstdc++ keeps each node's hash code (as it does for std::hash<std::string>) and compares the
+// codes before the keys, as our table compares each entry's full 32-bit hash before its name.
+//
+// BM_FindRatio runs ours and the peer over the same keys in one iteration and reports
+// ratio = our time / the peer's time.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -37,90 +49,181 @@ const std::vector<std::string>& NameKeys() {
   return keys;
 }
 
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+using PeerNames = std::unordered_map<std::string, void*, NameHash, std::equal_to<>>;
+using PeerInts = std::unordered_map<uint32_t, void*>;
+
+// The peer at our bucket count, with a maximum load factor above the one it will reach.
+template <typename Map>
+void ShapeLike(Map* m, int buckets) {
+  m->max_load_factor(2.0f * float(kKeys) / float(buckets) + 1.0f);
+  m->rehash(size_t(buckets));
+}
+
+template <typename Map>
+void NoteShape(benchmark::State& state, const Map& m) {
+  state.counters["buckets"] = double(m.bucket_count());
+  state.counters["load"] = double(m.load_factor());
+}
+
+void FillInts(HashTable* t, int buckets) {
+  HashInit(t, buckets, nullptr, nullptr);
+  for (uint32_t k : IntKeys()) HashSetInt(t, k, t, 0);
+}
+
+void FillNames(HashTable* t, int buckets) {
+  HashInit(t, buckets, nullptr, nullptr);
+  for (const auto& k : NameKeys()) HashSetName(t, k.c_str(), t, 0);
+}
+
+void FillPeer(PeerInts* m, int buckets) {
+  ShapeLike(m, buckets);
+  for (uint32_t k : IntKeys()) (*m)[k] = m;
+}
+
+void FillPeer(PeerNames* m, int buckets) {
+  ShapeLike(m, buckets);
+  for (const auto& k : NameKeys()) (*m)[k] = m;
+}
+
+void FindAllInts(const HashTable* t) {
+  for (uint32_t k : IntKeys()) benchmark::DoNotOptimize(HashGetInt(t, k, nullptr));
+}
+
+void FindAllNames(const HashTable* t) {
+  for (const auto& k : NameKeys()) benchmark::DoNotOptimize(HashGetName(t, k.c_str(), nullptr));
+}
+
+void FindAllPeer(const PeerInts& m) {
+  for (uint32_t k : IntKeys()) benchmark::DoNotOptimize(m.find(k));
+}
+
+// Through C strings, as the engine's callers hold them.
+void FindAllPeer(const PeerNames& m) {
+  for (const auto& k : NameKeys()) benchmark::DoNotOptimize(m.find(std::string_view(k.c_str())));
+}
+
 void BM_HashIntInsert(benchmark::State& state) {
   for (auto _ : state) {
     HashTable t;
-    HashInit(&t, (int)state.range(0), nullptr, nullptr);
-    for (uint32_t k : IntKeys()) HashSetInt(&t, k, &t, 0);
+    FillInts(&t, int(state.range(0)));
     benchmark::ClobberMemory();
     HashFree(&t);
+  }
+  state.SetItemsProcessed(state.iterations() * kKeys);
+}
+
+void BM_PeerIntInsert(benchmark::State& state) {
+  for (auto _ : state) {
+    PeerInts m;
+    FillPeer(&m, int(state.range(0)));
+    benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * kKeys);
 }
 
 void BM_HashIntFind(benchmark::State& state) {
   HashTable t;
-  HashInit(&t, (int)state.range(0), nullptr, nullptr);
-  for (uint32_t k : IntKeys()) HashSetInt(&t, k, &t, 0);
-  for (auto _ : state)
-    for (uint32_t k : IntKeys()) benchmark::DoNotOptimize(HashGetInt(&t, k, nullptr));
+  FillInts(&t, int(state.range(0)));
+  for (auto _ : state) FindAllInts(&t);
   state.SetItemsProcessed(state.iterations() * kKeys);
   HashFree(&t);
 }
 
-void BM_StdIntInsert(benchmark::State& state) {
-  for (auto _ : state) {
-    std::unordered_map<uint32_t, void*> m;
-    for (uint32_t k : IntKeys()) m[k] = &m;
-    benchmark::ClobberMemory();
-  }
+void BM_PeerIntFind(benchmark::State& state) {
+  PeerInts m;
+  FillPeer(&m, int(state.range(0)));
+  for (auto _ : state) FindAllPeer(m);
   state.SetItemsProcessed(state.iterations() * kKeys);
-}
-
-void BM_StdIntFind(benchmark::State& state) {
-  std::unordered_map<uint32_t, void*> m;
-  for (uint32_t k : IntKeys()) m[k] = &m;
-  for (auto _ : state)
-    for (uint32_t k : IntKeys()) benchmark::DoNotOptimize(m.find(k));
-  state.SetItemsProcessed(state.iterations() * kKeys);
+  NoteShape(state, m);
 }
 
 void BM_HashNameInsert(benchmark::State& state) {
   for (auto _ : state) {
     HashTable t;
-    HashInit(&t, (int)state.range(0), nullptr, nullptr);
-    for (const auto& k : NameKeys()) HashSetName(&t, k.c_str(), &t, 0);
+    FillNames(&t, int(state.range(0)));
     benchmark::ClobberMemory();
     HashFree(&t);
   }
   state.SetItemsProcessed(state.iterations() * kKeys);
 }
 
-void BM_HashNameFind(benchmark::State& state) {
-  HashTable t;
-  HashInit(&t, (int)state.range(0), nullptr, nullptr);
-  for (const auto& k : NameKeys()) HashSetName(&t, k.c_str(), &t, 0);
-  for (auto _ : state)
-    for (const auto& k : NameKeys()) benchmark::DoNotOptimize(HashGetName(&t, k.c_str(), nullptr));
-  state.SetItemsProcessed(state.iterations() * kKeys);
-  HashFree(&t);
-}
-
-void BM_StdNameInsert(benchmark::State& state) {
+void BM_PeerNameInsert(benchmark::State& state) {
   for (auto _ : state) {
-    std::unordered_map<std::string, void*> m;
-    for (const auto& k : NameKeys()) m[k] = &m;
+    PeerNames m;
+    FillPeer(&m, int(state.range(0)));
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * kKeys);
 }
 
-void BM_StdNameFind(benchmark::State& state) {
-  std::unordered_map<std::string, void*> m;
-  for (const auto& k : NameKeys()) m[k] = &m;
-  // Look up through C strings, as the engine's callers hold them.
-  for (auto _ : state)
-    for (const auto& k : NameKeys()) benchmark::DoNotOptimize(m.find(k.c_str()));
+void BM_HashNameFind(benchmark::State& state) {
+  HashTable t;
+  FillNames(&t, int(state.range(0)));
+  for (auto _ : state) FindAllNames(&t);
   state.SetItemsProcessed(state.iterations() * kKeys);
+  HashFree(&t);
+}
+
+void BM_PeerNameFind(benchmark::State& state) {
+  PeerNames m;
+  FillPeer(&m, int(state.range(0)));
+  for (auto _ : state) FindAllPeer(m);
+  state.SetItemsProcessed(state.iterations() * kKeys);
+  NoteShape(state, m);
+}
+
+// range(0): 0 integer keys, 1 name keys; range(1): buckets. Ours and the peer alternate within
+// each iteration, so a change of machine load falls on both.
+void BM_FindRatio(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  bool names = state.range(0) == 1;
+  int buckets = int(state.range(1));
+  HashTable t;
+  PeerInts ints;
+  PeerNames strs;
+  if (names) {
+    FillNames(&t, buckets);
+    FillPeer(&strs, buckets);
+  } else {
+    FillInts(&t, buckets);
+    FillPeer(&ints, buckets);
+  }
+  double oursNs = 0, peerNs = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    names ? FindAllNames(&t) : FindAllInts(&t);
+    auto t1 = Clock::now();
+    names ? FindAllPeer(strs) : FindAllPeer(ints);
+    auto t2 = Clock::now();
+    oursNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
+    peerNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+  }
+  double finds = double(kKeys) * double(state.iterations());
+  state.counters["ours_ns"] = oursNs / finds;
+  state.counters["peer_ns"] = peerNs / finds;
+  state.counters["ratio"] = peerNs > 0 ? oursNs / peerNs : 0;
+  if (names) NoteShape(state, strs);
+  else NoteShape(state, ints);
+  HashFree(&t);
 }
 
 }  // namespace
 
 BENCHMARK(BM_HashIntInsert)->Arg(256)->Arg(131072)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StdIntInsert)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerIntInsert)->Arg(256)->Arg(131072)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HashIntFind)->Arg(256)->Arg(131072)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StdIntFind)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerIntFind)->Arg(256)->Arg(131072)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HashNameInsert)->Arg(256)->Arg(131072)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StdNameInsert)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerNameInsert)->Arg(256)->Arg(131072)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HashNameFind)->Arg(256)->Arg(131072)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StdNameFind)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerNameFind)->Arg(256)->Arg(131072)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindRatio)
+    ->Args({0, 256})
+    ->Args({0, 131072})
+    ->Args({1, 256})
+    ->Args({1, 131072})
+    ->Unit(benchmark::kMillisecond);
