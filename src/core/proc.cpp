@@ -335,7 +335,7 @@ int ProcInit() {
   NodeListInit(&g.live);
   NodeListInit(&g.freeList);
   g.inited = true;
-  SysFaultHooks hooks = {nullptr, nullptr, ProcNameForFault};
+  const SysFaultHooks hooks = {.currentProc = ProcNameForFault};
   SysSetFaultHooks(&hooks);
   ProcOverflowInstall();
   return 0;
