@@ -3,13 +3,15 @@
 // with a count an owner would choose for this many keys; the peer is given the same bucket count
 // and a maximum load factor it never reaches, so it does not rehash either.
 //
-// The name peer is a transparent-hash map: it finds by std::string_view without building a
-// std::string per look-up, as the engine's callers hold C strings. Its hasher is not noexcept, so
-// libstdc++ keeps each node's hash code (as it does for std::hash<std::string>) and compares the
-// codes before the keys, as our table compares each entry's full 32-bit hash before its name.
+// The peer maps each key to what our entry gives back: a data pointer and its size. The name
+// peer is a transparent-hash map: it finds by std::string_view without building a std::string
+// per look-up, as the engine's callers hold C strings. Its hasher is not noexcept, so libstdc++
+// keeps each node's hash code (as it does for std::hash<std::string>) and compares the codes
+// before the keys, as our table compares each entry's full 32-bit hash before its name.
 //
-// BM_FindRatio runs ours and the peer over the same keys in one iteration and reports
-// ratio = our time / the peer's time.
+// BM_FindRatio times ours and the peer over the same keys once each per iteration, alternating,
+// and reports ratio = our best pass / the peer's best pass (the best pass is the one least
+// disturbed by other work on the machine), with the mean times beside it.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -53,8 +55,12 @@ struct NameHash {
   using is_transparent = void;
   size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
-using PeerNames = std::unordered_map<std::string, void*, NameHash, std::equal_to<>>;
-using PeerInts = std::unordered_map<uint32_t, void*>;
+struct PeerValue {
+  void* data;
+  int size;
+};
+using PeerNames = std::unordered_map<std::string, PeerValue, NameHash, std::equal_to<>>;
+using PeerInts = std::unordered_map<uint32_t, PeerValue>;
 
 // The peer at our bucket count, with a maximum load factor above the one it will reach.
 template <typename Map>
@@ -81,12 +87,12 @@ void FillNames(HashTable* t, int buckets) {
 
 void FillPeer(PeerInts* m, int buckets) {
   ShapeLike(m, buckets);
-  for (uint32_t k : IntKeys()) (*m)[k] = m;
+  for (uint32_t k : IntKeys()) (*m)[k] = {m, 0};
 }
 
 void FillPeer(PeerNames* m, int buckets) {
   ShapeLike(m, buckets);
-  for (const auto& k : NameKeys()) (*m)[k] = m;
+  for (const auto& k : NameKeys()) (*m)[k] = {m, 0};
 }
 
 void FindAllInts(const HashTable* t) {
@@ -98,12 +104,13 @@ void FindAllNames(const HashTable* t) {
 }
 
 void FindAllPeer(const PeerInts& m) {
-  for (uint32_t k : IntKeys()) benchmark::DoNotOptimize(m.find(k));
+  for (uint32_t k : IntKeys()) benchmark::DoNotOptimize(m.find(k)->second.data);
 }
 
 // Through C strings, as the engine's callers hold them.
 void FindAllPeer(const PeerNames& m) {
-  for (const auto& k : NameKeys()) benchmark::DoNotOptimize(m.find(std::string_view(k.c_str())));
+  for (const auto& k : NameKeys())
+    benchmark::DoNotOptimize(m.find(std::string_view(k.c_str()))->second.data);
 }
 
 void BM_HashIntInsert(benchmark::State& state) {
@@ -192,20 +199,24 @@ void BM_FindRatio(benchmark::State& state) {
     FillInts(&t, buckets);
     FillPeer(&ints, buckets);
   }
-  double oursNs = 0, peerNs = 0;
+  double oursNs = 0, peerNs = 0, oursBest = 0, peerBest = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
     names ? FindAllNames(&t) : FindAllInts(&t);
     auto t1 = Clock::now();
     names ? FindAllPeer(strs) : FindAllPeer(ints);
     auto t2 = Clock::now();
-    oursNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
-    peerNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+    double ours = std::chrono::duration<double, std::nano>(t1 - t0).count();
+    double peer = std::chrono::duration<double, std::nano>(t2 - t1).count();
+    oursNs += ours;
+    peerNs += peer;
+    if (oursBest == 0 || ours < oursBest) oursBest = ours;
+    if (peerBest == 0 || peer < peerBest) peerBest = peer;
   }
   double finds = double(kKeys) * double(state.iterations());
   state.counters["ours_ns"] = oursNs / finds;
   state.counters["peer_ns"] = peerNs / finds;
-  state.counters["ratio"] = peerNs > 0 ? oursNs / peerNs : 0;
+  state.counters["ratio"] = peerBest > 0 ? oursBest / peerBest : 0;
   if (names) NoteShape(state, strs);
   else NoteShape(state, ints);
   HashFree(&t);
@@ -221,9 +232,6 @@ BENCHMARK(BM_HashNameInsert)->Arg(256)->Arg(131072)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_PeerNameInsert)->Arg(256)->Arg(131072)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HashNameFind)->Arg(256)->Arg(131072)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerNameFind)->Arg(256)->Arg(131072)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FindRatio)
-    ->Args({0, 256})
-    ->Args({0, 131072})
-    ->Args({1, 256})
-    ->Args({1, 131072})
-    ->Unit(benchmark::kMillisecond);
+// Five passes each at 256 buckets (a pass takes about a second), two seconds' worth at 131072.
+BENCHMARK(BM_FindRatio)->Args({0, 256})->Args({1, 256})->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindRatio)->Args({0, 131072})->Args({1, 131072})->MinTime(2.0)->Unit(benchmark::kMillisecond);

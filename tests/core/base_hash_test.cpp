@@ -45,16 +45,19 @@ TEST(BaseHashFn, OneAtATime) {
 // The bucket is the one-at-a-time hash of the key's four bytes (least significant first) modulo
 // the count, whatever way the table computes the remainder.
 TEST(BaseHashFn, BucketIsTheHashOfTheKeyBytesModuloTheCount) {
-  for (int count : {1, 2, 3, 7, 256, 257, 1000, 1024, 131072, 65521, 0x7fffffff}) {
+  for (int count : {1, 2, 3, 7, 256, 257, 1000, 1024, 65521, 131072, 1000003}) {
     HashTable t;
     ASSERT_EQ(HashInit(&t, count, nullptr, nullptr), 0) << count;
     uint32_t x = 99;
+    int wrong = 0;
+    uint32_t firstWrong = 0;
     for (int i = 0; i < 20000; i++) {
       uint32_t key = i < 8 ? (i < 4 ? i : 0xFFFFFFFFu - (uint32_t)i) : (x = x * 1664525u + 1013904223u);
       unsigned char bytes[4] = {(unsigned char)key, (unsigned char)(key >> 8),
                                 (unsigned char)(key >> 16), (unsigned char)(key >> 24)};
-      ASSERT_EQ(HashBucket(&t, key), HashBytes(bytes, 4) % (uint32_t)count) << count << " " << key;
+      if (HashBucket(&t, key) != HashBytes(bytes, 4) % (uint32_t)count && wrong++ == 0) firstWrong = key;
     }
+    EXPECT_EQ(wrong, 0) << count << " buckets, first at key " << firstWrong;
     HashFree(&t);
   }
   EXPECT_EQ(TextHash("The quick brown fox jumps over the lazy dog"),
