@@ -9,6 +9,11 @@
 // keeps each node's hash code (as it does for std::hash<std::string>) and compares the codes
 // before the keys, as our table compares each entry's full 32-bit hash before its name.
 //
+// Finds look the keys up in a shuffled order, the same for both: in insertion order a table built
+// in a fresh heap walks its entries in address order, which real look-ups do not. BM_FindRatio
+// fills both key by key in turn, so that what earlier runs left in the heap (freed entries come
+// back scattered) falls on both alike.
+//
 // BM_FindRatio times ours and the peer over the same keys once each per iteration, alternating,
 // and reports ratio = our best pass / the peer's best pass (the best pass is the one least
 // disturbed by other work on the machine), with the mean times beside it.
@@ -17,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -48,6 +54,39 @@ const std::vector<std::string>& NameKeys() {
     }
     return k;
   }();
+  return keys;
+}
+
+// A fixed permutation of 0..kKeys-1.
+const std::vector<int>& FindOrder() {
+  static std::vector<int> order = [] {
+    std::vector<int> o(kKeys);
+    for (int i = 0; i < kKeys; i++) o[i] = i;
+    uint32_t x = 7;
+    for (int i = kKeys - 1; i > 0; i--) {
+      x = x * 1103515245u + 12345u;
+      std::swap(o[i], o[x % uint32_t(i + 1)]);
+    }
+    return o;
+  }();
+  return order;
+}
+
+template <typename T>
+std::vector<T> Shuffled(const std::vector<T>& keys) {
+  std::vector<T> out;
+  out.reserve(keys.size());
+  for (int i : FindOrder()) out.push_back(keys[size_t(i)]);
+  return out;
+}
+
+const std::vector<uint32_t>& IntFindKeys() {
+  static std::vector<uint32_t> keys = Shuffled(IntKeys());
+  return keys;
+}
+
+const std::vector<std::string>& NameFindKeys() {
+  static std::vector<std::string> keys = Shuffled(NameKeys());
   return keys;
 }
 
@@ -96,20 +135,20 @@ void FillPeer(PeerNames* m, int buckets) {
 }
 
 void FindAllInts(const HashTable* t) {
-  for (uint32_t k : IntKeys()) benchmark::DoNotOptimize(HashGetInt(t, k, nullptr));
+  for (uint32_t k : IntFindKeys()) benchmark::DoNotOptimize(HashGetInt(t, k, nullptr));
 }
 
 void FindAllNames(const HashTable* t) {
-  for (const auto& k : NameKeys()) benchmark::DoNotOptimize(HashGetName(t, k.c_str(), nullptr));
+  for (const auto& k : NameFindKeys()) benchmark::DoNotOptimize(HashGetName(t, k.c_str(), nullptr));
 }
 
 void FindAllPeer(const PeerInts& m) {
-  for (uint32_t k : IntKeys()) benchmark::DoNotOptimize(m.find(k)->second.data);
+  for (uint32_t k : IntFindKeys()) benchmark::DoNotOptimize(m.find(k)->second.data);
 }
 
 // Through C strings, as the engine's callers hold them.
 void FindAllPeer(const PeerNames& m) {
-  for (const auto& k : NameKeys())
+  for (const auto& k : NameFindKeys())
     benchmark::DoNotOptimize(m.find(std::string_view(k.c_str()))->second.data);
 }
 
@@ -183,6 +222,25 @@ void BM_PeerNameFind(benchmark::State& state) {
   NoteShape(state, m);
 }
 
+// Both filled key by key in turn, so their entries come from the same heap in the same pattern
+// whatever earlier runs left in it.
+void FillBoth(HashTable* t, PeerInts* ints, PeerNames* strs, int buckets) {
+  HashInit(t, buckets, nullptr, nullptr);
+  if (ints) {
+    ShapeLike(ints, buckets);
+    for (uint32_t k : IntKeys()) {
+      HashSetInt(t, k, t, 0);
+      (*ints)[k] = {t, 0};
+    }
+  } else {
+    ShapeLike(strs, buckets);
+    for (const auto& k : NameKeys()) {
+      HashSetName(t, k.c_str(), t, 0);
+      (*strs)[k] = {t, 0};
+    }
+  }
+}
+
 // range(0): 0 integer keys, 1 name keys; range(1): buckets. Ours and the peer alternate within
 // each iteration, so a change of machine load falls on both.
 void BM_FindRatio(benchmark::State& state) {
@@ -192,13 +250,7 @@ void BM_FindRatio(benchmark::State& state) {
   HashTable t;
   PeerInts ints;
   PeerNames strs;
-  if (names) {
-    FillNames(&t, buckets);
-    FillPeer(&strs, buckets);
-  } else {
-    FillInts(&t, buckets);
-    FillPeer(&ints, buckets);
-  }
+  FillBoth(&t, names ? nullptr : &ints, names ? &strs : nullptr, buckets);
   double oursNs = 0, peerNs = 0, oursBest = 0, peerBest = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();

@@ -1,5 +1,6 @@
 #include "core/base/hash.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -9,35 +10,47 @@
 namespace {
 
 // The one-at-a-time rounds, shared by every form of the hash.
-inline uint32_t OatByte(uint32_t h, unsigned char c) {
+constexpr uint32_t OatByte(uint32_t h, unsigned char c) {
   h += c;
   h += h << 10;
   h ^= h >> 6;
   return h;
 }
 
-inline uint32_t OatFinish(uint32_t h) {
+constexpr uint32_t OatFinish(uint32_t h) {
   h += h << 3;
   h ^= h >> 11;
   h += h << 15;
   return h;
 }
 
-// The bucket of a hash: the hash of its four bytes, least significant first, modulo the count.
-// Lemire's multiply-based remainder gives the same result as % for every 32-bit value when the
-// count is at least 2 (bucketMagic 0 otherwise).
+// The state after the first byte, by its value: the first round of an integer key's bucket hash
+// is one load (a look-up is short, so more of them stay in flight while their entries load).
+constexpr std::array<uint32_t, 256> kOatFirst = [] {
+  std::array<uint32_t, 256> t{};
+  for (unsigned i = 0; i < 256; i++) t[i] = OatByte(0, static_cast<unsigned char>(i));
+  return t;
+}();
+
+// The bucket of a hash: the hash of its four bytes, least significant first, modulo the count,
+// by a mask when the count is a power of two and otherwise by Lemire's multiply-based remainder,
+// which equals % for every 32-bit value (a count of 1 has magic 0, giving 0).
 inline uint32_t BucketIndex(const HashTable* t, uint32_t key) {
-  uint32_t h = OatFinish(OatByte(OatByte(OatByte(OatByte(0, (unsigned char)key),
-                                                 (unsigned char)(key >> 8)),
-                                         (unsigned char)(key >> 16)),
-                                 (unsigned char)(key >> 24)));
-  if (!t->bucketMagic) return h % static_cast<uint32_t>(t->bucketCount);
+  uint32_t h = kOatFirst[key & 0xFF];
+  h = OatByte(h, static_cast<unsigned char>(key >> 8));
+  h = OatByte(h, static_cast<unsigned char>(key >> 16));
+  h = OatFinish(OatByte(h, static_cast<unsigned char>(key >> 24)));
+  if (t->bucketMask) return h & t->bucketMask;
   uint64_t low = t->bucketMagic * h;
   return static_cast<uint32_t>((static_cast<unsigned __int128>(low) * static_cast<uint32_t>(t->bucketCount)) >> 64);
 }
 
 uint64_t BucketMagic(int count) {
   return count >= 2 ? UINT64_MAX / static_cast<uint32_t>(count) + 1 : 0;
+}
+
+uint32_t BucketMask(int count) {
+  return count >= 2 && (count & (count - 1)) == 0 ? static_cast<uint32_t>(count - 1) : 0;
 }
 
 // One walk of the key's chain: the entry that match() accepts, or null with *tail set to the
@@ -169,6 +182,7 @@ int HashInit(HashTable* table, int bucketCount, AllocFn alloc, FreeFn free) {
   memset(table, 0, sizeof *table);
   table->bucketCount = bucketCount == 0 ? 256 : bucketCount;
   table->bucketMagic = BucketMagic(table->bucketCount);
+  table->bucketMask = BucketMask(table->bucketCount);
   AllocHooksSet(&table->hooks, alloc, free);
   size_t bytes = sizeof(HashEntry*) * static_cast<size_t>(table->bucketCount);
   table->buckets = static_cast<HashEntry**>(AllocHooksAlloc(&table->hooks, bytes));
@@ -281,6 +295,7 @@ int HashFree(HashTable* table) {
   table->buckets = nullptr;
   table->bucketCount = 0;
   table->bucketMagic = 0;
+  table->bucketMask = 0;
   table->hooks.alloc = nullptr;
   table->hooks.free = nullptr;
   return 0;

@@ -28,7 +28,9 @@ struct HashTable {
   HashEntry** buckets;
   int bucketCount;
   AllocHooks hooks;
-  uint64_t bucketMagic;  // set by HashInit: reduces a hash modulo bucketCount without a division
+  // Set by HashInit, so a hash is reduced modulo bucketCount without a division.
+  uint64_t bucketMagic;
+  uint32_t bucketMask;  // bucketCount - 1 when it is a power of two (from 2), else 0
 };
 
 typedef int (*HashEntryFn)(HashEntry* entry, void* user);
