@@ -16,7 +16,7 @@
 //
 // BM_FindRatio times ours and the peer over the same keys once each per iteration, alternating,
 // and reports ratio = our best pass / the peer's best pass (the best pass is the one least
-// disturbed by other work on the machine), with the mean times beside it.
+// disturbed by other work on the machine), with the mean times and their ratio beside it.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -134,21 +134,25 @@ void FillPeer(PeerNames* m, int buckets) {
   for (const auto& k : NameKeys()) (*m)[k] = {m, 0};
 }
 
-void FindAllInts(const HashTable* t) {
-  for (uint32_t k : IntFindKeys()) benchmark::DoNotOptimize(HashGetInt(t, k, nullptr));
+// shuffled false: the keys in insertion order.
+void FindAllInts(const HashTable* t, bool shuffled = true) {
+  for (uint32_t k : shuffled ? IntFindKeys() : IntKeys())
+    benchmark::DoNotOptimize(HashGetInt(t, k, nullptr));
 }
 
-void FindAllNames(const HashTable* t) {
-  for (const auto& k : NameFindKeys()) benchmark::DoNotOptimize(HashGetName(t, k.c_str(), nullptr));
+void FindAllNames(const HashTable* t, bool shuffled = true) {
+  for (const auto& k : shuffled ? NameFindKeys() : NameKeys())
+    benchmark::DoNotOptimize(HashGetName(t, k.c_str(), nullptr));
 }
 
-void FindAllPeer(const PeerInts& m) {
-  for (uint32_t k : IntFindKeys()) benchmark::DoNotOptimize(m.find(k)->second.data);
+void FindAllPeer(const PeerInts& m, bool shuffled = true) {
+  for (uint32_t k : shuffled ? IntFindKeys() : IntKeys())
+    benchmark::DoNotOptimize(m.find(k)->second.data);
 }
 
 // Through C strings, as the engine's callers hold them.
-void FindAllPeer(const PeerNames& m) {
-  for (const auto& k : NameFindKeys())
+void FindAllPeer(const PeerNames& m, bool shuffled = true) {
+  for (const auto& k : shuffled ? NameFindKeys() : NameKeys())
     benchmark::DoNotOptimize(m.find(std::string_view(k.c_str()))->second.data);
 }
 
@@ -241,12 +245,14 @@ void FillBoth(HashTable* t, PeerInts* ints, PeerNames* strs, int buckets) {
   }
 }
 
-// range(0): 0 integer keys, 1 name keys; range(1): buckets. Ours and the peer alternate within
+// range(0): 0 integer keys, 1 name keys; range(1): buckets; range(2): 1 shuffled order, 0 the
+// insertion order (kept for comparison: see the note at the top). Ours and the peer alternate within
 // each iteration, so a change of machine load falls on both.
 void BM_FindRatio(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   bool names = state.range(0) == 1;
   int buckets = int(state.range(1));
+  bool shuffled = state.range(2) != 0;
   HashTable t;
   PeerInts ints;
   PeerNames strs;
@@ -254,9 +260,9 @@ void BM_FindRatio(benchmark::State& state) {
   double oursNs = 0, peerNs = 0, oursBest = 0, peerBest = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
-    names ? FindAllNames(&t) : FindAllInts(&t);
+    names ? FindAllNames(&t, shuffled) : FindAllInts(&t, shuffled);
     auto t1 = Clock::now();
-    names ? FindAllPeer(strs) : FindAllPeer(ints);
+    names ? FindAllPeer(strs, shuffled) : FindAllPeer(ints, shuffled);
     auto t2 = Clock::now();
     double ours = std::chrono::duration<double, std::nano>(t1 - t0).count();
     double peer = std::chrono::duration<double, std::nano>(t2 - t1).count();
@@ -269,6 +275,7 @@ void BM_FindRatio(benchmark::State& state) {
   state.counters["ours_ns"] = oursNs / finds;
   state.counters["peer_ns"] = peerNs / finds;
   state.counters["ratio"] = peerBest > 0 ? oursBest / peerBest : 0;
+  state.counters["mean_ratio"] = peerNs > 0 ? oursNs / peerNs : 0;
   if (names) NoteShape(state, strs);
   else NoteShape(state, ints);
   HashFree(&t);
@@ -285,5 +292,11 @@ BENCHMARK(BM_PeerNameInsert)->Arg(256)->Arg(131072)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_HashNameFind)->Arg(256)->Arg(131072)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PeerNameFind)->Arg(256)->Arg(131072)->Unit(benchmark::kMillisecond);
 // Five passes each at 256 buckets (a pass takes about a second), two seconds' worth at 131072.
-BENCHMARK(BM_FindRatio)->Args({0, 256})->Args({1, 256})->Iterations(5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_FindRatio)->Args({0, 131072})->Args({1, 131072})->MinTime(2.0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindRatio)
+    ->ArgsProduct({{0, 1}, {256}, {1, 0}})
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindRatio)
+    ->ArgsProduct({{0, 1}, {131072}, {1, 0}})
+    ->MinTime(2.0)
+    ->Unit(benchmark::kMillisecond);
