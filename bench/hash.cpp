@@ -22,10 +22,10 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
-#include <utility>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/base/hash.h"
@@ -246,8 +246,8 @@ void FillBoth(HashTable* t, PeerInts* ints, PeerNames* strs, int buckets) {
 }
 
 // range(0): 0 integer keys, 1 name keys; range(1): buckets; range(2): 1 shuffled order, 0 the
-// insertion order (kept for comparison: see the note at the top). Ours and the peer alternate within
-// each iteration, so a change of machine load falls on both.
+// insertion order (kept for comparison: see the note at the top). Ours and the peer alternate
+// within each iteration, so a change of machine load falls on both.
 void BM_FindRatio(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   bool names = state.range(0) == 1;

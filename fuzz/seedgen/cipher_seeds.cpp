@@ -98,12 +98,13 @@ int main(int argc, char** argv) {
   const std::string text = "# command file\nrun(attract)\n";
   const std::string table = Utf16("HELLO,\"Hello\",\"\"\n");
   bool ok = DataFileSeed("data_text", text) && DataFileSeed("data_table", table) &&
-            DataFileSeed("data_empty", "") && KindSeed("aes256cbc", CRYPT_KIND_AES256_CBC, true, text) &&
+            DataFileSeed("data_empty", "") &&
+            KindSeed("aes256cbc", CRYPT_KIND_AES256_CBC, true, text) &&
             KindSeed("aes256ofb", CRYPT_KIND_AES256_OFB, true, text) &&
             KindSeed("aes256cfb", CRYPT_KIND_AES256_CFB, false, text) &&
             KindSeed("aes128cbc", CRYPT_KIND_AES128_CBC, true, table) &&
-            KindSeed("none", CRYPT_KIND_NONE, true, text) &&
-            PlainSeed("plain_text", text) && PlainSeed("plain_empty", "");
+            KindSeed("none", CRYPT_KIND_NONE, true, text) && PlainSeed("plain_text", text) &&
+            PlainSeed("plain_empty", "");
   unlink((gWork + "/plain.in").c_str());
   unlink((gWork + "/" + FuzzCipherFileName()).c_str());
   rmdir(gWork.c_str());

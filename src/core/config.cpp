@@ -89,7 +89,8 @@ int SettingsFileOp(FsFile* file, const char* name, int kind, int op, void* data,
   int low = op & 0xFF;
   if ((low == 1 || low == 2) && !file) {
     // Reported, and refused: a null file object is never a successful open.
-    SysLockup(low == SETTINGS_OP_OPEN_READ ? SETTINGS_FAULT_READ_NO_FILE : SETTINGS_FAULT_WRITE_NO_FILE);
+    SysLockup(low == SETTINGS_OP_OPEN_READ ? SETTINGS_FAULT_READ_NO_FILE
+                                           : SETTINGS_FAULT_WRITE_NO_FILE);
     return Q7_ERR_NOT_OPEN;
   }
   switch (low) {

@@ -87,7 +87,8 @@ int CryptStreamRead(CryptStream* s, void* buf, int* len) {
     if (s->zs.avail_in == 0) {
       if (s->cipherEnd) {
         *len = want - (int)s->zs.avail_out;
-        return ReadFail(s, CRYPT_EZLIB, Z_DATA_ERROR);  // the cipher data ended inside the zlib stream
+        // The cipher data ended inside the zlib stream.
+        return ReadFail(s, CRYPT_EZLIB, Z_DATA_ERROR);
       }
       int rc = Refill(s);
       if (rc != CRYPT_OK && rc != CRYPT_END) {
@@ -254,7 +255,8 @@ int EncipherToFile(const char* plainPath, const char* encPath, unsigned kind, in
   FsReplace out;
   int rc = FsReplaceBegin(&out, encPath) == 0 ? CRYPT_OK : CRYPT_EFAIL;
   CryptStream s;
-  if (rc == CRYPT_OK) rc = CryptStreamOpen(&s, CRYPT_STREAM_WRITE, kind, out.tmp, key, keyLen, iv, ivLen);
+  if (rc == CRYPT_OK)
+    rc = CryptStreamOpen(&s, CRYPT_STREAM_WRITE, kind, out.tmp, key, keyLen, iv, ivLen);
   if (rc == CRYPT_OK) {
     rc = Encipher(&s, plain, lengthPrefix);
     int crc = CryptStreamClose(&s);

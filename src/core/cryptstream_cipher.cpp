@@ -24,7 +24,8 @@ int SetCipher(CipherFile* cf, unsigned kind, int encrypt, const uint8_t* key, in
   EVP_CIPHER_CTX* ctx = nullptr;
   if (BIO_get_cipher_ctx(cf->cipher, &ctx) != 1 || !ctx) return CRYPT_EFAIL;
   // Blowfish takes the key length it is given; the AES kinds use their fixed length.
-  if (kind == CRYPT_KIND_BF_CBC && EVP_CIPHER_CTX_set_key_length(ctx, keyLen) != 1) return CRYPT_EFAIL;
+  if (kind == CRYPT_KIND_BF_CBC && EVP_CIPHER_CTX_set_key_length(ctx, keyLen) != 1)
+    return CRYPT_EFAIL;
   return EVP_CipherInit_ex(ctx, nullptr, nullptr, key, iv, encrypt) == 1 ? CRYPT_OK : CRYPT_EFAIL;
 }
 }  // namespace

@@ -153,7 +153,8 @@ const char* CryptDataFaultText(int why) {
     case CRYPT_DATA_MISSING: return "missing";
     case CRYPT_DATA_NO_ACCESS: return "cannot be opened";
     case CRYPT_DATA_UNDECIPHERABLE: return "cannot be deciphered (bad final block)";
-    case CRYPT_DATA_BAD_STREAM: return "cannot be deciphered or is damaged (compressed data check failed)";
+    case CRYPT_DATA_BAD_STREAM:
+      return "cannot be deciphered or is damaged (compressed data check failed)";
     case CRYPT_DATA_BAD_LENGTH: return "bad stored length";
     case CRYPT_DATA_SHORT: return "shorter than its stored length";
     case CRYPT_DATA_TRAILING: return "data after the content";
@@ -171,7 +172,8 @@ int FsWriteCipherFile(const char* path, const void* data, int len) {
   FsReplace out;
   CryptStream s;
   rc = FsReplaceBegin(&out, path) == 0 ? CRYPT_OK : CRYPT_EFAIL;
-  if (rc == CRYPT_OK) rc = CryptStreamOpen(&s, CRYPT_STREAM_WRITE, CRYPT_KIND_BF_CBC, out.tmp, key, 32, iv, 16);
+  if (rc == CRYPT_OK)
+    rc = CryptStreamOpen(&s, CRYPT_STREAM_WRITE, CRYPT_KIND_BF_CBC, out.tmp, key, 32, iv, 16);
   OPENSSL_cleanse(key, sizeof key);
   OPENSSL_cleanse(iv, sizeof iv);
   if (rc == CRYPT_OK) {

@@ -41,8 +41,8 @@ inline uint32_t BucketIndex(const HashTable* t, uint32_t key) {
   h = OatByte(h, static_cast<unsigned char>(key >> 16));
   h = OatFinish(OatByte(h, static_cast<unsigned char>(key >> 24)));
   if (t->bucketMask) return h & t->bucketMask;
-  uint64_t low = t->bucketMagic * h;
-  return static_cast<uint32_t>((static_cast<unsigned __int128>(low) * static_cast<uint32_t>(t->bucketCount)) >> 64);
+  unsigned __int128 low = t->bucketMagic * h;
+  return static_cast<uint32_t>((low * static_cast<uint32_t>(t->bucketCount)) >> 64);
 }
 
 uint64_t BucketMagic(int count) {
@@ -171,7 +171,7 @@ uint32_t HashBytes(const void* data, size_t length) {
 uint32_t TextHash(const char* text) {
   if (!text) return 0;
   uint32_t h = 0;
-  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; p++) h = OatByte(h, *p);
+  for (auto* p = reinterpret_cast<const unsigned char*>(text); *p; p++) h = OatByte(h, *p);
   return OatFinish(h);
 }
 
@@ -234,7 +234,8 @@ int HashSetName(HashTable* table, const char* name, const void* data, int size) 
   uint32_t key = TextHash(name);
   bool dup = (table->flags & HASH_DUPLICATES) != 0;
   HashEntry** tail = nullptr;
-  HashEntry* e = FindOrTail(table, key, &tail, [&](HashEntry* x) { return !dup && IsName(x, key, name); });
+  HashEntry* e =
+      FindOrTail(table, key, &tail, [&](HashEntry* x) { return !dup && IsName(x, key, name); });
   if (!e) e = NewEntry(table, tail, key, name);
   if (!e) return -2;
   return StoreData(table, e, data, size);
