@@ -10,6 +10,7 @@ struct StackCase {
   int blocks;
   bool convex;    // a cooked hull, as the game's blocks are; else a box shape
   bool wholeMs;  // frames of 16 and 17 ms in turn, as the game's millisecond clock gives them
+  bool offset;   // each block set up to 5 mm off centre and turned up to 0.3 degrees about y
 };
 
 class SdkStackTest : public SdkTest, public ::testing::WithParamInterface<StackCase> {
@@ -24,7 +25,15 @@ class SdkStackTest : public SdkTest, public ::testing::WithParamInterface<StackC
     block.material = BlockMaterial();
     for (int i = 0; i < n; i++) {
       float y = i == 0 ? 0.5f : SdkActorGlobalPosition(blocks.back()).y + 1.0f;
-      SdkActor* a = Dynamic(block, V(0, y, 0), 100, i + 1);
+      SdkVec3 at = V(0, y, 0);
+      float turn = 0;
+      if (GetParam().offset) {  // a fixed scatter, the same every run
+        at.x = ((i * 37) % 11 - 5) * 0.001f;
+        at.z = ((i * 53) % 11 - 5) * 0.001f;
+        turn = ((i * 29) % 11 - 5) * 0.001f;
+      }
+      SdkActor* a = Dynamic(block, at, 100, i + 1);
+      SdkActorSetGlobalOrientationQuat(a, {0, std::sin(turn / 2), 0, std::cos(turn / 2)});
       ASSERT_NE(a, nullptr);
       blocks.push_back(a);
       ASSERT_TRUE(Step(FrameTime()));
@@ -63,9 +72,10 @@ TEST_P(SdkStackTest, StandsStillAndUprightThenFallsWhenTheLowestIsPushed) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Towers, SdkStackTest,
-                         ::testing::Values(StackCase{"Hull9", 9, true, false}, StackCase{"Hull20", 20, true, false},
-                                           StackCase{"Hull20WholeMs", 20, true, true},
-                                           StackCase{"Box9", 9, false, false}, StackCase{"Box20", 20, false, false}),
+                         ::testing::Values(StackCase{"Hull9", 9, true, false, false}, StackCase{"Hull20", 20, true, false, false},
+                                           StackCase{"Hull20WholeMs", 20, true, true, false},
+                                           StackCase{"Hull20Offset", 20, true, true, true},
+                                           StackCase{"Box9", 9, false, false, false}, StackCase{"Box20", 20, false, false, false}),
                          [](const ::testing::TestParamInfo<StackCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -8,8 +8,10 @@
 
 namespace {
 
-// One row along the line between the anchors, active only while the distance is out of range:
-// it may pull the anchors together past the maximum, or push them apart below the minimum.
+// Rows along the line between the anchors, one per limit in use. A row only pulls (maximum) or
+// only pushes (minimum). Within range it lets the anchors move no further than the limit by the
+// end of the step, so a limit is caught without overshoot; past it, the error is taken back at
+// the solver's rate.
 class SdkDistanceConstraint : public btTypedConstraint {
  public:
   SdkDistanceConstraint(btRigidBody& a, btRigidBody& b, const btVector3& pa, const btVector3& pb, float minD,
@@ -17,29 +19,20 @@ class SdkDistanceConstraint : public btTypedConstraint {
       : btTypedConstraint(MAX_CONSTRAINT_TYPE, a, b), pivotA_(pa), pivotB_(pb), min_(minD), max_(maxD), flags_(flags) {}
 
   void getInfo1(btConstraintInfo1* info) override {
-    side_ = Side();
-    info->m_numConstraintRows = side_ ? 1 : 0;
+    btVector3 ra, rb, n;
+    float len = Measure(&ra, &rb, &n);
+    rows_ = len < kDegenerate ? 0 : bool(flags_ & SDK_DJF_MAX_DISTANCE) + bool(flags_ & SDK_DJF_MIN_DISTANCE);
+    info->m_numConstraintRows = rows_;
     info->nub = 0;
   }
 
   void getInfo2(btConstraintInfo2* info) override {
-    btVector3 ra = m_rbA.getCenterOfMassTransform().getBasis() * pivotA_;
-    btVector3 rb = m_rbB.getCenterOfMassTransform().getBasis() * pivotB_;
-    btVector3 d = (m_rbB.getCenterOfMassPosition() + rb) - (m_rbA.getCenterOfMassPosition() + ra);
-    float len = d.length();
-    if (!side_ || len < kDegenerate) return;
-    btVector3 n = d / len;
-    btVector3 ja = ra.cross(n), jb = -rb.cross(n);
-    for (int i = 0; i < 3; i++) {
-      info->m_J1linearAxis[i] = n[i];
-      info->m_J1angularAxis[i] = ja[i];
-      info->m_J2linearAxis[i] = -n[i];
-      info->m_J2angularAxis[i] = jb[i];
-    }
-    float limit = side_ > 0 ? max_ : min_;
-    info->m_constraintError[0] = info->fps * info->erp * (len - limit);
-    info->m_lowerLimit[0] = side_ > 0 ? 0 : -SIMD_INFINITY;
-    info->m_upperLimit[0] = side_ > 0 ? SIMD_INFINITY : 0;
+    btVector3 ra, rb, n;
+    float len = Measure(&ra, &rb, &n);
+    if (!rows_ || len < kDegenerate) return;
+    int row = 0;
+    if (flags_ & SDK_DJF_MAX_DISTANCE) Row(info, row++, ra, rb, n, len - max_, 0, SIMD_INFINITY);
+    if (flags_ & SDK_DJF_MIN_DISTANCE) Row(info, row, ra, rb, n, len - min_, -SIMD_INFINITY, 0);
   }
 
   void setParam(int, btScalar, int) override {}
@@ -48,20 +41,37 @@ class SdkDistanceConstraint : public btTypedConstraint {
  private:
   static constexpr float kDegenerate = 1e-6f;
 
-  // +1 past the maximum, -1 below the minimum, 0 in range.
-  int Side() const {
-    btVector3 pa = m_rbA.getCenterOfMassTransform() * pivotA_;
-    btVector3 pb = m_rbB.getCenterOfMassTransform() * pivotB_;
-    float len = (pb - pa).length();
-    if ((flags_ & SDK_DJF_MAX_DISTANCE) && len > max_) return len < kDegenerate ? 0 : 1;
-    if ((flags_ & SDK_DJF_MIN_DISTANCE) && len < min_ && len >= kDegenerate) return -1;
-    return 0;
+  // The anchors' offsets from the centres of mass and the unit line from A's anchor to B's.
+  float Measure(btVector3* ra, btVector3* rb, btVector3* n) const {
+    *ra = m_rbA.getCenterOfMassTransform().getBasis() * pivotA_;
+    *rb = m_rbB.getCenterOfMassTransform().getBasis() * pivotB_;
+    btVector3 d = (m_rbB.getCenterOfMassPosition() + *rb) - (m_rbA.getCenterOfMassPosition() + *ra);
+    float len = d.length();
+    if (len >= kDegenerate) *n = d / len;
+    return len;
+  }
+
+  // J v = -(rate of change of the distance); the row holds it at rhs within [lo, hi].
+  static void Row(btConstraintInfo2* info, int row, const btVector3& ra, const btVector3& rb, const btVector3& n,
+                  float error, float lo, float hi) {
+    int at = row * info->rowskip;
+    btVector3 ja = ra.cross(n), jb = -rb.cross(n);
+    for (int i = 0; i < 3; i++) {
+      info->m_J1linearAxis[at + i] = n[i];
+      info->m_J1angularAxis[at + i] = ja[i];
+      info->m_J2linearAxis[at + i] = -n[i];
+      info->m_J2angularAxis[at + i] = jb[i];
+    }
+    bool outside = lo == 0 ? error > 0 : error < 0;
+    info->m_constraintError[at] = outside ? info->fps * info->erp * error : info->fps * error;
+    info->m_lowerLimit[at] = lo;
+    info->m_upperLimit[at] = hi;
   }
 
   btVector3 pivotA_, pivotB_;
   float min_, max_;
   unsigned flags_;
-  int side_ = 0;
+  int rows_ = 0;
 };
 
 float SdkBreakImpulse(const SdkScene* scene, float maxForce, float maxTorque) {
