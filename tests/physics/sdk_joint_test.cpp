@@ -87,7 +87,9 @@ INSTANTIATE_TEST_SUITE_P(Limits, SdkJointBreakTest,
                                            BreakCase{"DistanceUnbreakable", SDK_JOINT_DISTANCE, 0, false},
                                            BreakCase{"DistanceAbove", SDK_JOINT_DISTANCE, 8000, false},
                                            BreakCase{"DistanceBelow", SDK_JOINT_DISTANCE, 1000, true}),
-                         [](const ::testing::TestParamInfo<BreakCase>& i) { return std::string(i.param.name); });
+                         [](const ::testing::TestParamInfo<BreakCase>& i) {
+                           return std::string(i.param.name);
+                         });
 
 TEST_F(SdkJointTest, AJointKeptByTheNotifyStaysBrokenAndIsReportedOnce) {
   notify.release = false;
@@ -203,7 +205,7 @@ TEST_F(SdkJointTest, AGlobalAnchorBecomesEachActorsLocalAnchor) {
   d.actors[0] = a;
   d.actors[1] = nullptr;
   SdkJointDescSetGlobalAnchor(&d, V(1, 3, 3));  // one unit above the actor's origin
-  EXPECT_NEAR(d.localAnchor[0].x, 1, 1e-5f);     // its local +x points up
+  EXPECT_NEAR(d.localAnchor[0].x, 1, 1e-5f);    // its local +x points up
   EXPECT_NEAR(d.localAnchor[0].y, 0, 1e-5f);
   EXPECT_NEAR(d.localAnchor[1].y, 3, 1e-5f);  // the world's anchor is the point itself
 }

@@ -93,7 +93,7 @@ TEST_F(SdkMaterialTest, AChangeOfTheDefaultMaterialReachesEveryShapeUsingIt) {
   SdkActorSetLinearVelocity(a, V(6, 0, 0));
   SdkActorSetLinearVelocity(b, V(6, 0, 0));
   Run(180);
-  EXPECT_NEAR(SdkActorGlobalPosition(a).x + 20, 36 / (2 * 0.25f * 20), 0.3f);  // mean of 0.25 and 0.25
+  EXPECT_NEAR(SdkActorGlobalPosition(a).x + 20, 36 / (2 * 0.25f * 20), 0.3f);   // mean of 0.25 and 0.25
   EXPECT_NEAR(SdkActorGlobalPosition(b).x + 20, 36 / (2 * 0.375f * 20), 0.3f);  // mean of 0.5 and 0.25
 }
 
@@ -110,7 +110,7 @@ TEST_F(SdkMaterialTest, IndicesAreKeptFreedAndReused) {
   ASSERT_EQ(SdkShapeMaterial(SdkActorShape(a)), 2);
   EXPECT_EQ(SdkSceneReleaseMaterial(scene, SdkSceneMaterial(scene, 2)), SDK_OK);
   EXPECT_EQ(SdkSceneMaterial(scene, 2), nullptr);
-  EXPECT_EQ(SdkShapeMaterial(SdkActorShape(a)), 0);  // back on the default
+  EXPECT_EQ(SdkShapeMaterial(SdkActorShape(a)), 0);   // back on the default
   EXPECT_EQ(SdkSceneHighestMaterialIndex(scene), 3);  // the highest survives a gap below it
   EXPECT_EQ(Material(0.4f, 1), 2);                    // the lowest free index again
   EXPECT_EQ(SdkSceneReleaseMaterial(scene, SdkSceneMaterial(scene, 3)), SDK_OK);

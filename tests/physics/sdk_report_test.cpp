@@ -18,7 +18,13 @@ struct Seen {
 class Recorder : public SdkContactReport {
  public:
   void onContactNotify(const SdkContactPair& p, unsigned events) override {
-    Seen s{SdkActorUserData(p.actors[0]), SdkActorUserData(p.actors[1]), events, p.pointCount, {0, 0, 0}, {0, 0, 0}, 0};
+    Seen s{SdkActorUserData(p.actors[0]),
+           SdkActorUserData(p.actors[1]),
+           events,
+           p.pointCount,
+           {0, 0, 0},
+           {0, 0, 0},
+           0};
     uint32_t counted = 0;
     for (uint32_t sp = 0; sp < p.shapePairCount; sp++) {
       const SdkContactShapePair& pair = p.shapePairs[sp];
@@ -215,9 +221,10 @@ class Notify : public SdkUserNotify {
   std::vector<intptr_t> breaks, woke, slept;
 };
 
-TEST_F(SdkReportTest, RestingActorsFallAsleepAndWakeWhenMoved) {
+TEST_F(SdkReportTest, RestingActorsFallAsleepReportNothingAsleepAndWakeWhenMoved) {
   Notify n;
   SdkSceneSetUserNotify(scene, &n);
+  SdkSceneSetActorGroupPairFlags(scene, 0, 0, SDK_NOTIFY_ON_TOUCH | SDK_NOTIFY_ON_START_TOUCH);
   SdkShapeDesc base = BoxShape(3, 0.5f, 3);
   SdkShapeDesc box = BoxShape(0.5f, 0.5f, 0.5f);
   Static(base, V(0, -0.5f, 0), -1);
@@ -225,10 +232,15 @@ TEST_F(SdkReportTest, RestingActorsFallAsleepAndWakeWhenMoved) {
   Run(240);
   EXPECT_TRUE(SdkActorIsSleeping(a));
   EXPECT_EQ(n.slept, std::vector<intptr_t>{7});
-  SdkActorSetLinearVelocity(a, V(0, 2, 0));
+  rec.seen.clear();
+  Run(10);
+  EXPECT_TRUE(rec.seen.empty());  // a sleeping pair is not simulated
+  SdkActorWakeUp(a);
   EXPECT_FALSE(SdkActorIsSleeping(a));
   Run(1);
   EXPECT_EQ(n.woke, std::vector<intptr_t>{7});
+  ASSERT_EQ(rec.seen.size(), 1u);
+  EXPECT_EQ(rec.seen[0].events, unsigned(SDK_NOTIFY_ON_TOUCH));  // still the same touch
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ namespace {
 struct StackCase {
   const char* name;
   int blocks;
-  bool convex;    // a cooked hull, as the game's blocks are; else a box shape
+  bool convex;   // a cooked hull, as the game's blocks are; else a box shape
   bool wholeMs;  // frames of 16 and 17 ms in turn, as the game's millisecond clock gives them
   bool offset;   // each block set up to 5 mm off centre and turned up to 0.3 degrees about y
 };
@@ -71,12 +71,13 @@ TEST_P(SdkStackTest, StandsStillAndUprightThenFallsWhenTheLowestIsPushed) {
   EXPECT_GT(TiltDegrees(blocks.back()), 25.0f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Towers, SdkStackTest,
-                         ::testing::Values(StackCase{"Hull9", 9, true, false, false}, StackCase{"Hull20", 20, true, false, false},
-                                           StackCase{"Hull20WholeMs", 20, true, true, false},
-                                           StackCase{"Hull20Offset", 20, true, true, true},
-                                           StackCase{"Box9", 9, false, false, false}, StackCase{"Box20", 20, false, false, false}),
-                         [](const ::testing::TestParamInfo<StackCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Towers, SdkStackTest,
+    ::testing::Values(StackCase{"Hull9", 9, true, false, false}, StackCase{"Hull20", 20, true, false, false},
+                      StackCase{"Hull20WholeMs", 20, true, true, false},
+                      StackCase{"Hull20Offset", 20, true, true, true},
+                      StackCase{"Box9", 9, false, false, false}, StackCase{"Box20", 20, false, false, false}),
+    [](const ::testing::TestParamInfo<StackCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace sdktest

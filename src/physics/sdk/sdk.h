@@ -39,23 +39,23 @@ enum SdkResult : int {
 
 enum SdkCreateError : int {  // SdkCreate's error code
   SDK_CREATE_OK = 0,
-  SDK_CREATE_VERSION = 1,    // the caller was built for another version of the SDK
+  SDK_CREATE_VERSION = 1,  // the caller was built for another version of the SDK
   SDK_CREATE_NO_MEMORY = 2,
 };
 
 enum SdkParam : int {
-  SDK_PARAM_SKIN_WIDTH,            // default skin width of new shapes; 0.025 at start
-  SDK_PARAM_VISUALIZATION_SCALE,   // length of drawn axes; 0 (the default) draws nothing
-  SDK_PARAM_VISUALIZE_SHAPES,      // non-zero: the debug renderable outlines every shape
-  SDK_PARAM_VISUALIZE_JOINTS,      // non-zero: the axes of each joint at its two anchors
-  SDK_PARAM_VISUALIZE_CONTACTS,    // non-zero: contact points and normals
+  SDK_PARAM_SKIN_WIDTH,           // default skin width of new shapes; 0.025 at start
+  SDK_PARAM_VISUALIZATION_SCALE,  // length of drawn axes; 0 (the default) draws nothing
+  SDK_PARAM_VISUALIZE_SHAPES,     // non-zero: the debug renderable outlines every shape
+  SDK_PARAM_VISUALIZE_JOINTS,     // non-zero: the axes of each joint at its two anchors
+  SDK_PARAM_VISUALIZE_CONTACTS,   // non-zero: contact points and normals
   SDK_PARAM_COUNT
 };
 
 enum SdkSimType : int { SDK_SIM_SOFTWARE = 0, SDK_SIM_HARDWARE = 1 };  // hardware is not offered
 
 enum SdkShapeType : int {
-  SDK_SHAPE_PLANE,    // static actors only
+  SDK_SHAPE_PLANE,  // static actors only
   SDK_SHAPE_SPHERE,
   SDK_SHAPE_BOX,
   SDK_SHAPE_CAPSULE,  // along the shape's y axis
@@ -72,7 +72,7 @@ enum SdkActorFlag : unsigned {
 enum SdkBodyFlag : unsigned {
   SDK_BF_KINEMATIC = 1,  // moved by the caller (SdkActorMove*), pushes dynamic actors, never pushed
 };
-enum SdkPairFlag : unsigned {  // actor-group pair flags: which touching pairs are reported
+enum SdkPairFlag : unsigned {     // actor-group pair flags: which touching pairs are reported
   SDK_NOTIFY_ON_START_TOUCH = 1,  // the first step a pair touches
   SDK_NOTIFY_ON_TOUCH = 2,        // every step a pair touches
 };
@@ -115,17 +115,17 @@ struct SdkMaterialDesc {
 // One shape: the fields of its type are read, the others ignored.
 struct SdkShapeDesc {
   SdkShapeType type = SDK_SHAPE_BOX;
-  unsigned flags = 0;             // SdkShapeFlag bits
-  uint16_t group = 0;             // collision group (SdkSceneSetGroupCollisionFlag)
-  uint16_t material = 0;          // material index
-  float density = 1;              // used when the actor's density is 0
-  float mass = -1;                // > 0: the actor's mass, whatever the densities
-  float skinWidth = -1;           // < 0: SDK_PARAM_SKIN_WIDTH
+  unsigned flags = 0;     // SdkShapeFlag bits
+  uint16_t group = 0;     // collision group (SdkSceneSetGroupCollisionFlag)
+  uint16_t material = 0;  // material index
+  float density = 1;      // used when the actor's density is 0
+  float mass = -1;        // > 0: the actor's mass, whatever the densities
+  float skinWidth = -1;   // < 0: SDK_PARAM_SKIN_WIDTH
   SdkMat34 localPose = SDK_POSE_IDENTITY;
   SdkVec3 planeNormal = {0, 1, 0};  // plane: the points p with dot(normal, p) = planeDistance
   float planeDistance = 0;
-  float radius = 0.5f;                    // sphere, capsule
-  float height = 1;                       // capsule: distance between the two cap centres
+  float radius = 0.5f;                       // sphere, capsule
+  float height = 1;                          // capsule: distance between the two cap centres
   SdkVec3 halfExtents = {0.5f, 0.5f, 0.5f};  // box
   SdkConvexMesh* convexMesh = nullptr;
   SdkTriangleMesh* triangleMesh = nullptr;
@@ -160,7 +160,7 @@ struct SdkJointDesc {
   SdkVec3 localAnchor[2] = {{0, 0, 0}, {0, 0, 0}};
   float maxForce = 3.4028235e38f;
   float maxTorque = 3.4028235e38f;
-  unsigned flags = 0;  // SdkJointFlag bits
+  unsigned flags = 0;     // SdkJointFlag bits
   float minDistance = 0;  // distance joints
   float maxDistance = 0;
   unsigned distanceFlags = 0;  // SdkDistanceFlag bits
@@ -249,7 +249,7 @@ struct SdkDebugRenderable {
 SdkPhysics* SdkCreate(uint32_t version, int* error);
 void SdkRelease(SdkPhysics* sdk);  // releases its scenes and meshes too
 int SdkSetParameter(SdkPhysics* sdk, SdkParam param, float value);
-float SdkGetParameter(const SdkPhysics* sdk, SdkParam param);  // 0 for an unknown parameter
+float SdkGetParameter(const SdkPhysics* sdk, SdkParam param);         // 0 for an unknown parameter
 SdkScene* SdkCreateScene(SdkPhysics* sdk, const SdkSceneDesc& desc);  // null: hardware asked, bad desc
 void SdkReleaseScene(SdkPhysics* sdk, SdkScene* scene);
 
@@ -286,7 +286,7 @@ int SdkSceneSimulate(SdkScene* scene, float seconds);
 bool SdkSceneFetchResults(SdkScene* scene, unsigned* errorState);
 
 SdkActor* SdkSceneCreateActor(SdkScene* scene, const SdkActorDesc& desc);  // null when refused
-void SdkSceneReleaseActor(SdkScene* scene, SdkActor* actor);  // its joints are released with it
+void SdkSceneReleaseActor(SdkScene* scene, SdkActor* actor);               // its joints are released with it
 uint32_t SdkSceneActorCount(const SdkScene* scene);
 // Copies up to max actors in creation order; returns how many the scene has.
 uint32_t SdkSceneGetActors(const SdkScene* scene, SdkActor** out, uint32_t max);
@@ -305,8 +305,8 @@ void SdkJointDescSetGlobalAnchor(SdkJointDesc* desc, SdkVec3 anchor);
 // back to it; a new material takes the lowest free index.
 SdkMaterial* SdkSceneCreateMaterial(SdkScene* scene, const SdkMaterialDesc& desc);
 SdkMaterial* SdkSceneMaterial(const SdkScene* scene, uint16_t index);  // null when none
-uint16_t SdkSceneHighestMaterialIndex(const SdkScene* scene);  // the highest index in use
-int SdkSceneReleaseMaterial(SdkScene* scene, SdkMaterial* material);  // -1 for material 0
+uint16_t SdkSceneHighestMaterialIndex(const SdkScene* scene);          // the highest index in use
+int SdkSceneReleaseMaterial(SdkScene* scene, SdkMaterial* material);   // -1 for material 0
 uint16_t SdkMaterialIndex(const SdkMaterial* m);
 void SdkMaterialSetRestitution(SdkMaterial* m, float v);  // reaches every shape using it
 void SdkMaterialSetStaticFriction(SdkMaterial* m, float v);
@@ -331,7 +331,7 @@ void SdkActorSetUserData(SdkActor* a, intptr_t data);
 intptr_t SdkActorUserData(const SdkActor* a);
 void SdkActorSetGroup(SdkActor* a, uint16_t group);
 uint16_t SdkActorGroup(const SdkActor* a);
-bool SdkActorIsDynamic(const SdkActor* a);  // has a body, kinematic or not
+bool SdkActorIsDynamic(const SdkActor* a);       // has a body, kinematic or not
 uint32_t SdkActorShapeCount(const SdkActor* a);  // 1, or 0 once its shape is released
 SdkShape* SdkActorShape(const SdkActor* a);
 int SdkActorReleaseShape(SdkActor* a, SdkShape* shape);  // the actor then collides with nothing
@@ -383,8 +383,8 @@ unsigned SdkShapeFlags(const SdkShape* s);
 // The world box around the shape (infinite for a plane).
 void SdkShapeWorldBounds(const SdkShape* s, SdkVec3* min, SdkVec3* max);
 int SdkShapeSetPlane(SdkShape* s, SdkVec3 normal, float distance);  // -1 for other types
-SdkConvexMesh* SdkShapeConvexMesh(const SdkShape* s);      // null for other types
-SdkTriangleMesh* SdkShapeTriangleMesh(const SdkShape* s);  // null for other types
+SdkConvexMesh* SdkShapeConvexMesh(const SdkShape* s);               // null for other types
+SdkTriangleMesh* SdkShapeTriangleMesh(const SdkShape* s);           // null for other types
 
 // Joint.
 SdkJointType SdkJointGetType(const SdkJoint* j);

@@ -155,7 +155,8 @@ void SdkSceneReleaseActor(SdkScene* scene, SdkActor* a) {
 void SdkActorRefreshPairs(SdkActor* a) {
   if (!a->inWorld) return;
   SdkScene* s = a->scene;
-  s->broadphase->getOverlappingPairCache()->cleanProxyFromPairs(a->body->getBroadphaseHandle(), s->dispatcher);
+  s->broadphase->getOverlappingPairCache()->cleanProxyFromPairs(a->body->getBroadphaseHandle(),
+                                                                s->dispatcher);
   if (a->dynamic) a->body->activate(true);
 }
 
@@ -236,7 +237,9 @@ bool SdkActorReadBodyFlag(const SdkActor* a, SdkBodyFlag flag) {
   return a && flag == SDK_BF_KINEMATIC && a->kinematic;
 }
 
-SdkVec3 SdkActorGlobalPosition(const SdkActor* a) { return a ? SdkOf(SdkActorPoseBt(a).getOrigin()) : SdkVec3{}; }
+SdkVec3 SdkActorGlobalPosition(const SdkActor* a) {
+  return a ? SdkOf(SdkActorPoseBt(a).getOrigin()) : SdkVec3{};
+}
 
 SdkMat33 SdkActorGlobalOrientation(const SdkActor* a) {
   return a ? SdkOf(SdkActorPoseBt(a).getBasis()) : SDK_MAT33_IDENTITY;

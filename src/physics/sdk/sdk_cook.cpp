@@ -91,8 +91,9 @@ int SdkCookConvexMesh(SdkCooking* c, const SdkConvexMeshDesc& d, SdkStream& st) 
 
 int SdkCookTriangleMesh(SdkCooking* c, const SdkTriangleMeshDesc& d, SdkStream& st) {
   if (!c || !c->initialised || !d.points || !d.triangles || d.pointCount < 3 ||
-      d.pointCount > SDK_COOKED_MAX_POINTS || d.triangleCount < 1 || d.triangleCount > 2 * SDK_COOKED_MAX_POINTS ||
-      d.pointStride < 12 || d.triangleStride < 12 || !SdkPointsFinite(d.points, d.pointStride, d.pointCount))
+      d.pointCount > SDK_COOKED_MAX_POINTS || d.triangleCount < 1 ||
+      d.triangleCount > 2 * SDK_COOKED_MAX_POINTS || d.pointStride < 12 || d.triangleStride < 12 ||
+      !SdkPointsFinite(d.points, d.pointStride, d.pointCount))
     return SDK_FAIL;
   for (uint32_t t = 0; t < d.triangleCount; t++) {
     uint32_t idx[3];

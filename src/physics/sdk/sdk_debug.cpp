@@ -15,7 +15,8 @@ class SdkDebugCatch : public btIDebugDraw {
   void drawLine(const btVector3& from, const btVector3& to, const btVector3& colour) override {
     scene_->debugLines.push_back(SdkDebugLine{SdkOf(from), SdkOf(to), SdkColour(colour)});
   }
-  void drawContactPoint(const btVector3& p, const btVector3& normal, btScalar, int, const btVector3& colour) override {
+  void drawContactPoint(const btVector3& p, const btVector3& normal, btScalar, int,
+                        const btVector3& colour) override {
     scene_->debugPoints.push_back(SdkDebugPoint{SdkOf(p), SdkColour(colour)});
     drawLine(p, p + normal * scale_, colour);
   }
@@ -34,7 +35,8 @@ void SdkDrawAxes(SdkScene* scene, const btTransform& at, float scale) {
   static const uint32_t kAxisColour[3] = {0xFF0000, 0x00FF00, 0x0000FF};
   for (int i = 0; i < 3; i++) {
     btVector3 axis = at.getBasis().getColumn(i) * scale;
-    scene->debugLines.push_back(SdkDebugLine{SdkOf(at.getOrigin()), SdkOf(at.getOrigin() + axis), kAxisColour[i]});
+    scene->debugLines.push_back(
+        SdkDebugLine{SdkOf(at.getOrigin()), SdkOf(at.getOrigin() + axis), kAxisColour[i]});
   }
 }
 

@@ -16,7 +16,12 @@ class SdkDistanceConstraint : public btTypedConstraint {
  public:
   SdkDistanceConstraint(btRigidBody& a, btRigidBody& b, const btVector3& pa, const btVector3& pb, float minD,
                         float maxD, unsigned flags)
-      : btTypedConstraint(MAX_CONSTRAINT_TYPE, a, b), pivotA_(pa), pivotB_(pb), min_(minD), max_(maxD), flags_(flags) {}
+      : btTypedConstraint(MAX_CONSTRAINT_TYPE, a, b),
+        pivotA_(pa),
+        pivotB_(pb),
+        min_(minD),
+        max_(maxD),
+        flags_(flags) {}
 
   void getInfo1(btConstraintInfo1* info) override {
     btVector3 ra, rb, n;
@@ -52,8 +57,8 @@ class SdkDistanceConstraint : public btTypedConstraint {
   }
 
   // J v = -(rate of change of the distance); the row holds it at rhs within [lo, hi].
-  static void Row(btConstraintInfo2* info, int row, const btVector3& ra, const btVector3& rb, const btVector3& n,
-                  float error, float lo, float hi) {
+  static void Row(btConstraintInfo2* info, int row, const btVector3& ra, const btVector3& rb,
+                  const btVector3& n, float error, float lo, float hi) {
     int at = row * info->rowskip;
     btVector3 ja = ra.cross(n), jb = -rb.cross(n);
     for (int i = 0; i < 3; i++) {
@@ -83,11 +88,13 @@ float SdkBreakImpulse(const SdkScene* scene, float maxForce, float maxTorque) {
 bool SdkJointDescValid(const SdkScene* scene, const SdkJointDesc& d) {
   SdkActor* a = d.actors[0];
   SdkActor* b = d.actors[1];
-  if (!a || !b || a == b || a->scene != scene || b->scene != scene || !a->inWorld || !b->inWorld) return false;
+  if (!a || !b || a == b || a->scene != scene || b->scene != scene || !a->inWorld || !b->inWorld)
+    return false;
   if (!(a->dynamic && !a->kinematic) && !(b->dynamic && !b->kinematic)) return false;
   if (std::isnan(d.maxForce) || std::isnan(d.maxTorque)) return false;
   if (d.type == SDK_JOINT_DISTANCE)
-    return std::isfinite(d.minDistance) && std::isfinite(d.maxDistance) && d.minDistance >= 0 && d.maxDistance >= 0;
+    return std::isfinite(d.minDistance) && std::isfinite(d.maxDistance) && d.minDistance >= 0 &&
+           d.maxDistance >= 0;
   return d.type == SDK_JOINT_FIXED;
 }
 
@@ -114,8 +121,8 @@ SdkJoint* SdkSceneCreateJoint(SdkScene* scene, const SdkJointDesc& d) {
   j->pivot[0] = a->fromBody * SdkBt(d.localAnchor[0]);
   j->pivot[1] = b->fromBody * SdkBt(d.localAnchor[1]);
   if (d.type == SDK_JOINT_DISTANCE) {
-    j->bt = new SdkDistanceConstraint(*a->body, *b->body, j->pivot[0], j->pivot[1], d.minDistance, d.maxDistance,
-                                      d.distanceFlags);
+    j->bt = new SdkDistanceConstraint(*a->body, *b->body, j->pivot[0], j->pivot[1], d.minDistance,
+                                      d.maxDistance, d.distanceFlags);
   } else {
     btTransform frameA(btMatrix3x3::getIdentity(), j->pivot[0]);
     btTransform frameB = b->body->getWorldTransform().inverse() * a->body->getWorldTransform() * frameA;

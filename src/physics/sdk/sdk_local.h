@@ -8,9 +8,9 @@
 #include "physics/sdk/sdk_solver.h"
 
 constexpr float SDK_DEFAULT_SKIN_WIDTH = 0.025f;
-constexpr float SDK_SLEEP_LINEAR = 0.15f;   // speeds below which a body may fall asleep
+constexpr float SDK_SLEEP_LINEAR = 0.15f;  // speeds below which a body may fall asleep
 constexpr float SDK_SLEEP_ANGULAR = 0.14f;
-constexpr float SDK_SKIN_CLAMP = 0.25f;     // a skin takes at most this share of a hull's inner radius
+constexpr float SDK_SKIN_CLAMP = 0.25f;  // a skin takes at most this share of a hull's inner radius
 constexpr uint32_t SDK_COOKED_CONVEX = 0x58564353;  // "SCVX"
 constexpr uint32_t SDK_COOKED_MESH = 0x48534d53;    // "SMSH"
 constexpr uint32_t SDK_COOKED_VERSION = 1;
@@ -79,9 +79,9 @@ struct SdkActor {
   bool dynamic;     // has a body
   bool kinematic;
   bool inWorld;
-  bool released;    // released while reports were being delivered; freed after them
+  bool released;  // released while reports were being delivered; freed after them
   bool wasSleeping;
-  unsigned flags;   // SdkActorFlag bits
+  unsigned flags;  // SdkActorFlag bits
   uint16_t group;
   intptr_t userData;
   // The body sits at the centre of mass on the principal axes: body = actor x toBody.
@@ -123,11 +123,18 @@ struct SdkPairKey {
 // shapeless actors make no contacts.
 class SdkDispatcher : public btCollisionDispatcher {
  public:
-  SdkDispatcher(btCollisionConfiguration* config, SdkScene* scene) : btCollisionDispatcher(config), scene_(scene) {}
+  SdkDispatcher(btCollisionConfiguration* config, SdkScene* scene)
+      : btCollisionDispatcher(config), scene_(scene) {}
   bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override;
 
  private:
   SdkScene* scene_;
+};
+
+// A manifold with points, by the key of its actor pair.
+struct SdkTouch {
+  uint64_t key;
+  int manifold;
 };
 
 // Reports gathered after a step, before any is delivered.
@@ -162,7 +169,11 @@ struct SdkScene {
   btAlignedObjectArray<SdkJoint*> deadJoints;
   btAlignedObjectArray<SdkShape*> deadShapes;
   // Reports of the last step.
-  btHashMap<SdkPairKey, int> touching, touchingBefore;
+  btAlignedObjectArray<SdkTouch> touches;
+  btAlignedObjectArray<uint64_t> touching[2];  // sorted pair keys of this step and the one before
+  int touchFlip;
+  btAlignedObjectArray<uint64_t>& touchingNow() { return touching[touchFlip]; }
+  btAlignedObjectArray<uint64_t>& touchingBefore() { return touching[touchFlip ^ 1]; }
   btAlignedObjectArray<SdkGatheredPair> pairs;
   btAlignedObjectArray<SdkContactShapePair> shapePairs;
   btAlignedObjectArray<SdkContactPatch> patches;
@@ -203,8 +214,8 @@ bool SdkEraseOrdered(btAlignedObjectArray<T>& a, const T& v) {
 }
 
 // sdk_shape.cpp
-bool SdkShapeBuild(SdkScene* scene, const SdkShapeDesc& d, bool dynamic, SdkShape* out, btTransform* massFrame,
-                   float* volume, btVector3* unitInertia);
+bool SdkShapeBuild(SdkScene* scene, const SdkShapeDesc& d, bool dynamic, SdkShape* out,
+                   btTransform* massFrame, float* volume, btVector3* unitInertia);
 void SdkShapeFree(SdkShape* s);
 void SdkShapeApplyMaterial(SdkShape* s);
 // sdk_actor.cpp
@@ -224,7 +235,8 @@ void SdkReportsGather(SdkScene* scene);
 void SdkReportsDeliver(SdkScene* scene);
 // sdk_mesh.cpp
 void SdkMeshesFree(SdkPhysics* sdk);
-bool SdkHullBox(const btAlignedObjectArray<btVector3>& pts, const btAlignedObjectArray<uint32_t>& tris, btTransform* frame,
-                btVector3* half);
-void SdkConvexHullMassProperties(const btAlignedObjectArray<btVector3>& pts, const btAlignedObjectArray<uint32_t>& tris,
-                                 float* volume, btVector3* centroid, btMatrix3x3* principal, btVector3* inertia);
+bool SdkHullBox(const btAlignedObjectArray<btVector3>& pts, const btAlignedObjectArray<uint32_t>& tris,
+                btTransform* frame, btVector3* half);
+void SdkConvexHullMassProperties(const btAlignedObjectArray<btVector3>& pts,
+                                 const btAlignedObjectArray<uint32_t>& tris, float* volume,
+                                 btVector3* centroid, btMatrix3x3* principal, btVector3* inertia);

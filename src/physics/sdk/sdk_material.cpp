@@ -10,8 +10,9 @@ namespace {
 constexpr uint32_t kMaxMaterials = 0x10000;
 
 bool SdkMaterialValid(const SdkMaterialDesc& d) {
-  return std::isfinite(d.restitution) && std::isfinite(d.staticFriction) && std::isfinite(d.dynamicFriction) &&
-         d.restitution >= 0 && d.staticFriction >= 0 && d.dynamicFriction >= 0;
+  return std::isfinite(d.restitution) && std::isfinite(d.staticFriction) &&
+         std::isfinite(d.dynamicFriction) && d.restitution >= 0 && d.staticFriction >= 0 &&
+         d.dynamicFriction >= 0;
 }
 
 // Every shape on the material takes its values again.
@@ -46,7 +47,8 @@ SdkMaterial* SdkSceneCreateMaterial(SdkScene* scene, const SdkMaterialDesc& d) {
   int index = 1;
   while (index < scene->materials.size() && scene->materials[index]) index++;
   if (uint32_t(index) >= kMaxMaterials) return nullptr;
-  SdkMaterial* m = new (std::nothrow) SdkMaterial{scene, uint16_t(index), d.restitution, d.staticFriction, d.dynamicFriction};
+  SdkMaterial* m = new (std::nothrow)
+      SdkMaterial{scene, uint16_t(index), d.restitution, d.staticFriction, d.dynamicFriction};
   if (!m) return nullptr;
   if (index == scene->materials.size())
     scene->materials.push_back(m);

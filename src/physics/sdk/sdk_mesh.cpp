@@ -39,8 +39,9 @@ void SdkPrincipalAxes(const btMatrix3x3& I, btMatrix3x3* rot, btVector3* diag) {
 
 }  // namespace
 
-void SdkConvexHullMassProperties(const btAlignedObjectArray<btVector3>& pts, const btAlignedObjectArray<uint32_t>& tris,
-                                 float* volume, btVector3* centroid, btMatrix3x3* principal, btVector3* inertia) {
+void SdkConvexHullMassProperties(const btAlignedObjectArray<btVector3>& pts,
+                                 const btAlignedObjectArray<uint32_t>& tris, float* volume,
+                                 btVector3* centroid, btMatrix3x3* principal, btVector3* inertia) {
   // Tetrahedra from a point of the hull to each surface triangle; sums relative to that point
   // keep the rounding small far from the origin.
   const btVector3 ref = pts[0];
@@ -54,7 +55,8 @@ void SdkConvexHullMassProperties(const btAlignedObjectArray<btVector3>& pts, con
     btVector3 s = a + b + d;
     c += s * btScalar(v / 4.0);
     for (int i = 0; i < 3; i++)
-      for (int j = 0; j < 3; j++) C[i][j] += v / 20.0 * (a[i] * a[j] + b[i] * b[j] + d[i] * d[j] + s[i] * s[j]);
+      for (int j = 0; j < 3; j++)
+        C[i][j] += v / 20.0 * (a[i] * a[j] + b[i] * b[j] + d[i] * d[j] + s[i] * s[j]);
   }
   *volume = float(vol);
   if (!(vol > 0)) {
@@ -98,8 +100,8 @@ int SdkFaceNormals(const btAlignedObjectArray<btVector3>& pts, const btAlignedOb
 
 }  // namespace
 
-bool SdkHullBox(const btAlignedObjectArray<btVector3>& pts, const btAlignedObjectArray<uint32_t>& tris, btTransform* frame,
-                btVector3* half) {
+bool SdkHullBox(const btAlignedObjectArray<btVector3>& pts, const btAlignedObjectArray<uint32_t>& tris,
+                btTransform* frame, btVector3* half) {
   btVector3 nrm[6];
   if (pts.size() != 8 || SdkFaceNormals(pts, tris, nrm, 6) != 6) return false;
   btVector3 axis[3];
@@ -111,8 +113,8 @@ bool SdkHullBox(const btAlignedObjectArray<btVector3>& pts, const btAlignedObjec
     if (axes == 3) return false;
     axis[axes++] = nrm[i];
   }
-  if (axes != 3 || btFabs(axis[0].dot(axis[1])) > kBoxTolerance || btFabs(axis[0].dot(axis[2])) > kBoxTolerance ||
-      btFabs(axis[1].dot(axis[2])) > kBoxTolerance)
+  if (axes != 3 || btFabs(axis[0].dot(axis[1])) > kBoxTolerance ||
+      btFabs(axis[0].dot(axis[2])) > kBoxTolerance || btFabs(axis[1].dot(axis[2])) > kBoxTolerance)
     return false;
   axis[2] = axis[0].cross(axis[1]);  // right-handed
   btVector3 lo, hi, centre(0, 0, 0);
@@ -131,8 +133,8 @@ bool SdkHullBox(const btAlignedObjectArray<btVector3>& pts, const btAlignedObjec
       float d = pts[i].dot(axis[a]);
       if (btFabs(d - lo[a]) > tol && btFabs(d - hi[a]) > tol) return false;
     }
-  frame->setBasis(btMatrix3x3(axis[0].x(), axis[1].x(), axis[2].x(), axis[0].y(), axis[1].y(), axis[2].y(), axis[0].z(),
-                              axis[1].z(), axis[2].z()));
+  frame->setBasis(btMatrix3x3(axis[0].x(), axis[1].x(), axis[2].x(), axis[0].y(), axis[1].y(), axis[2].y(),
+                              axis[0].z(), axis[1].z(), axis[2].z()));
   frame->setOrigin(centre);
   return half->x() > 0 && half->y() > 0 && half->z() > 0;
 }
@@ -150,7 +152,9 @@ SdkConvexMesh* SdkCreateConvexMesh(SdkPhysics* sdk, SdkStream& st) {
     m->points[int(i)] = btVector3(x, y, z);
   }
   ok = ok && SdkReadTriangles(st, m->triangles, nt, np);
-  if (ok) SdkConvexHullMassProperties(m->points, m->triangles, &m->volume, &m->centroid, &m->principal, &m->inertia);
+  if (ok)
+    SdkConvexHullMassProperties(m->points, m->triangles, &m->volume, &m->centroid, &m->principal,
+                                &m->inertia);
   if (ok) m->box = SdkHullBox(m->points, m->triangles, &m->boxFrame, &m->boxHalf);
   if (!ok || !(m->volume > 0)) {
     delete m;
@@ -176,8 +180,8 @@ SdkTriangleMesh* SdkCreateTriangleMesh(SdkPhysics* sdk, SdkStream& st) {
     delete m;
     return nullptr;
   }
-  m->array = new btTriangleIndexVertexArray(int(nt), &m->triangles[0], 3 * sizeof(int), int(np), &m->points[0],
-                                            3 * sizeof(float));
+  m->array = new btTriangleIndexVertexArray(int(nt), &m->triangles[0], 3 * sizeof(int), int(np),
+                                            &m->points[0], 3 * sizeof(float));
   m->shape = new btBvhTriangleMeshShape(m->array, true);
   m->sdk = sdk;
   sdk->triangleMeshes.push_back(m);

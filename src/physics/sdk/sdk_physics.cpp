@@ -38,7 +38,8 @@ bool SdkDispatcher::needsCollision(const btCollisionObject* a, const btCollision
   const SdkActor* y = static_cast<const SdkActor*>(b->getUserPointer());
   if (!x || !y) return true;
   if (!x->shape || !y->shape || ((x->flags | y->flags) & SDK_AF_DISABLE_COLLISION)) return false;
-  return scene_->noCollide.size() == 0 || !scene_->noCollide.find(SdkPairKey::Of(x->shape->group, y->shape->group));
+  return scene_->noCollide.size() == 0 ||
+         !scene_->noCollide.find(SdkPairKey::Of(x->shape->group, y->shape->group));
 }
 
 SdkPhysics* SdkCreate(uint32_t version, int* error) {

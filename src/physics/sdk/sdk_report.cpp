@@ -31,80 +31,93 @@ bool SdkManifoldActors(const btPersistentManifold* m, SdkActor** a0, SdkActor** 
   return *a0 && *a1 && (*a0)->shape && (*a1)->shape;
 }
 
-// The pair's report record, made the first time the step meets the pair; -1 when the pair is
-// not reported. Every pair met counts as touching for the next step's start-of-touch test.
-int SdkPairRecord(SdkScene* scene, SdkActor* a0, SdkActor* a1) {
-  SdkPairKey key = SdkPairKey::Of(a0->serial, a1->serial);
-  if (const int* known = scene->touching.find(key)) return *known;
-  unsigned flags = SdkSceneGetActorGroupPairFlags(scene, a0->group, a1->group);
-  unsigned events = flags & SDK_NOTIFY_ON_TOUCH;
-  if (!scene->touchingBefore.find(key)) events |= flags & SDK_NOTIFY_ON_START_TOUCH;
-  int id = -1;
-  if (events && scene->report) {
-    id = scene->pairs.size();
-    scene->pairs.push_back(SdkGatheredPair{{a0, a1}, 0, 0, 0, 0, events});
+// A pair at rest (no actor of it awake and moving) was not simulated and reports nothing.
+bool SdkAwake(const SdkActor* a) { return a->dynamic && !SdkActorIsSleeping(a); }
+
+struct SdkByPairThenIndex {
+  bool operator()(const SdkTouch& a, const SdkTouch& b) const {
+    return a.key != b.key ? a.key < b.key : a.manifold < b.manifold;
   }
-  scene->touching.insert(key, id);
-  return id;
+};
+
+bool SdkTouchedBefore(const btAlignedObjectArray<uint64_t>& before, uint64_t key) {
+  int lo = 0, hi = before.size();
+  while (lo < hi) {
+    int mid = (lo + hi) / 2;
+    if (before[mid] < key)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo < before.size() && before[lo] == key;
 }
 
-void SdkFillPatch(SdkScene* scene, const btPersistentManifold* m, SdkGatheredPair& p, uint32_t slot, uint32_t first) {
+void SdkAddPatch(SdkScene* scene, const btPersistentManifold* m, SdkGatheredPair& p, bool turned) {
   bool forces = (p.actors[0]->shape->flags | p.actors[1]->shape->flags) & SDK_SF_POINT_CONTACT_FORCE;
   btVector3 normal(0, 0, 0);
   int n = m->getNumContacts();
   for (int i = 0; i < n; i++) {
     const btManifoldPoint& pt = m->getContactPoint(i);
     normal += pt.m_normalWorldOnB;
-    SdkContactPoint& out = scene->points[int(p.firstPoint + first + i)];
+    SdkContactPoint out;
     out.position = SdkOf((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f);
     out.separation = pt.getDistance();
     out.normalForce = forces ? pt.getAppliedImpulse() / scene->maxTimestep : 0;
+    scene->points.push_back(out);
   }
   if (normal.length2() > 0) normal.normalize();
-  scene->shapePairs[int(p.firstShapePair + slot)] =
-      SdkContactShapePair{{p.actors[0]->shape, p.actors[1]->shape}, slot, 1};
-  scene->patches[int(p.firstShapePair + slot)] = SdkContactPatch{SdkOf(normal), first, uint32_t(n)};
+  if (turned) normal = -normal;
+  uint32_t slot = p.shapePairCount++;
+  scene->shapePairs.push_back(SdkContactShapePair{{p.actors[0]->shape, p.actors[1]->shape}, slot, 1});
+  scene->patches.push_back(SdkContactPatch{SdkOf(normal), p.pointCount, uint32_t(n)});
+  p.pointCount += uint32_t(n);
 }
 
-// Two passes over the manifolds: the first finds the pairs and counts their manifolds and
-// points, the second writes each pair's patches and points side by side.
+// One group of manifolds of the same actor pair: it touches, and is reported when its group
+// pair asks for it.
+void SdkGatherPair(SdkScene* scene, int from, int to) {
+  const btPersistentManifold* first =
+      scene->dispatcher->getManifoldByIndexInternal(scene->touches[from].manifold);
+  SdkActor* a0 = static_cast<SdkActor*>(first->getBody0()->getUserPointer());
+  SdkActor* a1 = static_cast<SdkActor*>(first->getBody1()->getUserPointer());
+  uint64_t key = scene->touches[from].key;
+  scene->touchingNow().push_back(key);
+  unsigned flags = SdkSceneGetActorGroupPairFlags(scene, a0->group, a1->group);
+  unsigned events = flags & SDK_NOTIFY_ON_TOUCH;
+  if (!SdkTouchedBefore(scene->touchingBefore(), key)) events |= flags & SDK_NOTIFY_ON_START_TOUCH;
+  if (!events || !scene->report || !(SdkAwake(a0) || SdkAwake(a1))) return;
+  scene->pairs.push_back(SdkGatheredPair{
+      {a0, a1}, uint32_t(scene->shapePairs.size()), 0, uint32_t(scene->points.size()), 0, events});
+  SdkGatheredPair& p = scene->pairs[scene->pairs.size() - 1];
+  for (int i = from; i < to; i++) {
+    const btPersistentManifold* m = scene->dispatcher->getManifoldByIndexInternal(scene->touches[i].manifold);
+    // The roles are the first manifold's; a manifold with them the other way round is turned,
+    // so that every normal points from the second actor to the first.
+    SdkAddPatch(scene, m, p, m->getBody0() != first->getBody0());
+  }
+}
+
+// The manifolds with points, sorted by actor pair, become one report per pair with a patch per
+// manifold; the sorted pair keys are the touching set the next step's start-of-touch test reads.
 void SdkGatherContacts(SdkScene* scene) {
-  scene->touchingBefore = scene->touching;
-  scene->touching.clear();
+  scene->touchFlip ^= 1;
+  scene->touchingNow().resize(0);
+  scene->touches.resize(0);
   scene->pairs.resize(0);
-  btDispatcher* disp = scene->dispatcher;
-  int nm = disp->getNumManifolds();
-  btAlignedObjectArray<int> owner;
-  owner.resize(nm);
+  scene->shapePairs.resize(0);
+  scene->patches.resize(0);
+  scene->points.resize(0);
+  int nm = scene->dispatcher->getNumManifolds();
   for (int i = 0; i < nm; i++) {
-    const btPersistentManifold* m = disp->getManifoldByIndexInternal(i);
     SdkActor *a0, *a1;
-    owner[i] = SdkManifoldActors(m, &a0, &a1) ? SdkPairRecord(scene, a0, a1) : -1;
-    if (owner[i] < 0) continue;
-    SdkGatheredPair& p = scene->pairs[owner[i]];
-    p.shapePairCount++;
-    p.pointCount += uint32_t(m->getNumContacts());
+    if (SdkManifoldActors(scene->dispatcher->getManifoldByIndexInternal(i), &a0, &a1))
+      scene->touches.push_back(SdkTouch{SdkPairKey::Of(a0->serial, a1->serial).k, i});
   }
-  uint32_t shapePairs = 0, points = 0;
-  for (int i = 0; i < scene->pairs.size(); i++) {
-    SdkGatheredPair& p = scene->pairs[i];
-    p.firstShapePair = shapePairs;
-    p.firstPoint = points;
-    shapePairs += p.shapePairCount;
-    points += p.pointCount;
-    p.shapePairCount = 0;
-    p.pointCount = 0;
-  }
-  scene->shapePairs.resize(int(shapePairs));
-  scene->patches.resize(int(shapePairs));
-  scene->points.resize(int(points));
-  for (int i = 0; i < nm; i++) {
-    if (owner[i] < 0) continue;
-    const btPersistentManifold* m = disp->getManifoldByIndexInternal(i);
-    SdkGatheredPair& p = scene->pairs[owner[i]];
-    SdkFillPatch(scene, m, p, p.shapePairCount, p.pointCount);
-    p.shapePairCount++;
-    p.pointCount += uint32_t(m->getNumContacts());
+  scene->touches.quickSort(SdkByPairThenIndex());
+  for (int from = 0, to; from < scene->touches.size(); from = to) {
+    to = from + 1;
+    while (to < scene->touches.size() && scene->touches[to].key == scene->touches[from].key) to++;
+    SdkGatherPair(scene, from, to);
   }
 }
 
@@ -135,7 +148,8 @@ void SdkDeliverActors(SdkScene* scene) {
 void SdkDeliverContacts(SdkScene* scene) {
   for (int i = 0; i < scene->pairs.size() && scene->report; i++) {
     const SdkGatheredPair& p = scene->pairs[i];
-    if (p.actors[0]->released || p.actors[1]->released || !p.actors[0]->shape || !p.actors[1]->shape) continue;
+    if (p.actors[0]->released || p.actors[1]->released || !p.actors[0]->shape || !p.actors[1]->shape)
+      continue;
     SdkContactPair cp;
     cp.actors[0] = p.actors[0];
     cp.actors[1] = p.actors[1];

@@ -19,12 +19,15 @@ void SdkSceneSetGravity(SdkScene* scene, SdkVec3 g) {
   for (int i = 0; i < scene->actors.size(); i++) SdkActorWakeUp(scene->actors[i]);
 }
 
-SdkVec3 SdkSceneGetGravity(const SdkScene* scene) { return scene ? SdkOf(scene->world->getGravity()) : SdkVec3{}; }
+SdkVec3 SdkSceneGetGravity(const SdkScene* scene) {
+  return scene ? SdkOf(scene->world->getGravity()) : SdkVec3{};
+}
 
 SdkSimType SdkSceneSimType(const SdkScene*) { return SDK_SIM_SOFTWARE; }
 
 int SdkSceneSimulate(SdkScene* scene, float seconds) {
-  if (!scene || scene->pending || scene->delivering || !(seconds >= 0) || !std::isfinite(seconds)) return SDK_FAIL;
+  if (!scene || scene->pending || scene->delivering || !(seconds >= 0) || !std::isfinite(seconds))
+    return SDK_FAIL;
   scene->pendingTime = seconds;
   scene->pending = true;
   return SDK_OK;

@@ -76,7 +76,8 @@ btCollisionShape* SdkShapeOf(const SdkScene* scene, const SdkShapeDesc& d, bool 
       return SdkBoxShape(h, skin);
     }
     case SDK_SHAPE_CAPSULE: {
-      if (!(d.radius > 0) || !(d.height >= 0) || !std::isfinite(d.radius) || !std::isfinite(d.height)) return nullptr;
+      if (!(d.radius > 0) || !(d.height >= 0) || !std::isfinite(d.radius) || !std::isfinite(d.height))
+        return nullptr;
       SdkCapsuleInertia(d.radius, d.height, volume, unit);
       return new btCapsuleShape(d.radius, d.height);
     }
@@ -87,7 +88,8 @@ btCollisionShape* SdkShapeOf(const SdkScene* scene, const SdkShapeDesc& d, bool 
       if (m->box) {
         const btVector3& h = m->boxHalf;
         *frame = m->boxFrame;
-        *unit = btVector3(h.y() * h.y() + h.z() * h.z(), h.x() * h.x() + h.z() * h.z(), h.x() * h.x() + h.y() * h.y()) *
+        *unit = btVector3(h.y() * h.y() + h.z() * h.z(), h.x() * h.x() + h.z() * h.z(),
+                          h.x() * h.x() + h.y() * h.y()) *
                 (*volume / 3);
         return SdkBoxShape({h.x(), h.y(), h.z()}, skin);
       }
@@ -110,8 +112,8 @@ void SdkFloatsOf(const btVector3& v, SdkVec3* out) {
 
 }  // namespace
 
-bool SdkShapeBuild(SdkScene* scene, const SdkShapeDesc& d, bool massive, SdkShape* out, btTransform* massFrame,
-                   float* volume, btVector3* unitInertia) {
+bool SdkShapeBuild(SdkScene* scene, const SdkShapeDesc& d, bool massive, SdkShape* out,
+                   btTransform* massFrame, float* volume, btVector3* unitInertia) {
   if (d.skinWidth > 0 && !std::isfinite(d.skinWidth)) return false;
   btCollisionShape* bt = SdkShapeOf(scene, d, massive, massFrame, volume, unitInertia);
   if (!bt) return false;
@@ -164,7 +166,8 @@ int SdkShapeSetMaterial(SdkShape* s, uint16_t index) {
 
 void SdkShapeWorldBounds(const SdkShape* s, SdkVec3* min, SdkVec3* max) {
   if (!s) return;
-  btVector3 lo(-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT), hi(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
+  btVector3 lo(-BT_LARGE_FLOAT, -BT_LARGE_FLOAT, -BT_LARGE_FLOAT),
+      hi(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT);
   if (s->type != SDK_SHAPE_PLANE) s->bt->getAabb(s->actor->body->getWorldTransform(), lo, hi);
   SdkFloatsOf(lo, min);
   SdkFloatsOf(hi, max);
@@ -172,7 +175,8 @@ void SdkShapeWorldBounds(const SdkShape* s, SdkVec3* min, SdkVec3* max) {
 
 int SdkShapeSetPlane(SdkShape* s, SdkVec3 normal, float distance) {
   btVector3 n = SdkBt(normal);
-  if (!s || s->type != SDK_SHAPE_PLANE || !SdkFinite3(normal) || !std::isfinite(distance) || n.length2() < 1e-12f)
+  if (!s || s->type != SDK_SHAPE_PLANE || !SdkFinite3(normal) || !std::isfinite(distance) ||
+      n.length2() < 1e-12f)
     return SDK_FAIL;
   SdkActor* a = s->actor;
   btDiscreteDynamicsWorld* world = a->scene->world;

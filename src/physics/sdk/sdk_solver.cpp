@@ -33,13 +33,15 @@ btScalar SdkSolver::solveGroupCacheFriendlySetup(btCollisionObject** bodies, int
   if (!ordered_ || n < 2) return r;
   height_.resizeNoInitialize(n);
   for (int i = 0; i < n; i++) {
-    const btManifoldPoint* p = static_cast<const btManifoldPoint*>(m_tmpSolverContactConstraintPool[i].m_originalContactPoint);
+    const btManifoldPoint* p =
+        static_cast<const btManifoldPoint*>(m_tmpSolverContactConstraintPool[i].m_originalContactPoint);
     height_[i] = p->getPositionWorldOnB().dot(up_);
   }
   // Only the first n entries order the contacts (the pool holds more with two friction directions).
   m_orderTmpConstraintPool.quickSortInternal(SdkHigherFirst{&height_[0]}, 0, n - 1);
   int nf = m_tmpSolverContactFrictionConstraintPool.size();
   if (nf > 1 && m_orderFrictionConstraintPool.size() == nf)
-    m_orderFrictionConstraintPool.quickSort(SdkFrictionHigherFirst{&height_[0], &m_tmpSolverContactFrictionConstraintPool[0]});
+    m_orderFrictionConstraintPool.quickSort(
+        SdkFrictionHigherFirst{&height_[0], &m_tmpSolverContactFrictionConstraintPool[0]});
   return r;
 }

@@ -1,7 +1,7 @@
 // The memory streams that meshes are cooked into and read back from.
-#include <cstring>
-
 #include "physics/sdk/sdk_stream.h"
+
+#include <cstring>
 
 SdkMemoryWriter::SdkMemoryWriter(const AllocHooks* hooks) : hooks_(hooks ? *hooks : AllocHooks{}) {}
 
