@@ -1,7 +1,8 @@
 // The physics SDK: one SDK object owning scenes and cooked meshes; a scene of rigid actors (one
 // shape each), materials, joints, collision groups and contact reports; a cooker for convex and
 // triangle meshes. It runs on Bullet. The scene steps at a fixed 1/60 s with at most 8 sub-steps
-// per simulate and 10 solver iterations, enough for a tower of twenty blocks to stand.
+// per simulate and 20 solver iterations, contacts taken from the top down: enough for a tower
+// of twenty blocks to stand.
 //
 // Conventions: lengths in scene units, time in seconds. A matrix is row-major and acts on column
 // vectors (v' = M v). An actor's pose is that of its own frame; its mass sits at the centroid of
@@ -167,7 +168,9 @@ struct SdkJointDesc {
   intptr_t userData = 0;
 };
 
-struct SdkConvexMeshDesc {  // the hull of the points is cooked
+// The hull of the points is cooked. A hull that is a rectangular box collides as a box (Bullet's
+// box contacts keep a tower of them steadier than general hull contacts).
+struct SdkConvexMeshDesc {
   const void* points = nullptr;
   uint32_t pointCount = 0;
   uint32_t pointStride = 12;
@@ -247,7 +250,7 @@ struct SdkDebugRenderable {
 
 // SDK object. SdkCreate: null with *error set when version is not SDK_VERSION or memory runs out.
 SdkPhysics* SdkCreate(uint32_t version, int* error);
-void SdkRelease(SdkPhysics* sdk);  // releases its scenes and meshes too
+void SdkRelease(SdkPhysics* sdk);  // releases its scenes and meshes too; not from a callback
 int SdkSetParameter(SdkPhysics* sdk, SdkParam param, float value);
 float SdkGetParameter(const SdkPhysics* sdk, SdkParam param);         // 0 for an unknown parameter
 SdkScene* SdkCreateScene(SdkPhysics* sdk, const SdkSceneDesc& desc);  // null: hardware asked, bad desc

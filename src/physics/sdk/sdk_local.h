@@ -106,7 +106,7 @@ struct SdkJoint {
   intptr_t userData;
 };
 
-// A pair of actor serials, smaller first: the key of touching pairs and of group pairs.
+// A pair of actor serials or of groups, smaller first: the key of touching pairs and of group pairs.
 struct SdkPairKey {
   uint64_t k;
   static SdkPairKey Of(uint32_t a, uint32_t b) {

@@ -61,6 +61,8 @@ SdkPhysics* SdkCreate(uint32_t version, int* error) {
 
 void SdkRelease(SdkPhysics* sdk) {
   if (!sdk) return;
+  for (int i = 0; i < sdk->scenes.size(); i++)
+    if (sdk->scenes[i]->delivering) return;  // not from inside a callback
   while (sdk->scenes.size()) SdkReleaseScene(sdk, sdk->scenes[sdk->scenes.size() - 1]);
   SdkMeshesFree(sdk);
   delete sdk;
