@@ -214,7 +214,7 @@ bool SdkEraseOrdered(btAlignedObjectArray<T>& a, const T& v) {
 }
 
 // sdk_shape.cpp
-bool SdkShapeBuild(SdkScene* scene, const SdkShapeDesc& d, bool dynamic, SdkShape* out,
+bool SdkShapeBuild(SdkScene* scene, const SdkShapeDesc& d, bool massive, SdkShape* out,
                    btTransform* massFrame, float* volume, btVector3* unitInertia);
 void SdkShapeFree(SdkShape* s);
 void SdkShapeApplyMaterial(SdkShape* s);
@@ -223,7 +223,6 @@ void SdkActorFree(SdkActor* a);
 void SdkActorSyncQuat(SdkActor* a);
 void SdkActorRefreshPairs(SdkActor* a);
 // sdk_joint.cpp
-void SdkJointDetach(SdkJoint* j);
 void SdkJointFree(SdkJoint* j);
 bool SdkJointFoundBroken(SdkJoint* j);
 // sdk_material.cpp
