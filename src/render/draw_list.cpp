@@ -1,5 +1,5 @@
-// The seven render lists: fixed-size arrays of entries that double when full, and DrawInit,
-// which hands them to the object layer.
+// The seven render lists: arrays of entries that double when full, and DrawInit, which hands
+// them to the object layer.
 #include <cstring>
 
 #include "core/mem.h"
@@ -12,9 +12,13 @@ RenderList gLists[DRAW_LISTS];
 
 RenderList* ListAt(int n) { return n >= 0 && n < DRAW_LISTS ? &gLists[n] : nullptr; }
 
+RenderListEntry* NewEntries(int capacity) {
+  return static_cast<RenderListEntry*>(MemAllocZero(sizeof(RenderListEntry) * capacity));
+}
+
 int Grow(RenderList* l) {
   int capacity = l->capacity > 0 ? 2 * l->capacity : DRAW_LIST_CAPACITY;
-  auto* entries = static_cast<RenderListEntry*>(MemAllocZero(sizeof(RenderListEntry) * capacity));
+  RenderListEntry* entries = NewEntries(capacity);
   if (!entries) return Q7_ERR_NO_MEMORY;
   if (l->entries) memcpy(entries, l->entries, sizeof(RenderListEntry) * l->count);
   MemFree(l->entries);
@@ -23,11 +27,23 @@ int Grow(RenderList* l) {
   return 0;
 }
 
+// Slot i's entry goes: the last entry moves into its place and its slot is zeroed. The only
+// entry is zeroed too, so that no slot past the count keeps a pointer to an object that may be
+// freed next.
+void Drop(RenderList* l, int i) {
+  int last = --l->count;
+  l->entries[i] = l->entries[last];
+  l->entries[last] = RenderListEntry{};
+}
+
 }  // namespace
 
 int DrawInit() {
   const ObjHooks h = {
-      .drawListsInit = DrawListsInit, .drawListRemove = DrawListRemove, .drawListAdd = DrawListAdd};
+      .drawListsInit = DrawListsInit,
+      .drawListRemove = DrawListRemoveAll,
+      .drawListAdd = DrawListAdd,
+  };
   ObjSetHooks(&h);
   return 0;
 }
@@ -36,7 +52,7 @@ int DrawListsInit() {
   DrawListsFree();
   for (int n = 0; n < DRAW_LISTS; n++) {
     RenderList& l = gLists[n];
-    l.entries = static_cast<RenderListEntry*>(MemAllocZero(sizeof(RenderListEntry) * DRAW_LIST_CAPACITY));
+    l.entries = NewEntries(DRAW_LIST_CAPACITY);
     if (!l.entries) return Q7_ERR_NO_MEMORY;
     l.capacity = DRAW_LIST_CAPACITY;
     l.cullEnabled = n <= 1 ? 1 : 0;
@@ -66,17 +82,23 @@ int DrawListAdd(int list, Obj* obj) {
   return 0;
 }
 
-// The only entry is zeroed too: a slot past the count never keeps a pointer to an object that
-// may be freed next.
 int DrawListRemove(int list, Obj* obj) {
   RenderList* l = ListAt(list);
   if (!l || !obj) return DRAW_ERR_ARG;
   for (int i = 0; i < l->count; i++) {
     if (l->entries[i].object != obj) continue;
-    int last = --l->count;
-    l->entries[i] = l->entries[last];
-    l->entries[last] = RenderListEntry{};
+    Drop(l, i);
     return 0;
+  }
+  return 0;
+}
+
+int DrawListRemoveAll(int list, Obj* obj) {
+  RenderList* l = ListAt(list);
+  if (!l || !obj) return DRAW_ERR_ARG;
+  for (int i = 0; i < l->count;) {
+    if (l->entries[i].object == obj) Drop(l, i);
+    else i++;
   }
   return 0;
 }

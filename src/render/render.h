@@ -61,6 +61,9 @@ int DrawListAdd(int list, Obj* obj);
 // Removes the first entry of obj: the last entry moves into its place and the vacated slot is
 // zeroed. 0 (also when obj is not listed); DRAW_ERR_ARG.
 int DrawListRemove(int list, Obj* obj);
+// Removes every entry of obj: what the object layer installs, so that an object listed twice by
+// mistake still leaves no pointer behind when it is freed. 0; DRAW_ERR_ARG.
+int DrawListRemoveAll(int list, Obj* obj);
 // List n (0 to 6), or null.
 RenderList* DrawGetList(int list);
 // Frees the entry arrays; the lists are empty and have no room until DrawListsInit.
