@@ -200,18 +200,67 @@ struct Sources {
   int vectorSets;
 };
 
+inline void Copy3(const float* from, float* to) {
+  to[0] = from[0], to[1] = from[1], to[2] = from[2];
+}
+
+inline void Copy4(const float* from, float* to) {
+  to[0] = from[0], to[1] = from[1], to[2] = from[2], to[3] = from[3];
+}
+
+// The refill's pointers and counts, in locals of their own: the stores into the block could
+// otherwise alias them, and every corner would reload them.
+struct Filler {
+  const float* __restrict positions;
+  const float* __restrict normals;
+  const float* __restrict vectors;
+  size_t vectorStride;
+  int sets;
+  float* __restrict outPositions;
+  float* __restrict outNormals;
+  float* outGeneric[GEO_GENERIC_SETS];
+
+  // Element by element: a library copy of three floats costs more than the floats.
+  void Corner(int vi, int c) const {
+    const float* p = positions + 3 * vi;
+    float* out = outPositions + 3 * c;
+    out[0] = p[0], out[1] = p[1], out[2] = p[2];
+    if (normals) {
+      const float* n = normals + 3 * vi;
+      float* o = outNormals + 3 * c;
+      o[0] = n[0], o[1] = n[1], o[2] = n[2];
+    }
+    for (int g = 0; g < sets; g++) {
+      const float* x = vectors + vi * vectorStride + 4 * g;
+      float* o = outGeneric[g] + 4 * c;
+      o[0] = x[0], o[1] = x[1], o[2] = x[2], o[3] = x[3];
+    }
+  }
+};
+
 void Refill(ObjDisp* d, const D3Data* p, const Sources& s) {
   auto* block = static_cast<float*>(d->extraBuf);
   Layout L = MakeLayout(p, false);
-  int sets = std::min(L.generic, s.vectorSets);
-  for (int c = 0; c < L.corners; c++) {
-    int vi = CornerVertex(p, c, nullptr, nullptr);
-    if (vi < 0) continue;
-    std::copy(s.positions + 3 * vi, s.positions + 3 * vi + 3, block + 3 * c);
-    if (s.normals) std::copy(s.normals + 3 * vi, s.normals + 3 * vi + 3, block + L.normals + 3 * c);
-    for (int g = 0; g < sets; g++) {
-      const float* x = s.vectors + size_t(vi) * s.vectorStride + 4 * g;
-      std::copy(x, x + 4, block + L.Generic(g) + 4 * c);
+  Filler f = {s.positions, s.normals, s.vectors, size_t(s.vectorStride), std::min(L.generic, s.vectorSets),
+              block, block + L.normals, {}};
+  for (int g = 0; g < f.sets; g++) f.outGeneric[g] = block + L.Generic(g);
+  const int vertices = p->vertexCount;
+  if (p->flags & GEO_STRIP) {
+    for (int c = 0; c < L.corners; c++) {
+      int vi = CornerVertex(p, c, nullptr, nullptr);
+      if (vi >= 0) f.Corner(vi, c);
+    }
+    return;
+  }
+  const D3Face* faces = p->faces;
+  if (!faces) return;
+  const int count = p->faceCount;
+  for (int i = 0; i < count; i++) {
+    const D3Face& face = faces[i];
+    if (face.kind != D3_FACE_TRIANGLE) continue;
+    for (int k = 0; k < 3; k++) {
+      int vi = face.corners[k].vertex;
+      if (vi >= 0 && vi < vertices) f.Corner(vi, 3 * i + k);
     }
   }
 }

@@ -50,7 +50,9 @@ TEST_F(VelMotion, LifeTimesAndDelays) {
       EXPECT_FLOAT_EQ(v->translation[0], c.x[f]) << c.what << " frame " << f;
     }
     EXPECT_EQ(v->updateMs, 180u) << c.what;
-    if (c.life > 0) EXPECT_FLOAT_EQ(v->elapsed, c.life) << c.what;
+    if (c.life > 0) {
+      EXPECT_FLOAT_EQ(v->elapsed, c.life) << c.what;
+    }
   }
 }
 
@@ -225,8 +227,8 @@ TEST_F(MotionQuery, VelocitiesOfVelsAndAnimations) {
 TEST_F(MotionQuery, PoseAtLeavesTheAnimationAsItWas) {
   ObjDisp* owner = Disp();
   ObjAniRes* a = Ani(O(owner->h), ANIF_APPLIED | ANIF_KILL_OWNER);
-  a->h.res = pay.KanRes("once", {PayloadFixture::Key(100, {}, {0, 0, 0}), PayloadFixture::Key(100, {}, {8, 0, 0})},
-                        false);
+  a->h.res = pay.KanRes("once", {PayloadFixture::Key(100, {}, {0, 0, 0}),
+                                 PayloadFixture::Key(100, {}, {8, 0, 0})}, false);
   ObjAniSetRes(a, a->h.res);
   ObjAniEvaluate(a, a->h.res, 0);
   std::string before = Bytes(*a);
@@ -381,7 +383,9 @@ TEST_F(DrawLists, SlotsPartsEmittersAndTheOverlayShader) {
     EXPECT_EQ(ObjDrawListRemove(c.obj, c.n), 0) << c.what;
     EXPECT_FALSE(c.obj->flags & OBJO_LISTED) << c.what;
     EXPECT_EQ(gLists.size(), c.list < 0 ? 0u : 1u) << c.what;
-    if (!gLists.empty()) EXPECT_EQ(gLists[0].list, c.list) << c.what;
+    if (!gLists.empty()) {
+      EXPECT_EQ(gLists[0].list, c.list) << c.what;
+    }
   }
   // A seventh camera would ask for list 7: refused, nothing written.
   gLists.clear();
@@ -475,7 +479,8 @@ TEST_F(Helpers, ProbesExpireWithTheirOwner) {
 TEST_F(Helpers, Digits) {
   struct Case {
     int n, th, hu, te, on;
-  } cases[] = {{1234, 1, 2, 3, 4}, {56, 0, 0, 5, 6}, {98765, 98, 7, 6, 5}, {-1234, -1, -2, -3, -4}, {0, 0, 0, 0, 0}};
+  } cases[] = {{1234, 1, 2, 3, 4},      {56, 0, 0, 5, 6}, {98765, 98, 7, 6, 5},
+               {-1234, -1, -2, -3, -4}, {0, 0, 0, 0, 0}};
   for (const Case& c : cases) {
     EXPECT_EQ(DigitThousands(c.n), c.th) << c.n;
     EXPECT_EQ(DigitHundreds(c.n), c.hu) << c.n;

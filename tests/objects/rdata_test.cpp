@@ -349,8 +349,8 @@ TEST_F(RenderData, D3JointAttributesBySource) {
   for (const Case& c : cases) {
     ObjDisp* d = MeshDisp(pay.D3Res("body", Line(3)));
     d->dispFlags |= DISPF_SKINNED;
-    Res* skel = pay.SkRes("body", {{"a", "", {}, {}}, {"b", "a", {}, {}}, {"c", "a", {}, {}}, {"d", "a", {}, {}},
-                                   {"e", "a", {}, {}}});
+    Res* skel = pay.SkRes("body", {{"a", "", {}, {}}, {"b", "a", {}, {}}, {"c", "a", {}, {}},
+                                   {"d", "a", {}, {}}, {"e", "a", {}, {}}});
     ObjSk* sk = Sk(O(d->h), skel, 5);
     if (c.source == 0)
       sk->skw = pay.SkwRes("body", {{}, {{1, 0.5f}, {7, 0.3f}, {2, 0.25f}, {3, 0.1f}, {4, 0.1f}}, {}});
