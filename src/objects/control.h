@@ -63,13 +63,11 @@ int ObjAniChannelSetMode(Obj* obj, int channel, int mode);
 
 // ---- Animation control ----------------------------------------------------------------------------
 
-enum {
+// The op word: the op in the low byte, option bits above it.
+enum : int {
   ANICTL_SET = 1, ANICTL_SET2 = 2, ANICTL_HOLD = 3, ANICTL_STEP = 4, ANICTL_RUN = 5,
   ANICTL_NOTHING = 6, ANICTL_SECOND = 7, ANICTL_BRIDGE = 8, ANICTL_SKIP_TO = 9, ANICTL_SKIP = 10,
   ANICTL_OP_MASK = 0xFF,
-};
-// Op word bits above the low byte.
-enum : int {
   ANICTL_LOOP = 0x100,
   ANICTL_SNAP = 0x400,
   ANICTL_BRIDGE_MODE = 0x800,
