@@ -15,7 +15,7 @@
 
 struct HashTable;
 
-// Resource type codes (N2 sub byte). objects/res.h names 1, 4, 6 to 9, 11, 12, 14, 24 to 26 already.
+// Resource type codes (N2 sub byte). objects/res.h names 1, 4, 6 to 9, 11, 12, 14, 24 to 27 already.
 enum : uint8_t {
   RES_F1 = 2,
   RES_D1 = 3,
@@ -31,7 +31,6 @@ enum : uint8_t {
   RES_SHADER = 21,
   RES_SHADERPROGRAM = 22,
   RES_RENTEX = 23,
-  RES_VBO = 27,
   RES_DTREE = 28,
   RES_D2I = 29,
   RES_UDATA = 30,

@@ -1,6 +1,9 @@
 // Hands the resource tree to the layers below that need it: the object layer finds sequence
-// resources through it, the state machines make, register and unload their records in it.
+// resources through it, the state machines make, register and unload their records in it. The
+// command words reach the object layer's animation control through their own hooks.
 #include "cmdlang/res.h"
+#include "cmdlang/resp.h"
+#include "objects/control.h"
 #include "objects/obj.h"
 #include "objects/sm.h"
 
@@ -30,4 +33,6 @@ void ResInstallHooks() {
   };
   SmSetResHooks(&sm);
   ResSetReleaseHook(RES_PROGRAM, SmReleaseProgramRes);
+  const RespHooks resp = {.aniControl = ObjAniControl};
+  respSetHooks(&resp);
 }

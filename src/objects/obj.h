@@ -34,6 +34,7 @@ enum : uint16_t {
   OBJF_LEVEL = 0x30,       // create level 0 to 3
   OBJF_TRANSLUCENT = 0x40,
   OBJF_PERMANENT = 0x80,
+  OBJF_ANIMS_ATTACHED = 0x100,  // display objects: ObjAttachAnimations has run for it
   OBJF_PROBE_LINKED = 0x2000,
 };
 
@@ -81,7 +82,10 @@ struct Obj {
   uint32_t oid;
   uint32_t flags;  // the object's own flags word (0x1 in a draw list, 0x2 take the parent's transform)
 };
-enum : uint32_t { OBJO_INHERIT = 0x2 };  // Obj::flags: the parent's transform comes first
+enum : uint32_t {
+  OBJO_LISTED = 0x1,   // Obj::flags: entered in a render list
+  OBJO_INHERIT = 0x2,  // Obj::flags: the parent's transform comes first
+};
 
 // Every object record of this engine begins with this head: the second link (type 6, sub = the
 // probe list, linked when OBJF_PROBE_LINKED is set), the resource the object was made from (or
@@ -143,10 +147,16 @@ enum : uint32_t {
   DISPF_NO_FOG = 0x80,
   DISPF_LOD = 0x400,
   DISPF_HIDDEN = 0x800,
-  DISPF_FROM_OWNER = 0x1000,  // placement and skeleton come from the owner's owner
+  // A part of a group display object: its matrix is the identity (the group places it) and
+  // its skeleton is the one of the owner's owner.
+  DISPF_FROM_OWNER = 0x1000,
+  DISPF_COPY_10000 = 0x10000, // copied into the render data for the renderer
+  DISPF_COPY_20000 = 0x20000,
   DISPF_SKINNED = 0x40000,
   DISPF_TEX_MATRIX = 0x80000, // the texture matrix follows channel 2
 };
+enum : uint8_t { DISP_KIND_MESH = 0, DISP_KIND_GROUP = 1 };
+enum : uint8_t { DISPP_PART = 0x10 };  // ObjDisp::partFlags: a member of a group display object
 
 // One vertex array: a pointer, or a byte offset when a buffer object is bound.
 struct ObjArray {
@@ -193,7 +203,7 @@ struct ObjRenderData {
   ObjArray attribs[OBJ_ATTRIB_SETS];
   ObjArray jointIndices;
   ObjArray jointWeights;
-  char skinUniform[16];   // "uSkelMats"
+  char skinUniform[16];   // "uSkelMats": three four-character words and a terminator
   int32_t skinUniformKind;
   int32_t skinJointCount;
   const float* skinMatrices;
@@ -216,6 +226,9 @@ struct ObjDisp {
   Res* part;            // part record (data: DispPartData), or null
   Res* vbo;             // the remembered vbo resource
   ObjRenderData rd;
+  void* shader;         // the shader program record it is drawn with, or null
+  uint8_t drawn;        // group members: drawn with the group
+  float rootPosition[3];  // skinned groups: where the skeleton's first joint is
 };
 
 enum : uint32_t { COLRF_NOT_TESTED = 0x1, COLRF_NO_NEAR_MISS = 0x2 };
@@ -227,6 +240,73 @@ struct ObjColr {
 struct ObjFxGroup {
   ObjHead h;
   char name2[32];
+};
+
+// Text object (kind 3): textured glyph quads laid out from a byte string with markup. The layout
+// writes the first seven characters of the text into h.name.
+enum : uint8_t {
+  STRF_TRANSLUCENT = 0x1,  // drawn with alpha test or blending
+  STRF_NOT_DRAWN = 0x2,
+  STRF_HIDDEN = 0x4,       // passed over by the render lists
+};
+struct ObjGlyph {
+  float colour[4];         // alpha 0 is drawn as 1
+  float lineStart;         // 1 on a line's first record while the alignment is worked out
+  float spare;
+  float lineDx, lineDy;    // alignment offsets of the record's line
+  float texLeft, texTop, texRight, texBottom;
+  float x0, yTop, z0;
+  float x1, yBottom, z1;   // z0 and z1 are always -100
+};
+static_assert(sizeof(ObjGlyph) == 18 * sizeof(float));
+struct ObjStr {
+  ObjHead h;
+  uint8_t strFlags;        // STRF_*
+  uint32_t texture;        // GL texture name of the font
+  float offsetX, offsetY;  // added to every glyph
+  float maxLineWidth;
+  float totalHeight;
+  float scaleX, scaleY;
+  uint16_t used;
+  uint16_t capacity;
+  ObjGlyph* glyphs;        // capacity records right behind the record
+};
+
+// Light (kind 15): placed by its transform chain, or fixed where its resource puts it.
+enum : uint32_t {
+  LITF_PARTNER = 0x4,   // another light pairs with this one
+  LITF_PAIRS = 0x8,     // cleared once the light has found its partner
+  LITF_FOLLOW_KAN = 0x20,  // the light follows the kan resource of its resource's name
+};
+struct ObjLit {
+  ObjHead h;              // h.res: the light resource (data: LightData); h.name: its name
+  uint8_t lightType;
+  float colour[4];
+  float intensity;
+  float effective[4];     // colour x intensity x the transform's scale, and 1
+  float attenuation[3];   // constant, linear, quadratic
+  float cone[2];
+  float position[4];      // w 1
+  float direction[3];
+  uint32_t partnerId;     // the "_sp" light paired with it, 0 none
+  uint32_t litFlags;      // LITF_*
+  uint8_t fixed;          // placed once from the resource: no transform chain
+  uint8_t initialised;
+};
+
+// Callback (kind 5). Kinds 1 to 3 are called by the executor and the render lists; kind 8 is a
+// contact callback, called by the physics layer as fn(own object, other object, contact).
+enum : uint8_t {
+  FUNC_CALL_PLAIN = 1, FUNC_CALL_OBJECT = 2, FUNC_CALL_OBJECT_STATE = 3, FUNC_CALL_CONTACT = 8,
+};
+enum : uint8_t { FUNCF_DRAWS = 0x1 };  // ObjFunc::drawFlags: it draws from a render list
+typedef void (*ObjCallbackFn)();       // cast to the form of its call kind
+typedef int (*ObjContactFn)(Obj* own, Obj* other, const void* contact);
+struct ObjFunc {
+  ObjHead h;
+  uint8_t callKind;   // FUNC_CALL_*
+  uint8_t drawFlags;  // FUNCF_*
+  ObjCallbackFn fn;
 };
 
 // Animation flags (ObjAniRes::aniFlags).
@@ -304,6 +384,7 @@ struct ObjAniRes {
   float layerRotWeight;
   float pauseTime;
   const char* jointName;  // joint animations: the joint they drive
+  Res* secondRes;         // a kan resource kept for later (animation control op 7)
 };
 
 // Animation channel (kind 33): joint animations are its children and mix by its blend mode
@@ -731,6 +812,23 @@ struct ObjHooks {
   void (*sndPlayVol)(const char* name, int volume);
   void (*sndPlayAtObject)(const char* name, uint32_t oid);
   void (*fxgroupLaunchAtNode)(const char* group, const char* node, const float* offset, uint32_t oid);
+  // Renderer: enters an object in render list 0 to 6.
+  int (*drawListAdd)(int list, Obj* obj);
+  // Renderer: drops the display lists of a display object and resolves the texture ids of its
+  // geometry.
+  int (*bindTextures)(Obj* disp, int flag);
+  // Command language: makes the animation object of a display object from its display resource.
+  int (*attachAnimations)(Obj* disp);
+  // Video: the texture ids of a video's planes into ids (at most max); their count.
+  int (*videoPlaneTextures)(int video, uint32_t* ids, int max);
+  // Effects: an effect group made from the named resource. 0 or negative.
+  int (*fxgroupCreate)(const char* name, Obj* owner, Obj** out, const float* position, int flag);
+  // Renderer: the global light value (its shadow intensity).
+  void (*setLightValue)(float value);
+  // Renderer: the standard shader program ("shader1") and the one the overlay layers draw it
+  // with instead ("shader0"); null when none is loaded.
+  void* (*shaderStandard)();
+  void* (*shaderOverlay)();
 };
 enum : uint32_t { OBJ_RENDER_ROLL = 0x2000000 };
 

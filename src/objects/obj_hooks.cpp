@@ -22,6 +22,15 @@ uint32_t LeastRenderFlags() { return 0; }
 void LeastSndPlayVol(const char*, int) {}
 void LeastSndPlayAtObject(const char*, uint32_t) {}
 void LeastFxgroupLaunchAtNode(const char*, const char*, const float*, uint32_t) {}
+int LeastListAdd(int, Obj*) { return 0; }
+int LeastBindTextures(Obj*, int) { return 0; }
+int LeastVideoPlanes(int, uint32_t*, int) { return 0; }  // no video: no planes
+int LeastFxgroupCreate(const char*, Obj*, Obj** out, const float*, int) {
+  if (out) *out = nullptr;
+  return -1;  // no effect groups
+}
+void LeastSetLightValue(float) {}
+void* LeastShader() { return nullptr; }
 
 const ObjHooks kLeast = {
     .execStringEx = LeastExecStringEx,
@@ -44,6 +53,14 @@ const ObjHooks kLeast = {
     .sndPlayVol = LeastSndPlayVol,
     .sndPlayAtObject = LeastSndPlayAtObject,
     .fxgroupLaunchAtNode = LeastFxgroupLaunchAtNode,
+    .drawListAdd = LeastListAdd,
+    .bindTextures = LeastBindTextures,
+    .attachAnimations = LeastObjZero,
+    .videoPlaneTextures = LeastVideoPlanes,
+    .fxgroupCreate = LeastFxgroupCreate,
+    .setLightValue = LeastSetLightValue,
+    .shaderStandard = LeastShader,
+    .shaderOverlay = LeastShader,
 };
 
 }  // namespace
@@ -58,7 +75,10 @@ void ObjSetHooks(const ObjHooks* h) {
               &ObjHooks::particleEmitterFree, &ObjHooks::physJointsRelease,
               &ObjHooks::smInstanceRelease, &ObjHooks::fxplaneClear, &ObjHooks::probePreFrame,
               &ObjHooks::strMove, &ObjHooks::renderFlags, &ObjHooks::sndPlayVol,
-              &ObjHooks::sndPlayAtObject, &ObjHooks::fxgroupLaunchAtNode);
+              &ObjHooks::sndPlayAtObject, &ObjHooks::fxgroupLaunchAtNode, &ObjHooks::drawListAdd,
+              &ObjHooks::bindTextures, &ObjHooks::attachAnimations, &ObjHooks::videoPlaneTextures,
+              &ObjHooks::fxgroupCreate, &ObjHooks::setLightValue, &ObjHooks::shaderStandard,
+              &ObjHooks::shaderOverlay);
 }
 
 const ObjHooks* ObjGetHooks() { return &gObjHooks; }

@@ -6,6 +6,7 @@
 
 #include "core/sys.h"
 #include "core/wnd.h"
+#include "objects/disp.h"
 #include "objects/obj_local.h"
 
 namespace {
@@ -113,14 +114,12 @@ int ObjNameOpFn(Obj* o, void* data) {
   auto* op = static_cast<NameOp*>(data);
   if (o->lnk.sub != op->kind) return 0;
   if (op->kind == OBJ_DISP) {
-    auto* d = reinterpret_cast<ObjDisp*>(o);
-    if (!ObjNameEq(d->groupName, op->name)) return 0;
-    d->dispFlags = op->set ? d->dispFlags | op->bits : d->dispFlags & ~op->bits;
-  } else {
-    auto* c = reinterpret_cast<ObjColr*>(o);
-    if (!ObjNameEq(ObjGetName(o), op->name)) return 0;
-    c->colrFlags = op->set ? c->colrFlags | op->bits : c->colrFlags & ~op->bits;
+    const ObjDispFlagsOp flags = {op->name, op->bits, op->set ? 0 : 1};
+    return ObjDispSetFlagsByName(o, &flags);
   }
+  auto* c = reinterpret_cast<ObjColr*>(o);
+  if (!ObjNameEq(ObjGetName(o), op->name)) return 0;
+  c->colrFlags = op->set ? c->colrFlags | op->bits : c->colrFlags & ~op->bits;
   return 0;
 }
 

@@ -17,3 +17,9 @@ extern int32_t FrameStepMs;
 extern uint32_t GameClockMs;
 extern float GameClockMsFloat;
 void ObjSetFrameClock(int32_t stepMs, uint32_t clockMs);
+// The second time step, which velocity objects with VELF_SECOND_STEP integrate by instead of
+// FrameStepMs: the frame's step on a clock of the frame loop's choosing (one that runs while the
+// game is paused). ObjSetFrameClock sets it to the frame step; ObjSetSecondStep after it
+// overrides that.
+extern int32_t FrameStepSecondMs;
+void ObjSetSecondStep(int32_t stepMs);

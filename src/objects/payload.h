@@ -1,6 +1,7 @@
 // Payloads of the resources the object layer reads: key-frame animations (kan), skeletons (sk),
 // skin weights (skw), collision meshes (col: rigid and skinned), the ground meshes that buffer
-// entries point at, and the placement part of 2D and 3D geometry (d2, d3).
+// entries point at, 2D and 3D geometry (d2, d3) with their vertex-buffer companions (vbo), and
+// lights.
 //
 // These are native records (Res::data points at one): the resource loader translates each file's
 // layout into them. Every array comes with its count, and the code that reads a payload never
@@ -100,6 +101,7 @@ struct ColData {
   float scale[3];
   const ColCell* cells;
   int32_t cellCount;
+  const char* optionText;  // the resource's option text ("type(gnd) ..."), or null
 };
 
 // ---- Ground meshes ----------------------------------------------------------------------------
@@ -141,9 +143,15 @@ struct ObjBufGround {
   const GroundMesh* mesh;
 };
 
-// ---- Geometry placement (d2, d3) --------------------------------------------------------------
+// ---- Geometry (d2, d3) ------------------------------------------------------------------------
 
-enum : uint16_t { GEO_FULL_XFORM = 0x4000 };  // geometry flags: xform applies, not the parts
+enum : uint16_t {
+  GEO_EXTRA_MASK = 0xF,    // the low four bits tell what follows the arrays
+  GEO_EXTRA_BLOCK = 3,     // an extra block
+  GEO_EXTRA_VIDEO = 4,     // d2: an extra block whose texture planes come from a video
+  GEO_STRIP = 0x20,        // d2: a triangle strip; d3: strip entries instead of faces
+  GEO_FULL_XFORM = 0x4000, // the placement's xform applies, not its parts
+};
 
 struct GeoPlacement {
   float xform[12];
@@ -159,13 +167,44 @@ struct DispPartData {
   float scale[3];
 };
 
+enum {
+  GEO_TEX_SETS = 8,      // texture-coordinate sets, set 0 included
+  GEO_GENERIC_SETS = 8,  // generic four-component attribute sets
+};
+
+// One primitive's arrays of a d2 mesh, packed: positions 3, colours 4, texture coordinates 2 and
+// normals 3 floats a vertex. Any may be null.
+struct D2Arrays {
+  const float* positions;
+  const float* colours;
+  const float* texCoords;
+  const float* normals;
+};
+
+// The extra block of a d2 mesh: texture-coordinate sets 1 to texSetCount (2 floats a vertex)
+// and generic sets 0 to genericCount - 1, each with its own component count (a vertex's
+// components 16 bytes apart).
+struct D2Extra {
+  int32_t texSetCount;
+  const float* texSets[GEO_TEX_SETS];  // [0] unused: set 0 lies in the arrays
+  int32_t genericCount;
+  int32_t genericComponents[GEO_GENERIC_SETS];
+  const float* generic[GEO_GENERIC_SETS];
+  float shininess;  // 0 or less: the default
+};
+
 struct D2Data {
-  uint16_t flags;
+  uint16_t flags;  // GEO_*
   uint16_t triVertexCount;
   uint16_t quadVertexCount;
   float boundCentre[3];
   float boundRadius;
   GeoPlacement place;
+  D2Arrays tri;
+  D2Arrays quad;
+  const D2Extra* extra;    // with GEO_EXTRA_BLOCK or GEO_EXTRA_VIDEO, else null
+  int32_t videoIndex;      // with GEO_EXTRA_VIDEO: the video whose planes texture units 1 to 7
+  const char* optionText;  // the resource's option text, or null
 };
 
 enum { D3_VECTOR_SETS = 16 };
@@ -180,19 +219,34 @@ struct D3VectorSets {
   const float* data;
 };
 
+// Further texture-coordinate sets of a d3 mesh (sets 1 to count): two floats per vertex and set,
+// a vertex's sets together, stride floats apart from the next vertex's (0: 2 x count).
+struct D3TexSets {
+  int32_t count;
+  int32_t stride;
+  const float* data;
+};
+
 struct D3Corner {
   int32_t vertex;
   float u, v;
 };
 
+enum : int32_t { D3_FACE_TRIANGLE = 1, D3_FACE_STRIP = 4 };
+
 struct D3Face {
-  int32_t kind;  // 1
+  int32_t kind;  // D3_FACE_TRIANGLE
   D3Corner corners[3];
 };
 
+struct D3StripEntry {
+  int32_t kind;  // D3_FACE_STRIP
+  D3Corner corner;
+};
+
 struct D3Data {
-  uint16_t flags;
-  uint16_t faceCount;
+  uint16_t flags;  // GEO_*
+  uint16_t faceCount;  // faces, or strip entries with GEO_STRIP
   uint16_t vertexCount;
   float boundCentre[3];
   float boundRadius;
@@ -202,4 +256,45 @@ struct D3Data {
   D3VectorSets vectors;
   float shininess;
   GeoPlacement place;
+  const D3StripEntry* strip;  // with GEO_STRIP
+  D3TexSets texSets;
+  const char* optionText;     // the resource's option text, or null
+};
+
+// ---- Vertex-buffer companions (vbo) -----------------------------------------------------------
+
+// The buffer objects of a mesh: one interleaved array buffer with one stride, and for d3 meshes
+// an element buffer. Offsets are bytes into a vertex; d2 meshes use the colour offset, d3 meshes
+// the joint offsets and the element buffer.
+struct VboData {
+  uint32_t arrayBuffer;
+  uint32_t reserved;
+  int32_t stride;
+  int32_t positionOffset;
+  int32_t colourOffset;
+  int32_t normalOffset;  // d2: negative means 0
+  int32_t texOffsets[GEO_TEX_SETS];
+  int32_t genericOffsets[GEO_GENERIC_SETS];
+  int32_t jointIndexOffset;
+  int32_t jointWeightOffset;
+  uint32_t elementBuffer;
+};
+
+// ---- Lights -----------------------------------------------------------------------------------
+
+enum : uint8_t { LIGHT_TYPE_POINT = 3, LIGHT_TYPE_SPOT = 4 };
+enum : uint32_t {
+  LIGHTF_GLOBAL_VALUE = 0x1,  // the second value is the renderer's global light value
+  LIGHTF_PAYLOAD = 0x1F,      // the flags a light takes from its payload
+};
+
+struct LightData {
+  uint8_t type;       // LIGHT_TYPE_*
+  float position[3];
+  float direction[3];
+  float colour[3];
+  float intensity;
+  float value[2];     // spot: the cone values; point: the linear and quadratic attenuation
+  float sign;         // spot: negative gives attenuation (0, 0, 1), positive (0, 1, 0)
+  uint32_t flags;     // LIGHTF_*
 };

@@ -20,6 +20,7 @@ enum : uint8_t {
   RES_STATEMACHINE = 24,  // a state-machine class
   RES_PROGRAM = 25,       // state-machine program; data begins with the program's name text
   RES_SKW = 26,
+  RES_VBO = 27,           // vertex buffers of a mesh of the same name in its group
 };
 
 // Link flags (Res::lnk.flags).

@@ -6,7 +6,6 @@
 static int g_viewport[4];
 
 int VidInit() { return 0; }
-int DrawInit() { return 0; }
 int FontInit() { return 0; }
 int FontReset(int) { return 0; }
 int DrawResetState(int) { return 0; }

@@ -1,8 +1,12 @@
-// Subsystem 4, the renderer: the module hooks of the start-up and shutdown chains, the viewport
-// and the start of the frame sync.
+// Subsystem 4, the renderer: the module hooks of the start-up and shutdown chains, the viewport,
+// the start of the frame sync, and the seven render lists.
 #pragma once
+#include <cstdint>
+
+#include "objects/obj.h"
 
 int VidInit();
+// Installs the render lists into the object layer's hooks. 0.
 int DrawInit();
 int FontInit();
 int FontReset(int arg);
@@ -14,3 +18,53 @@ int VidSetViewport(int x, int y, int width, int height);
 // Negative when no screen mode is selected, else 0.
 int VidStart();
 int VidClose();
+
+// ---- Render lists ---------------------------------------------------------------------------------
+// The executor enters every drawable object of a layer into the list of that layer: list 0 the
+// first camera's world (and what comes before the first camera), list 1 its particle emitters,
+// lists 2 to 6 the overlay layers of the further cameras.
+
+enum {
+  DRAW_LISTS = 7,
+  DRAW_LIST_CAPACITY = 128,  // entries of a list after DrawListsInit; a full list doubles
+};
+
+// Results of the render lists (with Q7_ERR_NO_MEMORY).
+enum DrawListResult : int {
+  DRAW_ERR_ARG = -1,  // a null object, or a list number outside 0 to 6
+};
+
+struct RenderListEntry {
+  Obj* object;
+  int32_t cullResult;  // 0 drawn this frame, -1 not
+  int32_t reserved;
+  float viewX, viewY, viewZ;  // the object's centre in the camera's view space
+};
+
+typedef int (*RenderListCompare)(const RenderListEntry* a, const RenderListEntry* b);
+
+struct RenderList {
+  int32_t capacity;
+  int32_t count;             // the first count entries are valid
+  ObjCam camera;             // a copy of the layer's camera
+  int32_t cullEnabled;       // 1 for lists 0 and 1
+  RenderListEntry* entries;  // capacity entries, zeroed when made
+  RenderListCompare compare; // the sort order; null: none set
+};
+
+// Makes the seven lists empty with DRAW_LIST_CAPACITY entries each (any earlier arrays freed).
+// 0, or Q7_ERR_NO_MEMORY.
+int DrawListsInit();
+// Appends an entry for obj, doubling a full list first. 0; DRAW_ERR_ARG; Q7_ERR_NO_MEMORY when
+// the larger array cannot be had (the list is left as it was).
+int DrawListAdd(int list, Obj* obj);
+// Removes the first entry of obj: the last entry moves into its place and the vacated slot is
+// zeroed. 0 (also when obj is not listed); DRAW_ERR_ARG.
+int DrawListRemove(int list, Obj* obj);
+// Removes every entry of obj: what the object layer installs, so that an object listed twice by
+// mistake still leaves no pointer behind when it is freed. 0; DRAW_ERR_ARG.
+int DrawListRemoveAll(int list, Obj* obj);
+// List n (0 to 6), or null.
+RenderList* DrawGetList(int list);
+// Frees the entry arrays; the lists are empty and have no room until DrawListsInit.
+void DrawListsFree();

@@ -233,7 +233,8 @@ D2Data* PayloadFixture::D2() {
   return d;
 }
 
-D3Data* PayloadFixture::D3(const std::vector<V3>& positions, const std::vector<V3>& normals) {
+D3Data* PayloadFixture::D3(const std::vector<V3>& positions, const std::vector<V3>& normals,
+                           const std::vector<std::array<float, 2>>& uvs) {
   D3Data* d = New<D3Data>();
   std::vector<float> p, n;
   for (const V3& v : positions) p.insert(p.end(), v.begin(), v.end());
@@ -243,14 +244,131 @@ D3Data* PayloadFixture::D3(const std::vector<V3>& positions, const std::vector<V
   d->normals = n.empty() ? nullptr : Keep(std::move(n));
   std::vector<D3Face> faces(positions.size() / 3);
   for (size_t f = 0; f < faces.size(); f++) {
-    faces[f].kind = 1;
-    for (int c = 0; c < 3; c++) faces[f].corners[c].vertex = int32_t(3 * f + c);
+    faces[f].kind = D3_FACE_TRIANGLE;
+    for (int c = 0; c < 3; c++) {
+      D3Corner& k = faces[f].corners[c];
+      k.vertex = int32_t(3 * f + c);
+      if (3 * f + c < uvs.size()) k.u = uvs[3 * f + c][0], k.v = uvs[3 * f + c][1];
+    }
   }
   d->faceCount = uint16_t(faces.size());
   d->faces = faces.empty() ? nullptr : Keep(std::move(faces));
   XformCompose(d->place.xform, nullptr, nullptr, nullptr);
   d->place.scale[0] = d->place.scale[1] = d->place.scale[2] = 1;
   return d;
+}
+
+D3Data* PayloadFixture::D3Strip(const std::vector<V3>& positions) {
+  D3Data* d = D3(positions);
+  std::vector<D3StripEntry> strip(positions.size());
+  for (size_t i = 0; i < strip.size(); i++) {
+    strip[i].kind = D3_FACE_STRIP;
+    strip[i].corner = {int32_t(i), float(i), 0};
+  }
+  d->flags |= GEO_STRIP;
+  d->faceCount = uint16_t(strip.size());
+  d->faces = nullptr;
+  d->strip = Keep(std::move(strip));
+  return d;
+}
+
+void PayloadFixture::D3Sets(D3Data* d, int texSets, int vectorSets) {
+  std::vector<float> t, x;
+  for (int v = 0; v < d->vertexCount; v++) {
+    for (int s = 0; s < texSets; s++)
+      for (int c = 0; c < 2; c++) t.push_back(float(100 * v + 10 * s + c));
+    for (int s = 0; s < vectorSets; s++)
+      for (int c = 0; c < 4; c++) x.push_back(float(100 * v + 10 * s + c));
+  }
+  d->texSets = {texSets, 2 * texSets, t.empty() ? nullptr : Keep(std::move(t))};
+  d->vectors.count = vectorSets;
+  d->vectors.stride = 4 * vectorSets;
+  d->vectors.data = x.empty() ? nullptr : Keep(std::move(x));
+}
+
+namespace {
+
+template <size_t N>
+const float* Flat(PayloadFixture& f, const std::vector<std::array<float, N>>& rows) {
+  if (rows.empty()) return nullptr;
+  std::vector<float> out;
+  for (const auto& r : rows) out.insert(out.end(), r.begin(), r.end());
+  return f.Keep(std::move(out));
+}
+
+D2Arrays Arrays(PayloadFixture& f, const PayloadFixture::D2Mesh& m) {
+  return {Flat(f, m.positions), Flat(f, m.colours), Flat(f, m.uvs), Flat(f, m.normals)};
+}
+
+}  // namespace
+
+D2Data* PayloadFixture::D2Tris(const D2Mesh& mesh, bool strip) {
+  D2Data* d = D2();
+  d->triVertexCount = uint16_t(mesh.positions.size());
+  d->tri = Arrays(*this, mesh);
+  if (strip) d->flags |= GEO_STRIP;
+  return d;
+}
+
+D2Data* PayloadFixture::D2Quads(const D2Mesh& mesh) {
+  D2Data* d = D2();
+  d->quadVertexCount = uint16_t(mesh.positions.size());
+  d->quad = Arrays(*this, mesh);
+  return d;
+}
+
+D2Extra* PayloadFixture::D2ExtraBlock(D2Data* d, int texSets, int genericSets, int components,
+                                      float shininess) {
+  D2Extra* x = New<D2Extra>();
+  int n = d->triVertexCount;
+  x->texSetCount = texSets;
+  for (int s = 1; s <= texSets && s < GEO_TEX_SETS; s++) {
+    std::vector<float> t;
+    for (int v = 0; v < n; v++)
+      for (int c = 0; c < 2; c++) t.push_back(float(100 * v + 10 * s + c));
+    x->texSets[s] = Keep(std::move(t));
+  }
+  x->genericCount = genericSets;
+  for (int s = 0; s < genericSets && s < GEO_GENERIC_SETS; s++) {
+    std::vector<float> g(size_t(4) * n);
+    for (int v = 0; v < n; v++)
+      for (int c = 0; c < components; c++) g[4 * v + c] = float(100 * v + 10 * s + c);
+    x->genericComponents[s] = components;
+    x->generic[s] = Keep(std::move(g));
+  }
+  x->shininess = shininess;
+  d->flags = uint16_t((d->flags & ~GEO_EXTRA_MASK) | GEO_EXTRA_BLOCK);
+  d->extra = x;
+  return x;
+}
+
+VboData* PayloadFixture::Vbo(uint32_t arrayBuffer, int stride, uint32_t elementBuffer) {
+  VboData* v = New<VboData>();
+  v->arrayBuffer = arrayBuffer;
+  v->stride = stride;
+  v->positionOffset = 0;
+  v->colourOffset = 12;
+  v->normalOffset = 28;
+  for (int i = 0; i < GEO_TEX_SETS; i++) v->texOffsets[i] = 40 + 8 * i;
+  for (int i = 0; i < GEO_GENERIC_SETS; i++) v->genericOffsets[i] = 104 + 16 * i;
+  v->jointIndexOffset = 232;
+  v->jointWeightOffset = 248;
+  v->elementBuffer = elementBuffer;
+  return v;
+}
+
+LightData* PayloadFixture::Light(const LightSpec& spec) {
+  LightData* l = New<LightData>();
+  l->type = spec.type;
+  Copy3(l->position, spec.position);
+  Copy3(l->direction, spec.direction);
+  Copy3(l->colour, spec.colour);
+  l->intensity = spec.intensity;
+  l->value[0] = spec.value0;
+  l->value[1] = spec.value1;
+  l->sign = spec.sign;
+  l->flags = spec.flags;
+  return l;
 }
 
 }  // namespace qtest

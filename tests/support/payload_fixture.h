@@ -77,8 +77,56 @@ class PayloadFixture {
 
   // ---- Geometry ----
   D2Data* D2();
-  // Positions (and normals when given) of n vertices, and one face per three vertices.
-  D3Data* D3(const std::vector<V3>& positions, const std::vector<V3>& normals = {});
+  // Positions (and normals when given) of n vertices, and one face per three vertices; uvs, when
+  // given, one per corner.
+  D3Data* D3(const std::vector<V3>& positions, const std::vector<V3>& normals = {},
+             const std::vector<std::array<float, 2>>& uvs = {});
+  // The same vertices as strip entries, one per vertex.
+  D3Data* D3Strip(const std::vector<V3>& positions);
+  // n further texture sets (two floats a vertex and set) and n vector sets (four floats), each
+  // value 100 x vertex + 10 x set + component.
+  void D3Sets(D3Data* d, int texSets, int vectorSets);
+
+  // The arrays of one d2 primitive: any may be left empty.
+  struct D2Mesh {
+    std::vector<V3> positions;
+    std::vector<std::array<float, 4>> colours;
+    std::vector<std::array<float, 2>> uvs;
+    std::vector<V3> normals;
+  };
+  // A d2 mesh of triangles (or a strip), or of quads.
+  D2Data* D2Tris(const D2Mesh& mesh, bool strip = false);
+  D2Data* D2Quads(const D2Mesh& mesh);
+  // An extra block of n further texture sets and m generic sets of `components` components (a
+  // vertex's components 16 bytes apart), every value 100 x vertex + 10 x set + component.
+  D2Extra* D2ExtraBlock(D2Data* d, int texSets, int genericSets, int components, float shininess);
+  Res* D2Res(const char* name, D2Data* d, Res* group = nullptr) {
+    return Resource(RES_D2, name, d, group);
+  }
+  Res* D3Res(const char* name, D3Data* d, Res* group = nullptr) {
+    return Resource(RES_D3, name, d, group);
+  }
+
+  // ---- Vertex buffers ----
+  // Offsets: position 0, colour 12, normal 28, texture set i 40 + 8 i, generic set i 104 + 16 i,
+  // joints 232 and 248.
+  VboData* Vbo(uint32_t arrayBuffer, int stride, uint32_t elementBuffer = 0);
+  Res* VboRes(const char* name, VboData* v, Res* group = nullptr) {
+    return Resource(RES_VBO, name, v, group);
+  }
+
+  // ---- Lights ----
+  struct LightSpec {
+    uint8_t type;
+    V3 position, direction, colour;
+    float intensity;
+    float value0, value1, sign;
+    uint32_t flags;
+  };
+  LightData* Light(const LightSpec& spec);
+  Res* LightRes(const char* name, const LightSpec& spec, Res* group = nullptr) {
+    return Resource(RES_LIGHT, name, Light(spec), group);
+  }
 
   // Memory for anything else a test needs to outlive its scope.
   template <typename T>
