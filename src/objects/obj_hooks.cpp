@@ -22,6 +22,10 @@ uint32_t LeastRenderFlags() { return 0; }
 void LeastSndPlayVol(const char*, int) {}
 void LeastSndPlayAtObject(const char*, uint32_t) {}
 void LeastFxgroupLaunchAtNode(const char*, const char*, const float*, uint32_t) {}
+// No trigger system: nothing can be fired, none is fired, none can be marked.
+int LeastTrigFire(uint32_t, const char*) { return -1; }
+int LeastTrigIsFired(uint32_t, const char*) { return 0; }
+int LeastTrigMarkDone(uint32_t, const char*) { return -1; }
 
 const ObjHooks kLeast = {
     .execStringEx = LeastExecStringEx,
@@ -44,6 +48,9 @@ const ObjHooks kLeast = {
     .sndPlayVol = LeastSndPlayVol,
     .sndPlayAtObject = LeastSndPlayAtObject,
     .fxgroupLaunchAtNode = LeastFxgroupLaunchAtNode,
+    .trigFire = LeastTrigFire,
+    .trigIsFired = LeastTrigIsFired,
+    .trigMarkDone = LeastTrigMarkDone,
 };
 
 }  // namespace
@@ -58,7 +65,8 @@ void ObjSetHooks(const ObjHooks* h) {
               &ObjHooks::particleEmitterFree, &ObjHooks::physJointsRelease,
               &ObjHooks::smInstanceRelease, &ObjHooks::fxplaneClear, &ObjHooks::probePreFrame,
               &ObjHooks::strMove, &ObjHooks::renderFlags, &ObjHooks::sndPlayVol,
-              &ObjHooks::sndPlayAtObject, &ObjHooks::fxgroupLaunchAtNode);
+              &ObjHooks::sndPlayAtObject, &ObjHooks::fxgroupLaunchAtNode, &ObjHooks::trigFire,
+              &ObjHooks::trigIsFired, &ObjHooks::trigMarkDone);
 }
 
 const ObjHooks* ObjGetHooks() { return &gObjHooks; }
