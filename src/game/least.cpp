@@ -15,6 +15,7 @@
 #include "objects/obj.h"
 #include "objects/objects.h"
 #include "objects/sm.h"
+#include "scene/scene.h"
 
 static bool g_started;
 static uint32_t g_frameClock;  // game time of the processes until the game's own clock exists
@@ -96,7 +97,8 @@ static void StepFrameClock() {
 }
 
 // Until the game is built a frame keeps the game's order for the modules that exist: the audits,
-// the clocks, the joystick, the objects, a cleared and swapped frame, the processes and the sweep.
+// the clocks, the joystick, the triggers, the objects, a cleared and swapped frame, the processes
+// and the sweep.
 void GameDisplayFrame() {
   if (!g_started) {
     RandSeed((int)SysTimeLocal());
@@ -116,6 +118,7 @@ void GameDisplayFrame() {
   AudLoop();
   SysFrameTick();
   WndJoyPoll();
+  TrigFrameUpdate();
   ObjExecAll();
   if (WndGetState()->ready) {
     glClearColor(0.05f, 0.07f, 0.16f, 1.f);  // a dark blue, so the empty frame shows
