@@ -19,9 +19,9 @@ const int kBreakInputs[OBJ_SEQ_INPUT_MARKS] = {7, 8, 17, 19, 20, 22, 0, 0};
 
 bool IsSeqObj(const Obj* o) { return o && o->lnk.type == N2_OBJ && o->lnk.sub == OBJ_SEQ; }
 
-// The run stops, and resumes at this word next frame.
+// The run stops, and resumes at this statement next frame.
 int Wait(RespCtx* ctx) {
-  ctx->pos = ctx->stmt;
+  ctx->pos = StrSkipSpace(ctx->stmt);
   return RESP_SUSPENDED;
 }
 
