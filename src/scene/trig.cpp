@@ -1,10 +1,11 @@
 // Triggers and listeners: the trigger list with its by-name and by-id tables, the listener lists
 // by trigger name, firing, the frame pass and clearing.
 //
-// Callbacks run in the middle of list walks and may remove any record, or everything. Each walk
-// keeps a cursor on a stack of walks in progress; whatever removes a record first moves every
-// cursor that would visit it next past it and tells the walk that is running it, and clearing
-// everything stops every walk. So a record is freed at once and no walk reaches it afterwards.
+// Callbacks run in the middle of list walks and may add or remove any record, or clear everything.
+// Each walk keeps a cursor on a stack of walks in progress; whatever removes a record first moves
+// every cursor that would visit it next past it and tells the walk that is running it, a record
+// appended to a list is reached by a walk of it that was about to end, and clearing everything
+// stops every walk. So a record is freed at once and no walk reaches it afterwards.
 #include <cstring>
 #include <ctime>
 
@@ -78,6 +79,12 @@ void ForgetRecord(N2* node) {
     if (c->current == node) c->currentGone = true;
     if (c->trigger && &c->trigger->link == node) c->triggerGone = true;
   }
+}
+
+// Called after a record was appended: a walk of its list that was about to end reaches it.
+void NoteAppended(N2* head, N2* node) {
+  for (TrigCursor* c = g.walks; c; c = c->outer)
+    if (c->next == head) c->next = node;
 }
 
 void StopAllWalks() {
@@ -245,6 +252,7 @@ int TrigCreate(const char* name, int value, uint32_t flags, int limit) {
   t->flags = flags;
   t->limit = limit;
   NodeListAppend(&g.triggers, &t->link);
+  NoteAppended(&g.triggers, &t->link);
   // A table entry that cannot be made leaves the trigger to the list walk of the look-ups.
   HashSetName(&g.byName, t->name, t, 0);
   HashSetInt(&g.byId, t->id, t, 0);
@@ -321,6 +329,7 @@ int TrigAddListener(void* owner, uint32_t flags, const char* triggerName, const 
   ev->limit = limit;
   ev->data = data;
   NodeListAppend(head, &ev->link);
+  NoteAppended(head, &ev->link);
   return int(ev->id);
 }
 
