@@ -1,11 +1,31 @@
-// Hash table insert and find of 100,000 integer and name keys against std::unordered_map.
-// The table never grows, so it is measured with the default 256 buckets and with a count an
-// owner would choose for this many keys.
+// Hash table insert and find of 100,000 integer and name keys against std::unordered_map at the
+// same load factor. The table never grows, so both are measured with the default 256 buckets and
+// with a count an owner would choose for this many keys; the peer is given the same bucket count
+// and a maximum load factor it never reaches, so it does not rehash either.
+//
+// The peer maps each key to what our entry gives back: a data pointer and its size. The name
+// peer is a transparent-hash map: it finds by std::string_view without building a std::string
+// per look-up, as the engine's callers hold C strings. Its hasher is not noexcept, so libstdc++
+// keeps each node's hash code (as it does for std::hash<std::string>) and compares the codes
+// before the keys, as our table compares each entry's full 32-bit hash before its name.
+//
+// Finds look the keys up in a shuffled order, the same for both: in insertion order a table built
+// in a fresh heap walks its entries in address order, which real look-ups do not. BM_FindRatio
+// fills both key by key in turn, so that what earlier runs left in the heap (freed entries come
+// back scattered) falls on both alike.
+//
+// BM_FindRatio times ours and the peer over the same keys once each per iteration, alternating,
+// and reports ratio = our best pass / the peer's best pass (the best pass is the one least
+// disturbed by other work on the machine), with the mean times and their ratio beside it.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/base/hash.h"
@@ -37,90 +57,246 @@ const std::vector<std::string>& NameKeys() {
   return keys;
 }
 
+// A fixed permutation of 0..kKeys-1.
+const std::vector<int>& FindOrder() {
+  static std::vector<int> order = [] {
+    std::vector<int> o(kKeys);
+    for (int i = 0; i < kKeys; i++) o[i] = i;
+    uint32_t x = 7;
+    for (int i = kKeys - 1; i > 0; i--) {
+      x = x * 1103515245u + 12345u;
+      std::swap(o[i], o[x % uint32_t(i + 1)]);
+    }
+    return o;
+  }();
+  return order;
+}
+
+template <typename T>
+std::vector<T> Shuffled(const std::vector<T>& keys) {
+  std::vector<T> out;
+  out.reserve(keys.size());
+  for (int i : FindOrder()) out.push_back(keys[size_t(i)]);
+  return out;
+}
+
+const std::vector<uint32_t>& IntFindKeys() {
+  static std::vector<uint32_t> keys = Shuffled(IntKeys());
+  return keys;
+}
+
+const std::vector<std::string>& NameFindKeys() {
+  static std::vector<std::string> keys = Shuffled(NameKeys());
+  return keys;
+}
+
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+struct PeerValue {
+  void* data;
+  int size;
+};
+using PeerNames = std::unordered_map<std::string, PeerValue, NameHash, std::equal_to<>>;
+using PeerInts = std::unordered_map<uint32_t, PeerValue>;
+
+// The peer at our bucket count, with a maximum load factor above the one it will reach.
+template <typename Map>
+void ShapeLike(Map* m, int buckets) {
+  m->max_load_factor(2.0f * float(kKeys) / float(buckets) + 1.0f);
+  m->rehash(size_t(buckets));
+}
+
+template <typename Map>
+void NoteShape(benchmark::State& state, const Map& m) {
+  state.counters["buckets"] = double(m.bucket_count());
+  state.counters["load"] = double(m.load_factor());
+}
+
+void FillInts(HashTable* t, int buckets) {
+  HashInit(t, buckets, nullptr, nullptr);
+  for (uint32_t k : IntKeys()) HashSetInt(t, k, t, 0);
+}
+
+void FillNames(HashTable* t, int buckets) {
+  HashInit(t, buckets, nullptr, nullptr);
+  for (const auto& k : NameKeys()) HashSetName(t, k.c_str(), t, 0);
+}
+
+void FillPeer(PeerInts* m, int buckets) {
+  ShapeLike(m, buckets);
+  for (uint32_t k : IntKeys()) (*m)[k] = {m, 0};
+}
+
+void FillPeer(PeerNames* m, int buckets) {
+  ShapeLike(m, buckets);
+  for (const auto& k : NameKeys()) (*m)[k] = {m, 0};
+}
+
+// shuffled false: the keys in insertion order.
+void FindAllInts(const HashTable* t, bool shuffled = true) {
+  for (uint32_t k : shuffled ? IntFindKeys() : IntKeys())
+    benchmark::DoNotOptimize(HashGetInt(t, k, nullptr));
+}
+
+void FindAllNames(const HashTable* t, bool shuffled = true) {
+  for (const auto& k : shuffled ? NameFindKeys() : NameKeys())
+    benchmark::DoNotOptimize(HashGetName(t, k.c_str(), nullptr));
+}
+
+void FindAllPeer(const PeerInts& m, bool shuffled = true) {
+  for (uint32_t k : shuffled ? IntFindKeys() : IntKeys())
+    benchmark::DoNotOptimize(m.find(k)->second.data);
+}
+
+// Through C strings, as the engine's callers hold them.
+void FindAllPeer(const PeerNames& m, bool shuffled = true) {
+  for (const auto& k : shuffled ? NameFindKeys() : NameKeys())
+    benchmark::DoNotOptimize(m.find(std::string_view(k.c_str()))->second.data);
+}
+
 void BM_HashIntInsert(benchmark::State& state) {
   for (auto _ : state) {
     HashTable t;
-    HashInit(&t, (int)state.range(0), nullptr, nullptr);
-    for (uint32_t k : IntKeys()) HashSetInt(&t, k, &t, 0);
+    FillInts(&t, int(state.range(0)));
     benchmark::ClobberMemory();
     HashFree(&t);
+  }
+  state.SetItemsProcessed(state.iterations() * kKeys);
+}
+
+void BM_PeerIntInsert(benchmark::State& state) {
+  for (auto _ : state) {
+    PeerInts m;
+    FillPeer(&m, int(state.range(0)));
+    benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * kKeys);
 }
 
 void BM_HashIntFind(benchmark::State& state) {
   HashTable t;
-  HashInit(&t, (int)state.range(0), nullptr, nullptr);
-  for (uint32_t k : IntKeys()) HashSetInt(&t, k, &t, 0);
-  for (auto _ : state)
-    for (uint32_t k : IntKeys()) benchmark::DoNotOptimize(HashGetInt(&t, k, nullptr));
+  FillInts(&t, int(state.range(0)));
+  for (auto _ : state) FindAllInts(&t);
   state.SetItemsProcessed(state.iterations() * kKeys);
   HashFree(&t);
 }
 
-void BM_StdIntInsert(benchmark::State& state) {
-  for (auto _ : state) {
-    std::unordered_map<uint32_t, void*> m;
-    for (uint32_t k : IntKeys()) m[k] = &m;
-    benchmark::ClobberMemory();
-  }
+void BM_PeerIntFind(benchmark::State& state) {
+  PeerInts m;
+  FillPeer(&m, int(state.range(0)));
+  for (auto _ : state) FindAllPeer(m);
   state.SetItemsProcessed(state.iterations() * kKeys);
-}
-
-void BM_StdIntFind(benchmark::State& state) {
-  std::unordered_map<uint32_t, void*> m;
-  for (uint32_t k : IntKeys()) m[k] = &m;
-  for (auto _ : state)
-    for (uint32_t k : IntKeys()) benchmark::DoNotOptimize(m.find(k));
-  state.SetItemsProcessed(state.iterations() * kKeys);
+  NoteShape(state, m);
 }
 
 void BM_HashNameInsert(benchmark::State& state) {
   for (auto _ : state) {
     HashTable t;
-    HashInit(&t, (int)state.range(0), nullptr, nullptr);
-    for (const auto& k : NameKeys()) HashSetName(&t, k.c_str(), &t, 0);
+    FillNames(&t, int(state.range(0)));
     benchmark::ClobberMemory();
     HashFree(&t);
   }
   state.SetItemsProcessed(state.iterations() * kKeys);
 }
 
-void BM_HashNameFind(benchmark::State& state) {
-  HashTable t;
-  HashInit(&t, (int)state.range(0), nullptr, nullptr);
-  for (const auto& k : NameKeys()) HashSetName(&t, k.c_str(), &t, 0);
-  for (auto _ : state)
-    for (const auto& k : NameKeys()) benchmark::DoNotOptimize(HashGetName(&t, k.c_str(), nullptr));
-  state.SetItemsProcessed(state.iterations() * kKeys);
-  HashFree(&t);
-}
-
-void BM_StdNameInsert(benchmark::State& state) {
+void BM_PeerNameInsert(benchmark::State& state) {
   for (auto _ : state) {
-    std::unordered_map<std::string, void*> m;
-    for (const auto& k : NameKeys()) m[k] = &m;
+    PeerNames m;
+    FillPeer(&m, int(state.range(0)));
     benchmark::ClobberMemory();
   }
   state.SetItemsProcessed(state.iterations() * kKeys);
 }
 
-void BM_StdNameFind(benchmark::State& state) {
-  std::unordered_map<std::string, void*> m;
-  for (const auto& k : NameKeys()) m[k] = &m;
-  // Look up through C strings, as the engine's callers hold them.
-  for (auto _ : state)
-    for (const auto& k : NameKeys()) benchmark::DoNotOptimize(m.find(k.c_str()));
+void BM_HashNameFind(benchmark::State& state) {
+  HashTable t;
+  FillNames(&t, int(state.range(0)));
+  for (auto _ : state) FindAllNames(&t);
   state.SetItemsProcessed(state.iterations() * kKeys);
+  HashFree(&t);
+}
+
+void BM_PeerNameFind(benchmark::State& state) {
+  PeerNames m;
+  FillPeer(&m, int(state.range(0)));
+  for (auto _ : state) FindAllPeer(m);
+  state.SetItemsProcessed(state.iterations() * kKeys);
+  NoteShape(state, m);
+}
+
+// Both filled key by key in turn, so their entries come from the same heap in the same pattern
+// whatever earlier runs left in it.
+void FillBoth(HashTable* t, PeerInts* ints, PeerNames* strs, int buckets) {
+  HashInit(t, buckets, nullptr, nullptr);
+  if (ints) {
+    ShapeLike(ints, buckets);
+    for (uint32_t k : IntKeys()) {
+      HashSetInt(t, k, t, 0);
+      (*ints)[k] = {t, 0};
+    }
+  } else {
+    ShapeLike(strs, buckets);
+    for (const auto& k : NameKeys()) {
+      HashSetName(t, k.c_str(), t, 0);
+      (*strs)[k] = {t, 0};
+    }
+  }
+}
+
+// range(0): 0 integer keys, 1 name keys; range(1): buckets; range(2): 1 shuffled order, 0 the
+// insertion order (kept for comparison: see the note at the top). Ours and the peer alternate
+// within each iteration, so a change of machine load falls on both.
+void BM_FindRatio(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  bool names = state.range(0) == 1;
+  int buckets = int(state.range(1));
+  bool shuffled = state.range(2) != 0;
+  HashTable t;
+  PeerInts ints;
+  PeerNames strs;
+  FillBoth(&t, names ? nullptr : &ints, names ? &strs : nullptr, buckets);
+  double oursNs = 0, peerNs = 0, oursBest = 0, peerBest = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    names ? FindAllNames(&t, shuffled) : FindAllInts(&t, shuffled);
+    auto t1 = Clock::now();
+    names ? FindAllPeer(strs, shuffled) : FindAllPeer(ints, shuffled);
+    auto t2 = Clock::now();
+    double ours = std::chrono::duration<double, std::nano>(t1 - t0).count();
+    double peer = std::chrono::duration<double, std::nano>(t2 - t1).count();
+    oursNs += ours;
+    peerNs += peer;
+    if (oursBest == 0 || ours < oursBest) oursBest = ours;
+    if (peerBest == 0 || peer < peerBest) peerBest = peer;
+  }
+  double finds = double(kKeys) * double(state.iterations());
+  state.counters["ours_ns"] = oursNs / finds;
+  state.counters["peer_ns"] = peerNs / finds;
+  state.counters["ratio"] = peerBest > 0 ? oursBest / peerBest : 0;
+  state.counters["mean_ratio"] = peerNs > 0 ? oursNs / peerNs : 0;
+  if (names) NoteShape(state, strs);
+  else NoteShape(state, ints);
+  HashFree(&t);
 }
 
 }  // namespace
 
 BENCHMARK(BM_HashIntInsert)->Arg(256)->Arg(131072)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StdIntInsert)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerIntInsert)->Arg(256)->Arg(131072)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HashIntFind)->Arg(256)->Arg(131072)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StdIntFind)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerIntFind)->Arg(256)->Arg(131072)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HashNameInsert)->Arg(256)->Arg(131072)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StdNameInsert)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerNameInsert)->Arg(256)->Arg(131072)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HashNameFind)->Arg(256)->Arg(131072)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StdNameFind)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeerNameFind)->Arg(256)->Arg(131072)->Unit(benchmark::kMillisecond);
+// Five passes each at 256 buckets (a pass takes about a second), two seconds' worth at 131072.
+BENCHMARK(BM_FindRatio)
+    ->ArgsProduct({{0, 1}, {256}, {1, 0}})
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindRatio)
+    ->ArgsProduct({{0, 1}, {131072}, {1, 0}})
+    ->MinTime(2.0)
+    ->Unit(benchmark::kMillisecond);

@@ -30,11 +30,8 @@ void* OpenRead(const char* path) {
   return it == gFiles.end() ? nullptr : new Handle{&it->second, 0};
 }
 
-void* OpenWrite(const char* path) {
-  std::string& d = gFiles[Base(path)];
-  d.clear();
-  return new Handle{&d, 0};
-}
+// Opened to be overwritten from its start, as the store's spares are.
+void* OpenWrite(const char* path) { return new Handle{&gFiles[Base(path)], 0}; }
 
 long Read(void* f, void* buf, size_t n) {
   Handle* h = (Handle*)f;
@@ -46,8 +43,15 @@ long Read(void* f, void* buf, size_t n) {
 
 long Write(void* f, const void* data, size_t n) {
   Handle* h = (Handle*)f;
-  h->data->append((const char*)data, n);
+  if (h->data->size() < h->pos + n) h->data->resize(h->pos + n);
+  memcpy(h->data->data() + h->pos, data, n);
+  h->pos += n;
   return (long)n;
+}
+
+int SetLength(void* f, size_t length) {
+  ((Handle*)f)->data->resize(length);
+  return 0;
 }
 
 int Sync(void*) { return 0; }
@@ -62,10 +66,27 @@ int Rename(const char* from, const char* to) {
   gFiles.erase(Base(from));
   return 0;
 }
+int Exchange(const char* a, const char* b) {
+  auto ia = gFiles.find(Base(a)), ib = gFiles.find(Base(b));
+  if (ia == gFiles.end() || ib == gFiles.end()) return -1;
+  ia->second.swap(ib->second);
+  return 0;
+}
 int Remove(const char* path) { return gFiles.erase(Base(path)) ? 0 : -1; }
 int SyncDir(const char*) { return 0; }
 
-const AudIo kMemIo = {OpenRead, OpenWrite, Read, Write, Sync, Close, Rename, Remove, SyncDir};
+const AudIo kMemIo = {.openRead = OpenRead,
+                      .openWrite = OpenWrite,
+                      .read = Read,
+                      .write = Write,
+                      .sync = Sync,
+                      .close = Close,
+                      .setLength = SetLength,
+                      .rename = Rename,
+                      .exchange = Exchange,
+                      .remove = Remove,
+                      .syncDir = SyncDir,
+                      .startSync = nullptr};
 
 int64_t FixedUtc() { return 1767225600; }
 uint32_t FixedClock() { return 1000; }
@@ -115,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   AudLoop();
   for (const auto& f : gFiles) {
     AudFileInfo info;
-    AudCheckImage((const uint8_t*)f.second.data(), f.second.size(), &info);
+    AudCheckImage((const uint8_t*)f.second.data(), f.second.size(), 0, &info);
   }
   AudSetIo(nullptr);
   return 0;

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # tools/setup.sh run   install the packages, build, and open the game in a window on the bundled data tree
-# tools/setup.sh test  install the packages, build with AddressSanitizer and UBSan, and pass the tests
+# tools/setup.sh test  install the packages, build with AddressSanitizer and UBSan and pass the tests,
+#                      pass the tests that run threads under ThreadSanitizer, then fuzz every target
+# tools/setup.sh tsan  only the ThreadSanitizer part
 # tools/setup.sh deps  only install the packages of tools/packages.txt
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 cd "$here"
-jobs=$(nproc 2>/dev/null || echo 4)
+jobs=${QUENDLE_JOBS:-$(nproc 2>/dev/null || echo 4)}  # QUENDLE_JOBS: a shared machine's share
 
 deps() {
   local want missing=()
@@ -26,14 +28,19 @@ deps() {
   fi
 }
 
-build() {  # build DIR [cmake options...]
+build() {  # build DIR [cmake options...] [-- targets...]
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$dir" -j "$jobs"
+  local opts=() targets=()
+  while [ $# -gt 0 ] && [ "$1" != -- ]; do opts+=("$1"); shift; done
+  [ $# -gt 0 ] && shift && targets=(--target "$@")
+  cmake -S . -B "$dir" -G Ninja "${opts[@]}" >/dev/null
+  cmake --build "$dir" -j "$jobs" "${targets[@]}"
 }
 
+# -noreset: an X server resets when its last client leaves, and a test that connects during the
+# reset fails to open the display (seen with one connection closed right before the next).
 with_display() {
-  if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; fi
+  if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"; fi
 }
 
 run() {
@@ -70,6 +77,16 @@ fuzz() {  # every fuzz target for a bounded time, side by side; any finding fail
   return $failed
 }
 
+tsan() {  # the tests labelled "threads", in a build of their own with ThreadSanitizer
+  # Unoptimised: it builds in about 60% of the time, and the checker sees every access either way.
+  build build-tsan -DQUENDLE_TSAN=ON -DQUENDLE_BENCH=OFF -DQUENDLE_FUZZ=OFF -DCMAKE_BUILD_TYPE=Debug \
+    -- quendle_thread_tests
+  # The suppressions name only the software GL driver and its libraries: their threads are not
+  # instrumented.
+  (cd build-tsan && TSAN_OPTIONS=${TSAN_OPTIONS:-suppressions=$here/tests/support/tsan.supp} \
+    with_display ctest --output-on-failure -j "$jobs" --timeout 300 -L threads)
+}
+
 test() {
   deps
   build build-test -DQUENDLE_SANITIZE=ON -DQUENDLE_BENCH=ON
@@ -77,13 +94,15 @@ test() {
   export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
   export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/tests/support/lsan.supp}
   (cd build-test && with_display ctest --output-on-failure -j "$jobs" --timeout 300)
+  tsan
   if [ "${QUENDLE_SKIP_FUZZ:-0}" != 1 ]; then fuzz; fi
 }
 
 case "${1:-}" in
   run) shift; run "$@" ;;
   test) test ;;
+  tsan) deps; tsan ;;
   deps) deps ;;
   fuzz) deps; fuzz ;;
-  *) echo "usage: tools/setup.sh run|test|deps|fuzz" >&2; exit 2 ;;
+  *) echo "usage: tools/setup.sh run|test|tsan|deps|fuzz" >&2; exit 2 ;;
 esac

@@ -2,7 +2,6 @@
 #include <GL/freeglut.h>
 
 #include "app/app.h"
-#include "audits/audits.h"
 #include "core/core.h"
 #include "game/game.h"
 #include "gunshell/slot_table.h"
@@ -33,10 +32,6 @@ int AppMain(int argc, char** argv) {
   int failed = AppInitPhase1();
   AppLampsDefault();
   if (failed) return AppStop(APP_EXIT_INIT);
-  // The counts the signal handlers leave go to the audits; the frame adds them once the audits
-  // are loaded.
-  SysSignalHooks counts = {AudCountFatalSignal, AudCountTrap};
-  SysSetSignalHooks(&counts);
 
   AppParseOptions(argc, argv, st);
   AppFillDefaults(st, localizationGetRegionIndex());

@@ -150,13 +150,14 @@ int AppStartServices(SysState* st) {
   snprintf(g_clientUnit, sizeof(g_clientUnit), "%s", unitName);
   NetRefreshServers(0);
   NetFindCertPaths();
-  g_clientCfg = {};
-  g_clientCfg.messageDir = "/ordwynuser/messages";
-  g_clientCfg.queryCacheDir = "/ordwynuser/querycache";
-  g_clientCfg.auditDir = st->audDir;
-  g_clientCfg.downloadDir = "/ordwynuser/downloads";
-  g_clientCfg.unitName = g_clientUnit;
-  g_clientCfg.networkAvailable = AppNetworkAvailable;
+  g_clientCfg = {
+      .messageDir = "/ordwynuser/messages",
+      .queryCacheDir = "/ordwynuser/querycache",
+      .auditDir = st->audDir,
+      .downloadDir = "/ordwynuser/downloads",
+      .unitName = g_clientUnit,
+      .networkAvailable = AppNetworkAvailable,
+  };
   return AppRunServices(kServices, int(sizeof(kServices) / sizeof(kServices[0])));
 }
 
@@ -212,6 +213,9 @@ int AppOpenWindow(const SysState* st) {
 void AppShutdownChain() {
   WndStop();
   GameShutdown();
+  // Blocks that are not saved each frame (reset stamps, the watchdog count) would otherwise hold
+  // their last counts only in memory; the store does nothing before the audits were loaded.
+  AudFlushAll();
   FbClose();
   ObjClose();
   SmClose();  // the classes and programs, before the resource tree that holds them

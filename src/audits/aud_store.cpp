@@ -305,7 +305,7 @@ int AudLoadAllData() {
   // Counts that arrived before the blocks held their stored values, then the markers the
   // signal handlers of an earlier run left behind.
   AudAddPendingSignals();
-  SysSignalHooks counts = {AudCountFatalSignal, AudCountTrap};
+  const SysSignalHooks counts = {.countFatal = AudCountFatalSignal, .countTrap = AudCountTrap};
   SysSetSignalHooks(&counts);
   SysSignalSafePoint();
   return result;

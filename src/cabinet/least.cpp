@@ -1,4 +1,5 @@
-// The least this subsystem offers to the chains until its package builds it.
+// Stand-in cabinet hardware: no boards, guns, coin queue or lamps; every init, reset and close
+// succeeds, and the input module takes the window's key events and drops them.
 #include "cabinet/cabinet.h"
 #include "core/core.h"
 

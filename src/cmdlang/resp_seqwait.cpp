@@ -55,6 +55,40 @@ uint32_t TimedValue(RespCtx* ctx, const RespArg& a) {
   return v;
 }
 
+void SetBreakValue(RespCtx* ctx, ObjSeq* seq, const char* s, const char* e) {
+  RespCell v = 0;
+  respVarGetInt(ctx, s, e, &v);
+  seq->inputBreakValue = int32_t(v);
+}
+
+// After "-t": "=" and the input-break value, joined to it or apart ("-t=5", "-t = 5").
+void ReadBreakValue(RespCtx* ctx, ObjSeq* seq, const RespArg& t) {
+  const char* s = t.s + 2;
+  const char* e = t.e;
+  if (s == e) {  // "-t" alone: an "=" may follow as a word of its own
+    const char* at = ctx->pos;
+    RespArg eq = respReadArg(ctx);
+    if (eq.code < 0 || eq.closed || *eq.s != '=') {
+      ctx->pos = at;
+      return;
+    }
+    s = eq.s;
+    e = eq.e;
+  }
+  s++;  // past the '='
+  if (s == e) {  // the number is the next word
+    const char* at = ctx->pos;
+    RespArg n = respReadArg(ctx);
+    if (n.code < 0 || n.closed) {
+      ctx->pos = at;
+      return;
+    }
+    s = n.s;
+    e = n.e;
+  }
+  SetBreakValue(ctx, seq, s, e);
+}
+
 // The arguments up to the list's ")": the value, and "-t" (input may break the wait) with an
 // optional "=" and the input-break value.
 int ReadTimedArgs(RespCtx* ctx, ObjSeq* seq, uint32_t* value) {
@@ -67,11 +101,7 @@ int ReadTimedArgs(RespCtx* ctx, ObjSeq* seq, uint32_t* value) {
       continue;
     }
     seq->seqFlags |= SEQF_INPUT_BREAKABLE;
-    if (a.e - a.s > 3) {
-      RespCell v = 0;
-      respVarGetInt(ctx, a.s + 3, a.e, &v);
-      seq->inputBreakValue = int32_t(v);
-    }
+    ReadBreakValue(ctx, seq, a);
   }
 }
 

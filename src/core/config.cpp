@@ -89,7 +89,8 @@ int SettingsFileOp(FsFile* file, const char* name, int kind, int op, void* data,
   int low = op & 0xFF;
   if ((low == 1 || low == 2) && !file) {
     // Reported, and refused: a null file object is never a successful open.
-    SysLockup(low == 1 ? 1036 : 1037);
+    SysLockup(low == SETTINGS_OP_OPEN_READ ? SETTINGS_FAULT_READ_NO_FILE
+                                           : SETTINGS_FAULT_WRITE_NO_FILE);
     return Q7_ERR_NOT_OPEN;
   }
   switch (low) {
@@ -117,8 +118,8 @@ int EconfRead(const char* name, HashTable* table) {
   if (!name || !table) return -1;
   char path[256];
   int n = snprintf(path, sizeof path, "/q7/ordwyndata/econf/%s", name);
-  if (n < 0 || n >= (int)sizeof path) return -9293;
-  // The whole-file reader gives the same codes (-9293, -9295, -9398) and also checks the end of
+  if (n < 0 || n >= (int)sizeof path) return Q7_ERR_OPEN;
+  // The whole-file reader gives the same codes (open, read, no memory) and also checks the end of
   // the stream, so a damaged tail is never parsed.
   char* text = nullptr;
   int len = 0;

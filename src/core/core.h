@@ -11,12 +11,7 @@
 #include "core/wnd.h"
 
 // Region and language tables.
-#if __has_include("core/loc.h")
 #include "core/loc.h"
-#else
-int localizationInit();
-int localizationGetRegionIndex();
-#endif
 
 // Memory, clocks, the file wrapper and the text utilities.
 #include "core/clock.h"
@@ -25,10 +20,4 @@ int localizationGetRegionIndex();
 #include "core/text.h"
 
 // Cooperative processes.
-#if __has_include("core/proc.h")
 #include "core/proc.h"
-#else
-int ProcInit();
-int ProcCloseList();
-int ProcSchedule();
-#endif

@@ -6,6 +6,7 @@
 
 #include "core/crypt_local.h"
 #include "core/cryptstream.h"
+#include "core/fs.h"
 
 namespace {
 void MarkClosed(CryptStream* s) {
@@ -27,22 +28,22 @@ void Abandon(CryptStream* s) {
 int Refill(CryptStream* s) {
   int n = CRYPT_STREAM_BUF;
   int rc = CipherFileRead(&s->cf, s->buf, &n);
-  if (rc == 5) s->cipherEnd = 1;
-  if (rc != 0) return rc;
+  if (rc == CRYPT_END) s->cipherEnd = 1;
+  if (rc != CRYPT_OK) return rc;
   s->zs.next_in = s->buf;
   s->zs.avail_in = (uInt)n;
-  return 0;
+  return CRYPT_OK;
 }
 
 // After zlib's end the cipher data must end too, so its final-block check runs; bytes past the
 // zlib stream mean the file is not what was written.
 int DrainAfterEnd(CryptStream* s) {
   while (!s->cipherEnd) {
-    if (s->zs.avail_in > 0) return 6;
+    if (s->zs.avail_in > 0) return CRYPT_EZLIB;
     int rc = Refill(s);
-    if (rc != 0 && rc != 5) return rc;
+    if (rc != CRYPT_OK && rc != CRYPT_END) return rc;
   }
-  return s->zs.avail_in > 0 ? 6 : 0;
+  return s->zs.avail_in > 0 ? CRYPT_EZLIB : CRYPT_OK;
 }
 
 int ReadFail(CryptStream* s, int rc, int zerr) {
@@ -54,42 +55,43 @@ int ReadFail(CryptStream* s, int rc, int zerr) {
 
 int CryptStreamOpen(CryptStream* s, int mode, unsigned kind, const char* path, const uint8_t* key,
                     int keyLen, const uint8_t* iv, int ivLen) {
-  if (!s) return 1;
+  if (!s) return CRYPT_ENULL;
   memset(s, 0, sizeof *s);
   MarkClosed(s);
-  if (!path || !key || !iv || keyLen < 0 || ivLen < 0) return 2;
-  if (mode != CRYPT_STREAM_READ && mode != CRYPT_STREAM_WRITE) return 2;
+  if (!path || !key || !iv || keyLen < 0 || ivLen < 0) return CRYPT_EARGS;
+  if (mode != CRYPT_STREAM_READ && mode != CRYPT_STREAM_WRITE) return CRYPT_EARGS;
   s->mode = mode;
   bool reading = mode == CRYPT_STREAM_READ;
   int rc = CipherFileOpen(&s->cf, path, reading ? "rb" : "wb", reading, kind, key, keyLen, iv, ivLen);
-  if (rc != 0) return rc;
+  if (rc != CRYPT_OK) return rc;
   int z = reading ? inflateInit(&s->zs) : deflateInit(&s->zs, 6);
   if (z != Z_OK) {
     s->zerr = z;
     CipherFileFree(&s->cf);
-    return 6;
+    return CRYPT_EZLIB;
   }
   s->zOpen = 1;
   s->closed = 0;
-  return 0;
+  return CRYPT_OK;
 }
 
 int CryptStreamRead(CryptStream* s, void* buf, int* len) {
-  if (!s || s->closed || s->mode != CRYPT_STREAM_READ) return 1;
-  if (!buf || !len || *len < 0) return 2;
+  if (!s || s->closed || s->mode != CRYPT_STREAM_READ) return CRYPT_ENULL;
+  if (!buf || !len || *len < 0) return CRYPT_EARGS;
   int want = *len;
   *len = 0;
-  if (s->atEnd) return 5;
+  if (s->atEnd) return CRYPT_END;
   s->zs.next_out = (Bytef*)buf;
   s->zs.avail_out = (uInt)want;
   while (s->zs.avail_out > 0 && !s->zEnd) {
     if (s->zs.avail_in == 0) {
       if (s->cipherEnd) {
         *len = want - (int)s->zs.avail_out;
-        return ReadFail(s, 6, Z_DATA_ERROR);  // the cipher data ended inside the zlib stream
+        // The cipher data ended inside the zlib stream.
+        return ReadFail(s, CRYPT_EZLIB, Z_DATA_ERROR);
       }
       int rc = Refill(s);
-      if (rc != 0 && rc != 5) {
+      if (rc != CRYPT_OK && rc != CRYPT_END) {
         *len = want - (int)s->zs.avail_out;
         return ReadFail(s, rc, Z_OK);
       }
@@ -99,22 +101,22 @@ int CryptStreamRead(CryptStream* s, void* buf, int* len) {
     if (z == Z_NEED_DICT) z = Z_DATA_ERROR;
     if (z == Z_DATA_ERROR || z == Z_MEM_ERROR) {
       *len = want - (int)s->zs.avail_out;
-      return ReadFail(s, 6, z);
+      return ReadFail(s, CRYPT_EZLIB, z);
     }
     if (z == Z_STREAM_ERROR) {
       s->zerr = z;
       *len = want - (int)s->zs.avail_out;
-      return 6;
+      return CRYPT_EZLIB;
     }
     if (z == Z_STREAM_END) s->zEnd = 1;
   }
   *len = want - (int)s->zs.avail_out;
-  if (!s->zEnd) return 0;
+  if (!s->zEnd) return CRYPT_OK;
   int rc = DrainAfterEnd(s);
-  if (rc != 0) return ReadFail(s, rc, rc == 6 ? Z_DATA_ERROR : Z_OK);
-  if (*len == want && want > 0) return 0;
+  if (rc != CRYPT_OK) return ReadFail(s, rc, rc == CRYPT_EZLIB ? Z_DATA_ERROR : Z_OK);
+  if (*len == want && want > 0) return CRYPT_OK;
   s->atEnd = 1;
-  return 5;
+  return CRYPT_END;
 }
 
 namespace {
@@ -126,16 +128,16 @@ int Deflate(CryptStream* s, int flush) {
     int z = deflate(&s->zs, flush);
     if (z == Z_STREAM_ERROR) {
       s->zerr = z;
-      return 6;
+      return CRYPT_EZLIB;
     }
     int produced = CRYPT_STREAM_BUF - (int)s->zs.avail_out;
     if (produced > 0) {
       int n = produced;
       int rc = CipherFileWrite(&s->cf, s->buf, &n);
-      if (rc != 0) return rc;
-      if (n < produced) return 7;
+      if (rc != CRYPT_OK) return rc;
+      if (n < produced) return CRYPT_ESHORT;
     }
-    if (flush == Z_FINISH ? z == Z_STREAM_END : s->zs.avail_out > 0) return 0;
+    if (flush == Z_FINISH ? z == Z_STREAM_END : s->zs.avail_out > 0) return CRYPT_OK;
   }
 }
 
@@ -146,26 +148,26 @@ void WriteFail(CryptStream* s) {
 }  // namespace
 
 int CryptStreamWrite(CryptStream* s, const void* data, int* len) {
-  if (!s || s->closed || s->mode != CRYPT_STREAM_WRITE) return 1;
+  if (!s || s->closed || s->mode != CRYPT_STREAM_WRITE) return CRYPT_ENULL;
   if (!data && !len) {
     int rc = Deflate(s, Z_FINISH);
-    if (rc != 0) WriteFail(s);
+    if (rc != CRYPT_OK) WriteFail(s);
     return rc;
   }
-  if (!data || !len || *len < 0) return 2;
+  if (!data || !len || *len < 0) return CRYPT_EARGS;
   s->zs.next_in = (Bytef*)data;
   s->zs.avail_in = (uInt)*len;
   int rc = Deflate(s, Z_NO_FLUSH);
   *len -= (int)s->zs.avail_in;
   s->zs.avail_in = 0;
-  if (rc != 0) WriteFail(s);
+  if (rc != CRYPT_OK) WriteFail(s);
   return rc;
 }
 
 int CryptStreamClose(CryptStream* s) {
-  if (!s) return 1;
-  if (s->closed) return 0;
-  int rc = 0;
+  if (!s) return CRYPT_ENULL;
+  if (s->closed) return CRYPT_OK;
+  int rc = CRYPT_OK;
   if (s->mode == CRYPT_STREAM_READ) {
     inflateEnd(&s->zs);
     CipherFileFree(&s->cf);
@@ -173,8 +175,8 @@ int CryptStreamClose(CryptStream* s) {
     if (!s->failed && s->zerr == Z_OK) rc = Deflate(s, Z_FINISH);
     deflateEnd(&s->zs);
     // A write stream that could not be finished must not flush a final block that looks valid.
-    int crc = rc == 0 ? CipherFileClose(&s->cf) : (CipherFileFree(&s->cf), 0);
-    if (rc == 0) rc = crc;
+    int crc = rc == CRYPT_OK ? CipherFileClose(&s->cf) : (CipherFileFree(&s->cf), CRYPT_OK);
+    if (rc == CRYPT_OK) rc = crc;
   }
   MarkClosed(s);
   return rc;
@@ -194,14 +196,14 @@ int Decipher(CryptStream* s, FILE* out, int lengthPrefix) {
   if (lengthPrefix) {
     int n = 4;
     int rc = CryptStreamRead(s, block, &n);
-    if (rc != 0) return rc == 5 ? 3 : rc;
+    if (rc != CRYPT_OK) return rc == CRYPT_END ? CRYPT_EFAIL : rc;
   }
   for (;;) {
     int n = sizeof block;
     int rc = CryptStreamRead(s, block, &n);
-    if (n > 0 && fwrite(block, 1, (size_t)n, out) != (size_t)n) return 3;
-    if (rc == 5) return 0;
-    if (rc != 0) return rc;
+    if (n > 0 && fwrite(block, 1, (size_t)n, out) != (size_t)n) return CRYPT_EFAIL;
+    if (rc == CRYPT_END) return CRYPT_OK;
+    if (rc != CRYPT_OK) return rc;
   }
 }
 
@@ -210,34 +212,68 @@ int Encipher(CryptStream* s, FILE* in, int lengthPrefix) {
   if (lengthPrefix) {
     long size = -1;
     if (fseek(in, 0, SEEK_END) == 0) size = ftell(in);
-    if (size < 0 || size > 0x7fffffffL || fseek(in, 0, SEEK_SET) != 0) return 3;
+    if (size < 0 || size > 0x7fffffffL || fseek(in, 0, SEEK_SET) != 0) return CRYPT_EFAIL;
     for (int i = 0; i < 4; i++) block[i] = (uint8_t)((unsigned long)size >> (8 * i));
     int n = 4;
     int rc = CryptStreamWrite(s, block, &n);
-    if (rc != 0) return rc;
+    if (rc != CRYPT_OK) return rc;
   }
   for (;;) {
     size_t got = fread(block, 1, sizeof block, in);
-    if (got == 0) return ferror(in) ? 3 : 0;
+    if (got == 0) return ferror(in) ? CRYPT_EFAIL : CRYPT_OK;
     int n = (int)got;
     int rc = CryptStreamWrite(s, block, &n);
-    if (rc != 0) return rc;
+    if (rc != CRYPT_OK) return rc;
   }
+}
+
+// Plain file out: written to a temporary beside it, renamed over it when whole.
+int DecipherToFile(const char* plainPath, const char* encPath, unsigned kind, int lengthPrefix,
+                   const uint8_t* key, int keyLen, const uint8_t* iv, int ivLen) {
+  FsReplace out;
+  if (FsReplaceBegin(&out, plainPath) != 0) return CRYPT_EFAIL;
+  FILE* plain = fopen(out.tmpReal, "wb");
+  CryptStream s;
+  int rc = plain ? CryptStreamOpen(&s, CRYPT_STREAM_READ, kind, encPath, key, keyLen, iv, ivLen)
+                 : CRYPT_EFAIL;
+  if (rc == CRYPT_OK) rc = Decipher(&s, plain, lengthPrefix);
+  if (plain) {
+    int crc = CryptStreamClose(&s);
+    if (rc == CRYPT_OK) rc = crc;
+    if (fclose(plain) != 0 && rc == CRYPT_OK) rc = CRYPT_EFAIL;
+  }
+  if (rc == CRYPT_OK && FsReplaceCommit(&out) != 0) rc = CRYPT_EFAIL;
+  FsReplaceAbort(&out);
+  return rc;
+}
+
+// Enciphered file out: the stream writes a temporary beside it, renamed over it when whole.
+int EncipherToFile(const char* plainPath, const char* encPath, unsigned kind, int lengthPrefix,
+                   const uint8_t* key, int keyLen, const uint8_t* iv, int ivLen) {
+  FILE* plain = OpenPlain(plainPath, "rb");
+  if (!plain) return CRYPT_EFAIL;
+  FsReplace out;
+  int rc = FsReplaceBegin(&out, encPath) == 0 ? CRYPT_OK : CRYPT_EFAIL;
+  CryptStream s;
+  if (rc == CRYPT_OK)
+    rc = CryptStreamOpen(&s, CRYPT_STREAM_WRITE, kind, out.tmp, key, keyLen, iv, ivLen);
+  if (rc == CRYPT_OK) {
+    rc = Encipher(&s, plain, lengthPrefix);
+    int crc = CryptStreamClose(&s);
+    if (rc == CRYPT_OK) rc = crc;
+  }
+  fclose(plain);
+  if (rc == CRYPT_OK && FsReplaceCommit(&out) != 0) rc = CRYPT_EFAIL;
+  FsReplaceAbort(&out);
+  return rc;
 }
 }  // namespace
 
 int CryptStreamToFile(const char* plainPath, const char* encPath, int direction, unsigned kind,
                       int lengthPrefix, const uint8_t* key, int keyLen, const uint8_t* iv,
                       int ivLen) {
-  if (!plainPath || !encPath || (direction != 0 && direction != 1)) return 2;
-  FILE* plain = OpenPlain(plainPath, direction ? "wb" : "rb");
-  if (!plain) return 3;
-  CryptStream s;
-  int rc = CryptStreamOpen(&s, direction ? CRYPT_STREAM_READ : CRYPT_STREAM_WRITE, kind, encPath,
-                           key, keyLen, iv, ivLen);
-  if (rc == 0) rc = direction ? Decipher(&s, plain, lengthPrefix) : Encipher(&s, plain, lengthPrefix);
-  int crc = CryptStreamClose(&s);
-  if (rc == 0) rc = crc;
-  if (fclose(plain) != 0 && rc == 0) rc = 3;
-  return rc;
+  if (!plainPath || !encPath || (direction != 0 && direction != 1)) return CRYPT_EARGS;
+  if (direction == 1)
+    return DecipherToFile(plainPath, encPath, kind, lengthPrefix, key, keyLen, iv, ivLen);
+  return EncipherToFile(plainPath, encPath, kind, lengthPrefix, key, keyLen, iv, ivLen);
 }

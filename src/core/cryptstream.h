@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <zlib.h>
 
+#include "core/result.h"
+
 struct bio_st;
 
 // Cipher kinds: 0 Blowfish-CBC, 1 AES-256-CBC, 2 AES-256-OFB, 3 AES-256-CFB128, 4 AES-128-CBC,
@@ -45,6 +47,8 @@ int CipherFileWrite(CipherFile* cf, const void* data, int* len);
 int CipherFileClose(CipherFile* cf);  // 0, or 3 when flushing the final block failed
 void CipherFileFree(CipherFile* cf);
 int CipherFileAtEnd(const CipherFile* cf);
+// The destination is written beside itself and renamed over the old one only when whole, so a
+// failure leaves the old destination (or none). 0, 2, 3, or the cipher file's code.
 int CipherFileDecryptToFile(const char* src, const char* dst, int decrypt, unsigned kind,
                             const uint8_t* key, int keyLen, const uint8_t* iv, int ivLen);
 
@@ -76,8 +80,9 @@ int CryptStreamRead(CryptStream* s, void* buf, int* len);
 int CryptStreamWrite(CryptStream* s, const void* data, int* len);
 int CryptStreamClose(CryptStream* s);
 int CryptStreamAtEnd(const CryptStream* s);
-// direction 1: enciphered -> plain; 0: plain -> enciphered. 0, 2 bad arguments, 3 file failure,
-// or the stream's code.
+// direction 1: enciphered -> plain; 0: plain -> enciphered. The file written (plain or
+// enciphered) replaces the old one only when whole, as in CipherFileDecryptToFile. 0, 2 bad
+// arguments, 3 file failure, or the stream's code.
 int CryptStreamToFile(const char* plainPath, const char* encPath, int direction, unsigned kind,
                       int lengthPrefix, const uint8_t* key, int keyLen, const uint8_t* iv,
                       int ivLen);
@@ -89,10 +94,28 @@ int CryptDataFileKey(const char* path, uint8_t key[32], uint8_t iv[16]);
 // material is wiped before returning. CryptStreamOpen codes.
 int CryptDataFileOpen(CryptStream* s, const char* path, int mode);
 // Reads a whole data file. 0 and *out holds the content plus a terminator (MemAllocZero, release
-// with MemFree), *outLen = L + 1. -1 bad arguments, -9293 cannot open, -9295 damaged or short,
-// -9398 no memory; on failure *out is null and *outLen 0.
+// with MemFree), *outLen = L + 1. -1 bad arguments, Q7_ERR_OPEN cannot open, Q7_ERR_READ damaged
+// or short, Q7_ERR_NO_MEMORY; on failure *out is null and *outLen 0.
 int FsReadCipherFile(const char* path, char** out, int* outLen);
-// Writes content as a data file under the name-derived key (the tool's direction). 0 or a code.
+// Why a data file was refused, for the log line of the loader that needed it.
+enum CryptDataFault {
+  CRYPT_DATA_OK = 0,
+  CRYPT_DATA_BAD_ARGS,
+  CRYPT_DATA_MISSING,         // no such file
+  CRYPT_DATA_NO_ACCESS,       // exists but cannot be opened
+  CRYPT_DATA_UNDECIPHERABLE,  // the cipher's final block is bad: other key material, or cut short
+  CRYPT_DATA_BAD_STREAM,      // zlib's check failed: other key material, or damaged
+  CRYPT_DATA_BAD_LENGTH,      // the stored length is negative or larger than the file can hold
+  CRYPT_DATA_SHORT,           // the content ends before its stored length
+  CRYPT_DATA_TRAILING,        // data follows the content
+  CRYPT_DATA_NO_MEMORY,
+};
+// As FsReadCipherFile; *why (when given) receives a CryptDataFault.
+int FsReadCipherFileWhy(const char* path, char** out, int* outLen, int* why);
+// A short text for a CryptDataFault ("missing", "cannot be deciphered (bad final block)", ...).
+const char* CryptDataFaultText(int why);
+// Writes content as a data file under the name-derived key (the tool's direction), replacing the
+// old file only when whole. 0 or a code.
 int FsWriteCipherFile(const char* path, const void* data, int len);
 
 // ---- key material: a settings file in the data tree, the compiled defaults when absent ----

@@ -42,15 +42,32 @@ int FsOpen(FsFile* file, const char* path, int bits);
 // name; Q7_ERR_OPEN when no folder works.
 int FsOpenOnPath(FsFile* file, const char* list, const char* name, int bits, char* found,
                  int foundSize);
-int FsRead(FsFile* file, void* buffer, size_t n);        // exactly n bytes: 0, -9285, -9295
-int FsWrite(FsFile* file, const void* data, size_t n);   // 0, -9285, -9284, -9294
-int FsSeek(FsFile* file, int64_t offset);                // absolute: 0, -9285, -9297
+// Results: Q7_OK or the shared codes of core/result.h.
+int FsRead(FsFile* file, void* buffer, size_t n);       // exactly n bytes; NOT_OPEN, READ
+int FsWrite(FsFile* file, const void* data, size_t n);  // NOT_OPEN, NOT_WRITABLE, WRITE
+int FsSeek(FsFile* file, int64_t offset);               // absolute; NOT_OPEN, SEEK
 // Size in bytes, position unchanged; Q7_ERR_NOT_OPEN or Q7_ERR_SEEK on failure (never a false 0).
 int64_t FsSize(FsFile* file);
-int FsFlush(FsFile* file);  // 0, or -9285
-int FsSync(FsFile* file);   // flush and fsync a writable file; 0, or -9285
-int FsClose(FsFile* file);  // flush, close; -9285 when not open
+int FsFlush(FsFile* file);  // NOT_OPEN, WRITE
+int FsSync(FsFile* file);   // flush and fsync a writable file; NOT_OPEN, WRITE
+int FsClose(FsFile* file);  // flush, close; NOT_OPEN, WRITE
 int FsRename(const char* from, const char* to);  // 0, or Q7_ERR_RENAME
 int FsRemove(const char* path);                  // 0, or Q7_ERR_REMOVE
 // Creates every folder of the path (mode 0750); existing folders are fine. 0, or -1.
 int FsMakePath(const char* path);
+
+// Replacing a file whole: Begin reserves a temporary file beside dst (tmp for the engine's
+// functions, which resolve it under the root; tmpReal for direct system calls); the caller writes
+// it and closes it; Commit syncs it, renames it over dst and syncs the folder, so a failure at any
+// point leaves the old dst (or none), never a partial one. Abort removes the temporary.
+struct FsReplace {
+  char tmp[FS_PATH_MAX];
+  char tmpReal[FS_PATH_MAX];
+  char dstReal[FS_PATH_MAX];
+  int active;  // the temporary exists and is ours
+};
+int FsReplaceBegin(FsReplace* r, const char* dst);  // 0, or Q7_ERR_OPEN (folder missing, ...)
+// 0; Q7_ERR_WRITE (sync failed) or Q7_ERR_RENAME, the temporary removed; Q7_ERR_NOT_OPEN when
+// nothing was begun.
+int FsReplaceCommit(FsReplace* r);
+void FsReplaceAbort(FsReplace* r);  // safe to repeat, and after a commit

@@ -8,6 +8,7 @@
 #include "core/base/hash.h"
 #include "core/base/settings.h"
 #include "core/config.h"
+#include "core/sys.h"
 #include "core/text.h"
 
 const char* const kLocRegionFile = "/ordwynsys/dipsw/region";
@@ -60,16 +61,32 @@ int EnsureTable(HashTable* t) {
   return HashInit(t, 1024, nullptr, nullptr);
 }
 
-// Both files of a language into one table, the application's texts last.
-int LoadLanguage(HashTable* t, int language) {
+struct FileOutcome {
+  char path[256];
+  int rc;           // entries stored, or a LOC_LOAD_* result
+  const char* why;  // null when entries were stored
+};
+
+// Both files of a language into one table, the application's texts last; each file's outcome
+// goes to out.
+int LoadLanguage(HashTable* t, int language, FileOutcome out[2]) {
   int total = 0;
-  for (const char* folder : kTextFolders) {
-    char path[256];
-    StrFormat(path, sizeof path, "%s%s", folder, kLanguages[language].file);
-    int n = localizationLoadFile(t, path);
-    if (n > 0) total += n;
+  for (int i = 0; i < 2; i++) {
+    StrFormat(out[i].path, sizeof out[i].path, "%s%s", kTextFolders[i], kLanguages[language].file);
+    out[i].rc = localizationLoadFileWhy(t, out[i].path, &out[i].why);
+    if (out[i].rc > 0) total += out[i].rc;
   }
   return total;
+}
+
+// A damaged file is always worth a line; a missing or empty one only when its table stayed empty
+// (the application's file is optional).
+void LogOutcomes(const FileOutcome out[2], int total) {
+  for (int i = 0; i < 2; i++) {
+    if (!out[i].why) continue;
+    bool damaged = out[i].rc < 0 && out[i].rc != LOC_LOAD_MISSING;
+    if (damaged || total == 0) SysLog("localization: text table %s: %s\n", out[i].path, out[i].why);
+  }
 }
 
 int ReadRegionSetting() {
@@ -101,8 +118,13 @@ int LoadTables(int language) {
     HashFree(&gLangTable);
     if (EnsureTable(&gLangTable) != 0) return -1;
   }
-  int n = LoadLanguage(&gLangTable, language);
-  if (HashCount(&gEnglishTable) == 0) LoadLanguage(&gEnglishTable, 0);
+  FileOutcome files[2];
+  int n = LoadLanguage(&gLangTable, language, files);
+  LogOutcomes(files, n);
+  if (HashCount(&gEnglishTable) == 0) {
+    int english = LoadLanguage(&gEnglishTable, 0, files);
+    if (language != 0) LogOutcomes(files, english);  // English itself was reported just above
+  }
   return n > 0 ? 0 : -1;
 }
 

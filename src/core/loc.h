@@ -75,9 +75,19 @@ int localizationLookup(const char* key, const LocRecord** record, const char** t
 // 1 when either table holds the key, else 0.
 int localizationHasKey(const char* key);
 
+// Results of loading a text-table file, besides the number of entries stored.
+enum {
+  LOC_LOAD_UNREADABLE = -1,  // cannot be read or deciphered, or ends inside a field
+  LOC_LOAD_NO_MARK = -2,     // no byte-order mark
+  LOC_LOAD_MISSING = -3,     // no such file (localizationLoadFileWhy only)
+};
+
 // Loads one UTF-16 text-table file (read through the data-file stream) into table. The number of
-// entries stored; 0 for a path containing "/."; -1 unreadable or ending inside a field; -2 no
-// byte-order mark.
+// entries stored; 0 for a path containing "/."; -1 missing, unreadable or ending inside a field;
+// -2 no byte-order mark.
 int localizationLoadFile(HashTable* table, const char* path);
+// As localizationLoadFile, but a missing file gives LOC_LOAD_MISSING, and *why (when given)
+// receives what was wrong with the file (null when entries were stored).
+int localizationLoadFileWhy(HashTable* table, const char* path, const char** why);
 // Parses UTF-16 text (bytes, with its byte-order mark of either order) into table; as above.
 int localizationParseText(HashTable* table, const uint8_t* bytes, int length);

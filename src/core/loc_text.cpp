@@ -93,15 +93,15 @@ bool IsComment(const Utf16* in) {
 }  // namespace
 
 int localizationParseText(HashTable* table, const uint8_t* bytes, int length) {
-  if (!table || !bytes || length < 2) return -2;
+  if (!table || !bytes || length < 2) return LOC_LOAD_NO_MARK;
   Utf16 in = {bytes, length / 2, 0, false};
   uint32_t mark = in.Unit(0);
   if (mark == 0xFFFE) in.bigEndian = true;  // the mark read byte-swapped: big-endian text
-  else if (mark != 0xFEFF) return -2;
+  else if (mark != 0xFEFF) return LOC_LOAD_NO_MARK;
   in.at = 1;
   int stored = 0;
   LocRecord* rec = (LocRecord*)MemAllocZero(sizeof(LocRecord));
-  if (!rec) return -1;
+  if (!rec) return LOC_LOAD_UNREADABLE;
   wchar_t key[kKeyMax + 1];
   int rc = 0;
   for (;;) {
@@ -113,12 +113,12 @@ int localizationParseText(HashTable* table, const uint8_t* bytes, int length) {
     }
     memset(rec, 0, sizeof *rec);
     if (!ReadField(&in, key, kKeyMax + 1, false, false)) {
-      rc = -1;  // the text ended inside the key
+      rc = LOC_LOAD_UNREADABLE;  // the text ended inside the key
       break;
     }
     SkipInlineBlanks(&in);
     if (!ReadField(&in, rec->text, LOC_TEXT_MAX, true, false)) {
-      rc = -1;  // the text ended inside the message
+      rc = LOC_LOAD_UNREADABLE;  // the text ended inside the message
       break;
     }
     SkipInlineBlanks(&in);
@@ -134,13 +134,26 @@ int localizationParseText(HashTable* table, const uint8_t* bytes, int length) {
   return rc < 0 ? rc : stored;
 }
 
-int localizationLoadFile(HashTable* table, const char* path) {
-  if (!table || !path) return -1;
+int localizationLoadFileWhy(HashTable* table, const char* path, const char** why) {
+  if (why) *why = nullptr;
+  if (!table || !path) return LOC_LOAD_UNREADABLE;
   if (strstr(path, "/.")) return 0;
   char* text = nullptr;
   int len = 0;
-  if (FsReadCipherFile(path, &text, &len) != 0) return -1;
+  int fault = CRYPT_DATA_OK;
+  if (FsReadCipherFileWhy(path, &text, &len, &fault) != 0) {
+    if (why) *why = CryptDataFaultText(fault);
+    return fault == CRYPT_DATA_MISSING ? LOC_LOAD_MISSING : LOC_LOAD_UNREADABLE;
+  }
   int rc = localizationParseText(table, (const uint8_t*)text, len - 1);
   MemFree(text);
+  if (why && rc == LOC_LOAD_NO_MARK) *why = "no byte-order mark (not UTF-16 text)";
+  if (why && rc == LOC_LOAD_UNREADABLE) *why = "the text ends inside a field";
+  if (why && rc == 0) *why = "no entries";
   return rc;
+}
+
+int localizationLoadFile(HashTable* table, const char* path) {
+  int rc = localizationLoadFileWhy(table, path, nullptr);
+  return rc == LOC_LOAD_MISSING ? LOC_LOAD_UNREADABLE : rc;
 }

@@ -35,7 +35,7 @@ N2* NodeListInitHead(N2* head) {
 }
 
 N2* NodeListAppend(N2* head, N2* node) {
-  FixHeadType(node, 1123);
+  FixHeadType(node, N2_FAULT_APPEND_HEAD);
   N2* prev = head->prev;
   node->next = head;
   node->prev = prev;
@@ -45,7 +45,7 @@ N2* NodeListAppend(N2* head, N2* node) {
 }
 
 N2* NodeListInsertAfter(N2* at, N2* node) {
-  FixHeadType(node, 1122);
+  FixHeadType(node, N2_FAULT_INSERT_HEAD);
   N2* next = at->next;
   node->prev = at;
   node->next = next;

@@ -47,12 +47,18 @@ N2* NodeListInitHead(N2* head);  // the same, returning the head
 
 inline bool NodeListIsEmpty(const N2* head) { return head->next == head; }
 
+// Faults reported when a node of a head's kind (0) is linked as a member.
+enum {
+  N2_FAULT_INSERT_HEAD = 1122,  // by NodeListInsertAfter
+  N2_FAULT_APPEND_HEAD = 1123,  // by NodeListAppend
+};
+
 // Links node at the tail of the list of head (or just before a member given instead of a head).
-// Returns the node's new prev neighbour. A node of type 0 is reported (LOCKUP 1123) and linked as
-// type 1, since a second head in a list would end every walk early.
+// Returns the node's new prev neighbour. A node of type 0 is reported (N2_FAULT_APPEND_HEAD) and
+// linked as type 1, since a second head in a list would end every walk early.
 N2* NodeListAppend(N2* head, N2* node);
 // Links node right after at (the front when at is a head); returns its new next neighbour.
-// A node of type 0 is reported (LOCKUP 1122) and linked as type 1.
+// A node of type 0 is reported (N2_FAULT_INSERT_HEAD) and linked as type 1.
 N2* NodeListInsertAfter(N2* at, N2* node);
 // Joins the neighbours (either may be null) and clears the node's links.
 N2* NodeListUnlink(N2* node);

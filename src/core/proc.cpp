@@ -130,7 +130,7 @@ __attribute__((noinline)) uint32_t ProcUsedDepth(const Proc* p) {
 int ProcSuspend(Proc* p) {
   if (p != g.current || !(p->flags & PROC_RUNNING)) return 0;  // only the process itself sleeps
   uint32_t used = ProcUsedDepth(p);
-  if (used >= p->stack_size) {
+  if (used >= p->stack_limit) {
     SysLockup(PROC_ERR_STACK);
     return PROC_ERR_STACK;
   }
@@ -248,7 +248,8 @@ bool ProcWokenByCallback(Proc* p) {
   return p->wake && (p->flags & PROC_WAKE_CHECK) && p->wake(p, 2) < 0;
 }
 
-// Steps 2 to 4 of the pass: whether a runnable process is due now.
+// Whether a runnable process is due now: its millisecond deadline (or its wake callback), the
+// sanity correction of a wrapped time, then its game-time or pass count.
 bool ProcDue(Proc* p) {
   if (p->deadline) {
     if (SysTimeMs() >= p->deadline) {
@@ -314,8 +315,14 @@ void ProcEndOfPass() {
 
 // ---- Public operations ---------------------------------------------------------------------------
 
+uint32_t ProcDepthAllowance(uint32_t stackSize) {
+  uint64_t scaled = uint64_t(stackSize) * PROC_STACK_SCALE;
+  if (scaled < PROC_DEPTH_MIN) return PROC_DEPTH_MIN;
+  return scaled > UINT32_MAX ? UINT32_MAX : uint32_t(scaled);
+}
+
 size_t ProcRealStackSize(uint32_t stackSize) {
-  size_t want = size_t(stackSize) * 2;
+  size_t want = size_t(ProcDepthAllowance(stackSize)) * 2;
   return want > PROC_REAL_STACK_MIN ? want : PROC_REAL_STACK_MIN;
 }
 
@@ -328,7 +335,7 @@ int ProcInit() {
   NodeListInit(&g.live);
   NodeListInit(&g.freeList);
   g.inited = true;
-  SysFaultHooks hooks = {nullptr, nullptr, ProcNameForFault};
+  const SysFaultHooks hooks = {.currentProc = ProcNameForFault};
   SysSetFaultHooks(&hooks);
   ProcOverflowInstall();
   return 0;
@@ -357,6 +364,7 @@ int ProcCreate(Proc** out, const char* name, uint32_t stackSize, uint32_t userSi
   p->id = id;
   p->entry = entry;
   p->stack_size = stackSize;
+  p->stack_limit = ProcDepthAllowance(stackSize);
   p->user_size = userSize;
   p->user = userSize ? reinterpret_cast<char*>(p) + sizeof(Proc) : nullptr;
   NodeListAppend(&g.live, &p->lnk);

@@ -2,11 +2,14 @@
 // after the other, inside one ProcSchedule pass per frame. A process runs until it sleeps through
 // ProcControl (suspending in the middle of its code) or its entry function returns.
 //
-// Each process runs on a stack of its own (at least PROC_REAL_STACK_MIN bytes, with a guard page
-// below it), so locals stay where they are across sleeps. The creator's stack size is the depth
-// the process may have used when it sleeps: a deeper sleep is refused with -11999 and the process
-// goes on without sleeping. A stack overflow into the guard page is reported on an alternate
-// signal stack before the process dies.
+// Each process runs on a stack of its own (with a guard page below it), so locals stay where they
+// are across sleeps. The creators' stack sizes were chosen for 32-bit frames; x86-64 frames are
+// larger (8-byte pointers and saved registers, 16-byte alignment, vector spills), so every size is
+// taken as a 32-bit figure and scaled by one rule: the depth allowed at a sleep is
+// PROC_STACK_SCALE times the size, at least PROC_DEPTH_MIN (ProcDepthAllowance). A deeper sleep
+// is refused with PROC_ERR_STACK and the process goes on without sleeping. The real stack is
+// twice the allowance, at least PROC_REAL_STACK_MIN, so calls made between sleeps have room; an
+// overflow into the guard page is reported on an alternate signal stack before the process dies.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -64,6 +67,7 @@ enum {
   PROC_ERR_STACK = -11999,
 };
 
+enum : uint32_t { PROC_STACK_SCALE = 4, PROC_DEPTH_MIN = 64 * 1024 };
 enum : size_t { PROC_REAL_STACK_MIN = 256 * 1024 };
 
 struct ProcStack;  // the real stack and execution contexts (proc_local.h)
@@ -78,7 +82,8 @@ struct Proc {
   ProcEntryFn entry;
   ProcCleanupFn cleanup;
   ProcWakeFn wake;
-  uint32_t stack_size;  // the depth allowed at a sleep
+  uint32_t stack_size;  // the creator's size, a 32-bit figure
+  uint32_t stack_limit; // the depth allowed at a sleep: ProcDepthAllowance(stack_size)
   uintptr_t stack_base; // top of the process's stack
   uint32_t saved_len;   // depth used at the last sleep
   uint32_t user_size;
@@ -107,5 +112,7 @@ int ProcFreeDead();
 Proc* ProcCurrent();
 const char* ProcCurrentName();
 uint32_t ProcPassCount();
-// The real stack size a process of this depth allowance gets.
+// The depth a process created with this stack size may have used when it sleeps.
+uint32_t ProcDepthAllowance(uint32_t stackSize);
+// The real stack a process created with this stack size gets.
 size_t ProcRealStackSize(uint32_t stackSize);

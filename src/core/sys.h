@@ -63,8 +63,8 @@ struct SysFaultHooks {
   const char* (*currentSeq)();   // null or "" prints "<no>"
   const char* (*currentProc)();
 };
-// Each non-null member replaces its hook; a null member keeps the one in force. A null table
-// restores the defaults (zeros, "<no>").
+// Installed with HookInstall: each non-null member replaces its hook; a null member keeps the one
+// in force. A null table restores the defaults (zeros, "<no>").
 void SysSetFaultHooks(const SysFaultHooks* hooks);
 // Logs "LOCKUP: <code>" and the game-state report, then returns.
 void SysLockup(int code);
@@ -87,6 +87,7 @@ struct SysSignalHooks {
   void (*countFatal)();
   void (*countTrap)();
 };
+// As SysSetFaultHooks; the defaults count nothing, so the markers wait for the counting layer.
 void SysSetSignalHooks(const SysSignalHooks* hooks);
 // Adds the counts the markers hold and clears them. Returns how many were added.
 int SysSignalSafePoint();

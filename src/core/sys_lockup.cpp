@@ -1,21 +1,22 @@
 // The fault reporter: "LOCKUP: <code>" and what the layers above say about the game's state.
 #include "core/core.h"
+#include "core/hooks.h"
 
 static void NoGameState(int* state, int* recType, int* recSize, int* numPlayers) {
   *state = *recType = *recSize = *numPlayers = 0;
 }
 static const char* NoName() { return nullptr; }
 
-static SysFaultHooks g_hooks = {NoGameState, NoName, NoName};
+static const SysFaultHooks kFaultDefaults = {
+    .gameState = NoGameState,
+    .currentSeq = NoName,
+    .currentProc = NoName,
+};
+static SysFaultHooks g_hooks = kFaultDefaults;
 
 void SysSetFaultHooks(const SysFaultHooks* hooks) {
-  if (!hooks) {
-    g_hooks = {NoGameState, NoName, NoName};
-    return;
-  }
-  if (hooks->gameState) g_hooks.gameState = hooks->gameState;
-  if (hooks->currentSeq) g_hooks.currentSeq = hooks->currentSeq;
-  if (hooks->currentProc) g_hooks.currentProc = hooks->currentProc;
+  HookInstall(g_hooks, kFaultDefaults, hooks, &SysFaultHooks::gameState,
+              &SysFaultHooks::currentSeq, &SysFaultHooks::currentProc);
 }
 
 static const char* NameOrNo(const char* name) { return (name && name[0]) ? name : "<no>"; }

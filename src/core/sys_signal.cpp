@@ -15,6 +15,7 @@
 #include <ctime>
 
 #include "core/core.h"
+#include "core/hooks.h"
 
 #define SIG_MARK_NAME "signal_marks"
 
@@ -27,7 +28,12 @@ struct SigPaths {
 static SigPaths g_paths[2];
 static std::atomic<int> g_pathSlot{-1};
 static std::atomic<long> g_gmtOffset{0};  // local time offset for the handler's time prefix
-static SysSignalHooks g_sigHooks;
+// No counting layer: the markers stay until one is installed.
+static const SysSignalHooks kSignalDefaults = {
+    .countFatal = nullptr,
+    .countTrap = nullptr,
+};
+static SysSignalHooks g_sigHooks = kSignalDefaults;
 static volatile sig_atomic_t g_termRequested;
 static char g_dump[1024];  // the register dump buffer, shared by both handlers
 
@@ -290,8 +296,8 @@ int SysTermRequested() { return g_termRequested != 0; }
 void SysRequestTerm() { g_termRequested = 1; }
 
 void SysSetSignalHooks(const SysSignalHooks* hooks) {
-  if (hooks) g_sigHooks = *hooks;
-  else g_sigHooks = SysSignalHooks{};
+  HookInstall(g_sigHooks, kSignalDefaults, hooks, &SysSignalHooks::countFatal,
+              &SysSignalHooks::countTrap);
 }
 
 int SysSignalSafePoint() {
@@ -310,8 +316,13 @@ int SysSignalSafePoint() {
     ssize_t n;
     while ((n = read(fd, buf, sizeof(buf))) > 0) {
       for (ssize_t i = 0; i < n; i++) {
-        if (buf[i] == 'F') g_sigHooks.countFatal(), added++;
-        else if (buf[i] == 'T') g_sigHooks.countTrap(), added++;
+        if (buf[i] == 'F') {
+          g_sigHooks.countFatal();
+          added++;
+        } else if (buf[i] == 'T') {
+          g_sigHooks.countTrap();
+          added++;
+        }
       }
     }
     close(fd);

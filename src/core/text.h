@@ -63,8 +63,9 @@ int StrTableIndex(const char* const* table, const char* word, const char* wordEn
 // ---- Numbers ----------------------------------------------------------------------------------
 
 // type: 'c' int8_t, 'd' double, 'f' float, 'i' int32_t, 'p' intptr_t, 'u' uint32_t (magnitude).
-// Any other letter reports fault 1121 and parses as 'i'. base 0 means 10; "0x" switches to 16.
-// Returns the position where parsing stopped.
+// Any other letter reports STR_FAULT_BAD_TYPE and parses as 'i'. base 0 means 10; "0x" switches
+// to 16. Returns the position where parsing stopped.
+enum { STR_FAULT_BAD_TYPE = 1121 };
 const char* StrParseNumber(const char* text, const char* end, int type, int base, void* out);
 const char* StrParseInt(const char* text, int32_t* out);
 // Thousands separators in place; count inserted, -1 bad arguments, -2 no room.

@@ -6,8 +6,6 @@
 
 namespace {
 
-enum { kFaultBadTypeLetter = 1121 };
-
 bool AtEnd(const char* p, const char* end) { return *p == '\0' || (end && p >= end); }
 
 int DigitValue(char c) {
@@ -46,7 +44,7 @@ const char* StrParseNumber(const char* text, const char* end, int type, int base
     p += 2;
   }
   if (!KnownType(type)) {
-    SysLockup(kFaultBadTypeLetter);
+    SysLockup(STR_FAULT_BAD_TYPE);
     type = 'i';
   }
   bool real = type == 'd' || type == 'f';

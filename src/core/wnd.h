@@ -18,7 +18,9 @@ int FbReset(int arg);
 int FbClose();
 const FbMode* FbModeAt(int index);   // null outside 0..15
 int FbModeByName(const char* name);  // index, or -1 when the name is not in the table
-int FbSetMode(int index);            // index above 15: SysLockup 1017 and -1
+// Fault reported by the frame-buffer modes.
+enum { FB_FAULT_BAD_MODE = 1017 };  // a screen-mode index outside the table
+int FbSetMode(int index);            // index above 15: SysLockup FB_FAULT_BAD_MODE and -1
 int FbGetMode();                     // -1 until a mode is selected
 void FbGetSize(int* width, int* height);
 

@@ -34,7 +34,7 @@ int FbModeByName(const char* name) {
 
 int FbSetMode(int index) {
   if (index < 0 || index >= FB_MODE_COUNT) {
-    SysLockup(1017);
+    SysLockup(FB_FAULT_BAD_MODE);
     return -1;
   }
   g_mode = index;

@@ -6,11 +6,13 @@ int gameInit();
 int GameShutdown();
 // Writes the unit name ("<unit number>-QUENZ") into a 32-byte text and returns the unit number.
 int GameMakeUnitName(char* name32);
-// The game's start, run by the first frame until it succeeds: the world, the state machines,
+// The game's start, run by the first frames until it succeeds: the world, the state machines,
 // the audits and the records, tickets still owed, and the first program (-p, or the start-up
-// command). 0, or the first negative result.
+// command). 0, or the first negative result. A failed step is logged once while it lasts; the
+// audits load at the first try even when the engine's part failed, and only once.
 int GameStart();
-// The GLUT display callback. Its first call runs GameStart; from then on it calls
-// SysSignalSafePoint once a frame, so that the audit counts the signal handlers left (at the last
-// run, or of a trap now) are added to loaded audits, and AudLoop.
+// The GLUT display callback. Until the start succeeds each call tries it once and, when it
+// fails, still runs the audits' frame step and presents an empty frame, so that the retries go at
+// the frame pace. From then on it runs the per-frame steps: SysSignalSafePoint (the audit counts
+// the signal handlers left), AudLoop, the clocks, the objects, the picture and the processes.
 void GameDisplayFrame();

@@ -1,4 +1,5 @@
-// The least this subsystem offers to the chains until its package builds it.
+// Stand-in sound layer: nothing plays; it keeps the volume limits that the command line and the
+// sound calls set, within 0 to 255.
 #include "media/media.h"
 
 static int g_volLower;

@@ -120,7 +120,7 @@ int ObjSeqStepNamed(ObjSeq* seq, void* program) {
 }  // namespace
 
 void ObjInstallFaultHooks() {
-  const SysFaultHooks hooks = {nullptr, ObjCurrentSeqName, nullptr};
+  const SysFaultHooks hooks = {.currentSeq = ObjCurrentSeqName};
   SysSetFaultHooks(&hooks);
 }
 

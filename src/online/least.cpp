@@ -1,4 +1,5 @@
-// The least this subsystem offers to the chains until its package builds it.
+// Stand-in online services: no client, modem, server list or cabinet link runs; every call
+// succeeds at once, and the allocator the engine hands over is ignored.
 #include "core/mem.h"
 #include "online/online.h"
 

@@ -1,4 +1,4 @@
-// The least this subsystem offers to the chains until its package builds it.
+// Stand-in operator layer: NetFindCertPaths finds no certificate files and succeeds.
 #include "operator/operator.h"
 
 int NetFindCertPaths() { return 0; }

@@ -1,4 +1,4 @@
-// The least this subsystem offers to the chains until its package builds it.
+// Stand-in physics: PhysXInit succeeds and makes no physics world.
 #include "physics/physics.h"
 
 int PhysXInit() { return 0; }

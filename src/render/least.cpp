@@ -1,4 +1,5 @@
-// The least this subsystem offers to the chains until its package builds it.
+// Stand-in renderer: the video, draw-list and font hooks of the chains succeed and draw nothing;
+// the viewport is kept, and VidStart starts the window module's frame sync (probe, swap interval).
 #include "core/core.h"
 #include "render/render.h"
 

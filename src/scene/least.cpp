@@ -1,5 +1,5 @@
-// The least this subsystem offers to the chains until its package builds it: no post-effect
-// presets are loaded and particles need no set-up; both links return 0 so that start-up goes on.
+// Stand-in scene layer: post effects and particles have nothing to set up, so their init hooks
+// succeed; no post-effect presets are loaded.
 #include "scene/scene.h"
 
 int PostFxInit() { return 0; }

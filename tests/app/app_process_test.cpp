@@ -1,152 +1,21 @@
 // The built binary as a process: on a temporary root under a private Xvfb it opens its window,
 // logs the banner, and shuts down cleanly on SIGTERM; without a display it fails with its own
 // status after running the shutdown chain.
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
-#include "support/testroot.h"
-// After gtest: Xlib defines macros (None, Bool) that clash with its templates.
-#include <X11/Xlib.h>
+#include "process_fixture.h"
 
 namespace {
 
-const char* kLog = "ordwynuser/log/syslog_tz5.txt";
-const int kWaitMs = 90000;
-
-// A private X server, so that no other test's windows are mistaken for ours.
-struct Xvfb {
-  qtest::XLock lock;  // released after the server has gone
-  pid_t pid = -1;
-  std::string display;
-
-  bool Start() {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    pid = fork();
-    if (pid == 0) {
-      close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-             "-nolisten", "tcp", "-noreset", (char*)nullptr);
-      _exit(127);
-    }
-    close(fds[1]);
-    // Xvfb writes its display number once it accepts connections.
-    std::string number;
-    pollfd p = {fds[0], POLLIN, 0};
-    char c;
-    while (poll(&p, 1, kWaitMs) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) return false;
-    display = ":" + number;
-    return true;
-  }
-  // A connection that sees every window mapped on the server's root, or null.
-  Display* Watch() const {
-    Display* dpy = XOpenDisplay(display.c_str());
-    if (!dpy) return nullptr;
-    XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
-    XFlush(dpy);
-    return dpy;
-  }
-  ~Xvfb() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-  }
-};
-
-pid_t Spawn(const std::string& root, const std::string& display, std::vector<std::string> args) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    setenv("QUENDLE_ROOT", root.c_str(), 1);
-    setenv("DISPLAY", display.c_str(), 1);
-    // The GL driver keeps allocations for the process lifetime; leak checks stay with the
-    // in-process tests, where its module can be named.
-    setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    std::string bin = std::string(QUENDLE_TEST_BINARY_DIR) + "/quendle";
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>("quendle"));
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execv(bin.c_str(), argv.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-int WaitExit(pid_t pid) {
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1000;
-  if (WIFSIGNALED(status)) return -WTERMSIG(status);
-  return WEXITSTATUS(status);
-}
-
-// Blocks on the X connection until a top-level window is mapped (gives its size), or until the
-// child ends without one.
-bool WaitForMappedWindow(Display* dpy, pid_t child, int* width, int* height, Window* window = nullptr) {
-  int pidfd = int(syscall(SYS_pidfd_open, child, 0));
-  pollfd p[2] = {{ConnectionNumber(dpy), POLLIN, 0}, {pidfd, POLLIN, 0}};
-  struct Closer {
-    int fd;
-    ~Closer() { if (fd >= 0) close(fd); }
-  } closer{pidfd};
-  for (;;) {
-    while (XPending(dpy)) {
-      XEvent ev;
-      XNextEvent(dpy, &ev);
-      if (ev.type != MapNotify) continue;
-      XWindowAttributes wa;
-      if (!XGetWindowAttributes(dpy, ev.xmap.window, &wa)) continue;
-      *width = wa.width;
-      *height = wa.height;
-      if (window) *window = ev.xmap.window;
-      return true;
-    }
-    if (poll(p, pidfd >= 0 ? 2 : 1, kWaitMs) <= 0 || (p[1].revents & POLLIN)) return false;
-  }
-}
-
-// A root with the built data tree as its read-only part and fresh writable state.
-void LinkData(const qtest::TempRoot& root) {
-  std::string data = std::string(QUENDLE_TEST_DATA_ROOT) + "/q7";
-  struct stat sb;
-  if (stat(data.c_str(), &sb) == 0) symlink(data.c_str(), (root.path() + "/q7").c_str());
-}
-
-std::vector<std::string> LogMessages(const std::string& text) {
-  std::vector<std::string> out;
-  const std::regex prefix(R"(^[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-9][0-9] \d\d:\d\d:\d\d \d{4}: )");
-  size_t pos = 0, nl;
-  while ((nl = text.find('\n', pos)) != std::string::npos) {
-    std::string line = text.substr(pos, nl - pos);
-    pos = nl + 1;
-    EXPECT_TRUE(std::regex_search(line, prefix)) << line;
-    out.push_back(line.size() > 26 ? line.substr(26) : line);
-  }
-  return out;
-}
-
-size_t IndexOf(const std::vector<std::string>& lines, const std::regex& re, size_t from = 0) {
-  for (size_t i = from; i < lines.size(); i++)
-    if (std::regex_match(lines[i], re)) return i;
-  return std::string::npos;
-}
+using namespace apptest;
 
 TEST(AppProcess, OpensItsWindowLogsTheBannerAndEndsCleanlyOnSigterm) {
   Xvfb x;
@@ -259,26 +128,6 @@ TEST(AppProcess, ClosingTheWindowRunsTheShutdownChain) {
   EXPECT_NE(IndexOf(lines, std::regex("Shutdown complete")), std::string::npos) << root.read(kLog);
 }
 
-// Blocks until a file of that name leaves the watched folder (renamed or removed), or the child
-// ends first.
-bool WaitForFileTaken(int inotifyFd, pid_t child, const char* name) {
-  int pidfd = int(syscall(SYS_pidfd_open, child, 0));
-  pollfd p[2] = {{inotifyFd, POLLIN, 0}, {pidfd, POLLIN, 0}};
-  bool seen = false;
-  while (!seen) {
-    if (poll(p, pidfd >= 0 ? 2 : 1, kWaitMs) <= 0 || (p[1].revents & POLLIN)) break;
-    alignas(inotify_event) char buf[4096];
-    ssize_t n = read(inotifyFd, buf, sizeof(buf));
-    for (ssize_t off = 0; off < n;) {
-      auto* ev = reinterpret_cast<inotify_event*>(buf + off);
-      if (ev->len && strcmp(ev->name, name) == 0) seen = true;
-      off += ssize_t(sizeof(inotify_event) + ev->len);
-    }
-  }
-  if (pidfd >= 0) close(pidfd);
-  return seen;
-}
-
 TEST(AppProcess, AFatalSignalIsReportedAndCountedAtTheNextStart) {
   Xvfb x;
   ASSERT_TRUE(x.Start()) << "Xvfb did not start";
@@ -303,11 +152,10 @@ TEST(AppProcess, AFatalSignalIsReportedAndCountedAtTheNextStart) {
   EXPECT_EQ(root.read("ordwynuser/log/signal_marks"), "F");
 
   // The next run adds the count once its audits are loaded, and takes the marker away.
-  int in = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+  int in = WatchFolder(root.path() + "/ordwynuser/log", IN_MOVED_FROM | IN_DELETE);
   ASSERT_GE(in, 0);
-  ASSERT_GE(inotify_add_watch(in, (root.path() + "/ordwynuser/log").c_str(), IN_MOVED_FROM | IN_DELETE), 0);
   pid = Spawn(root.path(), x.display, {"-ws"});
-  bool taken = WaitForFileTaken(in, pid, "signal_marks");
+  bool taken = WaitForFileEvents(in, pid, "signal_marks") > 0;
   close(in);
   kill(pid, SIGTERM);
   EXPECT_EQ(WaitExit(pid), APP_EXIT_OK);

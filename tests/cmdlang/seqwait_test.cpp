@@ -257,6 +257,25 @@ TEST_F(SeqRunTest, InputBreaksAnArmedWait) {
   EXPECT_EQ(seq->inputMarks[3], 5u);
 }
 
+TEST_F(SeqRunTest, InputBreakArgumentForms) {
+  const struct {
+    const char* args;
+    int32_t value;
+  } kCases[] = {{"-t=7 100", 7}, {"-t = 7 100", 7}, {"-t =7 100", 7}, {"-t= 7 100", 7},
+                {"100 -t=$-2", 5}, {"-t 100", 0}};
+  respExecString("set(v1 5)");
+  int n = 0;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.args);
+    std::string name = "t" + std::to_string(n++);
+    ObjSeq* seq = Make(std::string("sleep(") + c.args + ")", name.c_str());
+    ASSERT_NE(seq, nullptr);
+    EXPECT_TRUE(seq->seqFlags & SEQF_INPUT_BREAKABLE);
+    EXPECT_EQ(seq->inputBreakValue, c.value);
+    EXPECT_EQ(seq->wait, 1600);  // the value is still the sleep's
+  }
+}
+
 TEST_F(SeqRunTest, TriggerSleepAndPause) {
   ObjHooks oh{};
   oh.trigIsFired = IsFired;

@@ -42,6 +42,29 @@ TEST(BaseHashFn, OneAtATime) {
   EXPECT_EQ(HashBytes(high, 2), HashBytes("\xff\x80", 2));  // bytes taken unsigned
 }
 
+// The bucket is the one-at-a-time hash of the key's four bytes (least significant first) modulo
+// the count, whatever way the table computes the remainder.
+TEST(BaseHashFn, BucketIsTheHashOfTheKeyBytesModuloTheCount) {
+  for (int count : {1, 2, 3, 7, 256, 257, 1000, 1024, 65521, 131072, 1000003}) {
+    HashTable t;
+    ASSERT_EQ(HashInit(&t, count, nullptr, nullptr), 0) << count;
+    uint32_t x = 99;
+    int wrong = 0;
+    uint32_t firstWrong = 0;
+    for (int i = 0; i < 20000; i++) {
+      uint32_t key = i < 8 ? (i < 4 ? i : 0xFFFFFFFFu - (uint32_t)i) : (x = x * 1664525u + 1013904223u);
+      unsigned char bytes[4] = {(unsigned char)key, (unsigned char)(key >> 8),
+                                (unsigned char)(key >> 16), (unsigned char)(key >> 24)};
+      if (HashBucket(&t, key) != HashBytes(bytes, 4) % (uint32_t)count && wrong++ == 0) firstWrong = key;
+    }
+    EXPECT_EQ(wrong, 0) << count << " buckets, first at key " << firstWrong;
+    HashFree(&t);
+  }
+  EXPECT_EQ(TextHash("The quick brown fox jumps over the lazy dog"),
+            HashBytes("The quick brown fox jumps over the lazy dog", 43));
+  EXPECT_EQ(TextHash(""), 0u);
+}
+
 TEST_F(BaseHash, DefaultBucketsAndBadArguments) {
   EXPECT_EQ(t.bucketCount, 256);
   EXPECT_EQ(t.flags, 0u);

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <string>
 
 #include "core/base/arp.h"
@@ -232,7 +233,7 @@ TEST(BaseNet, PingLoopback) {
   if (!HaveRawSockets()) GTEST_SKIP() << "needs root or CAP_NET_RAW for raw ICMP sockets";
   if (ReadProcSys("/proc/sys/net/ipv4/icmp_echo_ignore_all").rfind("1", 0) == 0)
     GTEST_SKIP() << "this machine ignores echo requests";
-  PingExchange x;
+  PingExchange x = {};
   ASSERT_EQ(NetPingSend(&x, "127.0.0.1"), 0);
   EXPECT_STREQ(x.name, "127.0.0.1");
   PingIcmpHeader sent;
@@ -287,7 +288,7 @@ int StrayScenario() {
   if (unshare(CLONE_NEWNET) != 0) return 77;
   if (!LoopbackUp()) return 10;
   if (!qtest::WriteFile("/proc/sys/net/ipv4/icmp_echo_ignore_all", "1\n")) return 11;
-  PingExchange x;
+  PingExchange x = {};
   if (NetPingSend(&x, "127.0.0.1") != 0) return 12;
   int other = socket(AF_INET, SOCK_RAW, IPPROTO_ICMP);
   uint16_t id = (uint16_t)(getpid() & 0xFFFF);
@@ -311,6 +312,34 @@ TEST(BaseNet, PingDropsStrayPacketsInANamespace) {
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "cannot make a network namespace here";
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+namespace {
+// The walk's own descriptor is counted each time alike.
+int OpenDescriptors() {
+  namespace fs = std::filesystem;
+  return (int)std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+}
+}  // namespace
+
+// Sending again on a used record gives back its socket and buffer (the buffer is the sanitizer
+// build's leak check); a zeroed record owns nothing, not even descriptor 0.
+TEST(BaseNet, PingSendOnAUsedRecordReleasesWhatItHeld) {
+  PingExchange zero = {};
+  bool stdinOpen = fcntl(0, F_GETFD) != -1;
+  NetPingClose(&zero);
+  EXPECT_EQ(fcntl(0, F_GETFD) != -1, stdinOpen);
+  if (!HaveRawSockets()) GTEST_SKIP() << "needs root or CAP_NET_RAW for raw ICMP sockets";
+  int before = OpenDescriptors();
+  PingExchange x = {};
+  ASSERT_EQ(NetPingSend(&x, "127.0.0.1"), PING_OK);
+  EXPECT_EQ(OpenDescriptors(), before + 1);
+  for (int i = 0; i < 3; i++) ASSERT_EQ(NetPingSend(&x, "127.0.0.1"), PING_OK);
+  EXPECT_EQ(OpenDescriptors(), before + 1);
+  EXPECT_EQ(NetPingSend(&x, ""), PING_ENOHOST);  // a refused send releases the old one too
+  EXPECT_EQ(OpenDescriptors(), before);
+  NetPingClose(&x);
+  EXPECT_EQ(OpenDescriptors(), before);
 }
 
 TEST(BaseNet, ArpFormatAndCheck) {

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,12 @@ int PollUntilDone(SockObject* s) {
     poll(&p, 1, 100);
   }
   return rc;
+}
+
+// The walk's own descriptor is counted each time alike.
+int OpenDescriptors() {
+  namespace fs = std::filesystem;
+  return (int)std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
 }
 
 }  // namespace
@@ -199,4 +206,27 @@ TEST(BaseSocket, LargeSendFinishesPartialWrites) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Connecting or binding an object that is still open replaces its descriptor instead of leaking
+// it, whichever kind it was; bad arguments leave the open one alone.
+TEST(BaseSocket, ReopeningAnOpenObjectClosesTheOldDescriptor) {
+  Listener l;
+  int before = OpenDescriptors();
+  SockObject s = {};
+  ASSERT_EQ(SockUdpBind(&s, "127.0.0.1", 0), SOCK_OK);
+  for (int i = 0; i < 3; i++) ASSERT_EQ(SockUdpBind(&s, "127.0.0.1", 0), SOCK_OK);
+  EXPECT_EQ(OpenDescriptors(), before + 1);
+  ASSERT_EQ(SockTcpConnect(&s, "127.0.0.1", l.port), SOCK_OK);
+  EXPECT_EQ(s.mode, SOCK_MODE_TCP);
+  for (int i = 0; i < 3; i++) ASSERT_EQ(SockTcpConnect(&s, "127.0.0.1", l.port), SOCK_OK);
+  EXPECT_EQ(OpenDescriptors(), before + 1);
+  int fd = s.fd;
+  EXPECT_EQ(SockUdpBind(&s, "127.0.0.1", 65536), SOCK_EARG);
+  EXPECT_EQ(s.fd, fd);
+  ASSERT_EQ(SockUdpBind(&s, nullptr, 0), SOCK_OK);
+  EXPECT_EQ(s.mode, SOCK_MODE_UDP);
+  EXPECT_EQ(OpenDescriptors(), before + 1);
+  EXPECT_EQ(SockClose(&s), SOCK_OK);
+  EXPECT_EQ(OpenDescriptors(), before);
 }

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "core/crypt.h"
 #include "core/cryptstream.h"
@@ -232,6 +235,75 @@ TEST_F(CryptStreamTest, CipherFileDecryptToFile) {
   EXPECT_EQ(CipherFileClose(&cf), 0);
   EXPECT_EQ(CipherFileDecryptToFile("/raw.bin", "/nofolder/x", 1, 2, kKey, 32, kIv, 16), 3);
   EXPECT_EQ(CipherFileDecryptToFile(nullptr, "/x", 1, 2, kKey, 32, kIv, 16), 2);
+}
+
+// Writing a file out (deciphered, or enciphered by the stream) replaces the destination only
+// when the whole file is there: a failure half-way leaves the old destination or none, and no
+// temporary file stays behind.
+TEST_F(CryptStreamTest, FileOutputReplacesTheDestinationOnlyWhenWhole) {
+  const std::string content = Noise(10000, 3);
+  const uint8_t wrongKey[32] = {1};
+  CipherFile cf;
+  ASSERT_EQ(CipherFileOpen(&cf, "/cbc.bin", "wb", 0, CRYPT_KIND_AES256_CBC, kKey, 32, kIv, 16), 0);
+  int n = (int)content.size();
+  ASSERT_EQ(CipherFileWrite(&cf, content.data(), &n), 0);
+  ASSERT_EQ(CipherFileClose(&cf), 0);
+  root_.write("plain.bin", content);
+  ASSERT_EQ(CryptStreamToFile("/plain.bin", "/good.enc", 0, CRYPT_KIND_AES256_CBC, 1, kKey, 32, kIv, 16), 0);
+  std::string good = root_.read("good.enc");
+  root_.write("cut.enc", good.substr(0, good.size() - 16));
+  root_.make("folder/x");
+  auto decrypt = [&](const char* src, const uint8_t* key) {
+    return CipherFileDecryptToFile(src, "/out/dst", 1, CRYPT_KIND_AES256_CBC, key, 32, kIv, 16);
+  };
+  auto toPlain = [&](const char* enc) {
+    return CryptStreamToFile("/out/dst", enc, 1, CRYPT_KIND_AES256_CBC, 1, kKey, 32, kIv, 16);
+  };
+  auto toEnc = [&](const char* plain) {
+    return CryptStreamToFile(plain, "/out/dst", 0, CRYPT_KIND_AES256_CBC, 1, kKey, 32, kIv, 16);
+  };
+  struct Case {
+    const char* what;
+    std::function<int()> run;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"decipher, wrong key", [&] { return decrypt("/cbc.bin", wrongKey); }, false},
+      {"decipher, no source", [&] { return decrypt("/none.bin", kKey); }, false},
+      {"decipher", [&] { return decrypt("/cbc.bin", kKey); }, true},
+      {"stream to plain, cut short", [&] { return toPlain("/cut.enc"); }, false},
+      {"stream to plain", [&] { return toPlain("/good.enc"); }, true},
+      {"stream to enciphered, unreadable source", [&] { return toEnc("/folder"); }, false},
+      {"stream to enciphered, no source", [&] { return toEnc("/none.bin"); }, false},
+      {"stream to enciphered", [&] { return toEnc("/plain.bin"); }, true},
+  };
+  for (bool withOld : {false, true}) {
+    for (const Case& c : cases) {
+      std::string what = std::string(c.what) + (withOld ? ", old destination" : ", none");
+      qtest::RemoveTree(root_.path() + "/out");
+      root_.make("out/x");
+      if (withOld) root_.write("out/dst", "old");
+      int rc = c.run();
+      EXPECT_EQ(rc == 0, c.ok) << what << ": " << rc;
+      std::vector<std::string> names;
+      for (const auto& e : std::filesystem::directory_iterator(root_.path() + "/out"))
+        names.push_back(e.path().filename().string());
+      if (c.ok) {
+        EXPECT_EQ(names, std::vector<std::string>{"dst"}) << what;
+        std::string got = root_.read("out/dst");
+        if (got != content) {  // the enciphered direction: read it back
+          EXPECT_EQ(CryptStreamToFile("/back.bin", "/out/dst", 1, CRYPT_KIND_AES256_CBC, 1, kKey, 32, kIv, 16), 0);
+          got = root_.read("back.bin");
+        }
+        EXPECT_EQ(got, content) << what;
+      } else if (withOld) {
+        EXPECT_EQ(names, std::vector<std::string>{"dst"}) << what;
+        EXPECT_EQ(root_.read("out/dst"), "old") << what;
+      } else {
+        EXPECT_TRUE(names.empty()) << what << ": " << (names.empty() ? "" : names[0]);
+      }
+    }
+  }
 }
 
 TEST_F(CryptStreamTest, KeyMaterialFileInTheDataTree) {

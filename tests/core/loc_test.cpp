@@ -2,6 +2,7 @@
 // region records and the region setting.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -172,6 +173,53 @@ TEST_F(LocTest, InitFollowsTheStoredRegionAndNeedsItsTable) {
   EXPECT_EQ(localizationInit(), 0);
   EXPECT_EQ(localizationGetRegionIndex(), 0);
   EXPECT_EQ(localizationStoreRegionIndex(7), -1);
+}
+
+// Every way a language's table can fail leaves a line naming the file and the fault before
+// init reports the failure; a missing application file beside a good table says nothing.
+TEST_F(LocTest, FailedTableFilesAreLoggedWithTheirFault) {
+  const char* kJp = "/q7/ordwyndata/etranslation/japanese.csv";
+  root_.make("ordwynuser/log/x");
+  Table("etranslation", "/english.csv", "HELLO,\"hello\",\"\"\n");
+  std::string english = root_.read("q7/ordwyndata/etranslation/english.csv");
+  auto enciphered = [&](const std::string& plain) {
+    EXPECT_EQ(FsWriteCipherFile(kJp, plain.data(), (int)plain.size()), 0);
+    return root_.read(kJp + 1);
+  };
+  std::string good = enciphered(Utf16("HELLO,\"konnichiwa\",\"\"\n"));
+  struct Case {
+    const char* what;
+    std::string bytes;  // the stored file; empty: none
+    const char* fault;
+  };
+  const Case cases[] = {
+      {"missing", "", "missing"},
+      {"random bytes", std::string(64, '\x5a'), "cannot be deciphered"},
+      {"cut short", good.substr(0, good.size() - 5), "cannot be deciphered"},
+      {"another file's key", english, "cannot be deciphered"},
+      {"not UTF-16", enciphered("HELLO,\"plain\",\"\"\n"), "no byte-order mark"},
+      {"ends in a field", enciphered(Utf16("HELLO,\"unended")), "the text ends inside a field"},
+      {"comments only", enciphered(Utf16("# nothing here\n")), "no entries"},
+  };
+  for (const Case& c : cases) {
+    root_.write("ordwynuser/log/syslog_tz5.txt", "");
+    std::remove(root_.make(kJp + 1).c_str());
+    if (!c.bytes.empty()) root_.write(kJp + 1, c.bytes);
+    EXPECT_EQ(localizationSelectRegion(4), -1) << c.what;
+    std::string log = root_.read("ordwynuser/log/syslog_tz5.txt");
+    std::string line = std::string("localization: text table ") + kJp + ": " + c.fault;
+    EXPECT_NE(log.find(line), std::string::npos) << c.what << "\n" << log;
+  }
+  // A good table with no application file: quiet. A damaged application file: its own line.
+  root_.write(kJp + 1, good);
+  root_.write("ordwynuser/log/syslog_tz5.txt", "");
+  EXPECT_EQ(localizationSelectRegion(4), 0);
+  EXPECT_EQ(root_.read("ordwynuser/log/syslog_tz5.txt"), "");
+  root_.write("q7/ordwyndata/etranslation_app/japanese.csv", std::string(40, '\x01'));
+  EXPECT_EQ(localizationSelectRegion(4), 0);
+  EXPECT_NE(root_.read("ordwynuser/log/syslog_tz5.txt")
+                .find("etranslation_app/japanese.csv: cannot be deciphered"),
+            std::string::npos);
 }
 
 TEST_F(LocTest, RegionRecordsAndServerHosts) {

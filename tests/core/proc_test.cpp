@@ -1,7 +1,8 @@
 // Cooperative processes: creation refusals, the sleep kinds under an injected clock, kills, wake
-// callbacks, restarts, locals across sleeps, the depth check and the overflow report.
+// callbacks, restarts, locals across sleeps, the scaled depth check and the overflow report.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "core/clock.h"
 #include "core/proc.h"
 #include "core/sys.h"
+#include "core/text.h"
 #include "support/testroot.h"
 
 namespace {
@@ -336,30 +338,89 @@ TEST_F(ProcTest, LocalsSurviveSleepsAcrossInterleavedProcesses) {
 }
 
 uint32_t gDepth;
-void MeasureDepth(Proc* p) {
-  gResult = 1;
+// A sleep below a frame larger than the smallest allowance, so the boundary can be set exactly.
+__attribute__((noinline)) void SleepBelowABigFrame(Proc* p) {
+  volatile char pad[PROC_DEPTH_MIN + 4096];
+  pad[0] = 1;
   gResult = ProcControl(p, PROC_OP_SLEEP_PASSES, 0);
   if (gResult == 0) gDepth = p->saved_len;
+  pad[sizeof pad - 1] = pad[0];
+}
+
+void MeasureDepth(Proc* p) {
+  gResult = 1;
+  SleepBelowABigFrame(p);
   gRuns[0]++;
 }
 
-TEST_F(ProcTest, SleepDeeperThanTheStackSizeIsRefused) {
+TEST_F(ProcTest, SleepAsDeepAsTheScaledSizeIsRefused) {
+  EXPECT_EQ(ProcDepthAllowance(2048), uint32_t(PROC_DEPTH_MIN));
+  EXPECT_EQ(ProcDepthAllowance(81920), 81920u * PROC_STACK_SCALE);
+  EXPECT_EQ(ProcDepthAllowance(0xFFFFFFFFu), 0xFFFFFFFFu);
+  EXPECT_GE(ProcRealStackSize(2048), size_t(PROC_REAL_STACK_MIN));
   ProcCreate(nullptr, "measure", 65536, 0, 0, MeasureDepth);
   Passes(2);
   ASSERT_EQ(gResult, 0);
-  ASSERT_GT(gDepth, 0u);
-  // The same call path again: a size equal to the depth is refused, one byte more sleeps.
-  ProcCreate(nullptr, "exact", gDepth, 0, 0, MeasureDepth);
+  ASSERT_GT(gDepth, uint32_t(PROC_DEPTH_MIN));
+  ASSERT_EQ(gDepth % PROC_STACK_SCALE, 0u);
+  // The same call path again: an allowance equal to the depth is refused, a larger one sleeps.
+  ProcCreate(nullptr, "exact", gDepth / PROC_STACK_SCALE, 0, 0, MeasureDepth);
   ProcSchedule();
   EXPECT_EQ(gResult, PROC_ERR_STACK);
   EXPECT_EQ(gRuns[0], 2);  // went on without sleeping
-  ProcCreate(nullptr, "roomy", gDepth + 1, 0, 0, MeasureDepth);
+  ProcCreate(nullptr, "roomy", gDepth / PROC_STACK_SCALE + 1, 0, 0, MeasureDepth);
   ProcSchedule();
   EXPECT_EQ(gResult, 1);  // asleep inside ProcControl
   EXPECT_EQ(gRuns[0], 2);
   ProcSchedule();
   EXPECT_EQ(gResult, 0);
   EXPECT_EQ(gRuns[0], 3);
+}
+
+// A call path of the shape game processes sleep in: a few nested calls with text buffers, each
+// formatting through StrFormat and snprintf, a few KiB of locals in all.
+__attribute__((noinline)) int FormatAndSleep(Proc* p, int level) {
+  char line[768];
+  double values[32];
+  for (int i = 0; i < 32; i++) values[i] = level * 1.5 + i;
+  StrFormat(line, sizeof line, "%s level %d %8.3f %s", p->name, level, values[level], "x");
+  if (level < 4) return FormatAndSleep(p, level + 1) + (int)strlen(line);
+  char more[1024];
+  snprintf(more, sizeof more, "%s %g %e", line, values[3], values[7]);
+  int rc = ProcControl(p, PROC_OP_SLEEP_PASSES, 0);
+  return rc < 0 ? rc : (int)strlen(more) * 0;
+}
+
+// frames frames of more than 1 KiB each, then a sleep.
+__attribute__((noinline)) int SleepAtDepth(Proc* p, int frames) {
+  volatile char pad[1024];
+  pad[0] = char(frames);
+  if (frames == 0) return ProcControl(p, PROC_OP_SLEEP_PASSES, 0);
+  int rc = SleepAtDepth(p, frames - 1);
+  return rc < 0 ? rc : rc + (pad[0] & 0);
+}
+
+void GameDepthProcess(Proc* p) {
+  gResult = FormatAndSleep(p, 0);
+  gDepth = p->saved_len;
+  gRuns[0]++;
+}
+
+TEST_F(ProcTest, SmallStackRunsTheGamesCallDepthAndADeepOneIsStillRefused) {
+  gDepth = 0;
+  ProcCreate(nullptr, "cabinet", 2048, 0, 0, GameDepthProcess);
+  Passes(2);
+  EXPECT_EQ(gRuns[0], 1);
+  EXPECT_GE(gResult, 0) << "the sleep at the game's depth was refused";
+  EXPECT_GT(gDepth, 2048u) << "the path is deeper than the 32-bit figure the creator passed";
+
+  ProcCreate(nullptr, "deep", 2048, 0, 0, [](Proc* p) {
+    gResult = SleepAtDepth(p, 96);
+    gRuns[1]++;
+  });
+  ProcSchedule();
+  EXPECT_EQ(gRuns[1], 1) << "went on without sleeping";
+  EXPECT_EQ(gResult, PROC_ERR_STACK);
 }
 
 void NegativeSleep(Proc* p) {

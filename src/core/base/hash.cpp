@@ -1,5 +1,6 @@
 #include "core/base/hash.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -8,11 +9,55 @@
 
 namespace {
 
+// The one-at-a-time rounds, shared by every form of the hash.
+constexpr uint32_t OatByte(uint32_t h, unsigned char c) {
+  h += c;
+  h += h << 10;
+  h ^= h >> 6;
+  return h;
+}
+
+constexpr uint32_t OatFinish(uint32_t h) {
+  h += h << 3;
+  h ^= h >> 11;
+  h += h << 15;
+  return h;
+}
+
+// The state after the first byte, by its value: the first round of an integer key's bucket hash
+// is one load (a look-up is short, so more of them stay in flight while their entries load).
+constexpr std::array<uint32_t, 256> kOatFirst = [] {
+  std::array<uint32_t, 256> t{};
+  for (unsigned i = 0; i < 256; i++) t[i] = OatByte(0, static_cast<unsigned char>(i));
+  return t;
+}();
+
+// The bucket of a hash: the hash of its four bytes, least significant first, modulo the count,
+// by a mask when the count is a power of two and otherwise by Lemire's multiply-based remainder,
+// which equals % for every 32-bit value (a count of 1 has magic 0, giving 0).
+inline uint32_t BucketIndex(const HashTable* t, uint32_t key) {
+  uint32_t h = kOatFirst[key & 0xFF];
+  h = OatByte(h, static_cast<unsigned char>(key >> 8));
+  h = OatByte(h, static_cast<unsigned char>(key >> 16));
+  h = OatFinish(OatByte(h, static_cast<unsigned char>(key >> 24)));
+  if (t->bucketMask) return h & t->bucketMask;
+  unsigned __int128 low = t->bucketMagic * h;
+  return static_cast<uint32_t>((low * static_cast<uint32_t>(t->bucketCount)) >> 64);
+}
+
+uint64_t BucketMagic(int count) {
+  return count >= 2 ? UINT64_MAX / static_cast<uint32_t>(count) + 1 : 0;
+}
+
+uint32_t BucketMask(int count) {
+  return count >= 2 && (count & (count - 1)) == 0 ? static_cast<uint32_t>(count - 1) : 0;
+}
+
 // One walk of the key's chain: the entry that match() accepts, or null with *tail set to the
 // chain's end, where a new entry goes.
 template <typename Match>
 HashEntry* FindOrTail(HashTable* t, uint32_t key, HashEntry*** tail, Match match) {
-  HashEntry** slot = &t->buckets[HashBucket(t, key)];
+  HashEntry** slot = &t->buckets[BucketIndex(t, key)];
   for (; *slot; slot = &(*slot)->next)
     if (match(*slot)) return *slot;
   *tail = slot;
@@ -70,7 +115,7 @@ bool IsName(const HashEntry* e, uint32_t key, const char* name) {
 template <typename Match>
 int RemoveWhere(HashTable* t, uint32_t key, Match match) {
   if (!t->buckets) return 0;
-  for (HashEntry** slot = &t->buckets[HashBucket(t, key)]; *slot; slot = &(*slot)->next) {
+  for (HashEntry** slot = &t->buckets[BucketIndex(t, key)]; *slot; slot = &(*slot)->next) {
     HashEntry* e = *slot;
     if (!match(e)) continue;
     *slot = e->next;
@@ -118,32 +163,26 @@ int CollectInto(const HashTable* t, T** array, int n, Get get) {
 uint32_t HashBytes(const void* data, size_t length) {
   const unsigned char* p = static_cast<const unsigned char*>(data);
   uint32_t h = 0;
-  for (size_t i = 0; i < length; i++) {
-    h += p[i];
-    h += h << 10;
-    h ^= h >> 6;
-  }
-  h += h << 3;
-  h ^= h >> 11;
-  h += h << 15;
-  return h;
+  for (size_t i = 0; i < length; i++) h = OatByte(h, p[i]);
+  return OatFinish(h);
 }
 
+// One pass over the text: the end is found as the bytes are hashed.
 uint32_t TextHash(const char* text) {
-  return text ? HashBytes(text, strlen(text)) : 0;
+  if (!text) return 0;
+  uint32_t h = 0;
+  for (auto* p = reinterpret_cast<const unsigned char*>(text); *p; p++) h = OatByte(h, *p);
+  return OatFinish(h);
 }
 
-uint32_t HashBucket(const HashTable* table, uint32_t key) {
-  unsigned char bytes[4] = {static_cast<unsigned char>(key), static_cast<unsigned char>(key >> 8),
-                            static_cast<unsigned char>(key >> 16),
-                            static_cast<unsigned char>(key >> 24)};
-  return HashBytes(bytes, 4) % static_cast<uint32_t>(table->bucketCount);
-}
+uint32_t HashBucket(const HashTable* table, uint32_t key) { return BucketIndex(table, key); }
 
 int HashInit(HashTable* table, int bucketCount, AllocFn alloc, FreeFn free) {
   if (!table || bucketCount < 0) return -1;
   memset(table, 0, sizeof *table);
   table->bucketCount = bucketCount == 0 ? 256 : bucketCount;
+  table->bucketMagic = BucketMagic(table->bucketCount);
+  table->bucketMask = BucketMask(table->bucketCount);
   AllocHooksSet(&table->hooks, alloc, free);
   size_t bytes = sizeof(HashEntry*) * static_cast<size_t>(table->bucketCount);
   table->buckets = static_cast<HashEntry**>(AllocHooksAlloc(&table->hooks, bytes));
@@ -174,7 +213,7 @@ int HashSetInt(HashTable* table, uint32_t key, const void* data, int size) {
 
 HashEntry* HashFindInt(const HashTable* table, uint32_t key) {
   if (!table || !table->buckets) return nullptr;
-  for (HashEntry* e = table->buckets[HashBucket(table, key)]; e; e = e->next)
+  for (HashEntry* e = table->buckets[BucketIndex(table, key)]; e; e = e->next)
     if (e->key == key) return e;
   return nullptr;
 }
@@ -195,7 +234,8 @@ int HashSetName(HashTable* table, const char* name, const void* data, int size) 
   uint32_t key = TextHash(name);
   bool dup = (table->flags & HASH_DUPLICATES) != 0;
   HashEntry** tail = nullptr;
-  HashEntry* e = FindOrTail(table, key, &tail, [&](HashEntry* x) { return !dup && IsName(x, key, name); });
+  HashEntry* e =
+      FindOrTail(table, key, &tail, [&](HashEntry* x) { return !dup && IsName(x, key, name); });
   if (!e) e = NewEntry(table, tail, key, name);
   if (!e) return -2;
   return StoreData(table, e, data, size);
@@ -204,7 +244,7 @@ int HashSetName(HashTable* table, const char* name, const void* data, int size) 
 HashEntry* HashFindName(const HashTable* table, const char* name) {
   if (!table || !name || !table->buckets) return nullptr;
   uint32_t key = TextHash(name);
-  for (HashEntry* e = table->buckets[HashBucket(table, key)]; e; e = e->next)
+  for (HashEntry* e = table->buckets[BucketIndex(table, key)]; e; e = e->next)
     if (IsName(e, key, name)) return e;
   return nullptr;
 }
@@ -255,6 +295,8 @@ int HashFree(HashTable* table) {
   }
   table->buckets = nullptr;
   table->bucketCount = 0;
+  table->bucketMagic = 0;
+  table->bucketMask = 0;
   table->hooks.alloc = nullptr;
   table->hooks.free = nullptr;
   return 0;

@@ -13,12 +13,14 @@ enum : uint32_t {
   HASH_DUPLICATES = 0x1,  // storing under a name always adds a new entry
 };
 
+// What a chain walk reads (the link and the full hash) comes first, so each step touches one
+// cache line: entries are 16-byte aligned blocks and these fields take the first 16 bytes.
 struct HashEntry {
-  uint32_t key;  // the integer key, or the hash of the name
+  HashEntry* next;
+  uint32_t key;  // the integer key, or the full 32-bit hash of the name
+  int size;      // 0 borrowed; > 0 owned block of size bytes
   char* name;    // null for integer keys; else a copy stored right behind the entry
   void* data;
-  int size;      // 0 borrowed; > 0 owned block of size bytes
-  HashEntry* next;
 };
 
 struct HashTable {
@@ -26,6 +28,9 @@ struct HashTable {
   HashEntry** buckets;
   int bucketCount;
   AllocHooks hooks;
+  // Set by HashInit, so a hash is reduced modulo bucketCount without a division.
+  uint64_t bucketMagic;
+  uint32_t bucketMask;  // bucketCount - 1 when it is a power of two (from 2), else 0
 };
 
 typedef int (*HashEntryFn)(HashEntry* entry, void* user);

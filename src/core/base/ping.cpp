@@ -36,7 +36,7 @@ int Target(PingExchange* x, const char* host) {
   hints.ai_socktype = SOCK_RAW;
   hints.ai_flags = AI_CANONNAME;
   struct addrinfo* list = nullptr;
-  if (getaddrinfo(host, nullptr, &hints, &list) != 0 || !list) return -2;
+  if (getaddrinfo(host, nullptr, &hints, &list) != 0 || !list) return PING_ENOHOST;
   memcpy(&x->target, list->ai_addr, sizeof x->target);
   snprintf(x->name, sizeof x->name, "%s", list->ai_canonname ? list->ai_canonname : host);
   size_t n = strlen(x->name);
@@ -118,54 +118,58 @@ uint16_t PingChecksum(const void* data, int length) {
 }
 
 int NetPingSend(PingExchange* x, const char* host) {
-  if (!x) return -2;
+  if (!x) return PING_ENOHOST;
+  NetPingClose(x);
   Clear(x);
-  if (!host || !host[0] || Target(x, host) != 0) return -2;
+  if (!host || !host[0] || Target(x, host) != 0) return PING_ENOHOST;
   x->buffer = (uint8_t*)malloc(PING_RECV_SIZE);
-  if (!x->buffer) return -3;
+  if (!x->buffer) return PING_ENOMEM;
+  x->held = PING_HELD;
   x->fd = socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
   if (x->fd < 0 || x->fd >= FD_SETSIZE) {
     NetPingClose(x);
-    return -4;
+    return PING_ENOSOCKET;
   }
   BuildRequest(x);
   gettimeofday(&x->sendTime, nullptr);
   if (sendto(x->fd, x->request, PING_PACKET_SIZE, 0, (const struct sockaddr*)&x->target,
              sizeof x->target) < 0) {
     NetPingClose(x);
-    return -5;
+    return PING_ESEND;
   }
   FD_ZERO(&x->set);
   FD_SET(x->fd, &x->set);
   x->timeout.tv_sec = 2;
   x->timeout.tv_usec = 0;
-  return 0;
+  return PING_OK;
 }
 
 int NetPingReceive(PingExchange* x) {
-  if (!x || x->fd < 0 || !x->buffer) return -7;
+  if (!x || x->held != PING_HELD || x->fd < 0 || !x->buffer) return PING_EPACKET;
   for (;;) {
     int ready = WaitPacket(x);
-    if (ready < 0) return -7;
-    if (ready == 0) return -9;
+    if (ready < 0) return PING_EPACKET;
+    if (ready == 0) return PING_NOREPLY;
     ssize_t n = recv(x->fd, x->buffer, (size_t)x->bufferSize, MSG_DONTWAIT);
     if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-    if (n < 0) return -8;
+    if (n < 0) return PING_ERECV;
     x->packet = x->buffer;
-    if (n < kMinReply) return -7;
+    if (n < kMinReply) return PING_EPACKET;
     if (!IsOurReply(x, (int)n)) continue;  // read and dropped: a stray must not block the reply
     gettimeofday(&x->recvTime, nullptr);
     x->replyMs = (int)((x->recvTime.tv_sec - x->sendTime.tv_sec) * 1000 +
                        (x->recvTime.tv_usec - x->sendTime.tv_usec) / 1000);
-    return 0;
+    return PING_OK;
   }
 }
 
 void NetPingClose(PingExchange* x) {
-  if (!x) return;
+  // Only what the record owns: a zeroed record's descriptor 0 is someone else's.
+  if (!x || x->held != PING_HELD) return;
   if (x->fd >= 0) close(x->fd);
   x->fd = -1;
   free(x->buffer);
   x->buffer = nullptr;
   x->packet = nullptr;
+  x->held = 0;
 }

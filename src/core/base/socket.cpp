@@ -38,8 +38,10 @@ void Drop(SockObject* s) {
   s->connected = 0;
 }
 
-// A non-blocking socket of the given type bound to local; 0 or the status code (closed).
+// A non-blocking socket of the given type bound to local; 0 or the status code (closed). An
+// object that is still open gives up its old descriptor first, or every reconnect would leak one.
 int OpenBound(SockObject* s, int type, int mode, const struct sockaddr_in* local) {
+  if (s->mode != SOCK_MODE_CLOSED) Drop(s);
   s->mode = mode;
   s->connected = 0;
   s->local = *local;

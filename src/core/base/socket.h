@@ -31,6 +31,8 @@ struct SockObject {
   int connected;
 };
 
+// An object still open (TCP or UDP) closes its old descriptor first, once the arguments are
+// good. A fresh object must be zero-initialised (mode 0).
 int SockTcpConnect(SockObject* s, const char* address, int port);
 // 2 readable and writable, 1 readable, 0 writable, 3 neither, 4 connecting, 6, 7 (closed).
 int SockPoll(SockObject* s);
@@ -39,7 +41,7 @@ int SockPoll(SockObject* s);
 // taking data before the end); 11 error.
 int SockSend(SockObject* s, const void* data, int* length);
 int SockRecv(SockObject* s, void* buffer, int* size);  // 0 data; 9 peer closed; 11; 8
-int SockUdpBind(SockObject* s, const char* address, int port);
+int SockUdpBind(SockObject* s, const char* address, int port);  // as SockTcpConnect for an open one
 // Address null or empty: 255.255.255.255. 0; 8 would block; 11; 2; 3.
 int SockSendTo(SockObject* s, const void* data, int* length, const char* address, int port);
 // The sender's dotted address (room for 16 characters) and port are optional. 0; 8 nothing

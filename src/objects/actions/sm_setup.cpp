@@ -1,11 +1,13 @@
 // The engine's state-machine set-up: the type registry and its header, the four engine classes,
 // their resources and the resource hooks the command language installs.
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "core/cryptstream.h"
 #include "core/hooks.h"
 #include "core/mem.h"
+#include "core/result.h"
 #include "core/sys.h"
 #include "objects/actions/sm_engine_local.h"
 
@@ -122,6 +124,39 @@ void FreeDefaultRecord(Res* r) {
   MemFree((r->lnk.flags & RESF_KIDS) ? static_cast<void*>(&r->lnk - 1) : r);
 }
 
+// ---- Failure report ------------------------------------------------------------------------------
+
+// The game retries its start, and with it SmInit, every frame: a failure is logged when it differs
+// from the one logged last, so a damaged file gives one line and not one a frame.
+char gReported[256];
+
+const char* HeaderReason(int rc) {
+  switch (rc) {
+    case Q7_ERR_OPEN: return "cannot be opened";
+    case Q7_ERR_READ: return "is damaged or cut short";
+    case Q7_ERR_NO_MEMORY: case DNDT_ENOMEM: return "no memory for its text";
+    case DNDT_EPARSE: return "does not parse";
+    case DNDT_ETYPE: return "declares a member of a type it never declares";
+    default: return "is refused by the header parser";
+  }
+}
+
+int ReportFailure(int rc, const char* format, ...) __attribute__((format(printf, 2, 3)));
+int ReportFailure(int rc, const char* format, ...) {
+  char what[200];
+  va_list ap;
+  va_start(ap, format);
+  vsnprintf(what, sizeof what, format, ap);
+  va_end(ap);
+  char line[sizeof gReported];
+  snprintf(line, sizeof line, "SmInit(): %s (%d)\n", what, rc);
+  if (strcmp(line, gReported) != 0) {
+    SysLog("%s", line);
+    memcpy(gReported, line, sizeof gReported);
+  }
+  return rc;
+}
+
 // ---- Set-up steps ---------------------------------------------------------------------------------
 
 int AddEngineTypes(DNDataRegistry* reg) {
@@ -147,9 +182,12 @@ int ReadHeader(DNDataRegistry* reg) {
   char* text = nullptr;
   int length = 0;
   int rc = FsReadCipherFile(SM_HEADER_PATH, &text, &length);
-  if (rc != 0) return rc == -1 ? Q7_ERR_OPEN : rc;  // -1: a path the reader refuses
-  rc = dndt_parse_header(reg, text);
-  MemFree(text);
+  if (rc == -1) rc = Q7_ERR_OPEN;
+  if (rc == 0) {
+    rc = dndt_parse_header(reg, text);
+    MemFree(text);
+  }
+  if (rc != 0) ReportFailure(rc, "%s %s", SM_HEADER_PATH, HeaderReason(rc));
   return rc;
 }
 
@@ -158,12 +196,28 @@ int AddTable(SM_Machine* m, int which) {
   return t.rows && t.count > 0 ? sm_add_instructions(m, t.rows, t.count) : 0;
 }
 
-int DefineClass(SM_Machine* m, const char* name, const char* paramType, int table) {
-  if (sm_machine_init(m, name, paramType, &gSm.registry, MemAlloc, MemFree) != 0)
-    return SM_ERR_SETUP;
-  if (SmRegisterGPActions(m) != 0) return SM_ERR_SETUP;
-  if (table >= 0 && AddTable(m, table) != 0) return SM_ERR_SETUP;
-  return SmRegisterMachine(m) != 0 ? SM_ERR_SETUP : 0;
+int ClassFailure(const char* name, const char* step, int code) {
+  return ReportFailure(SM_ERR_SETUP, "class %s: %s failed (%d)", name, step, code);
+}
+
+// A header cut short at a structure's end still parses: the class structures it lost must fail
+// the set-up, or their classes would run with no parameter block.
+int CheckParamType(const char* name, const char* paramType, uns32 size) {
+  uns32 declared = dndt_type_size(&gSm.registry, paramType);
+  if (declared == size) return 0;
+  if (declared == 0)
+    return ReportFailure(SM_ERR_SETUP, "class %s: %s does not declare %s", name, SM_HEADER_PATH, paramType);
+  return ReportFailure(SM_ERR_SETUP, "class %s: %s declares %s with %u bytes, the engine's has %u", name,
+                       SM_HEADER_PATH, paramType, declared, size);
+}
+
+int DefineClass(SM_Machine* m, const char* name, const char* paramType, uns32 size, int table) {
+  if (CheckParamType(name, paramType, size) != 0) return SM_ERR_SETUP;
+  int rc = sm_machine_init(m, name, paramType, &gSm.registry, MemAlloc, MemFree);
+  if (rc != 0) return ClassFailure(name, "set-up", rc);
+  if ((rc = SmRegisterGPActions(m)) != 0) return ClassFailure(name, "general-purpose actions", rc);
+  if (table >= 0 && (rc = AddTable(m, table)) != 0) return ClassFailure(name, "own actions", rc);
+  return SmRegisterMachine(m) != 0 ? ClassFailure(name, "class resource", SM_ERR_SETUP) : 0;
 }
 
 // The vocabulary file goes beside the system log, never into the working folder.
@@ -236,25 +290,33 @@ int SmInit() {
   gSm.ownFolders = gHooks.alloc == DefaultAlloc;
   if (gHooks.alloc(&gSm.machines, RES_GROUP, sizeof(Res), RESA_KIDS, SM_FOLDER_MACHINES) != 0 ||
       gHooks.alloc(&gSm.programs, RES_GROUP, sizeof(Res), RESA_KIDS, SM_FOLDER_PROGRAMS) != 0)
-    return SM_ERR_SETUP;
+    return ReportFailure(SM_ERR_SETUP, "the folders %s and %s cannot be made", SM_FOLDER_MACHINES,
+                         SM_FOLDER_PROGRAMS);
   gHooks.setFolders(gSm.machines, gSm.programs);
   // Natural layout: the header's structures hold pointers and must match the compiled ones.
-  if (dndt_init(&gSm.registry, DNDT_ALIGN_NATIVE, MemAlloc, MemFree) != DNDT_OK) return SM_ERR_SETUP;
+  if (dndt_init(&gSm.registry, DNDT_ALIGN_NATIVE, MemAlloc, MemFree) != DNDT_OK)
+    return ReportFailure(SM_ERR_SETUP, "the type registry cannot be made");
   gSm.ready = 1;
-  if (AddEngineTypes(&gSm.registry) != 0) return SM_ERR_ENGINE_TYPES;
+  if (AddEngineTypes(&gSm.registry) != 0) return ReportFailure(SM_ERR_ENGINE_TYPES, "the engine types cannot be added");
   int rc = ReadHeader(&gSm.registry);
   if (rc != 0) return rc;
-  if (sm_init(&gSm.registry, MemAlloc, MemFree) != 0) return SM_ERR_SETUP;
+  if (sm_init(&gSm.registry, MemAlloc, MemFree) != 0)
+    return ReportFailure(SM_ERR_SETUP, "the state-machine library cannot be set up");
   const ObjHooks oh = {.smInstanceRelease = ReleaseContext};
   ObjSetHooks(&oh);
-  if (DefineClass(&gSm.gp, "GeneralPurpose", "SM_GP_Params", SM_TABLE_NONE) != 0) return SM_ERR_SETUP;
+  if (DefineClass(&gSm.gp, "GeneralPurpose", "SM_GP_Params", sizeof(SM_GP_Params), SM_TABLE_NONE) != 0)
+    return SM_ERR_SETUP;
   WriteVocabulary(&gSm.gp);
-  if (DefineClass(&gSm.scene, "CoreSceneDispatch", "SM_Scene_Params", SM_TABLE_SCENE) != 0)
+  if (DefineClass(&gSm.scene, "CoreSceneDispatch", "SM_Scene_Params", sizeof(SM_Scene_Params),
+                  SM_TABLE_SCENE) != 0)
     return SM_ERR_SETUP;
-  if (DefineClass(&gSm.fx, "FXGroups", "SM_Common_Params", SM_TABLE_PARTICLES) != 0)
+  if (DefineClass(&gSm.fx, "FXGroups", "SM_Common_Params", sizeof(SM_Common_Params),
+                  SM_TABLE_PARTICLES) != 0)
     return SM_ERR_SETUP;
-  if (DefineClass(&gSm.destruct, "Destructable", "SM_DestructSM_Params", SM_TABLE_DESTRUCT) != 0)
+  if (DefineClass(&gSm.destruct, "Destructable", "SM_DestructSM_Params",
+                  sizeof(SM_DestructSM_Params), SM_TABLE_DESTRUCT) != 0)
     return SM_ERR_SETUP;
+  gReported[0] = 0;
   return 0;
 }
 

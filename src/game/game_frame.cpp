@@ -1,0 +1,101 @@
+// The display callback: the first frames run the game's start until it succeeds; every frame
+// after that runs the per-frame steps of the modules that exist, in the game's order.
+#include <GL/freeglut.h>
+#include <GL/gl.h>
+
+#include "audits/audits.h"
+#include "cmdlang/cmdlang.h"
+#include "core/core.h"
+#include "core/proc.h"
+#include "core/rand.h"
+#include "game/game.h"
+#include "game/game_local.h"
+#include "objects/obj.h"
+#include "objects/objects.h"
+#include "scene/scene.h"
+
+static bool g_started;
+static uint32_t g_frameClock;  // game time: the processes' time base, advanced by each frame
+static uint64_t g_lastWallMs;
+
+uint32_t* GameFrameClock() { return &g_frameClock; }
+
+void GameFrameReset() {
+  g_started = false;
+  g_frameClock = 0;
+}
+
+// The frame time: game time advances by the wall time since the last frame.
+static void StepFrameClock() {
+  uint64_t now = SysTimeMs();
+  uint32_t elapsed = (uint32_t)now - (uint32_t)g_lastWallMs;
+  g_lastWallMs = now;
+  g_frameClock += elapsed;
+}
+
+// The process that holds the cabinet's idle time; its id bit keeps it through world clears.
+static void GameCabProc(Proc* self) {
+  ProcControl(self, PROC_OP_SLEEP_PASSES, 30);
+  for (;;) ProcControl(self, PROC_OP_SLEEP_PASSES, 1);
+}
+
+// The counts the signal handlers left (added once the audits are loaded) and the periodic saves.
+static void AuditStep() {
+  SysSignalSafePoint();
+  AudLoop();
+}
+
+// The empty picture, cleared to a dark blue so that it shows, then the swap. The swap waits for
+// the refresh, or where nothing syncs for the frame time: that wait paces the frames. No idle
+// callback runs, so each frame asks for the next after its swap.
+static void PresentFrame() {
+  if (!WndGetState()->ready) return;
+  glClearColor(0.05f, 0.07f, 0.16f, 1.f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  WndSwapBuffers();
+  glutPostRedisplay();
+}
+
+// The first frames: the start, then the cabinet's process. False while either fails.
+static bool StartGame() {
+  RandSeed((int)SysTimeLocal());
+  if (GameStart() < 0) return false;
+  int rc = ProcCreate(nullptr, "GameCabProc", 2048, 0, 0x10000, GameCabProc);
+  if (rc < 0) {
+    GameReportStartFailure("ProcCreate", rc);
+    return false;
+  }
+  GameClearStartFailure();
+  g_lastWallMs = SysTimeMs();
+  g_started = true;
+  return true;
+}
+
+// A frame whose start failed runs nothing of the game, but the audits the first try loaded keep
+// counting and saving, and the frame is paced like any other: the next one tries again.
+static void FailedStartFrame() {
+  if (AudIsLoaded()) AuditStep();
+  PresentFrame();
+  SysSetOneFrame(0);
+}
+
+void GameDisplayFrame() {
+  if (!g_started && !StartGame()) {
+    FailedStartFrame();
+    return;
+  }
+  uint32_t before = g_frameClock;
+  StepFrameClock();
+  ObjSetFrameClock(int32_t(g_frameClock - before), g_frameClock);  // no pause yet: every step counts
+  AuditStep();
+  SysFrameTick();
+  WndJoyPoll();
+  TrigFrameUpdate();
+  ObjExecAll();
+  PresentFrame();
+  ProcSchedule();
+  ObjPreFrame();
+  ObjSweep();
+  ResFlushUnloaded();
+  SysSetOneFrame(0);
+}
