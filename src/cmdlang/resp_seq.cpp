@@ -154,14 +154,19 @@ SeqDecl DeclOf(int code) {
   return nullptr;
 }
 
-// Anything else in the list runs now, reading its own arguments.
+// Anything else in the list runs now, reading its own arguments. It must leave the reading
+// further on in the same text: a jump back or into another text (br, sub, return) would leave the
+// parts of the sequence in no one text, and is refused.
 int Statement(RespCtx* ctx, Res* source, SeqSource* src, int code, const char* s, const char* e) {
   SysLockup(RESP_LOCKUP_SEQ_STATEMENT);
   TextStartsAt(src, s);
   ctx->stmtWord = s;
   ctx->stmtWordEnd = e;
   int r = respDispatch(code, ctx, source);
-  return r < 0 ? r : 0;
+  if (r < 0) return r;
+  // Scanning stops at this text's terminator, so it never reads past the text.
+  if (ctx->pos < e || memchr(e, 0, size_t(ctx->pos - e))) return Refuse();
+  return 0;
 }
 
 int ReadList(RespCtx* ctx, Res* source, SeqSource* src) {

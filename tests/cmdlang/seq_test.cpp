@@ -151,6 +151,27 @@ TEST_F(SeqTest, StatementsInTheListRunWhileCompiling) {
   EXPECT_EQ(Find("w"), nullptr);
 }
 
+// A statement that jumps while compiling would scatter the sequence's parts over texts.
+TEST_F(SeqTest, StatementsThatMoveTheReadingBackAreRefused) {
+  struct {  // labels beside their text, as in a compiled sequence
+    char text[80] = "back: seq j( br(back) frame(0) ) seq k( br(ahead) frame(0) ahead: )";
+    RespLabel labels[2] = {};
+  } p;
+  strcpy(p.labels[0].name, "back");
+  RespLabelSetTarget(&p.labels[0], p.text);
+  strcpy(p.labels[1].name, "ahead");
+  RespLabelSetTarget(&p.labels[1], strstr(p.text, "ahead:") + 6);
+  TextRun run;
+  run.params.labels = p.labels;
+  run.params.labelCount = 2;
+  EXPECT_EQ(run(p.text), Q7_ERR_SYNTAX);
+  EXPECT_EQ(Find("j"), nullptr);
+  EXPECT_EQ(run(strstr(p.text, "seq k")), Q7_END_OF_TEXT);  // forward in the same text is taken
+  Res* k = Find("k");
+  ASSERT_NE(k, nullptr);
+  EXPECT_STREQ(Text(k), "br(ahead) frame(0) ahead: ");
+}
+
 TEST_F(SeqTest, ReportsTheWholeAddressOfItsData) {
   TextRun run;
   ASSERT_EQ(run("seq m( frame(0) )"), Q7_END_OF_TEXT);
