@@ -339,10 +339,13 @@ int SignalPass(const SeqSource& src, SignalTable* t) {
 
 // ---- The record ---------------------------------------------------------------------------------
 
+// The data's address for the caller: in the message at full width, so that a "0x" word names it
+// again, and in the result block.
 void Report(RespCtx* ctx, void* data) {
   if (ctx->msg) {
     char hex[24];
-    snprintf(hex, sizeof(hex), "%lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(data)));
+    snprintf(hex, sizeof(hex), "%lx",
+             static_cast<unsigned long>(reinterpret_cast<uintptr_t>(data)));
     StrFormat(ctx->msg, ctx->msgSize, "<-cat>0x%s ", hex);
   }
   if (ctx->results) RespBlockAppend(ctx->results, reinterpret_cast<RespCell>(data));

@@ -88,12 +88,14 @@ void NoteAppended(N2* head, N2* node) {
 }
 
 void StopAllWalks() {
-  for (TrigCursor* c = g.walks; c; c = c->outer) c->stopped = c->currentGone = c->triggerGone = true;
+  for (TrigCursor* c = g.walks; c; c = c->outer)
+    c->stopped = c->currentGone = c->triggerGone = true;
 }
 
 struct WalkScope {
   TrigCursor c;
-  WalkScope(N2* first, Trigger* trigger) : c{g.walks, first, nullptr, trigger, false, false, false} {
+  WalkScope(N2* first, Trigger* trigger)
+      : c{g.walks, first, nullptr, trigger, false, false, false} {
     g.walks = &c;
   }
   ~WalkScope() { g.walks = c.outer; }

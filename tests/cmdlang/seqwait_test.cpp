@@ -169,7 +169,8 @@ TEST_F(SeqRunTest, SwatchTakesOnlyLiveObjects) {
   Obj* owner = nullptr;
   ASSERT_EQ(ObjAlloc(&owner, OBJ_GRP, sizeof(ObjGrp), OBJA_ROOT | OBJA_KIDS), 0);
   char addr[32];
-  snprintf(addr, sizeof(addr), "0x%lx", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(owner)));
+  snprintf(addr, sizeof(addr), "0x%lx",
+           static_cast<unsigned long>(reinterpret_cast<uintptr_t>(owner)));
   const struct {
     std::string body;
     int result;
@@ -203,8 +204,8 @@ TEST_F(SeqRunTest, SwatchTakesOnlyLiveObjects) {
   }
   EXPECT_EQ(Str(1), "on");  // without an animation the word goes on
   // Without locals, "$n" as the time has no parameters to read.
-  ASSERT_EQ(respExecString(("seq n( start() frame(1) swatch(" + std::string(addr) + " $0) )").c_str()),
-            0);
+  const std::string noLocals = "seq n( start() frame(1) swatch(" + std::string(addr) + " $0) )";
+  ASSERT_EQ(respExecString(noLocals.c_str()), 0);
   ObjSeq* seq = nullptr;
   ASSERT_EQ(ObjCreateSeqByName(nullptr, "n", &seq), 0);
   Advance(16);
