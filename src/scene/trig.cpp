@@ -164,7 +164,7 @@ TriggerEvent* FindListener(const char* triggerName, const char* key) {
 
 // ---- Firing -------------------------------------------------------------------------------------
 
-void RunListener(Trigger* t, TriggerEvent* ev, TrigCursor* c) {
+void TrigRunListener(Trigger* t, TriggerEvent* ev, TrigCursor* c) {
   if (strcmp(ev->trigger, t->name) != 0 || !ev->callback) return;
   if ((ev->flags & TRIGL_ONCE_PER_FIRING) && ev->lastCount == t->count) return;
   ev->calls++;
@@ -186,7 +186,7 @@ void RunListeners(Trigger* t) {
   N2* head = ListOf(t->name);
   if (!head) return;
   WalkScope w(head->next, t);
-  while (N2* n = w.Next(head)) RunListener(t, reinterpret_cast<TriggerEvent*>(n), &w.c);
+  while (N2* n = w.Next(head)) TrigRunListener(t, reinterpret_cast<TriggerEvent*>(n), &w.c);
 }
 
 void Fire(Trigger* t) {
@@ -198,7 +198,7 @@ void Fire(Trigger* t) {
 }
 
 // One trigger of the frame pass; nothing more once it went while its listeners ran.
-void FrameStep(Trigger* t, TrigCursor* pass) {
+void TrigFrameStep(Trigger* t, TrigCursor* pass) {
   if (t->flags & TRIGF_FIRED) {
     RunListeners(t);
     if (pass->currentGone) return;
@@ -355,7 +355,7 @@ int TrigRemoveListener(const char* triggerName, const char* key) {
 int TrigFrameUpdate() {
   Ensure();
   WalkScope w(g.triggers.next, nullptr);
-  while (N2* n = w.Next(&g.triggers)) FrameStep(reinterpret_cast<Trigger*>(n), &w.c);
+  while (N2* n = w.Next(&g.triggers)) TrigFrameStep(reinterpret_cast<Trigger*>(n), &w.c);
   return 0;
 }
 
