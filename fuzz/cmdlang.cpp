@@ -1,11 +1,14 @@
-// Any bytes as command text: through the token reader under each kind of delimiter set, and
-// through the interpreter in command and option mode with labels and parameter blocks. No crash,
-// no read past the text, no leak; every run ends with a code.
+// Any bytes as command text: through the token reader under each kind of delimiter set, through
+// the interpreter in command and option mode with labels and parameter blocks, and as the list of
+// a compiled sequence whose layout is checked and whose instance is stepped. No crash, no read
+// past the text, no leak; every run ends with a code.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <strings.h>
 
 #include "cmdlang/cmdlang.h"
 #include "core/proc.h"
@@ -40,6 +43,53 @@ struct Program {
   char text[4096];
   RespLabel labels[4];
 };
+
+void CheckLabels(const char* text, const uint8_t* table, int count, size_t textSize) {
+  for (int i = 0; i < count; i++) {
+    const char* target = RespLabelTarget(reinterpret_cast<const RespLabel*>(table + 20 * i));
+    if (target < text || target >= text + textSize) abort();
+  }
+}
+
+void CheckSignals(const char* text, const uint8_t* entries, int count, size_t textSize) {
+  for (int i = 0; i < 3 * count; i++) {
+    int32_t off;
+    memcpy(&off, entries + 4 * i, 4);
+    const char* target = reinterpret_cast<const char*>(entries + 4 * i) + off;
+    if (off && (target < text || target >= text + textSize)) abort();
+  }
+}
+
+// Every offset of the compiled layout points into its own text.
+void CheckLayout(Res* r) {
+  RespSeqHead h;
+  if (!respSeqHead(r, &h)) abort();
+  const char* text = respSeqText(r);
+  if (!h.textSize || h.beforeAt >= h.textSize || h.cleanupAt >= h.textSize ||
+      h.bodyAt >= h.textSize || strnlen(text, h.textSize) >= h.textSize)
+    abort();
+  const auto* labels = reinterpret_cast<const uint8_t*>(text) + h.textSize;
+  CheckLabels(text, labels, h.labelCount, h.textSize);
+  CheckSignals(text, labels + 20 * h.labelCount, h.signalCount, h.textSize);
+}
+
+// Command text has no step bound, so only a program that cannot jump backwards is stepped.
+bool MayLoop(const char* text) { return strcasestr(text, "br") || strcasestr(text, "sub"); }
+
+// The input as the list of a sequence: compiled, checked, and an instance made and stepped.
+void Sequence(const char* input) {
+  std::string text = std::string("seq fz( ") + input + " )";
+  if (respExecString(text.c_str()) < 0) return;
+  Res* r = ResFind(nullptr, "fz", RES_SEQUENCE, nullptr);
+  if (!r) return;
+  CheckLayout(r);
+  if (MayLoop(respSeqText(r))) return;
+  ObjSeq* seq = nullptr;
+  if (ObjCreateSeq(nullptr, r, &seq) < 0 || !seq) return;
+  for (int i = 0; i < 4; i++) ObjSeqRun(seq, seq->program, uint64_t(i) * 40);
+  ObjKill(&seq->h.o);
+  ObjSweep();
+}
 
 }  // namespace
 
@@ -77,14 +127,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rp.unknown = [](int code, RespCtx*, Res*, intptr_t) {
     return code == RW_HOLD ? int(RESP_SUSPENDED) : (code & 1 ? 0 : int(Q7_ERR_SYNTAX));
   };
+  // A sequence the text compiles has labels of its own, which "br(seq.label)" can reach.
+  bool reachesLabels = MayLoop(p->text) && strcasestr(p->text, "seq");
   for (uint16_t mode : {uint16_t(RESD_COMMAND), uint16_t(0)}) {
+    if (reachesLabels) break;
     src.dataFlags = mode;
     const char* stop = nullptr;
     rp.flags = (size & 4) ? RESP_RUN_SINGLE : 0;
     respRunTextFrom(&src, p->text, &stop);
     if (stop < p->text || stop > p->text + size) abort();
   }
-  respExecString(p->text);
+  if (!reachesLabels) respExecString(p->text);
+  if (!MayLoop(p->text)) Sequence(p->text);
   free(p);
   ResTreeInit(0);  // the records of the runs go; the words make no objects
   return 0;

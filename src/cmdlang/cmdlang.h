@@ -6,3 +6,6 @@
 #include "cmdlang/resp.h"
 
 int NBLoadInit();
+// The state of the non-blocking load request of that name; NBLOAD_NO_REQUEST when none has it.
+enum { NBLOAD_NO_REQUEST = 2 };
+int NBLoadStatusByName(const char* name, float* progress);

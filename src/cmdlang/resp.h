@@ -11,6 +11,7 @@
 #include "cmdlang/res.h"
 
 struct Obj;
+struct ObjSeq;
 
 // ---- Codes ----------------------------------------------------------------------------------
 // The end of the text (Q7_END_OF_TEXT, normal completion) and syntax (Q7_ERR_SYNTAX) are the
@@ -52,7 +53,7 @@ enum RespLockup : int {
   RESP_LOCKUP_RAN_STEP = 1072,     // ran: a '-' word that is no step word
   RESP_LOCKUP_KEYMACRO_FULL = 1073,
   RESP_LOCKUP_ELF_OWNER = 1074,    // set elf: the owner is no sequence object
-  RESP_LOCKUP_ELF_LABEL = 1075,    // set elf: the every-step handler cannot be kept
+  RESP_LOCKUP_ELF_LABEL = 1075,    // set elf: no such label in the owner's sequence
   RESP_LOCKUP_BR_OWNER = 1076,     // set br: the owner is no sequence object
   RESP_LOCKUP_BR_LABEL = 1077,     // set br: no such label in the owner's sequence
   RESP_LOCKUP_BR_TABLE = 1091,     // br .t: a value outside the table
@@ -68,6 +69,10 @@ enum RespLockup : int {
   RESP_LOCKUP_FIND_OBJ_KIND = 1101,     // find s, sk: a word that names no object kind
   RESP_LOCKUP_FIND_RES_TYPE = 1102,     // find s, sk: a word that names no resource type
   RESP_LOCKUP_FIND_NOT_NODE = 1103,     // find s, sk: what was found is neither
+  RESP_LOCKUP_SEQ_UNENDED = 1079,  // seq: the text ends inside the sequence's list
+  RESP_LOCKUP_SEQ_STATEMENT = 1080,  // seq: a statement in the list that is no declaration; it runs
+  RESP_LOCKUP_SWATCH_NO_ANI = 1158,  // swatch: no animation object at or below the object
+  RESP_LOCKUP_FRAME_TEXT = 1159,   // a sequence's per-frame text failed; it is removed
   RESP_LOCKUP_STAR = 1119,         // a single '*' prefix
   RESP_LOCKUP_UNKNOWN_WORD = 1120,  // a word without a handler, in strict mode
 };
@@ -83,8 +88,11 @@ enum {
 enum {
   RW_GEO = 1, RW_GND = 2, RW_LOOP = 3, RW_DONTLOOP = 4, RW_HELP = 7, RW_PAUSE = 20, RW_STEP = 21,
   RW_DEER = 22, RW_RAN = 24, RW_NUL = 25, RW_HOLD = 26, RW_RUN = 27, RW_SET = 28, RW_CAT = 29,
-  RW_CFG = 30, RW_FLAGS = 31, RW_SEQ = 33, RW_TIME = 43, RW_IF = 46, RW_LEVEL = 47, RW_VERS = 48,
-  RW_BR = 56, RW_FIND = 62, RW_RETURN = 65, RW_FAIL = 67, RW_TAG = 70, RW_KEYMACRO = 78,
+  RW_CFG = 30, RW_FLAGS = 31, RW_SEQ = 33, RW_FRAME = 35, RW_ALLOC = 36, RW_SIZE = 37,
+  RW_TIME = 43, RW_IF = 46, RW_LEVEL = 47, RW_VERS = 48, RW_BEFORE = 51, RW_CLEANUP = 52,
+  RW_START = 53, RW_BR = 56, RW_SLEEP = 57, RW_NBLOAD_SLEEP = 58, RW_TRIGGER_SLEEP = 59,
+  RW_RTSLEEP = 60, RW_SLOOP = 61, RW_FIND = 62, RW_SIGNAL = 63, RW_SIGNALS = 64,
+  RW_RETURN = 65, RW_SWATCH = 66, RW_FAIL = 67, RW_TAG = 70, RW_KEYMACRO = 78,
   RW_GAME = 80, RW_SUB = 81, RW_ELF = 82, RW_STR = 84, RW_SOUND = 85, RW_SHAD = 86,
   RW_DONTCULL = 87, RW_GUNSPEED = 89, RW_BOZORET = 94, RW_CREATERT = 102, RW_OPEN = 113,
   RW_CLOSE = 114, RW_QUESTION = 115, RW_DOT = 116, RW_DASH = 117,
@@ -102,13 +110,17 @@ int RespBlockAppend(RespCell* block, RespCell value);  // 0, or RESP_ERR_BLOCK
 int RespBlockSetSlot(RespCell* block, int slot, RespCell value);  // slot >= 2; 0 or RESP_ERR_BLOCK
 
 // A label record of a compiled sequence: the target is counted from the address of the field.
-struct RespLabel {
+// The records follow a text of any length, so they have no alignment of their own.
+struct __attribute__((packed)) RespLabel {
   char name[16];
   int32_t target;
 };
-static_assert(sizeof(RespLabel) == 20, "label records are 20 bytes");
+static_assert(sizeof(RespLabel) == 20 && alignof(RespLabel) == 1, "label records are 20 bytes");
 inline const char* RespLabelTarget(const RespLabel* l) {
-  return reinterpret_cast<const char*>(&l->target) + l->target;
+  return reinterpret_cast<const char*>(l) + offsetof(RespLabel, target) + l->target;
+}
+inline void RespLabelSetTarget(RespLabel* l, const char* target) {
+  l->target = int32_t(target - (reinterpret_cast<const char*>(l) + offsetof(RespLabel, target)));
 }
 
 struct RespCtx;
@@ -270,6 +282,9 @@ struct RespHooks {
   int (*sndSetVolume)(int level);
   // Objects: animation control (object, kan, op RESP_ANI_*, value, out: the ani object it used).
   int (*aniControl)(Obj* obj, Res* kan, int op, int value, Obj** out);
+  // Cabinet: the event count of an input (raised at every press and release); -1 when there is
+  // no input state.
+  int (*inputCount)(int input, uint32_t* count);
 };
 // Operations of the animation control that "ran" asks for.
 enum RespAniOp {
@@ -290,8 +305,57 @@ enum : uint32_t { RESP_FRAME_PAUSE = 0x1, RESP_FRAME_STEP = 0x2 };
 void respSetHooks(const RespHooks* hooks);
 const RespHooks* respGetHooks();
 
-// Restarts the time of every sequence object (world walk callback); always continues (1).
+// Restarts the time of every sequence and animation object (world walk callback); always
+// continues (1).
 int ObjRestartTimeCb(Obj* obj, void* data);
+
+// ---- Compiled sequences ---------------------------------------------------------------------
+// The data of a sequence resource (type 11) lies right behind its record: this head, the text of
+// textSize bytes (zero-terminated inside them), labelCount label records, then signalCount signal
+// entries of three 32-bit offsets, each counted from its own address (0: unset). The head's
+// offsets count from the start of the text; 0 is none (the body may also begin the text).
+
+enum : uint16_t { RESP_SEQF_COMPILED = 0x1 };  // runnable
+struct RespSeqHead {
+  uint16_t flags;
+  uint16_t localsSize;  // bytes: 4 per local word and 8, or 0 without locals
+  uint16_t textSize;
+  uint16_t beforeAt;
+  uint16_t cleanupAt;
+  uint16_t bodyAt;
+  uint16_t labelCount;
+  uint16_t signalCount;
+};
+static_assert(sizeof(RespSeqHead) == 16, "the head of a compiled sequence is 16 bytes");
+// The words of a signal entry in their order: the first label of its "signal(" statement, the
+// third, the second.
+enum { RESP_SIGNAL_ENTRY_SIZE = 12, RESP_SIGNAL_BEFORE = 0, RESP_SIGNAL_JUMP = 1,
+       RESP_SIGNAL_AFTER = 2 };
+// The head of a compiled sequence; false for anything else.
+bool respSeqHead(const Res* seq, RespSeqHead* out);
+// Its text, or null.
+const char* respSeqText(const Res* seq);
+
+// ---- Sequence objects ---------------------------------------------------------------------
+// The runner of a sequence object's program text, and the waiting words it handles.
+
+enum { RESP_SEQ_RAN = 0, RESP_SEQ_WAITING = 3 };  // ObjSeqRun: also when it has finished
+// Runs the per-frame text, then the program from its position until a word waits or the text
+// ends (which sets the finished flag). RESP_SEQ_RAN, RESP_SEQ_WAITING, or the run's error.
+int ObjSeqRun(ObjSeq* seq, void* program, uint64_t elapsedMs);
+// What the unknown-word callback of a sequence run is handed as its user value.
+struct RespSeqRun {
+  ObjSeq* seq;
+  uint64_t elapsedMs;
+  int32_t* wait;  // the wait counter of the text being run
+};
+// The unknown-word callback: hold, sleep, rtsleep, sloop, frame, nbload_sleep, trigger_sleep and
+// swatch. 0 to go on, RESP_SUSPENDED to wait (the read position back at the word), or an error.
+int ObjSeqWaitWord(int code, RespCtx* ctx, Res* source, intptr_t run);
+// Player input that ends a wait early. RESP_INPUT_ARM notes the input counts (0);
+// RESP_INPUT_CHECK gives -1 once an input moved past its mark, else 0. 0 without an input state.
+enum { RESP_INPUT_ARM = 1, RESP_INPUT_CHECK = 2, RESP_INPUT_BROKEN = -1 };
+int respInputBreak(int kind, Obj* obj);
 
 // The command-file check of the data set: 0, or -1 when one of the six files does not match.
 int DiagCheckCfIntegrity(const char* name, const char* data, int length);

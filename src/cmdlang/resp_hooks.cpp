@@ -23,6 +23,7 @@ int LeastAniControl(Obj*, Res*, int, int, Obj** out) {
   if (out) *out = nullptr;
   return -1;
 }
+int LeastInputCount(int, uint32_t*) { return -1; }  // no input state: nothing breaks a wait
 
 const RespHooks kLeast = {
     .gameClockOp = LeastClockOp,
@@ -35,6 +36,7 @@ const RespHooks kLeast = {
     .sndUnloadBank = LeastSndName,
     .sndSetVolume = LeastSndVolume,
     .aniControl = LeastAniControl,
+    .inputCount = LeastInputCount,
 };
 
 RespHooks gHooks = kLeast;
@@ -45,7 +47,7 @@ void respSetHooks(const RespHooks* h) {
   HookInstall(gHooks, kLeast, h, &RespHooks::gameClockOp, &RespHooks::getFrameFlags,
               &RespHooks::setFrameFlags, &RespHooks::setGunSpeed, &RespHooks::sndPlayNum,
               &RespHooks::sndPlayNumVol, &RespHooks::sndLoadBank, &RespHooks::sndUnloadBank,
-              &RespHooks::sndSetVolume, &RespHooks::aniControl);
+              &RespHooks::sndSetVolume, &RespHooks::aniControl, &RespHooks::inputCount);
 }
 
 const RespHooks* respGetHooks() { return &gHooks; }

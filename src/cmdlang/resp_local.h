@@ -16,6 +16,7 @@ int respCat(RespCtx* ctx, Res* source);
 int respFind(RespCtx* ctx, Res* source);
 int respRan(RespCtx* ctx, Res* source);
 int respSound(RespCtx* ctx, Res* source);
+int respSeq(RespCtx* ctx, Res* source);
 
 // One argument of a word's list, a label's ':' cut off.
 struct RespArg {

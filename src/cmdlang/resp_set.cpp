@@ -8,6 +8,7 @@
 #include "core/sys.h"
 #include "core/text.h"
 #include "objects/obj.h"
+#include "objects/objects.h"
 
 namespace {
 
@@ -259,9 +260,26 @@ int SetTag(const SetValue& v) {
 int SetGameKey(const SetValue& v) { return SetGame(v.a); }
 int SetBr(const SetValue& v) { return SetSeqJump(v.ctx, v.a); }
 
-// The every-step handler needs a field the sequence object does not have yet.
+// The owner's per-frame text: a label of its sequence; "nul" or "-" removes it.
 int SetElf(const SetValue& v) {
-  SysLockup(IsSeqObj(v.ctx->owner) ? RESP_LOCKUP_ELF_LABEL : RESP_LOCKUP_ELF_OWNER);
+  if (!IsSeqObj(v.ctx->owner)) {
+    SysLockup(RESP_LOCKUP_ELF_OWNER);
+    return 0;
+  }
+  auto* seq = reinterpret_cast<ObjSeq*>(v.ctx->owner);
+  if (IsClear(v.a)) {
+    seq->frameText = nullptr;
+    return 0;
+  }
+  const RespLabel* table;
+  int count;
+  const char* target = nullptr;
+  if (v.a.code < 0 || v.a.closed || !respSeqLabels(seq->h.res, &table, &count) ||
+      respFindLabel(table, count, v.a.s, v.a.e, &target) != 0) {
+    SysLockup(RESP_LOCKUP_ELF_LABEL);
+    return 0;
+  }
+  seq->frameText = target;
   return 0;
 }
 
@@ -366,6 +384,10 @@ int ObjRestartTimeCb(Obj* obj, void*) {
     auto* seq = reinterpret_cast<ObjSeq*>(obj);
     seq->startMs = SysTimeMs();
     seq->wait = 0;
+  } else if (obj && obj->lnk.type == N2_OBJ && obj->lnk.sub == OBJ_ANI) {
+    auto* ani = reinterpret_cast<ObjAniRes*>(obj);
+    ani->start = GameClockMsFloat;
+    ani->timeOffset = 0.f;
   }
   return 1;
 }

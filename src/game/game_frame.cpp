@@ -12,6 +12,7 @@
 #include "game/game_local.h"
 #include "objects/obj.h"
 #include "objects/objects.h"
+#include "scene/scene.h"
 
 static bool g_started;
 static uint32_t g_frameClock;  // game time: the processes' time base, advanced by each frame
@@ -89,6 +90,7 @@ void GameDisplayFrame() {
   AuditStep();
   SysFrameTick();
   WndJoyPoll();
+  TrigFrameUpdate();
   ObjExecAll();
   PresentFrame();
   ProcSchedule();

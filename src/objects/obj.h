@@ -563,7 +563,12 @@ enum : uint32_t {
   SEQF_FINISHED = 0x10,
   SEQF_KILL_SELF = 0x20,
   SEQF_KILL_OWNER = 0x40,
+  SEQF_INPUT_BREAKABLE = 0x2000000,  // the current wait may be broken by player input
+  SEQF_INPUT_SEEN = 0x4000000,       // the input-break check found input since it was armed
+  SEQF_INPUT_BROKEN = 0x8000000,     // the last wait was broken by input
 };
+
+enum { OBJ_SEQ_INPUT_MARKS = 8 };
 
 struct ObjSeq {
   ObjHead h;             // h.res: the sequence resource
@@ -577,6 +582,9 @@ struct ObjSeq {
   const char* killText;
   void* regs;            // register record for the kill text (null when the program has no locals)
   intptr_t* locals;      // {count, reserved, values...} in pointer-sized cells; null when none
+  const char* frameText; // run before the program at every step, or null
+  int32_t inputBreakValue;  // the number of a wait's "-t=" argument
+  uint32_t inputMarks[OBJ_SEQ_INPUT_MARKS];  // input event counts that break an armed wait
 };
 
 // ---- The world record -----------------------------------------------------------------------------
@@ -829,6 +837,11 @@ struct ObjHooks {
   // with instead ("shader0"); null when none is loaded.
   void* (*shaderStandard)();
   void* (*shaderOverlay)();
+  // Triggers (id, or 0 and a name): fire, making the trigger when the name has none (1, or -1);
+  // the fired bit (1 or 0); mark done (0, or -1 when there is no such trigger).
+  int (*trigFire)(uint32_t id, const char* name);
+  int (*trigIsFired)(uint32_t id, const char* name);
+  int (*trigMarkDone)(uint32_t id, const char* name);
 };
 enum : uint32_t { OBJ_RENDER_ROLL = 0x2000000 };
 

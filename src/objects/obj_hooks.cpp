@@ -31,6 +31,10 @@ int LeastFxgroupCreate(const char*, Obj*, Obj** out, const float*, int) {
 }
 void LeastSetLightValue(float) {}
 void* LeastShader() { return nullptr; }
+// No trigger system: nothing can be fired, none is fired, none can be marked.
+int LeastTrigFire(uint32_t, const char*) { return -1; }
+int LeastTrigIsFired(uint32_t, const char*) { return 0; }
+int LeastTrigMarkDone(uint32_t, const char*) { return -1; }
 
 const ObjHooks kLeast = {
     .execStringEx = LeastExecStringEx,
@@ -61,6 +65,9 @@ const ObjHooks kLeast = {
     .setLightValue = LeastSetLightValue,
     .shaderStandard = LeastShader,
     .shaderOverlay = LeastShader,
+    .trigFire = LeastTrigFire,
+    .trigIsFired = LeastTrigIsFired,
+    .trigMarkDone = LeastTrigMarkDone,
 };
 
 }  // namespace
@@ -78,7 +85,8 @@ void ObjSetHooks(const ObjHooks* h) {
               &ObjHooks::sndPlayAtObject, &ObjHooks::fxgroupLaunchAtNode, &ObjHooks::drawListAdd,
               &ObjHooks::bindTextures, &ObjHooks::attachAnimations, &ObjHooks::videoPlaneTextures,
               &ObjHooks::fxgroupCreate, &ObjHooks::setLightValue, &ObjHooks::shaderStandard,
-              &ObjHooks::shaderOverlay);
+              &ObjHooks::shaderOverlay,
+              &ObjHooks::trigFire, &ObjHooks::trigIsFired, &ObjHooks::trigMarkDone);
 }
 
 const ObjHooks* ObjGetHooks() { return &gObjHooks; }

@@ -141,6 +141,7 @@ int ObjInit() {
 }
 
 int ObjWorldReset(int) {
+  ObjInstallFaultHooks();
   if (gObjWorld.setUp) ObjFreeWorld();
   NodeListInit(&gObjWorld.root);
   NodeListInit(&gObjWorld.buffer);

@@ -11,6 +11,8 @@ void ObjEnsureWorld();
 N2* ObjListHeadOf(N2* node);
 // The owner of a child-list head (the node right behind it).
 inline N2* ObjHeadOwner(N2* head) { return head + 1; }
+// Names the sequence being stepped in the fault report (SysFaultHooks.currentSeq).
+void ObjInstallFaultHooks();
 // Runs a seq object's kill text, if it has one.
 void ObjRunKillText(Obj* obj);
 // Marks one node killed (flags 0x4 and 0x8) and runs its kill text.

@@ -89,7 +89,40 @@ void ObjRefreshAni(ObjAniRes* ani) {
   ObjAniGroundFollow(ani);
 }
 
+// The sequence being stepped, named in the fault report; null between steps.
+const char* gCurrentSeq;
+
+const char* ObjCurrentSeqName() { return gCurrentSeq; }
+
+int ObjSeqStepNamed(ObjSeq* seq, void* program) {
+  if (!(seq->seqFlags & SEQF_FINISHED)) {
+    ObjSeqInfo info = {};
+    gObjHooks.seqInfo(seq->h.res, &info);
+    if (!seq->pos) {
+      seq->pos = info.text;
+      seq->startMs = SysTimeMs();
+    }
+    if (!(info.programFlags & 1)) return 0;
+    int r = gObjHooks.seqRun(seq, program, SysTimeMs() - seq->startMs);
+    if (r < 0) return r;
+    if (r == 0) return 0;
+    seq->seqFlags |= SEQF_FINISHED;
+  }
+  if (seq->seqFlags & SEQF_KILL_OWNER) {
+    N2* owner = ObjGetParent(&seq->h.o.lnk);
+    if (ObjIsObj(owner)) ObjKill(reinterpret_cast<Obj*>(owner));
+  }
+  if (seq->seqFlags & SEQF_KILL_SELF) ObjKill(&seq->h.o);
+  else seq->seqFlags |= SEQF_STOPPED;
+  return 0;
+}
+
 }  // namespace
+
+void ObjInstallFaultHooks() {
+  const SysFaultHooks hooks = {.currentSeq = ObjCurrentSeqName};
+  SysSetFaultHooks(&hooks);
+}
 
 void ObjRunKillText(Obj* obj) {
   if (!ObjIsSeq(obj)) return;
@@ -140,26 +173,12 @@ int ObjCreateSeqByName(Obj* obj, const char* name, ObjSeq** out) {
 
 int ObjSeqStep(ObjSeq* seq, void* program) {
   if (!seq || (seq->seqFlags & SEQF_STOPPED)) return 0;
-  if (!(seq->seqFlags & SEQF_FINISHED)) {
-    ObjSeqInfo info = {};
-    gObjHooks.seqInfo(seq->h.res, &info);
-    if (!seq->pos) {
-      seq->pos = info.text;
-      seq->startMs = SysTimeMs();
-    }
-    if (!(info.programFlags & 1)) return 0;
-    int r = gObjHooks.seqRun(seq, program, SysTimeMs() - seq->startMs);
-    if (r < 0) return r;
-    if (r == 0) return 0;
-    seq->seqFlags |= SEQF_FINISHED;
-  }
-  if (seq->seqFlags & SEQF_KILL_OWNER) {
-    N2* owner = ObjGetParent(&seq->h.o.lnk);
-    if (ObjIsObj(owner)) ObjKill(reinterpret_cast<Obj*>(owner));
-  }
-  if (seq->seqFlags & SEQF_KILL_SELF) ObjKill(&seq->h.o);
-  else seq->seqFlags |= SEQF_STOPPED;
-  return 0;
+  // Steps nest (a step's text may make a sequence that steps at once): the outer name comes back.
+  const char* outer = gCurrentSeq;
+  gCurrentSeq = seq->h.res ? seq->h.res->name : seq->h.name;
+  int r = ObjSeqStepNamed(seq, program);
+  gCurrentSeq = outer;
+  return r;
 }
 
 int ObjRefresh(Obj* obj) {
