@@ -1,11 +1,23 @@
 // Hands the resource tree to the layers below that need it: the object layer finds sequence
-// resources through it, the state machines make, register and unload their records in it. The
-// command words reach the object layer's animation control through their own hooks.
+// resources through it, the state machines make, register, unload and load their records in it.
+// The command words reach the object layer's animation control through their own hooks. Also
+// the tree's own release steps of the types whose payload lives in the layers below, the
+// command language's fix-ups, and the resource words of the dispatcher's table.
 #include "cmdlang/res.h"
+#include "cmdlang/res_load.h"
 #include "cmdlang/resp.h"
+#include "core/base/hash.h"
 #include "objects/control.h"
 #include "objects/obj.h"
 #include "objects/sm.h"
+
+// The object layer's cache of joint look-ups by skeleton payload. It is bound weakly, so that the
+// tree links whether or not the object layer offers one.
+void SkelJointCacheClear() __attribute__((weak));
+
+int respResTag(RespCtx* ctx, Res* source);
+int respKill(RespCtx* ctx, Res* source);
+void ResInstallCmdFixups();
 
 namespace {
 
@@ -15,6 +27,21 @@ void KeepFolders(Res* machines, Res* programs) {
   ResGetState()->smFolder = machines;
   ResGetState()->programsFolder = programs;
 }
+
+// A freed skeleton may be the payload a cached joint look-up remembers.
+void ReleaseSkeleton(Res*) {
+  if (SkelJointCacheClear) SkelJointCacheClear();
+}
+
+void ReleaseMachine(Res* res) {
+  if (SM_Machine* m = SmResMachine(res)) sm_machine_clear(m);
+}
+
+void ReleaseLookupHash(Res* res) {
+  if (res->data) HashFree(static_cast<HashTable*>(res->data));
+}
+
+enum { RW_KILL = 32, RW_LOAD = 39, RW_RESTAG = 104 };
 
 }  // namespace
 
@@ -30,9 +57,17 @@ void ResInstallHooks() {
       .markUnload = ResMarkUnload,
       .find = FindByNameType,
       .setFolders = KeepFolders,
+      .loadGroup = ResLoadGroup,
   };
   SmSetResHooks(&sm);
+  ResSetReleaseHook(RES_SKELETON, ReleaseSkeleton);
+  ResSetReleaseHook(RES_STATEMACHINE, ReleaseMachine);
   ResSetReleaseHook(RES_PROGRAM, SmReleaseProgramRes);
+  ResSetReleaseHook(RES_LOOKUP_HASH, ReleaseLookupHash);
+  ResInstallCmdFixups();
+  respSetHandler(RW_KILL, respKill);
+  respSetHandler(RW_LOAD, respLoad);
+  respSetHandler(RW_RESTAG, respResTag);
   const RespHooks resp = {.aniControl = ObjAniControl};
   respSetHooks(&resp);
 }

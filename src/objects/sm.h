@@ -329,6 +329,9 @@ struct SmResHooks {
   void (*setFolders)(Res* machines, Res* programs);
   // Listener on the trigger of the event's name (scenes): > 0 the key exists, 0, or negative.
   int (*bindEvent)(const char* event, ObjExeContext* context, int flag);
+  // Loads the resource group of that name and waits for it (the LOAD action): 0 with *out the
+  // group, or negative; the default loads nothing (-1).
+  int (*loadGroup)(Res** out, const char* name);
 };
 // Each non-null member replaces its hook; null restores every default.
 void SmSetResHooks(const SmResHooks* hooks);

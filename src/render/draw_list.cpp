@@ -1,10 +1,11 @@
 // The seven render lists: arrays of entries that double when full, and DrawInit, which hands
-// them to the object layer.
+// them to the object layer and the resource fix-ups to the resource tree.
 #include <cstring>
 
 #include "core/mem.h"
 #include "core/result.h"
 #include "render/render.h"
+#include "render/res_fixup.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ int DrawInit() {
       .drawListAdd = DrawListAdd,
   };
   ObjSetHooks(&h);
+  ResFixupInstall();
   return 0;
 }
 

@@ -104,6 +104,10 @@ Res* DefaultFind(const char* name, int type) {
 
 void DefaultSetFolders(Res*, Res*) {}
 int DefaultBindEvent(const char*, ObjExeContext*, int) { return 0; }
+int DefaultLoadGroup(Res** out, const char*) {
+  if (out) *out = nullptr;
+  return SM_ERR_FAILED;
+}
 
 const SmResHooks kDefaultHooks = {
     .alloc = DefaultAlloc,
@@ -112,6 +116,7 @@ const SmResHooks kDefaultHooks = {
     .find = DefaultFind,
     .setFolders = DefaultSetFolders,
     .bindEvent = DefaultBindEvent,
+    .loadGroup = DefaultLoadGroup,
 };
 SmResHooks gHooks = kDefaultHooks;
 
@@ -241,7 +246,7 @@ SmEngine* SmGetEngine() { return &gSm; }
 void SmSetResHooks(const SmResHooks* h) {
   HookInstall(gHooks, kDefaultHooks, h, &SmResHooks::alloc, &SmResHooks::registerRes,
               &SmResHooks::markUnload, &SmResHooks::find, &SmResHooks::setFolders,
-              &SmResHooks::bindEvent);
+              &SmResHooks::bindEvent, &SmResHooks::loadGroup);
 }
 
 const SmResHooks* SmGetResHooks() { return &gHooks; }
