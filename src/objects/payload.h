@@ -198,6 +198,16 @@ struct D2Extra {
   float shininess;  // 0 or less: the default
 };
 
+// The textures of a mesh: the main one and the layers (texture-coordinate sets 1 to layerCount),
+// each an image id that the texture binding resolves into a GL name.
+struct GeoTextures {
+  uint32_t imageId;
+  uint32_t texture;  // 0 until resolved
+  int32_t layerCount;
+  uint32_t layerIds[GEO_TEX_SETS - 1];
+  uint32_t layerTextures[GEO_TEX_SETS - 1];
+};
+
 struct D2Data {
   uint16_t flags;  // GEO_*
   uint16_t triVertexCount;
@@ -210,6 +220,7 @@ struct D2Data {
   const D2Extra* extra;    // with GEO_EXTRA_BLOCK or GEO_EXTRA_VIDEO, else null
   int32_t videoIndex;      // with GEO_EXTRA_VIDEO: the video whose planes texture units 1 to 7
   const char* optionText;  // the resource's option text, or null
+  GeoTextures textures;
 };
 
 enum { D3_VECTOR_SETS = 16 };
@@ -264,6 +275,7 @@ struct D3Data {
   const D3StripEntry* strip;  // with GEO_STRIP
   D3TexSets texSets;
   const char* optionText;     // the resource's option text, or null
+  GeoTextures textures;
 };
 
 // ---- Vertex-buffer companions (vbo) -----------------------------------------------------------
@@ -447,7 +459,8 @@ enum {
   Q7D2_QUAD = 88,          //   (2), normals (3); the same for the quads
   Q7D2_SPARE_REFS = 104,   // two refs, unused
   Q7D2_TEXT = 112,         // ref: the option text, zero-terminated
-  Q7D2_VIDEO = 116,        // i32: the video index (GEO_EXTRA_VIDEO)
+  Q7D2_IMAGE = 116,        // u32: the main image id; with GEO_EXTRA_VIDEO the video index
+  Q7D2_TEXTURE = 120,      // u32: the main GL texture, 0 in a file
   Q7D2_SIZE = 124,
 };
 
@@ -464,6 +477,8 @@ enum {
   Q7D3_FACES = 80,         // ref: faces of 40 bytes, or strip entries of 16 (the D3Face and
                            //   D3StripEntry layouts)
   Q7D3_TEXT = 84,          // ref: the option text
+  Q7D3_IMAGE = 88,         // u32: the main image id
+  Q7D3_TEXTURE = 92,       // u32: the main GL texture, 0 in a file
   Q7D3_SIZE = 96,
 };
 
@@ -475,7 +490,9 @@ enum {
   Q7X_TEX_DATA = 20,       // ref: d2: set k begins (k - 1) x stride floats in (0: 2 x vertices),
                            //   2 floats a vertex; d3: a vertex's sets together, the next vertex
                            //   stride floats on (0: 2 x sets)
-  Q7X_SPARE_REFS = 24,     // four refs, unused
+  Q7X_LAYER_IDS = 24,      // ref: the image id of each further set (layer), u32 each
+  Q7X_LAYER_TEXTURES = 28, // ref: their GL textures, 0 in a file (not read)
+  Q7X_SPARE_REFS = 32,     // two refs, unused
   Q7X_ATTR_COUNT = 40,     // i32 d2 generic sets (at most 8) / d3 vector sets (at most 16)
   Q7X_ATTR_STRIDE = 44,    // i32 floats; 0: the packed size
   Q7X_ATTR_DATA = 48,      // ref: d2: set k begins k x stride floats in (0: 4 x vertices), 4 floats

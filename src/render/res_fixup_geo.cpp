@@ -34,6 +34,19 @@ bool ExtBlock(uint16_t flags) { return (flags & GEO_EXTRA_MASK) == GEO_EXTRA_BLO
 
 int ClampCount(int32_t n, int max) { return n < 0 ? -1 : (n > max ? max : n); }
 
+// The image ids of the layers (texture-coordinate sets 1 to sets) and the refs the block keeps
+// without reading them.
+bool ReadLayers(const ResFixupCtx* c, size_t x, int sets, GeoTextures* t) {
+  size_t ids;
+  int r = ResFixupArray(c, x + Q7X_LAYER_IDS, size_t(sets), 4, &ids);
+  if (r < 0) return false;
+  t->layerCount = sets;
+  for (int k = 0; k < sets; k++) t->layerIds[k] = r > 0 ? Q7Get32(c->chunk + ids + 4 * size_t(k)) : 0;
+  return RefsValid(c, x + Q7X_TEX_KINDS, 1) && RefsValid(c, x + Q7X_LAYER_TEXTURES, 1) &&
+         RefsValid(c, x + Q7X_SPARE_REFS, 2) && RefsValid(c, x + Q7X_SPARE_REFS2, 2) &&
+         RefsValid(c, x + Q7X_SPARE_REF3, 1);
+}
+
 // ---- d1, d4 -------------------------------------------------------------------------------------
 
 int FixD1(ResFixupCtx* c) {
@@ -72,6 +85,7 @@ struct D2In {
   Floats generic[GEO_GENERIC_SETS];
   int32_t components[GEO_GENERIC_SETS];
   float shininess;
+  GeoTextures textures;
 };
 
 const int kD2Components[4] = {3, 4, 2, 3};  // positions, colours, texture coordinates, normals
@@ -108,8 +122,7 @@ bool ReadD2Sets(const ResFixupCtx* c, size_t x, D2In* in) {
     in->components[k] = comp >= 1 && comp <= 4 ? int32_t(comp) : 4;
   }
   in->shininess = ResFixupF32(c, x + Q7X_SHININESS);
-  return RefsValid(c, x + Q7X_TEX_KINDS, 1) && RefsValid(c, x + Q7X_SPARE_REFS, 4) &&
-         RefsValid(c, x + Q7X_SPARE_REFS2, 2) && RefsValid(c, x + Q7X_SPARE_REF3, 1);
+  return ReadLayers(c, x, in->texSets, &in->textures);
 }
 
 size_t D2Bytes(const D2In& in) {
@@ -155,7 +168,10 @@ int FixD2(ResFixupCtx* c) {
     x->shininess = in.shininess;
     d->extra = x;
   }
-  d->videoIndex = int32_t(ResFixupU32(c, Q7D2_VIDEO));
+  d->textures = in.textures;
+  uint32_t image = ResFixupU32(c, Q7D2_IMAGE);
+  if ((in.flags & GEO_EXTRA_MASK) == GEO_EXTRA_VIDEO) d->videoIndex = int32_t(image);
+  else d->textures.imageId = image;
   d->optionText = CopyText(c, k, in.text);
   // The d2 text runs once: its run flag is not kept.
   if (in.run && d->optionText) ResFixupRunText(c->res, d->optionText);
@@ -175,6 +191,7 @@ struct D3In {
   size_t texPos = 0, texStride = 0, vecPos = 0, vecStride = 0;
   uint32_t vecFlags[D3_VECTOR_SETS];
   float shininess;
+  GeoTextures textures;
 };
 
 constexpr size_t kFaceSize = sizeof(D3Face), kStripSize = sizeof(D3StripEntry);
@@ -224,8 +241,7 @@ bool ReadD3Ext(const ResFixupCtx* c, size_t x, D3In* in) {
   if (r < 0) return false;
   for (int k = 0; k < in->vectors; k++) in->vecFlags[k] = r > 0 ? Q7Get32(c->chunk + kinds + 4 * size_t(k)) : 0;
   in->shininess = ResFixupF32(c, x + Q7X_SHININESS);
-  return RefsValid(c, x + Q7X_TEX_KINDS, 1) && RefsValid(c, x + Q7X_SPARE_REFS, 4) &&
-         RefsValid(c, x + Q7X_SPARE_REFS2, 2) && RefsValid(c, x + Q7X_SPARE_REF3, 1);
+  return ReadLayers(c, x, in->texSets, &in->textures);
 }
 
 // Vertex-major sets copied packed: per x count floats a vertex.
@@ -281,6 +297,8 @@ int FixD3(ResFixupCtx* c) {
   memcpy(d->vectors.flags, in.vecFlags, sizeof(d->vectors.flags));
   d->vectors.data = CopySets(c, k, in.vecPos, in.vecStride, in.vectors, 4, in.vertices);
   d->shininess = in.ext ? in.shininess : 0;
+  d->textures = in.textures;
+  d->textures.imageId = ResFixupU32(c, Q7D3_IMAGE);
   d->optionText = CopyText(c, k, in.text);
   if (in.run && d->optionText) ResFixupRunText(c->res, d->optionText);
   return in.ext ? int(RES_D3_EXT_SIZE) : int(Q7D3_SIZE);
