@@ -24,9 +24,11 @@ bool Settled(const NBLoadReq* q) {
   return q->state == NBLOAD_STATE_COMPLETE || q->state == NBLOAD_STATE_RELEASED;
 }
 
-// A worker may still be filling the request's buffers: it must finish before they go.
+// A worker may still be filling the request's buffers: it must finish before they go. Only a
+// request waiting for its file (state 1) has a job in flight.
 void WaitForJob(NBLoadReq* q) {
-  while (!q->mem && FileJobGetState(&q->job) == FILEJOB_RUNNING) SleepMs(1);
+  if (q->mem || q->state != NBLOAD_STATE_WAIT) return;
+  while (FileJobGetState(&q->job) == FILEJOB_RUNNING) SleepMs(1);
 }
 
 void FreeReq(NBLoadReq* q) {
@@ -67,6 +69,7 @@ int MakeRequest(NBLoadReq** out, const char* name, NBLoadCallback callback, uint
   void* mem = MemAllocZero(sizeof(NBLoadReq));
   if (!mem) return NBLOAD_NO_MEMORY;
   NBLoadReq* q = new (mem) NBLoadReq();
+  q->job.state.store(FILEJOB_DONE, std::memory_order_relaxed);  // no job yet
   q->link.type = N2_PLAIN;
   q->id = ++gCounter;
   memcpy(q->name, lowered, sizeof(q->name));

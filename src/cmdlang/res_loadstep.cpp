@@ -251,7 +251,8 @@ void Complete(NBLoadReq* q) {
 }
 
 void RunCallback(NBLoadReq* q) {
-  NBLoadCallback cb = q->callbackDue ? q->callback : nullptr;
+  if (!q->callbackDue) return;
+  NBLoadCallback cb = q->callback;
   q->callbackDue = 0;
   q->callback = nullptr;
   if (cb) cb(q);

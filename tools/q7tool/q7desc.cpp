@@ -342,7 +342,7 @@ const std::map<std::string, Handler> kCol = {
 };
 
 const std::map<std::string, Handler> kFnt = {
-    {"image", [](Builder& b, const Line& l) { return b.fontImage = uint32_t(I(l.words.at(1))), true; }},
+    {"imageid", [](Builder& b, const Line& l) { return b.fontImage = uint32_t(I(l.words.at(1))), true; }},
     {"glyph", [](Builder& b, const Line& l) {
        if (l.words.size() != 10) return false;
        GlyphSpec g;
