@@ -23,6 +23,9 @@ void MixTrack(kfx_track& t, int16_t* out, int bytes, float master, int mult) {
   if (t.loop) {
     take = want;
     t.remaining = t.remaining > want ? t.remaining - want : t.loopLen + t.remaining - want;
+    // A loop shorter than one take would go negative and sit out the next cycle: it wraps by
+    // whole loop lengths instead, so it plays on without a gap.
+    while (t.remaining <= 0 && t.loopLen > 0) t.remaining += t.loopLen;
   } else {
     take = t.remaining < want ? t.remaining : want;
     t.remaining -= take;
@@ -53,8 +56,9 @@ void kfx_refill_channels() {
     kfx_track& t = g_kfx.tracks[i];
     kfx_sound* s = t.sound;
     if (!s) continue;
-    if (!t.readPos || s->track != i) {
-      // Silenced by a stop of another sound, or its sound moved on to another track.
+    if (!t.readPos || (s->stream && s->track != i)) {
+      // Silenced by a stop of another sound, or its stream (one ring, one file) moved on to
+      // another track.
       kfx_channel_release_locked(i);
     } else if (s->stream) {
       if (kfx_fill_buffer(s) != 0) {
