@@ -65,6 +65,7 @@ enum {
 };
 
 enum { KFX_LOOP_FOREVER = -1 };
+enum : uint16_t { KFX_NO_TRACK = 0xFFFF };
 enum { KFX_BANK_ATTEN = 0x1 };
 enum { KFX_DUCK_NONE = 0, KFX_DUCK_RETURNING = 1, KFX_DUCK_DUCKED = 2 };
 enum { KFX_RAMP_FREE = 0, KFX_RAMP_VOLUME = 1 };

@@ -123,6 +123,7 @@ kfx_sound* kfx_parse_addsound(const char* quoted, kfx_bank* bank, int mode) {
   memset(s, 0, sizeof(*s));
   s->key = key;
   s->bank = bank;
+  s->track = KFX_NO_TRACK;  // on no track until it is put on one
   bool ok = false;
   if (!kfx_sound_name_safe(quoted)) {
     KFX_LOG("kfx_parse_addsound() ERROR! sound name '%s' leaves the bank folder\n", quoted);
