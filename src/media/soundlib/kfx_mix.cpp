@@ -32,20 +32,26 @@ void MixTrack(kfx_track& t, int16_t* out, int bytes, float master, int mult) {
   }
   float gain = t.gain.load(std::memory_order_relaxed) * master * float(mult);
   const int16_t* r = t.readPos;
-  int samples = take / 2;
-  if (t.stereo) {
-    for (int i = 0; i < samples; i++) {
-      AddSample(&out[i], float(*r) * gain);
-      if (++r >= t.ringEnd) r = t.ringStart;
+  int left = take / 2;
+  // Runs up to the ring's end, so that the sample loop itself has no wrap test.
+  while (left > 0 && t.ringEnd > t.ringStart) {
+    if (r >= t.ringEnd) r = t.ringStart;
+    int run = int(t.ringEnd - r) < left ? int(t.ringEnd - r) : left;
+    if (t.stereo) {
+      for (int i = 0; i < run; i++) AddSample(&out[i], float(r[i]) * gain);
+      out += run;
+    } else {
+      for (int i = 0; i < run; i++) {
+        float v = float(r[i]) * gain;
+        AddSample(&out[2 * i], v);
+        AddSample(&out[2 * i + 1], v);
+      }
+      out += 2 * run;
     }
-  } else {
-    for (int i = 0; i < samples; i++) {
-      float v = float(*r) * gain;
-      AddSample(&out[2 * i], v);
-      AddSample(&out[2 * i + 1], v);
-      if (++r >= t.ringEnd) r = t.ringStart;
-    }
+    r += run;
+    left -= run;
   }
+  if (r >= t.ringEnd) r = t.ringStart;
   t.readPos = r;
 }
 
