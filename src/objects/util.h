@@ -131,6 +131,8 @@ int ObjSeqSignal(Obj* obj, int signal, intptr_t value, const char* seqName);
 // SKEL_JOINT_CACHE entries reused in turn; 0 when not found, for an empty name or a null payload.
 int SkelFindJoint(const SkData* sk, const char* name);
 void SkelJointCacheClear();
+// The cache slot that holds the joint of that name of that payload, or -1 (for diagnostics).
+int SkelJointCacheSlot(const SkData* sk, const char* name);
 enum { JOINT_MODEL = 0, JOINT_SKIN = 1 };
 // A joint's model (JOINT_MODEL) or skin (JOINT_SKIN) transform with its position, angles and
 // scale; any output may be null. An index past the joint count gives joint 0; a skeleton without
