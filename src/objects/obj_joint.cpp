@@ -29,7 +29,7 @@ bool JointIs(const SkData* sk, int j, const char* name) {
 // A cached entry still names that joint: a payload freed and another made at its address must
 // not hand out an index of the old one.
 bool CacheHit(const JointCacheEntry& e, const SkData* sk, const char* name) {
-  return e.sk == sk && strncmp(e.name, name, SK_NAME_SIZE) == 0 && e.index < sk->jointCount &&
+  return e.sk == sk && sk->joints && strncmp(e.name, name, SK_NAME_SIZE) == 0 && e.index < sk->jointCount &&
          JointIs(sk, e.index, name);
 }
 
