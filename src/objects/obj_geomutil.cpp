@@ -13,18 +13,17 @@ namespace {
 
 const float kForward[3] = {0, 0, -1};  // where an object looks before it is turned
 const float kUp[3] = {0, 1, 0};
-constexpr double kPi = 3.141592653589793;
 
 float Dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 // Angles turned by pi about the unit direction d, so that d stays where it is.
 void RollAbout(float* angles, const float* d) {
-  float m[9], roll[9], q[4];
-  Mat3FromEuler(m, angles[0], angles[1], angles[2]);
-  Mat3FromAxis(roll, d, float(kPi));
-  Mat3Mul(m, roll, m);
-  QuatFromMat3(q, m);
-  QuatToEuler(angles, q);
+  float q[4], turned[4];
+  QuatFromEuler(q, angles);
+  const float half[4] = {d[0], d[1], d[2], 0};  // pi about d: sin(pi / 2) d, cos(pi / 2)
+  QuatMul(turned, half, q);
+  QuatNormalize(turned);
+  QuatToEuler(angles, turned);
 }
 
 const float* GeometryCentre(const ObjDisp* d) {
