@@ -14,7 +14,6 @@
 namespace {
 
 constexpr float kParallel = 0.00001f;  // below this the ray runs along the triangle's plane
-const float kIdentity[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
 
 float gPick[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};  // the shared pick transform
 
