@@ -1,6 +1,7 @@
-// Hands the resource tree to the layers below that need it: the object layer finds sequence
-// resources through it, the state machines make, register and unload their records in it. The
-// command words reach the object layer's animation control through their own hooks.
+// Hands the resource tree and the command language to the layers below that need them: the object
+// layer finds sequence resources, makes and renames records and reads a command's arguments
+// through it, the state machines make, register and unload their records in it. The command
+// words reach the object layer's animation control through their own hooks.
 #include "cmdlang/res.h"
 #include "cmdlang/resp.h"
 #include "objects/control.h"
@@ -10,6 +11,13 @@
 namespace {
 
 Res* FindByNameType(const char* name, int type) { return ResFind(nullptr, name, type, nullptr); }
+
+// The object utilities read a command's arguments with the context they are handed.
+int GetParam(void* ctx, int kind, void* out) { return respGetParam(static_cast<RespCtx*>(ctx), kind, out); }
+int GetArg(void* ctx, int letter, int size, void* out) {
+  return respGetArg(static_cast<RespCtx*>(ctx), letter, size, out);
+}
+const char* StrVar(int n) { return respStrVar(n); }
 
 void KeepFolders(Res* machines, Res* programs) {
   ResGetState()->smFolder = machines;
@@ -22,7 +30,15 @@ void respInstallObjHooks();
 
 void ResInstallHooks() {
   respInstallObjHooks();
-  const ObjHooks obj = {.resFind = FindByNameType};
+  const ObjHooks obj = {
+      .resFind = FindByNameType,
+      .getParam = GetParam,
+      .getArg = GetArg,
+      .strVar = StrVar,
+      .resAlloc = ResAlloc,
+      .resFindByName = ResFindByName,
+      .isWord = respIsWord,
+  };
   ObjSetHooks(&obj);
   const SmResHooks sm = {
       .alloc = ResAlloc,

@@ -127,6 +127,7 @@ struct ObjCam {
   float nearClipRes, farClipRes;  // from the resource
   char lensName[8];
   float tanHalfFov;
+  float tanHalfFovAspect;         // tanHalfFov / the screen aspect (ObjCamSet)
   float angles[3];
   float position[3];
   float view[12];                 // world to camera
@@ -842,8 +843,39 @@ struct ObjHooks {
   int (*trigFire)(uint32_t id, const char* name);
   int (*trigIsFired)(uint32_t id, const char* name);
   int (*trigMarkDone)(uint32_t id, const char* name);
+  // Command language: the command being run (ctx is its context, opaque here): its argument
+  // array (respGetParam: kind 1 gives the array and its size) and its next argument token
+  // (respGetArg: a negative value when none is left); string register n (0 to 7), or null.
+  int (*getParam)(void* ctx, int kind, void* out);
+  int (*getArg)(void* ctx, int letter, int size, void* out);
+  const char* (*strVar)(int n);
+  // Resource tree: a new record (ResAlloc, RESA_* flags; the caller sets its payload), and a
+  // record found by name (ResFindByName).
+  int (*resAlloc)(Res** out, int type, size_t size, int flags, const char* name);
+  Res* (*resFindByName)(N2* start, const char* name, int* nth, int maxDepth);
+  // Command language: text that may stand as one word of command text (respIsWord).
+  bool (*isWord)(const char* text);
+  // Sound: plays playlist n of any loaded bank.
+  int (*sndPlayNum)(int n);
+  // Video: clears the binding of the playing video bound to objects of that name; 1 when one was.
+  int (*videoUnbind)(const char* pattern);
+  // Physics: a dynamic body of that mass; a non-colliding group; a joint between two objects
+  // (break values of 2^31 make it unbreakable). Negative on failure.
+  int (*physAddDynamic)(Obj* obj, float mass);
+  int (*physSetNonCollideGroup)(Obj* obj, int group);
+  int (*physJointCreate)(Obj* obj, Obj* other, float breakForce, float breakTorque);
+  // Scenes: how many of the current scene's objects have a resource name matching the pattern.
+  int (*sceneCountMatches)(const char* pattern);
+  // Renderer: the screen aspect (height over width); a screen point in ten-pixel units (y from
+  // the top, z the depth) back into the world through the current camera: 0, or negative when
+  // there is no usable camera.
+  float (*screenAspect)();
+  int (*unprojectScreen)(const float* screen, float* out);
 };
 enum : uint32_t { OBJ_RENDER_ROLL = 0x2000000 };
+// The screen aspect the cameras are built for: height over width of the 1366 x 768 design screen,
+// whatever the screen mode.
+constexpr float kObjScreenAspect = 0.5622255f;
 
 // Each non-null member replaces its hook; null restores every default.
 void ObjSetHooks(const ObjHooks* hooks);

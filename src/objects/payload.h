@@ -1,7 +1,7 @@
 // Payloads of the resources the object layer reads: key-frame animations (kan), skeletons (sk),
 // skin weights (skw), collision meshes (col: rigid and skinned), the ground meshes that buffer
-// entries point at, 2D and 3D geometry (d2, d3) with their vertex-buffer companions (vbo), and
-// lights.
+// entries point at, 2D and 3D geometry (d2, d3) with their vertex-buffer companions (vbo), camera
+// lenses and lights.
 //
 // These are native records (Res::data points at one): the resource loader translates each file's
 // layout into them. Every array comes with its count, and the code that reads a payload never
@@ -278,6 +278,21 @@ struct VboData {
   int32_t jointIndexOffset;
   int32_t jointWeightOffset;
   uint32_t elementBuffer;
+};
+
+// ---- Camera lenses (cam) ----------------------------------------------------------------------
+
+enum : uint16_t { CAMDATA_ORTHO = 0x1 };
+
+struct CamData {
+  uint16_t flags;          // CAMDATA_*
+  float angles[3];         // the starting view
+  float position[3];
+  float fov;               // full vertical field of view, radians
+  float orthoWidth;
+  float nearClip, farClip;
+  uint16_t textLength;     // of the attached command text; 0 none
+  const char* text;        // textLength characters (need not be terminated)
 };
 
 // ---- Lights -----------------------------------------------------------------------------------

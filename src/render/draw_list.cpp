@@ -1,5 +1,5 @@
 // The seven render lists: arrays of entries that double when full, and DrawInit, which hands
-// them to the object layer.
+// them and the screen projection to the object layer.
 #include <cstring>
 
 #include "core/mem.h"
@@ -43,6 +43,8 @@ int DrawInit() {
       .drawListsInit = DrawListsInit,
       .drawListRemove = DrawListRemoveAll,
       .drawListAdd = DrawListAdd,
+      .screenAspect = VidGetAspect,
+      .unprojectScreen = VidUnprojectScreen,
   };
   ObjSetHooks(&h);
   return 0;
