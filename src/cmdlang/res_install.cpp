@@ -1,5 +1,6 @@
-// Hands the resource tree to the layers below that need it: the object layer finds sequence
-// resources through it, the state machines make, register and unload their records in it. The
+// Hands the resource tree and the command language to the layers below that need them: the
+// object layer finds sequences and shaders, makes and finds records and runs command text
+// through them, the state machines make, register and unload their records in the tree. The
 // command words reach the object layer's animation control through their own hooks.
 #include "cmdlang/res.h"
 #include "cmdlang/resp.h"
@@ -22,7 +23,18 @@ void respInstallObjHooks();
 
 void ResInstallHooks() {
   respInstallObjHooks();
-  const ObjHooks obj = {.resFind = FindByNameType};
+  const ObjHooks obj = {
+      .resFind = FindByNameType,
+      .execString = respExecString,
+      .runTextFrom = respRunTextFrom,
+      .getParam = respGetParam,
+      .getArg = respGetArg,
+      .resAlloc = ResAlloc,
+      .resFindByName = ResFindByName,
+      .isWord = respIsWord,
+      .resPickShader = ResPickShader,
+      .resCheckShaderData = ResCheckShaderData,
+  };
   ObjSetHooks(&obj);
   const SmResHooks sm = {
       .alloc = ResAlloc,

@@ -1,6 +1,7 @@
 // The services of the layers above the object tree, with the least each caller needs until the
 // layer that owns the service installs its own.
 #include "core/hooks.h"
+#include "objects/col.h"
 #include "objects/obj_local.h"
 
 namespace {
@@ -35,6 +36,24 @@ void* LeastShader() { return nullptr; }
 int LeastTrigFire(uint32_t, const char*) { return -1; }
 int LeastTrigIsFired(uint32_t, const char*) { return 0; }
 int LeastTrigMarkDone(uint32_t, const char*) { return -1; }
+// No command language: texts run as if empty, no command has arguments, no text is a word
+// (so none is ever put into command text).
+int LeastExecString(const char*) { return 0; }
+int LeastRunTextFrom(Res*, const char*, const char**) { return 0; }
+int LeastGetParam(RespCtx*, int, void*) { return -1; }
+int LeastGetArg(RespCtx*, int, int, void*) { return -1; }
+bool LeastIsWord(const char*) { return false; }
+// No resource tree: nothing can be made or found, and every shader fits.
+int LeastResAlloc(Res**, int, size_t, int, const char*) { return -1; }
+Res* LeastResFindByName(N2*, const char*, int*, int) { return nullptr; }
+Res* LeastPickShader(Res*) { return nullptr; }
+int LeastCheckShaderData(const char*, Res*) { return 0; }
+// No renderer, particles, zone sensors or physics scene: no slot to fill, nothing to advance,
+// and no joint exists.
+void LeastCamCopy(int, ObjCam*) {}
+int LeastEmitterUpdate(PartEmitter*, float) { return 0; }
+void LeastZoneSensor(Obj*) {}
+int LeastHasJoint(Obj*) { return 0; }
 
 const ObjHooks kLeast = {
     .execStringEx = LeastExecStringEx,
@@ -51,7 +70,7 @@ const ObjHooks kLeast = {
     .physJointsRelease = LeastObjZero,
     .smInstanceRelease = LeastObjVoid,
     .fxplaneClear = LeastObjVoid,
-    .probePreFrame = nullptr,  // callers test for it: no probe callback
+    .probePreFrame = ObjColaPreFrame,
     .strMove = nullptr,        // likewise: nothing moves
     .renderFlags = LeastRenderFlags,
     .sndPlayVol = LeastSndPlayVol,
@@ -68,6 +87,19 @@ const ObjHooks kLeast = {
     .trigFire = LeastTrigFire,
     .trigIsFired = LeastTrigIsFired,
     .trigMarkDone = LeastTrigMarkDone,
+    .execString = LeastExecString,
+    .runTextFrom = LeastRunTextFrom,
+    .getParam = LeastGetParam,
+    .getArg = LeastGetArg,
+    .resAlloc = LeastResAlloc,
+    .resFindByName = LeastResFindByName,
+    .isWord = LeastIsWord,
+    .resPickShader = LeastPickShader,
+    .resCheckShaderData = LeastCheckShaderData,
+    .camCopy = LeastCamCopy,
+    .particleEmitterUpdate = LeastEmitterUpdate,
+    .zoneSensorUpdate = LeastZoneSensor,
+    .physXObjHasJoint = LeastHasJoint,
 };
 
 }  // namespace
@@ -86,7 +118,12 @@ void ObjSetHooks(const ObjHooks* h) {
               &ObjHooks::bindTextures, &ObjHooks::attachAnimations, &ObjHooks::videoPlaneTextures,
               &ObjHooks::fxgroupCreate, &ObjHooks::setLightValue, &ObjHooks::shaderStandard,
               &ObjHooks::shaderOverlay,
-              &ObjHooks::trigFire, &ObjHooks::trigIsFired, &ObjHooks::trigMarkDone);
+              &ObjHooks::trigFire, &ObjHooks::trigIsFired, &ObjHooks::trigMarkDone,
+              &ObjHooks::execString, &ObjHooks::runTextFrom, &ObjHooks::getParam,
+              &ObjHooks::getArg, &ObjHooks::resAlloc, &ObjHooks::resFindByName,
+              &ObjHooks::isWord, &ObjHooks::resPickShader, &ObjHooks::resCheckShaderData,
+              &ObjHooks::camCopy, &ObjHooks::particleEmitterUpdate,
+              &ObjHooks::zoneSensorUpdate, &ObjHooks::physXObjHasJoint);
 }
 
 const ObjHooks* ObjGetHooks() { return &gObjHooks; }

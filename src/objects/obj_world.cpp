@@ -281,10 +281,14 @@ void* ObjBufAlloc(uint32_t size, int kind, ObjBuf** out) {
 
 void ObjPreFrame() {
   ObjEnsureWorld();
+  // The next link is read first: a callback may move its own probe to another list.
   if (gObjHooks.probePreFrame)
     for (int list = 0; list < 2; list++)
-      for (N2* n = gObjWorld.probe[list].next; n && n != &gObjWorld.probe[list]; n = n->next)
+      for (N2* n = gObjWorld.probe[list].next; n && n != &gObjWorld.probe[list];) {
+        N2* next = n->next;
         gObjHooks.probePreFrame(reinterpret_cast<Obj*>(reinterpret_cast<char*>(n) - offsetof(ObjHead, link2)));
+        n = next;
+      }
   for (N2* n = gObjWorld.buffer.next; n != &gObjWorld.buffer; n = n->next) {
     if (n->type != N2_OBJ || n->sub != OBJ_BUF) continue;
     auto* b = reinterpret_cast<ObjBuf*>(n);

@@ -1,11 +1,17 @@
 // Stand-in renderer: the video, draw-list and font hooks of the chains succeed and draw nothing;
-// the viewport is kept, and VidStart starts the window module's frame sync (probe, swap interval).
+// the viewport is kept, VidInit sets the display flags and hands them to the object layer, and
+// VidStart starts the window module's frame sync (probe, swap interval).
 #include "core/core.h"
 #include "render/render.h"
 
 static int g_viewport[4];
 
-int VidInit() { return 0; }
+int VidInit() {
+  VidSetDisplayFlags(VID_DISPLAY_INIT);
+  const ObjHooks h = {.renderFlags = VidGetDisplayFlags};
+  ObjSetHooks(&h);
+  return 0;
+}
 int FontInit() { return 0; }
 int FontReset(int) { return 0; }
 int DrawResetState(int) { return 0; }
