@@ -33,9 +33,9 @@ void WalkPass(int pass) {
   N2* n = gObjWorld.root.next;
   bool resumed = false;
   for (;;) {
-    if (!n) return;  // a broken list: nothing more can be walked safely
+    if (!n) break;  // a broken list: nothing more can be walked safely
     if (n->type == N2_HEAD) {
-      if (depth == 0) return;
+      if (depth == 0) break;
       depth--;
       n = stack[depth].node;
       resumed = stack[depth].resumed;
@@ -65,6 +65,7 @@ void WalkPass(int pass) {
     }
     resumed = false;
   }
+  ObjExecEndPass(&state);
 }
 
 // The ridden object turns towards the target's centre and steers its velocity onto it, at its

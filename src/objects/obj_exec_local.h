@@ -18,5 +18,7 @@ struct ObjExecPass {
 
 // Runs one object by its kind.
 void ObjExecRun(Obj* obj, ObjExecPass* pass);
+// After each pass: a walk whose cameras all had a slot lets the next one beyond them be reported.
+void ObjExecEndPass(const ObjExecPass* pass);
 // Probe lists 0 and 1: hit state cleared, homing, and the segment of this frame's movement.
 void ObjExecProbes();

@@ -32,9 +32,12 @@ void KeepListed(Obj* o, const ObjExecPass* pass, bool wanted) {
 
 bool Loaded(const Res* r, int type) { return r && r->lnk.sub == type && r->data; }
 
+// A walk with a camera beyond the slots has been reported; cleared by one that fits again.
+bool gSlotsReported;
+
 // The render slots end at the sixth camera; a further one is left out, and said so once.
 void CopyCamera(ObjCam* cam, int n) {
-  static bool reported;
+  bool& reported = gSlotsReported;
   if (n == 1) {
     gObjHooks.camCopy(0, cam);
     gObjHooks.camCopy(1, cam);
@@ -232,6 +235,10 @@ constexpr std::array<ExecStep, OBJ_KIND_COUNT> MakeSteps() {
 constexpr std::array<ExecStep, OBJ_KIND_COUNT> kSteps = MakeSteps();
 
 }  // namespace
+
+void ObjExecEndPass(const ObjExecPass* pass) {
+  if (pass->cameras < EXEC_SLOTS) gSlotsReported = false;
+}
 
 void ObjExecRun(Obj* obj, ObjExecPass* pass) {
   if (obj->lnk.sub >= OBJ_KIND_COUNT) return;
