@@ -2,15 +2,19 @@
 // particle and physics steps, and recorder objects (callbacks that note their name when they
 // run, and may act once on their first run).
 #pragma once
+#include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/cryptstream.h"
 #include "motion_fixture.h"
 #include "objects/objects.h"
 #include "objects/partemitter_standin.h"
+#include "objects/sm.h"
 
 namespace objtest {
 
@@ -115,6 +119,35 @@ class ExecTest : public MotionTest {
   }
   static bool Killed(Obj* o) { return o->lnk.flags & OBJF_KILLED; }
 };
+
+// The state machines over the source tree's type header, with programs written by the test.
+inline void StartPrograms(qtest::TempRoot& root) {
+  SmSetResHooks(nullptr);
+  root.make("q7/ordwyndata/eheaders/x");
+  root.make("q7/ordwyndata/eprograms/x");
+  std::ifstream in(std::string(QUENDLE_TEST_SOURCE_DIR) +
+                       "/data/ordwyndata/eheaders/core_statemachines_datatypes.h",
+                   std::ios::binary);
+  std::ostringstream header;
+  header << in.rdbuf();
+  std::string h = header.str();
+  ASSERT_EQ(FsWriteCipherFile(SM_HEADER_PATH, h.data(), int(h.size())), 0);
+  ASSERT_EQ(SmInit(), 0);
+}
+inline void StopPrograms() {
+  ObjClose();
+  SmClose();
+  SmSetResHooks(nullptr);
+}
+inline void Program(const std::string& name, const std::string& text) {
+  std::string path = std::string(SM_PROGRAM_DIR) + "/" + name + ".txt";
+  ASSERT_EQ(FsWriteCipherFile(path.c_str(), text.data(), int(text.size())), 0);
+}
+inline ObjExeContext* RunProgram(Obj* owner, const char* name) {
+  ObjExeContext* ctx = nullptr;
+  EXPECT_EQ(ObjRunProgram(&ctx, owner, name, nullptr, nullptr), 0) << name;
+  return ctx;
+}
 
 using Runs = std::vector<std::string>;
 using Entries = std::vector<std::pair<int, std::string>>;

@@ -1,11 +1,6 @@
 // The executor's step of execution contexts: the frame step handed to the program, the jump
 // limit and its message, and what becomes of a context whose program has ended.
-#include <fstream>
-#include <sstream>
-
-#include "core/cryptstream.h"
 #include "exec_fixture.h"
-#include "objects/sm.h"
 
 namespace {
 
@@ -15,32 +10,11 @@ class ExecProgramTest : public ExecTest {
  protected:
   void SetUp() override {
     ExecTest::SetUp();
-    SmSetResHooks(nullptr);
-    root_->make("q7/ordwyndata/eheaders/x");
-    root_->make("q7/ordwyndata/eprograms/x");
-    std::ifstream in(std::string(QUENDLE_TEST_SOURCE_DIR) +
-                         "/data/ordwyndata/eheaders/core_statemachines_datatypes.h",
-                     std::ios::binary);
-    std::ostringstream header;
-    header << in.rdbuf();
-    std::string h = header.str();
-    ASSERT_EQ(FsWriteCipherFile(SM_HEADER_PATH, h.data(), int(h.size())), 0);
-    ASSERT_EQ(SmInit(), 0);
+    StartPrograms(*root_);
   }
   void TearDown() override {
-    ObjClose();
-    SmClose();
-    SmSetResHooks(nullptr);
+    StopPrograms();
     ExecTest::TearDown();
-  }
-  static void Program(const std::string& name, const std::string& text) {
-    std::string path = std::string(SM_PROGRAM_DIR) + "/" + name + ".txt";
-    ASSERT_EQ(FsWriteCipherFile(path.c_str(), text.data(), int(text.size())), 0);
-  }
-  static ObjExeContext* Run(Obj* owner, const char* name) {
-    ObjExeContext* ctx = nullptr;
-    EXPECT_EQ(ObjRunProgram(&ctx, owner, name, nullptr, nullptr), 0) << name;
-    return ctx;
   }
   size_t LoopMessages(const char* name) const {
     std::string log = Log(), line = std::string("VSM EXE context \"") + name + "\" looped too many times!\n";
@@ -59,8 +33,8 @@ TEST_F(ExecProgramTest, AHundredJumpsAFrameRunAndTheHundredAndFirstIsReportedEve
   Program("loop100", kHundred);
   Program("loop101", kEndless);
   ObjFunc* owner = Owner("owner");
-  ObjExeContext* fits = Run(&owner->h.o, "loop100");
-  ObjExeContext* over = Run(&owner->h.o, "loop101");
+  ObjExeContext* fits = RunProgram(&owner->h.o, "loop100");
+  ObjExeContext* over = RunProgram(&owner->h.o, "loop101");
   ASSERT_TRUE(fits && over);
   for (int i = 0; i < 4; i++) Frame();
   EXPECT_EQ(LoopMessages("loop100"), 0u);
@@ -72,7 +46,7 @@ TEST_F(ExecProgramTest, AHundredJumpsAFrameRunAndTheHundredAndFirstIsReportedEve
 TEST_F(ExecProgramTest, TheProgramGetsTheFrameStepAndWaitsThroughIt) {
   Program("nap", "STATEMACHINE GeneralPurpose\nMSLEEP 40\nEXIT\n");
   ObjFunc* owner = Owner("owner");
-  ObjExeContext* ctx = Run(&owner->h.o, "nap");
+  ObjExeContext* ctx = RunProgram(&owner->h.o, "nap");
   Frame(16);
   Frame(16);
   Frame(-5);  // a step back gives it no time
@@ -94,7 +68,7 @@ TEST_F(ExecProgramTest, AnEndedProgramStaysWithTheKeepFlagOrTakesItsOwnerWithThe
                         {SMCTX_KEEP_AFTER_END | SMCTX_KILL_OWNER, false, false}};
   for (const Case& c : cases) {
     ObjFunc* owner = Owner("owner");
-    ObjExeContext* ctx = Run(&owner->h.o, "done");
+    ObjExeContext* ctx = RunProgram(&owner->h.o, "done");
     ctx->ctxFlags |= c.flags;
     Frame();
     Frame();
@@ -107,7 +81,7 @@ TEST_F(ExecProgramTest, AnEndedProgramStaysWithTheKeepFlagOrTakesItsOwnerWithThe
 TEST_F(ExecProgramTest, ABrokenContextIsKilledEvenWithTheKeepFlag) {
   Program("done", "STATEMACHINE GeneralPurpose\nMSLEEP 1000\n");
   ObjFunc* owner = Owner("owner");
-  ObjExeContext* ctx = Run(&owner->h.o, "done");
+  ObjExeContext* ctx = RunProgram(&owner->h.o, "done");
   ctx->ctxFlags |= SMCTX_KEEP_AFTER_END;
   Frame();
   EXPECT_FALSE(Killed(&ctx->h.o));
