@@ -308,6 +308,44 @@ TEST_F(ExecTest, AnimationsLightsUvAnimationsProbesAndSequencesStep) {
   EXPECT_EQ(stepped, 2);
 }
 
+// Rigid collision geometry is tested against the segments the probes took this frame; zone
+// sensors are the scenes' to step.
+TEST_F(ExecTest, CollisionGeometryMeetsThisFramesSegmentsAndZoneSensorsStep) {
+  using Cell = qtest::PayloadFixture::Cell;
+  Cell cell = {};
+  cell.radius = 50;
+  cell.polys = {{{-1, -1, 2}, {1, -1, 2}, {0, 1, 2}}};
+  struct Case {
+    uint8_t kind;
+    uint32_t colrFlags;
+    bool hit;
+  };
+  const Case cases[] = {{COL_KIND_RIGID, 0, true}, {COL_KIND_RIGID, COLRF_NOT_TESTED, false},
+                        {COL_KIND_SKINNED, 0, false}};
+  static int zones;
+  zones = 0;
+  ObjHooks h = {};
+  h.zoneSensorUpdate = [](Obj*) { zones++; };
+  ObjSetHooks(&h);
+  for (const Case& c : cases) {
+    ObjWorldReset(0);
+    auto* colr = Kid<ObjColr>(nullptr, OBJ_COLR);
+    colr->h.res = pay.ColRes("wall", c.kind, {cell});
+    colr->colrFlags = c.colrFlags;
+    ObjDisp* d = Disp();
+    ObjVel* v = Vel(O(d->h), {0, 0, 0}, {0, 0, 10});
+    ObjCola* p = Probe(0, {0, 0, 0}, {0, 0, 1}, 0);
+    p->vel = v;
+    Kid<ObjMrk>(nullptr, OBJ_FXPLANE);
+    Frame(0);
+    EXPECT_EQ(bool(p->probeFlags & COLAF_HIT), c.hit) << int(c.kind) << " " << c.colrFlags;
+    if (c.hit) {
+      EXPECT_FLOAT_EQ(p->hitDistance, 2);
+    }
+  }
+  EXPECT_EQ(zones, 3);
+}
+
 // ObjPreFrame: the callbacks of live probes in lists 0 and 1 that hit and ask for it.
 TEST_F(ExecTest, HitCallbacksRunForFlaggedProbesThatHit) {
   static std::vector<std::pair<ObjCola*, int>> called;
