@@ -153,8 +153,7 @@ void BM_ExecAllOneFrame(benchmark::State& state) {
     ObjExecAll();
   }
   state.counters["objects"] = double(ObjCountTree(ObjGetWorld()));
-  state.counters["budget_share"] = benchmark::Counter(
-      double(state.iterations()) * 1e-3, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.SetLabel("frame budget 1000 us");
 }
 BENCHMARK(BM_ExecAllOneFrame)->Unit(benchmark::kMicrosecond);
 
