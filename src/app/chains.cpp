@@ -86,7 +86,8 @@ void AppInstallHooks() {
       .sndSetVolume = SndSetVolume,
   };
   respSetHooks(&resp);
-  const ObjHooks obj = {.sndPlayVol = AppSndPlayVol, .sndPlayAtObject = AppSndPlayAtObject};
+  const ObjHooks obj = {
+      .sndPlayVol = AppSndPlayVol, .sndPlayAtObject = AppSndPlayAtObject, .sndPlayNum = SndPlayNum};
   ObjSetHooks(&obj);
 }
 

@@ -1,7 +1,7 @@
-// Hands the resource tree and the command language to the layers below that need them: the object
-// layer finds sequence resources, makes and renames records and reads a command's arguments
-// through it, the state machines make, register and unload their records in it. The command
-// words reach the object layer's animation control through their own hooks.
+// Hands the resource tree and the command language to the layers below that need them: the
+// object layer finds sequences and shaders, makes and finds records and runs command text
+// through them, the state machines make, register and unload their records in the tree. The
+// command words reach the object layer's animation control through their own hooks.
 #include "cmdlang/res.h"
 #include "cmdlang/resp.h"
 #include "objects/control.h"
@@ -12,11 +12,6 @@ namespace {
 
 Res* FindByNameType(const char* name, int type) { return ResFind(nullptr, name, type, nullptr); }
 
-// The object utilities read a command's arguments with the context they are handed.
-int GetParam(void* ctx, int kind, void* out) { return respGetParam(static_cast<RespCtx*>(ctx), kind, out); }
-int GetArg(void* ctx, int letter, int size, void* out) {
-  return respGetArg(static_cast<RespCtx*>(ctx), letter, size, out);
-}
 const char* StrVar(int n) { return respStrVar(n); }
 
 void KeepFolders(Res* machines, Res* programs) {
@@ -32,12 +27,16 @@ void ResInstallHooks() {
   respInstallObjHooks();
   const ObjHooks obj = {
       .resFind = FindByNameType,
-      .getParam = GetParam,
-      .getArg = GetArg,
+      .getParam = respGetParam,
+      .getArg = respGetArg,
       .strVar = StrVar,
       .resAlloc = ResAlloc,
       .resFindByName = ResFindByName,
       .isWord = respIsWord,
+      .execString = respExecString,
+      .runTextFrom = respRunTextFrom,
+      .resPickShader = ResPickShader,
+      .resCheckShaderData = ResCheckShaderData,
   };
   ObjSetHooks(&obj);
   const SmResHooks sm = {

@@ -124,7 +124,7 @@ int ObjCreateFcpy(const ObjFcpySpec* s) {
   return made;
 }
 
-int respGetFloatArgs(void* ctx, int count, float* out) {
+int respGetFloatArgs(RespCtx* ctx, int count, float* out) {
   if (!out || count <= 0) return 0;
   intptr_t* array = nullptr;
   int size = gObjHooks.getParam(ctx, 1, &array);

@@ -1,6 +1,7 @@
 // The services of the layers above the object tree, with the least each caller needs until the
 // layer that owns the service installs its own.
 #include "core/hooks.h"
+#include "objects/col.h"
 #include "objects/obj_local.h"
 
 namespace {
@@ -36,11 +37,11 @@ int LeastTrigFire(uint32_t, const char*) { return -1; }
 int LeastTrigIsFired(uint32_t, const char*) { return 0; }
 int LeastTrigMarkDone(uint32_t, const char*) { return -1; }
 // No command being run: no arguments, no string registers.
-int LeastGetParam(void*, int, void* out) {
+int LeastGetParam(RespCtx*, int, void* out) {
   if (out) *static_cast<void**>(out) = nullptr;
   return -1;
 }
-int LeastGetArg(void*, int, int, void*) { return -1; }
+int LeastGetArg(RespCtx*, int, int, void*) { return -1; }
 const char* LeastStrVar(int) { return nullptr; }
 // No resource tree: nothing is made or found.
 int LeastResAlloc(Res** out, int, size_t, int, const char*) {
@@ -70,6 +71,17 @@ int LeastUnproject(const float*, float* out) {
   if (out) out[0] = out[1] = out[2] = 0;
   return -1;  // no camera matrices
 }
+// No command language to run texts; every shader fits.
+int LeastExecString(const char*) { return 0; }
+int LeastRunTextFrom(Res*, const char*, const char**) { return 0; }
+Res* LeastPickShader(Res*) { return nullptr; }
+int LeastCheckShaderData(const char*, Res*) { return 0; }
+// No renderer, particles, zone sensors or physics scene: no slot to fill, nothing to advance,
+// and no joint exists.
+void LeastCamCopy(int, ObjCam*) {}
+int LeastEmitterUpdate(PartEmitter*, float) { return 0; }
+void LeastZoneSensor(Obj*) {}
+int LeastHasJoint(Obj*) { return 0; }
 
 const ObjHooks kLeast = {
     .execStringEx = LeastExecStringEx,
@@ -86,7 +98,7 @@ const ObjHooks kLeast = {
     .physJointsRelease = LeastObjZero,
     .smInstanceRelease = LeastObjVoid,
     .fxplaneClear = LeastObjVoid,
-    .probePreFrame = nullptr,  // callers test for it: no probe callback
+    .probePreFrame = ObjColaPreFrame,
     .strMove = nullptr,        // likewise: nothing moves
     .renderFlags = LeastRenderFlags,
     .sndPlayVol = LeastSndPlayVol,
@@ -117,6 +129,14 @@ const ObjHooks kLeast = {
     .sceneCountMatches = LeastSceneCount,
     .screenAspect = LeastScreenAspect,
     .unprojectScreen = LeastUnproject,
+    .execString = LeastExecString,
+    .runTextFrom = LeastRunTextFrom,
+    .resPickShader = LeastPickShader,
+    .resCheckShaderData = LeastCheckShaderData,
+    .camCopy = LeastCamCopy,
+    .particleEmitterUpdate = LeastEmitterUpdate,
+    .zoneSensorUpdate = LeastZoneSensor,
+    .physXObjHasJoint = LeastHasJoint,
 };
 
 }  // namespace
@@ -140,7 +160,10 @@ void ObjSetHooks(const ObjHooks* h) {
               &ObjHooks::resFindByName, &ObjHooks::isWord, &ObjHooks::sndPlayNum,
               &ObjHooks::videoUnbind, &ObjHooks::physAddDynamic,
               &ObjHooks::physSetNonCollideGroup, &ObjHooks::physJointCreate,
-              &ObjHooks::sceneCountMatches, &ObjHooks::screenAspect, &ObjHooks::unprojectScreen);
+              &ObjHooks::sceneCountMatches, &ObjHooks::screenAspect, &ObjHooks::unprojectScreen,
+              &ObjHooks::execString, &ObjHooks::runTextFrom, &ObjHooks::resPickShader,
+              &ObjHooks::resCheckShaderData, &ObjHooks::camCopy, &ObjHooks::particleEmitterUpdate,
+              &ObjHooks::zoneSensorUpdate, &ObjHooks::physXObjHasJoint);
 }
 
 const ObjHooks* ObjGetHooks() { return &gObjHooks; }

@@ -80,7 +80,7 @@ int ObjCreateFcpy(const ObjFcpySpec* spec);
 // Reads up to count float arguments of the command being run (ctx: its command context): "sN" or
 // "$sN" reads string register N (0 to 7), "$N" argument N of the command's array, anything else
 // is a number. The number read.
-int respGetFloatArgs(void* ctx, int count, float* out);
+int respGetFloatArgs(RespCtx* ctx, int count, float* out);
 
 // ---- Display objects by name ----------------------------------------------------------------------
 

@@ -38,6 +38,11 @@ void Drop(RenderList* l, int i) {
 
 }  // namespace
 
+// The executor hands each camera of a walk to the render list of its slot.
+static void CamCopyToSlot(int slot, ObjCam* cam) {
+  if (RenderList* list = ListAt(slot)) CamCopy(list, cam);
+}
+
 int DrawInit() {
   const ObjHooks h = {
       .drawListsInit = DrawListsInit,
@@ -45,6 +50,7 @@ int DrawInit() {
       .drawListAdd = DrawListAdd,
       .screenAspect = VidGetAspect,
       .unprojectScreen = VidUnprojectScreen,
+      .camCopy = CamCopyToSlot,
   };
   ObjSetHooks(&h);
   return 0;

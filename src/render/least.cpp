@@ -1,9 +1,15 @@
 // Stand-in renderer: the video, draw-list and font hooks of the chains succeed and draw nothing;
-// VidStart starts the window module's frame sync (probe, swap interval) and sets the aspect.
+// VidInit sets the display flags and hands them to the object layer, and VidStart starts the
+// window module's frame sync (probe, swap interval) and sets the aspect.
 #include "core/core.h"
 #include "render/render.h"
 
-int VidInit() { return 0; }
+int VidInit() {
+  VidSetDisplayFlags(VID_DISPLAY_INIT);
+  const ObjHooks h = {.renderFlags = VidGetDisplayFlags};
+  ObjSetHooks(&h);
+  return 0;
+}
 int FontInit() { return 0; }
 int FontReset(int) { return 0; }
 int DrawResetState(int) { return 0; }

@@ -43,6 +43,17 @@ int VidUnprojectStored(const float* screen, float* out);
 int VidProjectScreen(const float* world, float* out);
 int VidUnprojectScreen(const float* screen, float* out);
 
+// ---- Display flags --------------------------------------------------------------------------------
+// The renderer's global display-flags word, which the object layer reads through its renderFlags
+// hook (installed by VidInit).
+enum : uint32_t {
+  VID_DISPLAY_INIT = 0x1800300,       // VidInit's: fog on, fog changed, vsync in its second form
+  VID_DISPLAY_OBJECTS = OBJ_RENDER_DISPLAY_OBJECTS,  // display objects are stepped and listed
+  VID_DISPLAY_ROLL = OBJ_RENDER_ROLL,                // every camera is rolled
+};
+uint32_t VidGetDisplayFlags();
+void VidSetDisplayFlags(uint32_t flags);
+
 // ---- Render lists ---------------------------------------------------------------------------------
 // The executor enters every drawable object of a layer into the list of that layer: list 0 the
 // first camera's world (and what comes before the first camera), list 1 its particle emitters,

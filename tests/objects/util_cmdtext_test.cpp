@@ -142,19 +142,22 @@ struct FakeCommand {
 };
 FakeCommand gCmd;
 
+// The fake command stands where the command language would pass its run state.
+RespCtx* Ctx() { return reinterpret_cast<RespCtx*>(&gCmd); }
+
 class FloatArgs : public UtilTest {
  protected:
   void SetUp() override {
     UtilTest::SetUp();
     gCmd = FakeCommand{};
     ObjHooks h = {};
-    h.getParam = [](void* ctx, int kind, void* out) {
-      EXPECT_EQ(ctx, &gCmd);
+    h.getParam = [](RespCtx* ctx, int kind, void* out) {
+      EXPECT_EQ(static_cast<void*>(ctx), &gCmd);
       EXPECT_EQ(kind, 1);
       *static_cast<intptr_t**>(out) = gCmd.hasArray ? gCmd.array.data() : nullptr;
       return gCmd.hasArray ? int(gCmd.array.size()) : 0;
     };
-    h.getArg = [](void*, int letter, int size, void* out) {
+    h.getArg = [](RespCtx*, int letter, int size, void* out) {
       EXPECT_EQ(letter, 's');
       EXPECT_EQ(size, 64);
       if (gCmd.next >= gCmd.tokens.size()) return -10993;
@@ -177,21 +180,21 @@ TEST_F(FloatArgs, TokensRegistersAndTheArray) {
   gCmd.regs[3] = "-8";
   gCmd.array = {Bits(10), Bits(11.5f)};
   float out[10];
-  ASSERT_EQ(respGetFloatArgs(&gCmd, 10, out), 7);  // the text ran out after seven
+  ASSERT_EQ(respGetFloatArgs(Ctx(), 10, out), 7);  // the text ran out after seven
   const float want[] = {1.5f, 2.25f, -8, 11.5f, 0, 0, -4};
   for (int i = 0; i < 7; i++) EXPECT_FLOAT_EQ(out[i], want[i]) << i;
   // At most count are read.
   gCmd.next = 0;
-  EXPECT_EQ(respGetFloatArgs(&gCmd, 2, out), 2);
+  EXPECT_EQ(respGetFloatArgs(Ctx(), 2, out), 2);
   EXPECT_EQ(gCmd.next, 2u);
   // Without an array "$1" has no value.
   gCmd = FakeCommand{};
   gCmd.hasArray = false;
   gCmd.tokens = {"$1", "3"};
-  ASSERT_EQ(respGetFloatArgs(&gCmd, 4, out), 2);
+  ASSERT_EQ(respGetFloatArgs(Ctx(), 4, out), 2);
   EXPECT_FLOAT_EQ(out[0], 0);
   EXPECT_FLOAT_EQ(out[1], 3);
-  EXPECT_EQ(respGetFloatArgs(&gCmd, 4, nullptr), 0);
+  EXPECT_EQ(respGetFloatArgs(Ctx(), 4, nullptr), 0);
 }
 
 }  // namespace

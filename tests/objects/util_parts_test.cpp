@@ -56,7 +56,7 @@ TEST_F(Parts, CollectBelowAJointOfTheTree) {
 TEST_F(Parts, SplitOffAPartGroupOfItsOwn) {
   // The parts' meshes lie in the group resource "tower", which has a skeleton of its name.
   Res* group = Keep(pay.Group("tower"));
-  Keep(pay.SkRes("tower", {{"root", "", {}, {}}, {"spine", "root", {}, {}}}));
+  pay.SkRes("tower", {{"root", "", {}, {}}, {"spine", "root", {}, {}}}, group);
   ObjDisp* g = PartGroup("tower", {0, 0, 0}, {"left", "right"});
   for (N2* n = ObjKids(PartsOf(O(g->h)))->next; n->type != N2_HEAD; n = n->next) {
     auto* p = reinterpret_cast<ObjDisp*>(n);
