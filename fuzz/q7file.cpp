@@ -9,6 +9,7 @@
 #include "cmdlang/cmdlang.h"
 #include "core/proc.h"
 #include "objects/obj.h"
+#include "objects/util.h"
 #include "render/render.h"
 
 namespace {
@@ -135,7 +136,7 @@ void TouchRecord(Res* r) {
     case RES_D2I: TouchText(static_cast<D2iData*>(r->data)->optionText); break;
     case RES_DTREE: {
       auto* t = static_cast<DtreeData*>(r->data);
-      TouchBytes(t->tree, t->treeBytes);
+      TouchBytes(t->names ? &t->names[0][0] : nullptr, size_t(t->count) * UTIL_PART_NAME_SIZE);
       break;
     }
     case RES_SEQUENCE: TouchText(respSeqText(r)); break;

@@ -47,6 +47,10 @@ run() {
   deps
   build build
   export QUENDLE_ROOT="$here/build/root"
+  # No sound card: the mixed sound goes to build/sound-out.wav instead.
+  if [ -z "${ALSA_CONFIG_PATH:-}" ] && ! grep -qs '^ *[0-9]' /proc/asound/cards; then
+    export ALSA_CONFIG_PATH="$here/tools/alsa-sound-out.conf"
+  fi
   exec ./build/quendle -ws "$@"
 }
 

@@ -26,6 +26,9 @@ int AppRunInits(const AppInit* inits, int count);
 // Phase 1: the 25 inits in their order.
 const AppInit* AppPhase1Table(int* count);
 int AppInitPhase1();
+// After phase 1: the sound layer's functions in place of the least members of the hook tables
+// of the command language and the objects.
+void AppInstallHooks();
 // Lamps off and the default lamp sequence, whatever phase 1 gave.
 void AppLampsDefault();
 // Reads the command line into the state (the full-screen flag is set first).

@@ -30,6 +30,7 @@ int AppMain(int argc, char** argv) {
   SysState* st = SysGetState();
   st->screenMode = FB_MODE_DEFAULT;
   int failed = AppInitPhase1();
+  AppInstallHooks();
   AppLampsDefault();
   if (failed) return AppStop(APP_EXIT_INIT);
 

@@ -9,11 +9,13 @@
 #include "audits/audits.h"
 #include "cabinet/cabinet.h"
 #include "cmdlang/cmdlang.h"
+#include "cmdlang/resp.h"
 #include "core/core.h"
 #include "core/cryptstream.h"
 #include "core/loc.h"
 #include "game/game.h"
 #include "media/media.h"
+#include "objects/obj.h"
 #include "objects/objects.h"
 #include "objects/sm.h"
 #include "online/online.h"
@@ -70,6 +72,23 @@ int AppInitPhase1() {
   int count;
   const AppInit* table = AppPhase1Table(&count);
   return AppRunInits(table, count);
+}
+
+static void AppSndPlayVol(const char* name, int volume) { SndPlayVol(name, volume); }
+static void AppSndPlayAtObject(const char* name, uint32_t oid) { SndPlayAtObject(name, oid); }
+
+void AppInstallHooks() {
+  const RespHooks resp = {
+      .sndPlayNum = SndPlayNum,
+      .sndPlayNumVol = SndPlayNumVol,
+      .sndLoadBank = SndLoadBank,
+      .sndUnloadBank = SndUnloadBank,
+      .sndSetVolume = SndSetVolume,
+  };
+  respSetHooks(&resp);
+  const ObjHooks obj = {
+      .sndPlayVol = AppSndPlayVol, .sndPlayAtObject = AppSndPlayAtObject, .sndPlayNum = SndPlayNum};
+  ObjSetHooks(&obj);
 }
 
 void AppLampsDefault() {

@@ -15,7 +15,8 @@
 
 struct HashTable;
 
-// Resource type codes (N2 sub byte). objects/res.h names 1, 4, 6 to 9, 11, 12, 14, 24 to 27 already.
+// Resource type codes (N2 sub byte). objects/res.h names 1, 4, 6 to 9, 11, 12, 14, 22, 24 to 27 and
+// 32 already.
 enum : uint8_t {
   RES_F1 = 2,
   RES_D1 = 3,
@@ -29,13 +30,11 @@ enum : uint8_t {
   RES_JMP = 19,
   RES_VID = 20,
   RES_SHADER = 21,
-  RES_SHADERPROGRAM = 22,
   RES_RENTEX = 23,
   RES_DTREE = 28,
   RES_D2I = 29,
   RES_UDATA = 30,
   RES_MIPMAPIMG = 31,
-  RES_LOOKUP_HASH = 32,
   RES_TYPE_COUNT = 33,  // tables are indexed 0..32
 };
 
@@ -163,6 +162,18 @@ int ResGetImageIds(Res* res, int* outId, uint32_t* outTexture);
 N2* ResGetRoot();  // first top-level record, or the root head when empty
 // The record of the tree at that address (any depth), or null: checks a pointer from outside.
 Res* ResFindLive(intptr_t address);
+
+// ---- Shaders of geometry ---------------------------------------------------------------------
+
+constexpr char kResStandardShader[] = "shader1";
+// The "shaderprogram" record for a d2 or d3 geometry: the program its option text names with
+// "shader=", or "shader1" without one or when the geometry lacks what the named program needs
+// (ResCheckShaderData), or when no program has the name. Null for a null geometry, or when not
+// even "shader1" exists.
+Res* ResPickShader(Res* geometry);
+// 0 when the named shader program can draw the geometry, negative when the geometry lacks data
+// it needs.
+int ResCheckShaderData(const char* shader, Res* geometry);
 
 // ---- Load tag -------------------------------------------------------------------------------
 

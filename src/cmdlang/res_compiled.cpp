@@ -77,7 +77,7 @@ const ImageData k2x2Img = {IMG_FORMAT_RGBA, 0, 2, 2, COMPILED_IMAGE_IDS + 2, 0, 
                            k2x2};
 
 // The 2-D camera: orthographic, looking down -z from z = 1.
-const CamData kCam2d = {CAMD_ORTHO, 0, {0, 0, 0}, {0, 0, 1}, 0.8f, 0, 0.1f, 100.0f, nullptr};
+const CamData kCam2d = {CAMDATA_ORTHO, {0, 0, 0}, {0, 0, 1}, 0.8f, 0, 0.1f, 100.0f, 0, nullptr, 0};
 
 const D4Data kShdef = {0, 0, {0, 0, 0, 0, 0, 0}, nullptr};
 

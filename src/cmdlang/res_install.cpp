@@ -1,5 +1,6 @@
-// Hands the resource tree to the layers below that need it: the object layer finds sequence
-// resources through it, the state machines make, register, unload and load their records in it.
+// Hands the resource tree and the command language to the layers below that need them: the
+// object layer finds sequences and shaders, makes and finds records and runs command text
+// through them, the state machines make, register, unload and load their records in the tree.
 // The command words reach the object layer's animation control through their own hooks. Also
 // the tree's own release steps of the types whose payload lives in the layers below, the
 // command language's fix-ups, and the resource words of the dispatcher's table.
@@ -10,10 +11,7 @@
 #include "objects/control.h"
 #include "objects/obj.h"
 #include "objects/sm.h"
-
-// The object layer's cache of joint look-ups by skeleton payload. It is bound weakly, so that the
-// tree links whether or not the object layer offers one.
-void SkelJointCacheClear() __attribute__((weak));
+#include "objects/util.h"
 
 int respResTag(RespCtx* ctx, Res* source);
 int respKill(RespCtx* ctx, Res* source);
@@ -23,15 +21,15 @@ namespace {
 
 Res* FindByNameType(const char* name, int type) { return ResFind(nullptr, name, type, nullptr); }
 
+const char* StrVar(int n) { return respStrVar(n); }
+
 void KeepFolders(Res* machines, Res* programs) {
   ResGetState()->smFolder = machines;
   ResGetState()->programsFolder = programs;
 }
 
 // A freed skeleton may be the payload a cached joint look-up remembers.
-void ReleaseSkeleton(Res*) {
-  if (SkelJointCacheClear) SkelJointCacheClear();
-}
+void ReleaseSkeleton(Res*) { SkelJointCacheClear(); }
 
 void ReleaseMachine(Res* res) {
   if (SM_Machine* m = SmResMachine(res)) sm_machine_clear(m);
@@ -49,7 +47,19 @@ void respInstallObjHooks();
 
 void ResInstallHooks() {
   respInstallObjHooks();
-  const ObjHooks obj = {.resFind = FindByNameType};
+  const ObjHooks obj = {
+      .resFind = FindByNameType,
+      .getParam = respGetParam,
+      .getArg = respGetArg,
+      .strVar = StrVar,
+      .resAlloc = ResAlloc,
+      .resFindByName = ResFindByName,
+      .isWord = respIsWord,
+      .execString = respExecString,
+      .runTextFrom = respRunTextFrom,
+      .resPickShader = ResPickShader,
+      .resCheckShaderData = ResCheckShaderData,
+  };
   ObjSetHooks(&obj);
   const SmResHooks sm = {
       .alloc = ResAlloc,

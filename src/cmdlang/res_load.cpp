@@ -26,10 +26,6 @@ ResHooks gHooks = kLeast;
 int gLoadDepth;  // loads waited for inside one another (through the texts of loaded records)
 
 enum { LOAD_NAME_MAX = NBLOAD_NAME_SIZE };
-enum RespLoadFault : int {
-  RESP_LOCKUP_LOAD_STR_NUMBER = 1,  // "$str" with a number above 7
-  RESP_LOCKUP_LOAD_DOLLAR = 2,      // a "$" word that is no "$str"
-};
 
 bool IsCompiled(const char* name) { return ResNameMatch(name, nullptr, "compiled"); }
 

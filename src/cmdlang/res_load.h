@@ -30,6 +30,8 @@ enum ResLoadResult : int {
 // Faults of the loader (SysLockup).
 enum ResLoadFault : int {
   RES_FAULT_BAD_RECORD = 1016,  // a slot that is no record, or a record refused or out of bounds
+  RESP_LOCKUP_LOAD_STR_NUMBER = 1,  // "load($strN)" with a number above 7 (the word returns 1)
+  RESP_LOCKUP_LOAD_DOLLAR = 2,      // "load($...)" that is no "$str" (the word returns 2)
 };
 
 enum {

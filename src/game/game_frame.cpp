@@ -12,9 +12,11 @@
 #include "game/game_local.h"
 #include "objects/obj.h"
 #include "objects/objects.h"
+#include "render/render.h"
 #include "scene/scene.h"
 
 static bool g_started;
+static bool g_called;  // the first call has switched the display objects on
 static uint32_t g_frameClock;  // game time: the processes' time base, advanced by each frame
 static uint64_t g_lastWallMs;
 
@@ -22,6 +24,7 @@ uint32_t* GameFrameClock() { return &g_frameClock; }
 
 void GameFrameReset() {
   g_started = false;
+  g_called = false;
   g_frameClock = 0;
 }
 
@@ -79,7 +82,15 @@ static void FailedStartFrame() {
   SysSetOneFrame(0);
 }
 
+// The executor steps and lists display objects from the first frame on.
+static void SwitchDisplayObjectsOn() {
+  if (g_called) return;
+  g_called = true;
+  VidSetDisplayFlags(VidGetDisplayFlags() | VID_DISPLAY_OBJECTS);
+}
+
 void GameDisplayFrame() {
+  SwitchDisplayObjectsOn();
   if (!g_started && !StartGame()) {
     FailedStartFrame();
     return;

@@ -52,6 +52,10 @@ int ColProbesVsSkinnedMesh(ObjDisp* disp, const D3Data* mesh, const ObjSk* sk, O
 int ColProbeVsJoint(ObjCola* probe, ObjDisp* disp, const ObjSk* sk, ObjColr* colr, int joint);
 int ObjSkinCollide(ObjDisp* disp, const D3Data* mesh);
 
+// ObjPreFrame's probe step (the default probePreFrame hook): a live probe whose flags hold both
+// COLAF_HIT and COLAF_CALLBACK has its hit callback called with COLA_CALLBACK_HIT.
+void ObjColaPreFrame(Obj* probe);
+
 // The ground test of one probe against every ground mesh in the buffers.
 void ObjGroundProbe(ObjCola* query);
 // Puts the object on the ground below it and tilts it along the slope. 0; the animation form

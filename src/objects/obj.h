@@ -35,6 +35,7 @@ enum : uint16_t {
   OBJF_TRANSLUCENT = 0x40,
   OBJF_PERMANENT = 0x80,
   OBJF_ANIMS_ATTACHED = 0x100,  // display objects: ObjAttachAnimations has run for it
+  OBJF_EXECUTED = 0x800,        // the executor has run it at least once
   OBJF_PROBE_LINKED = 0x2000,
 };
 
@@ -127,6 +128,7 @@ struct ObjCam {
   float nearClipRes, farClipRes;  // from the resource
   char lensName[8];
   float tanHalfFov;
+  float tanHalfFovAspect;         // tanHalfFov / the screen aspect (ObjCamSet)
   float angles[3];
   float position[3];
   float view[12];                 // world to camera
@@ -226,7 +228,7 @@ struct ObjDisp {
   Res* part;            // part record (data: DispPartData), or null
   Res* vbo;             // the remembered vbo resource
   ObjRenderData rd;
-  void* shader;         // the shader program record it is drawn with, or null
+  void* shader;         // the "shaderprogram" resource (Res) it is drawn with, or null
   uint8_t drawn;        // group members: drawn with the group
   float rootPosition[3];  // skinned groups: where the skeleton's first joint is
 };
@@ -237,9 +239,11 @@ struct ObjColr {
   uint32_t colrFlags;   // COLRF_*
 };
 
+enum : uint32_t { FXGROUPF_KILL_WHEN_EMPTY = 0x1 };  // ObjFxGroup::groupFlags
 struct ObjFxGroup {
   ObjHead h;
   char name2[32];
+  uint32_t groupFlags;  // FXGROUPF_*
 };
 
 // Text object (kind 3): textured glyph quads laid out from a byte string with markup. The layout
@@ -301,6 +305,9 @@ enum : uint8_t {
 };
 enum : uint8_t { FUNCF_DRAWS = 0x1 };  // ObjFunc::drawFlags: it draws from a render list
 typedef void (*ObjCallbackFn)();       // cast to the form of its call kind
+typedef void (*ObjFuncPlainFn)();                  // FUNC_CALL_PLAIN
+typedef void (*ObjFuncObjectFn)(Obj* obj);         // FUNC_CALL_OBJECT
+typedef void (*ObjFuncObjectStateFn)(Obj* obj, int state);  // FUNC_CALL_OBJECT_STATE, state 0
 typedef int (*ObjContactFn)(Obj* own, Obj* other, const void* contact);
 struct ObjFunc {
   ObjHead h;
@@ -453,6 +460,9 @@ enum : uint32_t {
   ATTACHF_NO_TRANSLATION = 0x2,
   ATTACHF_NO_ROTATION = 0x4,
   ATTACHF_SCREEN = 0x8,  // the target's screen position
+  // What the executor does besides killing the attachment once its target is gone:
+  ATTACHF_KILL_OWNER = 0x1,        // kill the owner too
+  ATTACHF_RESTART_EMITTERS = 0x10, // else restart the emitters of an owning effect group
 };
 struct ObjAttachment {
   ObjHead h;
@@ -498,7 +508,12 @@ enum : uint16_t {
   COLAF_KIND_GROUND = 0x30,
   COLAF_KIND_TRIANGLES = 0x40,
   COLAF_EXACT = 0x100,      // a near miss is recorded where it happened, not at the centroid
+  COLAF_CALLBACK = 0x2,     // with COLAF_HIT: ObjPreFrame calls the hit callback
 };
+// The hit callback of a probe, called by ObjPreFrame with COLA_CALLBACK_HIT.
+enum { COLA_CALLBACK_HIT = 2 };
+struct ObjCola;
+typedef void (*ObjColaCallbackFn)(ObjCola* probe, int code);
 enum : uint16_t { COLAG_GROUND = 0x1 };  // ObjCola::groundFlags: tested against the ground
 
 // Collision probe (kind 18): a ray, thickened by a radius, linked into a probe list through
@@ -528,6 +543,7 @@ struct ObjCola {
   uint32_t targetId;
   float steerRate;
   uint32_t expiryMs;    // GameClockMs; 0 never
+  ObjColaCallbackFn hitCallback;  // or null
 };
 
 // Levels of detail (kind 22).
@@ -787,6 +803,9 @@ struct ObjSeqInfo {
 
 enum { OBJ_SIGNAL_ENTRY_SET = 0, OBJ_SIGNAL_ENTRY_UNSET = 1, OBJ_SIGNAL_OUT_OF_RANGE = -1 };
 
+struct RespCtx;      // the command language's run state, opaque here
+struct PartEmitter;  // the particle emitter record a partemitter object carries
+
 struct ObjHooks {
   // Command language.
   // run: the run's result block, 16 pointer-sized cells {8, 2, 0...}, so an object or resource
@@ -842,8 +861,57 @@ struct ObjHooks {
   int (*trigFire)(uint32_t id, const char* name);
   int (*trigIsFired)(uint32_t id, const char* name);
   int (*trigMarkDone)(uint32_t id, const char* name);
+  // Command language: the command being run (ctx is its context, opaque here): its argument
+  // array (respGetParam: kind 1 gives the array and its size) and its next argument token
+  // (respGetArg: a negative value when none is left); string register n (0 to 7), or null.
+  int (*getParam)(RespCtx* ctx, int kind, void* out);
+  int (*getArg)(RespCtx* ctx, int letter, int size, void* out);
+  const char* (*strVar)(int n);
+  // Resource tree: a new record (ResAlloc, RESA_* flags; the caller sets its payload), and a
+  // record found by name (ResFindByName).
+  int (*resAlloc)(Res** out, int type, size_t size, int flags, const char* name);
+  Res* (*resFindByName)(N2* start, const char* name, int* nth, int maxDepth);
+  // Command language: text that may stand as one word of command text (respIsWord).
+  bool (*isWord)(const char* text);
+  // Sound: plays playlist n of any loaded bank.
+  int (*sndPlayNum)(int n);
+  // Video: clears the binding of the playing video bound to objects of that name; 1 when one was.
+  int (*videoUnbind)(const char* pattern);
+  // Physics: a dynamic body of that mass; a non-colliding group; a joint between two objects
+  // (break values of 2^31 make it unbreakable). Negative on failure.
+  int (*physAddDynamic)(Obj* obj, float mass);
+  int (*physSetNonCollideGroup)(Obj* obj, int group);
+  int (*physJointCreate)(Obj* obj, Obj* other, float breakForce, float breakTorque);
+  // Scenes: how many of the current scene's objects have a resource name matching the pattern.
+  int (*sceneCountMatches)(const char* pattern);
+  // Renderer: the screen aspect (height over width); a screen point in ten-pixel units (y from
+  // the top, z the depth) back into the world through the current camera: 0, or negative when
+  // there is no usable camera.
+  float (*screenAspect)();
+  int (*unprojectScreen)(const float* screen, float* out);
+  // Command language: a text in a fresh top-level context (0, or negative); a text run on
+  // behalf of a source record, stopping where *stop says.
+  int (*execString)(const char* text);
+  int (*runTextFrom)(Res* source, const char* text, const char** stop);
+  // Resource tree: the "shaderprogram" resource that fits a geometry (null for none), and
+  // whether the named program fits it (negative: it does not).
+  Res* (*resPickShader)(Res* geometry);
+  int (*resCheckShaderData)(const char* shader, Res* geometry);
+  // Renderer: copies a camera into render slot 0 to 6.
+  void (*camCopy)(int slot, ObjCam* cam);
+  // Scenes: one particle emitter advanced by ms of game time (0, or -1); a zone sensor's step.
+  int (*particleEmitterUpdate)(PartEmitter* emitter, float ms);
+  void (*zoneSensorUpdate)(Obj* plane);
+  // Physics: a joint of the physics scene carries the object's id (non-zero).
+  int (*physXObjHasJoint)(Obj* obj);
 };
-enum : uint32_t { OBJ_RENDER_ROLL = 0x2000000 };
+enum : uint32_t {
+  OBJ_RENDER_DISPLAY_OBJECTS = 0x40000,  // the executor steps and lists display objects
+  OBJ_RENDER_ROLL = 0x2000000,
+};
+// The screen aspect the cameras are built for: height over width of the 1366 x 768 design screen,
+// whatever the screen mode.
+constexpr float kObjScreenAspect = 0.5622255f;
 
 // Each non-null member replaces its hook; null restores every default.
 void ObjSetHooks(const ObjHooks* hooks);

@@ -23,15 +23,6 @@ void NormaliseAngles(float* a) {
   for (int i = 0; i < 3; i++) a[i] = -a[i];
 }
 
-void Roll(float* a) {
-  float roll[9], m[9];
-  Mat3FromAxisAngle(roll, kRollAngle, 2);
-  Mat3FromEulerB(m, -a[0], -a[1], -a[2]);
-  Mat3Mul(m, roll, m);
-  Mat3ToEuler(m, a);
-  for (int i = 0; i < 3; i++) a[i] = -a[i];
-}
-
 void FromChain(ObjCam* cam, ObjAniRes* lookAt) {
   float X[12], p[3], a[3];
   int n = ObjGetWorldTransform(0, &cam->h.o, X, p, a, nullptr);
@@ -45,7 +36,7 @@ void FromChain(ObjCam* cam, ObjAniRes* lookAt) {
   }
   memcpy(cam->position, p, sizeof(p));
   NormaliseAngles(a);
-  if ((gObjHooks.renderFlags() & OBJ_RENDER_ROLL) || (cam->camFlags & CAMF_ROLL)) Roll(a);
+  if ((gObjHooks.renderFlags() & OBJ_RENDER_ROLL) || (cam->camFlags & CAMF_ROLL)) ObjCamRollAngles(a);
   memcpy(cam->angles, a, sizeof(a));
 }
 
@@ -84,6 +75,15 @@ ObjAniRes* LookAtAnimation(ObjCam* cam) {
 }
 
 }  // namespace
+
+void ObjCamRollAngles(float* a) {
+  float roll[9], m[9];
+  Mat3FromAxisAngle(roll, kRollAngle, 2);
+  Mat3FromEulerB(m, -a[0], -a[1], -a[2]);
+  Mat3Mul(m, roll, m);
+  Mat3ToEuler(m, a);
+  for (int i = 0; i < 3; i++) a[i] = -a[i];
+}
 
 int ObjCamPlace(ObjCam* cam, ObjAniRes* lookAt) {
   if (!cam) return 0;

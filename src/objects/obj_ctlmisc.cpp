@@ -1,5 +1,6 @@
 // Per-object helpers: render-list entry with its list-1 and overlay-shader rules, the type text
-// of a collision resource, skeleton copies and the collision probe's per-frame step.
+// of a collision resource, skeleton copies and the collision probe's per-frame step and hit
+// callback.
 #include <algorithm>
 #include <cstring>
 
@@ -101,4 +102,11 @@ void ObjColaStep(ObjCola* p) {
     return;
   }
   if (p->groundFlags & COLAG_GROUND) ObjGroundProbe(p);
+}
+
+void ObjColaPreFrame(Obj* obj) {
+  if (!IsKind(obj ? &obj->lnk : nullptr, OBJ_COLA) || (obj->lnk.flags & OBJF_KILLED)) return;
+  auto* p = reinterpret_cast<ObjCola*>(obj);
+  const uint16_t flagged = COLAF_HIT | COLAF_CALLBACK;
+  if ((p->probeFlags & flagged) == flagged && p->hitCallback) p->hitCallback(p, COLA_CALLBACK_HIT);
 }

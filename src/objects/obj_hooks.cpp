@@ -1,6 +1,7 @@
 // The services of the layers above the object tree, with the least each caller needs until the
 // layer that owns the service installs its own.
 #include "core/hooks.h"
+#include "objects/col.h"
 #include "objects/obj_local.h"
 
 namespace {
@@ -35,6 +36,52 @@ void* LeastShader() { return nullptr; }
 int LeastTrigFire(uint32_t, const char*) { return -1; }
 int LeastTrigIsFired(uint32_t, const char*) { return 0; }
 int LeastTrigMarkDone(uint32_t, const char*) { return -1; }
+// No command being run: no arguments, no string registers.
+int LeastGetParam(RespCtx*, int, void* out) {
+  if (out) *static_cast<void**>(out) = nullptr;
+  return -1;
+}
+int LeastGetArg(RespCtx*, int, int, void*) { return -1; }
+const char* LeastStrVar(int) { return nullptr; }
+// No resource tree: nothing is made or found.
+int LeastResAlloc(Res** out, int, size_t, int, const char*) {
+  if (out) *out = nullptr;
+  return -1;
+}
+Res* LeastResFindByName(N2*, const char*, int*, int) { return nullptr; }
+// The strictest word: letters, digits and '_' only.
+bool LeastIsWord(const char* text) {
+  if (!text || !*text) return false;
+  for (const char* p = text; *p; p++) {
+    char c = *p;
+    bool word = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+    if (!word) return false;
+  }
+  return true;
+}
+int LeastSndPlayNum(int) { return 0; }
+int LeastVideoUnbind(const char*) { return 0; }  // no video is bound to anything
+// No physics scene: nothing is added or joined.
+int LeastPhysAddDynamic(Obj*, float) { return -1; }
+int LeastPhysGroup(Obj*, int) { return -1; }
+int LeastPhysJoint(Obj*, Obj*, float, float) { return -1; }
+int LeastSceneCount(const char*) { return 0; }  // no current scene
+float LeastScreenAspect() { return kObjScreenAspect; }
+int LeastUnproject(const float*, float* out) {
+  if (out) out[0] = out[1] = out[2] = 0;
+  return -1;  // no camera matrices
+}
+// No command language to run texts; every shader fits.
+int LeastExecString(const char*) { return 0; }
+int LeastRunTextFrom(Res*, const char*, const char**) { return 0; }
+Res* LeastPickShader(Res*) { return nullptr; }
+int LeastCheckShaderData(const char*, Res*) { return 0; }
+// No renderer, particles, zone sensors or physics scene: no slot to fill, nothing to advance,
+// and no joint exists.
+void LeastCamCopy(int, ObjCam*) {}
+int LeastEmitterUpdate(PartEmitter*, float) { return 0; }
+void LeastZoneSensor(Obj*) {}
+int LeastHasJoint(Obj*) { return 0; }
 
 const ObjHooks kLeast = {
     .execStringEx = LeastExecStringEx,
@@ -51,7 +98,7 @@ const ObjHooks kLeast = {
     .physJointsRelease = LeastObjZero,
     .smInstanceRelease = LeastObjVoid,
     .fxplaneClear = LeastObjVoid,
-    .probePreFrame = nullptr,  // callers test for it: no probe callback
+    .probePreFrame = ObjColaPreFrame,
     .strMove = nullptr,        // likewise: nothing moves
     .renderFlags = LeastRenderFlags,
     .sndPlayVol = LeastSndPlayVol,
@@ -68,6 +115,28 @@ const ObjHooks kLeast = {
     .trigFire = LeastTrigFire,
     .trigIsFired = LeastTrigIsFired,
     .trigMarkDone = LeastTrigMarkDone,
+    .getParam = LeastGetParam,
+    .getArg = LeastGetArg,
+    .strVar = LeastStrVar,
+    .resAlloc = LeastResAlloc,
+    .resFindByName = LeastResFindByName,
+    .isWord = LeastIsWord,
+    .sndPlayNum = LeastSndPlayNum,
+    .videoUnbind = LeastVideoUnbind,
+    .physAddDynamic = LeastPhysAddDynamic,
+    .physSetNonCollideGroup = LeastPhysGroup,
+    .physJointCreate = LeastPhysJoint,
+    .sceneCountMatches = LeastSceneCount,
+    .screenAspect = LeastScreenAspect,
+    .unprojectScreen = LeastUnproject,
+    .execString = LeastExecString,
+    .runTextFrom = LeastRunTextFrom,
+    .resPickShader = LeastPickShader,
+    .resCheckShaderData = LeastCheckShaderData,
+    .camCopy = LeastCamCopy,
+    .particleEmitterUpdate = LeastEmitterUpdate,
+    .zoneSensorUpdate = LeastZoneSensor,
+    .physXObjHasJoint = LeastHasJoint,
 };
 
 }  // namespace
@@ -86,7 +155,15 @@ void ObjSetHooks(const ObjHooks* h) {
               &ObjHooks::bindTextures, &ObjHooks::attachAnimations, &ObjHooks::videoPlaneTextures,
               &ObjHooks::fxgroupCreate, &ObjHooks::setLightValue, &ObjHooks::shaderStandard,
               &ObjHooks::shaderOverlay,
-              &ObjHooks::trigFire, &ObjHooks::trigIsFired, &ObjHooks::trigMarkDone);
+              &ObjHooks::trigFire, &ObjHooks::trigIsFired, &ObjHooks::trigMarkDone,
+              &ObjHooks::getParam, &ObjHooks::getArg, &ObjHooks::strVar, &ObjHooks::resAlloc,
+              &ObjHooks::resFindByName, &ObjHooks::isWord, &ObjHooks::sndPlayNum,
+              &ObjHooks::videoUnbind, &ObjHooks::physAddDynamic,
+              &ObjHooks::physSetNonCollideGroup, &ObjHooks::physJointCreate,
+              &ObjHooks::sceneCountMatches, &ObjHooks::screenAspect, &ObjHooks::unprojectScreen,
+              &ObjHooks::execString, &ObjHooks::runTextFrom, &ObjHooks::resPickShader,
+              &ObjHooks::resCheckShaderData, &ObjHooks::camCopy, &ObjHooks::particleEmitterUpdate,
+              &ObjHooks::zoneSensorUpdate, &ObjHooks::physXObjHasJoint);
 }
 
 const ObjHooks* ObjGetHooks() { return &gObjHooks; }

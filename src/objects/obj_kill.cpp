@@ -11,6 +11,7 @@
 #include "core/mem.h"
 #include "core/sys.h"
 #include "objects/obj_local.h"
+#include "objects/util.h"
 
 namespace {
 
@@ -162,6 +163,7 @@ int ObjWorldReset(int) {
 
 int ObjClose() {
   if (gObjWorld.setUp) ObjFreeWorld();
+  ObjEffectPoolFree();
   if (gObjWorld.aniActions) {
     HashFree(&gAniActionTable);
     gObjWorld.aniActions = nullptr;

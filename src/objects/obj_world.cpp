@@ -8,6 +8,7 @@
 #include "core/wnd.h"
 #include "objects/disp.h"
 #include "objects/obj_local.h"
+#include "objects/util.h"
 
 namespace {
 
@@ -148,6 +149,7 @@ int ObjWorldSetup() {
   if (r >= 0) r = ObjMakeMarker(&gObjWorld.mark3da, "3da");
   if (r >= 0) r = ObjMakeMarker(&gObjWorld.mark3dz, "3dz");
   if (r >= 0) r = ObjMakeMarker(&gObjWorld.markCam2, "cam2");
+  if (r >= 0) r = ObjEffectPoolInit();  // a second set-up keeps the pool's buffer
   if (r < 0) return r;
   r = gObjHooks.drawListsInit();
   if (r < 0) return r;
@@ -281,10 +283,14 @@ void* ObjBufAlloc(uint32_t size, int kind, ObjBuf** out) {
 
 void ObjPreFrame() {
   ObjEnsureWorld();
+  // The next link is read first: a callback may move its own probe to another list.
   if (gObjHooks.probePreFrame)
     for (int list = 0; list < 2; list++)
-      for (N2* n = gObjWorld.probe[list].next; n && n != &gObjWorld.probe[list]; n = n->next)
+      for (N2* n = gObjWorld.probe[list].next; n && n != &gObjWorld.probe[list];) {
+        N2* next = n->next;
         gObjHooks.probePreFrame(reinterpret_cast<Obj*>(reinterpret_cast<char*>(n) - offsetof(ObjHead, link2)));
+        n = next;
+      }
   for (N2* n = gObjWorld.buffer.next; n != &gObjWorld.buffer; n = n->next) {
     if (n->type != N2_OBJ || n->sub != OBJ_BUF) continue;
     auto* b = reinterpret_cast<ObjBuf*>(n);

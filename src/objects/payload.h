@@ -1,7 +1,7 @@
 // Payloads of the resources: key-frame animations (kan), skeletons (sk), skin weights (skw),
 // collision meshes (col: rigid and skinned), the ground meshes that buffer entries point at, 2D and
-// 3D geometry (d1 to d4, d2i) with their vertex-buffer companions (vbo), lights, cameras, fonts,
-// images, mip-mapped images, videos and dtree records.
+// 3D geometry (d1 to d4, d2i) with their vertex-buffer companions (vbo), camera lenses, lights,
+// fonts, images, mip-mapped images, videos and dtree records.
 //
 // These are native records (Res::data points at one): the resource loader translates each file's
 // layout into them. Every array comes with its count, and the code that reads a payload never
@@ -297,6 +297,22 @@ struct VboData {
   uint32_t elementBuffer;
 };
 
+// ---- Camera lenses (cam) ----------------------------------------------------------------------
+
+enum : uint16_t { CAMDATA_ORTHO = 0x1 };
+
+struct CamData {
+  uint16_t flags;          // CAMDATA_*
+  float angles[3];         // the starting view
+  float position[3];
+  float fov;               // full vertical field of view, radians
+  float orthoWidth;
+  float nearClip, farClip;
+  uint16_t textLength;     // of the attached command text; 0 none
+  const char* text;        // textLength characters (need not be terminated)
+  uint16_t runText;        // non-zero: the text runs as commands each time the record is loaded
+};
+
 // ---- Lights -----------------------------------------------------------------------------------
 
 enum : uint8_t { LIGHT_TYPE_POINT = 3, LIGHT_TYPE_SPOT = 4 };
@@ -318,22 +334,8 @@ struct LightData {
   uint16_t runText;        // non-zero: the text runs as commands each time the record is loaded
 };
 
-// ---- Cameras (cam) ----------------------------------------------------------------------------
-
-enum : uint16_t { CAMD_ORTHO = 0x1 };
-
-struct CamData {
-  uint16_t flags;    // CAMD_*
-  uint16_t runText;  // non-zero: the text runs as commands each time the record is loaded
-  float angles[3];   // the starting view
-  float position[3];
-  float fov;         // radians
-  float orthoWidth;
-  float nearClip, farClip;
-  const char* text;  // attached command text, or null
-};
-
-// ---- Other geometry (d1, d4, d2i) and dtree records -----------------------------------------------
+// ---- Other geometry (d1, d4, d2i) -------------------------------------------------------------
+// (A dtree record's payload, a list of part names, is DtreeData of objects/util.h.)
 
 // The words of a d1 payload; its three reference words (5 to 7) are always 0.
 struct D1Data {
@@ -352,12 +354,6 @@ struct D2iData {
   char geometry[16];
   uint32_t words[10];      // payload bytes 16 to 55
   const char* optionText;  // or null
-};
-
-struct DtreeData {
-  uint32_t words[9];
-  const uint8_t* tree;  // the bytes it refers to, up to the end of their chunk; null when none
-  uint32_t treeBytes;
 };
 
 // ---- Fonts (fnt) ------------------------------------------------------------------------------
@@ -509,7 +505,7 @@ enum { Q7D4_FLAGS = 0, Q7D4_RUN = 2, Q7D4_WORDS = 4, Q7D4_REFS = 28, Q7D4_TEXT =
 
 // cam: 60 bytes.
 enum {
-  Q7CAM_FLAGS = 0,        // u16 CAMD_*
+  Q7CAM_FLAGS = 0,        // u16 CAMDATA_*
   Q7CAM_RUN = 2,          // u16
   Q7CAM_ANGLES = 4,       // f32[3]
   Q7CAM_POSITION = 16,    // f32[3]
@@ -589,8 +585,12 @@ enum : uint32_t { Q7TRI_END = 0x7fbfffff };
 enum { Q7FNT_FLAGS = 0, Q7FNT_GLYPH_COUNT = 6, Q7FNT_IMAGE_ID = 8, Q7FNT_TEXTURE = 12,
        Q7FNT_GLYPHS = 16, Q7FNT_SIZE = 20 };
 
-// dtree: 40 bytes, ref at 36. d2i: 60 bytes, the geometry name at 0, the option text ref at 56.
-enum { Q7DTREE_REF = 36, Q7DTREE_SIZE = 40, Q7D2I_NAME = 0, Q7D2I_TEXT = 56, Q7D2I_SIZE = 60 };
+// dtree: 40 bytes: i32 count at 0, a ref at 36 to count part names of 32 bytes each.
+// d2i: 60 bytes, the geometry name at 0, the option text ref at 56.
+enum {
+  Q7DTREE_COUNT = 0, Q7DTREE_REF = 36, Q7DTREE_SIZE = 40, Q7DTREE_NAME_SIZE = 32,
+  Q7D2I_NAME = 0, Q7D2I_TEXT = 56, Q7D2I_SIZE = 60,
+};
 
 // vid: 16 bytes, the embedded file right behind them.
 enum { Q7VID_SIZE_FIELD = 0, Q7VID_WORD3 = 12, Q7VID_SIZE = 16 };

@@ -21,6 +21,8 @@ enum : uint8_t {
   RES_PROGRAM = 25,       // state-machine program; data begins with the program's name text
   RES_SKW = 26,
   RES_VBO = 27,           // vertex buffers of a mesh of the same name in its group
+  RES_SHADERPROGRAM = 22,
+  RES_LOOKUP_HASH = 32,   // a group's table from resource type to a mesh's companion of that type
 };
 
 // Link flags (Res::lnk.flags).

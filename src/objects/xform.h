@@ -36,6 +36,8 @@ uint32_t ObjUpdateWorldMatrix(ObjDisp* disp);
 // Cameras: the placement from the transform chain (or the view), the velocity over the last
 // frame; then the view, placement, projection, inverse projection and view-projection matrices.
 int ObjCamPlace(ObjCam* cam, ObjAniRes* lookAt);
+// Turns camera angles by the roll of a rolled screen (-1.57 rad about Z).
+void ObjCamRollAngles(float* angles);
 void ObjCamUpdate(ObjCam* cam);
 
 void ObjUvAnimStep(ObjUvAnim* uv, float stepMs);

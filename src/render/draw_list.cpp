@@ -1,5 +1,6 @@
 // The seven render lists: arrays of entries that double when full, and DrawInit, which hands
-// them to the object layer and the resource fix-ups to the resource tree.
+// them and the screen projection to the object layer and the resource fix-ups to the resource
+// tree.
 #include <cstring>
 
 #include "core/mem.h"
@@ -39,11 +40,19 @@ void Drop(RenderList* l, int i) {
 
 }  // namespace
 
+// The executor hands each camera of a walk to the render list of its slot.
+static void CamCopyToSlot(int slot, ObjCam* cam) {
+  if (RenderList* list = ListAt(slot)) CamCopy(list, cam);
+}
+
 int DrawInit() {
   const ObjHooks h = {
       .drawListsInit = DrawListsInit,
       .drawListRemove = DrawListRemoveAll,
       .drawListAdd = DrawListAdd,
+      .screenAspect = VidGetAspect,
+      .unprojectScreen = VidUnprojectScreen,
+      .camCopy = CamCopyToSlot,
   };
   ObjSetHooks(&h);
   ResFixupInstall();

@@ -1,29 +1,26 @@
 // Stand-in renderer: the video, draw-list and font hooks of the chains succeed and draw nothing;
-// the viewport is kept, and VidStart starts the window module's frame sync (probe, swap interval).
+// VidInit sets the display flags and hands them to the object layer, and VidStart starts the
+// window module's frame sync (probe, swap interval) and sets the aspect.
 #include "core/core.h"
 #include "render/render.h"
 
-static int g_viewport[4];
-
-int VidInit() { return 0; }
+int VidInit() {
+  VidSetDisplayFlags(VID_DISPLAY_INIT);
+  const ObjHooks h = {.renderFlags = VidGetDisplayFlags};
+  ObjSetHooks(&h);
+  return 0;
+}
 int FontInit() { return 0; }
 int FontReset(int) { return 0; }
 int DrawResetState(int) { return 0; }
 int DrawReset(int) { return 0; }
-
-int VidSetViewport(int x, int y, int width, int height) {
-  g_viewport[0] = x;
-  g_viewport[1] = y;
-  g_viewport[2] = width;
-  g_viewport[3] = height;
-  return 0;
-}
 
 // The frame sync: the probe and the swap interval live in the window module, which guards them.
 int VidStart() {
   if (FbGetMode() < 0) return -1;
   WndVsyncProbe();
   WndSetSwapInterval(1);
+  VidStartProjection();
   return 0;
 }
 

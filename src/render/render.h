@@ -13,12 +13,47 @@ int FontInit();
 int FontReset(int arg);
 int DrawResetState(int arg);
 int DrawReset(int arg);
-// Stores the viewport the projection helpers use.
+// Stores the second viewport, the one VidUnproject works in; start-up passes the screen mode's size.
 int VidSetViewport(int x, int y, int width, int height);
 // After the window exists: GL extensions, the video-sync test, the swap interval, GL defaults.
 // Negative when no screen mode is selected, else 0.
 int VidStart();
 int VidClose();
+
+// ---- Projection -----------------------------------------------------------------------------------
+// World points to screen points and back, through the view and projection matrices stored from the
+// camera of the frame (VidSetCamera). The matrices are kept as doubles, column-major, as GLU takes
+// them; no GL context is needed. Screen y counts from the top. Each gives 0, or -1 with out zeroed
+// when the stored matrices cannot be inverted or projected through (no camera set yet).
+
+// The camera aspect (height over width) given to the main camera: 0.5622255 in every screen mode.
+float VidGetAspect();
+// At video start: the aspect, and the stored viewport of the screen mode's size.
+void VidStartProjection();
+// The frame's camera: the stored viewport becomes (0, 0, screen width, screen height) and the
+// projection and view matrices the camera's (widened to doubles).
+void VidSetCamera(const ObjCam* cam);
+// The stored viewport: window x, y from the top, depth.
+int VidProject(const float* world, float* out);
+// (x, y from the top, depth) in the second viewport (VidSetViewport) back into the world.
+int VidUnproject(const float* screen, float* out);
+// The same in the stored viewport.
+int VidUnprojectStored(const float* screen, float* out);
+// As VidProject and VidUnprojectStored in a viewport of a tenth of the screen mode's size
+// (integer divisions): screen points in units of ten pixels. Picking and the gun shell use these.
+int VidProjectScreen(const float* world, float* out);
+int VidUnprojectScreen(const float* screen, float* out);
+
+// ---- Display flags --------------------------------------------------------------------------------
+// The renderer's global display-flags word, which the object layer reads through its renderFlags
+// hook (installed by VidInit).
+enum : uint32_t {
+  VID_DISPLAY_INIT = 0x1800300,       // VidInit's: fog on, fog changed, vsync in its second form
+  VID_DISPLAY_OBJECTS = OBJ_RENDER_DISPLAY_OBJECTS,  // display objects are stepped and listed
+  VID_DISPLAY_ROLL = OBJ_RENDER_ROLL,                // every camera is rolled
+};
+uint32_t VidGetDisplayFlags();
+void VidSetDisplayFlags(uint32_t flags);
 
 // ---- Render lists ---------------------------------------------------------------------------------
 // The executor enters every drawable object of a layer into the list of that layer: list 0 the
@@ -67,5 +102,8 @@ int DrawListRemove(int list, Obj* obj);
 int DrawListRemoveAll(int list, Obj* obj);
 // List n (0 to 6), or null.
 RenderList* DrawGetList(int list);
+// Copies the camera record whole into the list's camera copy, then clears the copy's links, its
+// flags and its id: the copy is no part of the tree. 0, or DRAW_ERR_ARG for a null pointer.
+int CamCopy(RenderList* list, const ObjCam* cam);
 // Frees the entry arrays; the lists are empty and have no room until DrawListsInit.
 void DrawListsFree();

@@ -5,6 +5,7 @@
 #include "core/mem.h"
 #include "core/qmath.h"
 #include "render/res_fixup.h"
+#include "objects/util.h"
 #include "render/res_fixup_local.h"
 
 namespace {
@@ -29,6 +30,7 @@ int FixCamera(ResFixupCtx* c) {
   d->nearClip = ResFixupF32(c, Q7CAM_NEAR);
   d->farClip = ResFixupF32(c, Q7CAM_FAR);
   d->text = CopyText(c, k, text);
+  d->textLength = d->text ? uint16_t(text.length) : 0;
   return Q7CAM_SIZE;
 }
 
@@ -228,16 +230,20 @@ int FixFont(ResFixupCtx* c) {
 }
 
 int FixDtree(ResFixupCtx* c) {
-  size_t tree;
-  int r = ResFixupHas(c, 0, Q7DTREE_SIZE) ? ResFixupRef(c, Q7DTREE_REF, &tree) : -1;
+  static_assert(Q7DTREE_NAME_SIZE == UTIL_PART_NAME_SIZE, "part names keep their file size");
+  if (!ResFixupHas(c, 0, Q7DTREE_SIZE)) return -1;
+  int32_t count = int32_t(ResFixupU32(c, Q7DTREE_COUNT));
+  size_t names;
+  int r = count >= 0 ? ResFixupArray(c, Q7DTREE_REF, size_t(count), Q7DTREE_NAME_SIZE, &names) : -1;
   if (r < 0) return -1;
-  auto* d = static_cast<DtreeData*>(ResFixupAlloc(c, sizeof(DtreeData)));
+  size_t bytes = r > 0 ? size_t(count) * Q7DTREE_NAME_SIZE : 0;
+  auto* d = static_cast<DtreeData*>(ResFixupAlloc(c, sizeof(DtreeData) + bytes));
   if (!d) return -1;
-  for (int i = 0; i < 9; i++) d->words[i] = ResFixupU32(c, 4 * size_t(i));
-  // Its bytes have no length of their own: they are kept only where the chunk stays.
-  if (r > 0 && c->keep) {
-    d->tree = c->chunk + tree;
-    d->treeBytes = uint32_t(c->chunkSize - tree);
+  if (r > 0 && count) {
+    auto* out = reinterpret_cast<char(*)[UTIL_PART_NAME_SIZE]>(d + 1);
+    memcpy(out, c->chunk + names, bytes);
+    d->names = out;
+    d->count = count;
   }
   return Q7DTREE_SIZE;
 }

@@ -56,9 +56,19 @@ Xvfb::~Xvfb() {
   }
 }
 
-pid_t Spawn(const std::string& root, const std::string& display, std::vector<std::string> args) {
+namespace {
+
+int64_t NowUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+pid_t SpawnWith(const std::string& root, const std::string& display, std::vector<std::string> args,
+                int outFd) {
   pid_t pid = fork();
   if (pid == 0) {
+    if (outFd >= 0) dup2(outFd, STDOUT_FILENO);
     setenv("QUENDLE_ROOT", root.c_str(), 1);
     setenv("DISPLAY", display.c_str(), 1);
     // The GL driver keeps allocations for the process lifetime; leak checks stay with the
@@ -73,6 +83,41 @@ pid_t Spawn(const std::string& root, const std::string& display, std::vector<std
     _exit(127);
   }
   return pid;
+}
+
+}  // namespace
+
+pid_t Spawn(const std::string& root, const std::string& display, std::vector<std::string> args) {
+  return SpawnWith(root, display, std::move(args), -1);
+}
+
+pid_t SpawnPiped(const std::string& root, const std::string& display, std::vector<std::string> args,
+                 int* out) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+  pid_t pid = SpawnWith(root, display, std::move(args), fds[1]);
+  close(fds[1]);
+  *out = fds[0];
+  return pid;
+}
+
+std::vector<TimedLine> ReadLines(int fd, size_t count, int waitMs) {
+  std::vector<TimedLine> lines;
+  std::string partial;
+  while (lines.size() < count) {
+    pollfd p = {fd, POLLIN, 0};
+    if (poll(&p, 1, waitMs < 0 ? kWaitMs : waitMs) <= 0) break;
+    char buf[512];
+    ssize_t n = read(fd, buf, sizeof(buf));
+    if (n <= 0) break;
+    int64_t at = NowUs();
+    partial.append(buf, size_t(n));
+    for (size_t nl; (nl = partial.find('\n')) != std::string::npos;) {
+      lines.push_back({partial.substr(0, nl), at});
+      partial.erase(0, nl + 1);
+    }
+  }
+  return lines;
 }
 
 int WaitExit(pid_t pid) {

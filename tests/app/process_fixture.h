@@ -31,6 +31,17 @@ struct Xvfb {
 };
 
 pid_t Spawn(const std::string& root, const std::string& display, std::vector<std::string> args);
+// The same with the child's standard output on a pipe, whose reading end goes to *out.
+pid_t SpawnPiped(const std::string& root, const std::string& display, std::vector<std::string> args,
+                 int* out);
+// Lines of a pipe as they arrive, with the time each read took them (steady clock, microseconds).
+struct TimedLine {
+  std::string text;
+  int64_t atUs;
+};
+// Reads whole lines until `count` have come, the writer has closed the pipe, or waitMs passed
+// without data (negative: kWaitMs).
+std::vector<TimedLine> ReadLines(int fd, size_t count, int waitMs = -1);
 // The exit status, or minus the signal that ended the child.
 int WaitExit(pid_t pid);
 // Blocks on the X connection until a top-level window is mapped (gives its size), or until the

@@ -15,6 +15,7 @@
 #include "game/game.h"
 #include "objects/obj.h"
 #include "objects/sm.h"
+#include "render/render.h"
 #include "support/testroot.h"
 
 namespace {
@@ -140,6 +141,18 @@ TEST_F(GameStartTest, EachReasonIsLoggedOnceAndTheAuditsLoadOnce) {
   root_.write(kHeader, whole_.substr(0, whole_.size() / 2));
   EXPECT_EQ(GameStart(), -9295);
   EXPECT_EQ(Count(kHeaderCases[0].line), 2);
+}
+
+// The frame switches the executor's display objects on at its first call, whatever the start
+// gives: the renderer's flag, which the object layer reads.
+TEST_F(GameStartTest, TheFirstFrameSwitchesDisplayObjectsOn) {
+  ASSERT_EQ(VidInit(), 0);
+  EXPECT_EQ(VidGetDisplayFlags(), uint32_t(VID_DISPLAY_INIT));
+  EXPECT_FALSE(ObjGetHooks()->renderFlags() & OBJ_RENDER_DISPLAY_OBJECTS);
+  GameDisplayFrame();
+  EXPECT_TRUE(ObjGetHooks()->renderFlags() & OBJ_RENDER_DISPLAY_OBJECTS);
+  EXPECT_EQ(VidGetDisplayFlags(), VID_DISPLAY_INIT | VID_DISPLAY_OBJECTS);
+  VidSetDisplayFlags(0);
 }
 
 }  // namespace

@@ -349,7 +349,7 @@ TEST_F(Q7Test, CameraFontVideoAndImagePayloads) {
                 "i1 pic\n format rgba\n size 2 1\n id 42\n mipmaps\n pixels 0102030405060708\n");
   ASSERT_TRUE(g);
   auto* cam = static_cast<CamData*>(Kid(g, "view")->data);
-  EXPECT_EQ(cam->flags, CAMD_ORTHO);
+  EXPECT_EQ(cam->flags, CAMDATA_ORTHO);
   EXPECT_FLOAT_EQ(cam->fov, 0.5f);
   EXPECT_FLOAT_EQ(cam->nearClip, 0.2f);
   EXPECT_FLOAT_EQ(cam->farClip, 300);

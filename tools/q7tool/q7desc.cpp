@@ -75,6 +75,7 @@ struct Builder {
   std::vector<uint8_t> bytes;
   std::vector<uint32_t> words;  // d1, d4, dtree, d2i words
   std::string geometry;         // d2i
+  std::vector<std::string> names;  // dtree
 };
 
 float F(const std::string& s) { return strtof(s.c_str(), nullptr); }
@@ -271,7 +272,7 @@ const std::map<std::string, Handler> kKan = {
 
 const std::map<std::string, Handler> kCam = {
     {"flags", [](Builder& b, const Line& l) { return b.cam.flags = uint16_t(I(l.words.at(1))), true; }},
-    {"ortho", [](Builder& b, const Line&) { return b.cam.flags |= CAMD_ORTHO, true; }},
+    {"ortho", [](Builder& b, const Line&) { return b.cam.flags |= CAMDATA_ORTHO, true; }},
     {"run", [](Builder& b, const Line& l) { return b.cam.run = uint16_t(I(l.words.at(1))), true; }},
     {"angles", [](Builder& b, const Line& l) { return Three(l, b.cam.angles); }},
     {"position", [](Builder& b, const Line& l) { return Three(l, b.cam.position); }},
@@ -362,6 +363,10 @@ const std::map<std::string, Handler> kWords = {
        return true;
      }},
     {"geometry", [](Builder& b, const Line& l) { return b.geometry = l.words.at(1), true; }},
+    {"names", [](Builder& b, const Line& l) {
+       for (size_t i = 1; i < l.words.size(); i++) b.names.push_back(l.words[i]);
+       return true;
+     }},
 };
 
 const std::map<std::string, Handler> kNone;
@@ -402,7 +407,7 @@ Record Finish(Builder& b) {
     case RES_GROUP: r.hasPayload = false; break;
     case RES_D1: r.payload = WordsPayload(b, Q7D1_SIZE, 0); break;
     case RES_D4: r.payload = WordsPayload(b, Q7D4_SIZE, Q7D4_TEXT); break;
-    case RES_DTREE: r.payload = WordsPayload(b, Q7DTREE_SIZE, 0); break;
+    case RES_DTREE: r.payload = DtreePayload(b.names); break;
     case RES_D2I: r.payload = WordsPayload(b, Q7D2I_SIZE, Q7D2I_TEXT); break;
     case RES_D2: b.d2.text = b.text; r.payload = D2Payload(b.d2); break;
     case RES_D3: b.d3.text = b.text; r.payload = D3Payload(b.d3); break;

@@ -330,6 +330,18 @@ Blob FontPayload(uint32_t imageId, const std::vector<GlyphSpec>& glyphs) {
   return b;
 }
 
+Blob DtreePayload(const std::vector<std::string>& names) {
+  Blob b;
+  b.Resize(Q7DTREE_SIZE);
+  b.Put32(Q7DTREE_COUNT, uint32_t(names.size()));
+  if (!names.empty()) {
+    Blob n;
+    for (size_t i = 0; i < names.size(); i++) n.PutText(i * Q7DTREE_NAME_SIZE, names[i], Q7DTREE_NAME_SIZE);
+    b.Point(Q7DTREE_REF, std::move(n));
+  }
+  return b;
+}
+
 Blob VideoPayload(const std::vector<uint8_t>& file) {
   Blob b;
   b.Resize(Q7VID_SIZE);

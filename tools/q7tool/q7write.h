@@ -164,6 +164,7 @@ struct GlyphSpec {
 };
 Blob FontPayload(uint32_t imageId, const std::vector<GlyphSpec>& glyphs);
 Blob VideoPayload(const std::vector<uint8_t>& file);
+Blob DtreePayload(const std::vector<std::string>& names);  // part names of 32 bytes
 
 // Listing and checking: one line per chunk and record; problems as "error: ..." lines. The
 // number of problems found.

@@ -116,6 +116,7 @@ int Print(SM_Instance*, void*, void* arg, uns32*) {
   s->string[31] = 0;
   fputs(s->string, stdout);
   fputs("\n", stdout);
+  fflush(stdout);  // each line leaves as it is printed, also into a pipe or a file
   return SM_NEXT;
 }
 

@@ -1,0 +1,119 @@
+// Conversions between world and screen points through the matrices of the frame's camera, kept
+// as GLU takes them, and the copy of a camera into a render list.
+#include <GL/glu.h>
+
+#include <cstring>
+
+#include "core/wnd.h"
+#include "render/render.h"
+
+namespace {
+
+struct Projection {
+  double view[16];
+  double projection[16];
+  int viewport[4];        // set with the camera: the whole screen
+  int secondViewport[4];  // VidSetViewport's
+  float aspect = kObjScreenAspect;
+};
+
+Projection gVid;
+
+enum { SCREEN_UNIT = 10 };  // VidProjectScreen works in units of ten pixels
+
+void ScreenViewport(int* vp) {
+  int w = 0, h = 0;
+  FbGetSize(&w, &h);
+  vp[0] = vp[1] = 0;
+  vp[2] = w / SCREEN_UNIT;
+  vp[3] = h / SCREEN_UNIT;
+}
+
+void Zero(float* out) { out[0] = out[1] = out[2] = 0; }
+
+int Project(const float* world, const int* vp, float* out) {
+  double x, y, z;
+  if (gluProject(world[0], world[1], world[2], gVid.view, gVid.projection, vp, &x, &y, &z) != GL_TRUE) {
+    Zero(out);
+    return -1;
+  }
+  out[0] = float(x);
+  out[1] = float(vp[3] - y - 1);
+  out[2] = float(z);
+  return 0;
+}
+
+int Unproject(const float* screen, const int* vp, float* out) {
+  double x, y, z;
+  double wy = double(vp[3]) - screen[1] - 1;
+  if (gluUnProject(screen[0], wy, screen[2], gVid.view, gVid.projection, vp, &x, &y, &z) != GL_TRUE) {
+    Zero(out);
+    return -1;
+  }
+  out[0] = float(x);
+  out[1] = float(y);
+  out[2] = float(z);
+  return 0;
+}
+
+}  // namespace
+
+float VidGetAspect() { return gVid.aspect; }
+
+void VidStartProjection() {
+  int w = 0, h = 0;
+  FbGetSize(&w, &h);
+  gVid.aspect = kObjScreenAspect;
+  gVid.viewport[0] = gVid.viewport[1] = 0;
+  gVid.viewport[2] = w;
+  gVid.viewport[3] = h;
+}
+
+int VidSetViewport(int x, int y, int width, int height) {
+  int* v = gVid.secondViewport;
+  v[0] = x, v[1] = y, v[2] = width, v[3] = height;
+  return 0;
+}
+
+void VidSetCamera(const ObjCam* cam) {
+  if (!cam) return;
+  int w = 0, h = 0;
+  FbGetSize(&w, &h);
+  gVid.viewport[0] = gVid.viewport[1] = 0;
+  gVid.viewport[2] = w;
+  gVid.viewport[3] = h;
+  for (int i = 0; i < 16; i++) {
+    gVid.projection[i] = cam->projection[i];
+    gVid.view[i] = cam->viewMatrix[i];
+  }
+}
+
+int VidProject(const float* world, float* out) { return Project(world, gVid.viewport, out); }
+int VidUnproject(const float* screen, float* out) { return Unproject(screen, gVid.secondViewport, out); }
+int VidUnprojectStored(const float* screen, float* out) { return Unproject(screen, gVid.viewport, out); }
+
+int VidProjectScreen(const float* world, float* out) {
+  int vp[4];
+  ScreenViewport(vp);
+  return Project(world, vp, out);
+}
+
+int VidUnprojectScreen(const float* screen, float* out) {
+  int vp[4];
+  ScreenViewport(vp);
+  return Unproject(screen, vp, out);
+}
+
+int CamCopy(RenderList* list, const ObjCam* cam) {
+  if (!list || !cam) return DRAW_ERR_ARG;
+  memcpy(&list->camera, cam, sizeof(ObjCam));
+  ObjCam& c = list->camera;
+  // The copy has no child list in front of it and belongs to no list: nothing may follow its
+  // links or take it for a member of the tree.
+  c.h.o.lnk.next = c.h.o.lnk.prev = nullptr;
+  c.h.o.lnk.flags = 0;
+  c.h.o.flags = 0;
+  c.h.o.oid = 0;
+  c.h.link2.next = c.h.link2.prev = nullptr;
+  return 0;
+}
