@@ -49,7 +49,7 @@ std::string StripComment(const std::string& raw) {
 struct Builder;
 using Handler = std::function<bool(Builder&, const Line&)>;
 
-// The record being described, with a spec for each kind it may be.
+// The record being described, with the values of each kind it may be.
 struct Builder {
   Record rec;
   D2Spec d2;
