@@ -167,13 +167,13 @@ TEST_F(Unload, KillAtALevelFreesItsResourcesInTheSameFrame) {
   Res* level1 = Top(RES_KAN, "lv1");
   Res* kept = Top(RES_KAN, "lv1keep");
   kept->lnk.flags |= RESF_KEEP;
-  ObjDisp* user = Object<ObjDisp>(OBJ_DISP, level1);
+  uint32_t user = Object<ObjDisp>(OBJ_DISP, level1)->h.o.oid;
   ObjSetCreateLevel(0);
   Res* level0 = Top(RES_KAN, "lv0");
   TextRun run;
   EXPECT_EQ(run("kill(*=1)"), Q7_END_OF_TEXT);
   EXPECT_EQ(gReleased, 1);  // its user was a level-1 object, swept before the flush
-  EXPECT_EQ(ObjFindById(user->h.o.oid), nullptr);
+  EXPECT_EQ(ObjFindById(user), nullptr);
   EXPECT_FALSE(kept->lnk.flags & RESF_UNLOAD);
   EXPECT_FALSE(level0->lnk.flags & RESF_UNLOAD);
 }
