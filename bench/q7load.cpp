@@ -1,6 +1,7 @@
 // Loading a .q7 file of 10,000 records (header, chunk, every record through its fix-up into a
 // native payload, the group registered) against reading the same file's bytes, in one run: the
-// ratio of the two is the loader's cost per byte read.
+// ratio of the two is the loader's cost per byte read. The load waits for its file jobs as a
+// synchronous load does (a millisecond at a time); the load from memory is the parse alone.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -49,14 +50,14 @@ std::vector<uint8_t> MakeFile() {
 }
 
 struct World {
+  std::vector<uint8_t> bytes;
   World() {
     char dir[] = "/tmp/quendle-bench-q7-XXXXXX";
     if (!mkdtemp(dir)) abort();
     root = dir;
     setenv("QUENDLE_ROOT", dir, 1);
-    std::string folder = root + "/q7/ordwyndata/hd_pc";
-    DirMakePath(folder.c_str(), 1);
-    std::vector<uint8_t> bytes = MakeFile();
+    DirMakePath("/q7/ordwyndata/hd_pc", 1);  // under the root, as every absolute path
+    bytes = MakeFile();
     size = bytes.size();
     if (FileWriteAll(kPath, bytes.data(), int(bytes.size())) != 0) abort();
     ProcInit();
@@ -102,5 +103,25 @@ void BM_LoadFile(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kRecords);
 }
 BENCHMARK(BM_LoadFile)->Unit(benchmark::kMillisecond);
+
+// The same bytes from memory: the parse alone, without the waits for the file jobs.
+void BM_LoadBytes(benchmark::State& state) {
+  World& w = TheWorld();
+  for (auto _ : state) {
+    uint32_t id = 0;
+    NBLoadRequestBytes("bench", w.bytes.data(), w.bytes.size(), nullptr, &id);
+    NBLoadWait(id);
+    if (NBLoadStatus(id, nullptr) != NBLOAD_LOADED) state.SkipWithError("load");
+    NBLoadRelease(id);
+    state.PauseTiming();
+    ResMarkUnload(ResFind(nullptr, "bench", RES_GROUP, nullptr));
+    ResFlushUnloaded();
+    NBLoadStep();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(w.size));
+  state.SetItemsProcessed(int64_t(state.iterations()) * kRecords);
+}
+BENCHMARK(BM_LoadBytes)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -172,7 +172,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ResFlushUnloaded();
   ObjSweep();
   ResFlushUnloaded();
-  ObjWorldReset(0);
-  ResTreeInit(0);
+  // A record's text may have made objects or records of its own: start the next input afresh
+  // (the tables are made again only then, as that is slow).
+  if (ObjGetWorld()->type != N2_HEAD) ObjWorldReset(0);
+  if (!NodeListIsEmpty(root)) ResTreeInit(0);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "cmdlang/resp.h"
 #include "core/base/thread.h"
 #include "core/mem.h"
+#include "core/text.h"
 
 namespace {
 
@@ -56,8 +57,7 @@ bool LowerName(const char* name, char out[NBLOAD_NAME_SIZE]) {
 // The group a loaded file leaves bears the request's name, cut to a record name.
 bool GroupLoaded(const char* lowered) {
   char name[sizeof(Res::name)];
-  strncpy(name, lowered, sizeof(name) - 1);
-  name[sizeof(name) - 1] = 0;
+  StrCopy(name, lowered, sizeof(name));
   return ResFind(nullptr, name, RES_GROUP, nullptr) != nullptr;
 }
 

@@ -230,7 +230,7 @@ int FixFont(ResFixupCtx* c) {
 }
 
 int FixDtree(ResFixupCtx* c) {
-  static_assert(Q7DTREE_NAME_SIZE == UTIL_PART_NAME_SIZE, "part names keep their file size");
+  static_assert(int(Q7DTREE_NAME_SIZE) == int(UTIL_PART_NAME_SIZE), "part names keep their file size");
   if (!ResFixupHas(c, 0, Q7DTREE_SIZE)) return -1;
   int32_t count = int32_t(ResFixupU32(c, Q7DTREE_COUNT));
   size_t names;

@@ -122,11 +122,6 @@ struct FailRow {
   bool firstChunkLoaded;
 };
 
-std::vector<uint8_t> Cut(std::vector<uint8_t> f, size_t n) {
-  f.resize(f.size() - n);
-  return f;
-}
-
 TEST_F(Q7Files, FailedLoadsKeepWhatWasLoadedBefore) {
   const std::vector<uint8_t> good = Bytes("chunk wave\nd2 first\n positions 0 0 0\nchunk wave\nd2 second\n positions 1 1 1\n");
   const size_t second = Q7_HEADER_SIZE + Q7_CHUNK_HEADER_SIZE +
@@ -213,7 +208,9 @@ TEST_F(Q7Files, TheLoadWord) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.text);
     EXPECT_EQ(respExecString(row.text), row.result);
-    if (row.fault) EXPECT_TRUE(Locked(row.fault));
+    if (row.fault) {
+      EXPECT_TRUE(Locked(row.fault));
+    }
   }
   EXPECT_TRUE(ResFind(nullptr, "w1", RES_D2, nullptr));
   EXPECT_TRUE(ResFind(nullptr, "w2", RES_D2, nullptr));
