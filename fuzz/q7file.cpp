@@ -136,7 +136,8 @@ void TouchRecord(Res* r) {
     case RES_D2I: TouchText(static_cast<D2iData*>(r->data)->optionText); break;
     case RES_DTREE: {
       auto* t = static_cast<DtreeData*>(r->data);
-      TouchBytes(t->names ? &t->names[0][0] : nullptr, size_t(t->count) * UTIL_PART_NAME_SIZE);
+      TouchBytes(t->names ? reinterpret_cast<const uint8_t*>(t->names) : nullptr,
+                 size_t(t->count) * UTIL_PART_NAME_SIZE);
       break;
     }
     case RES_SEQUENCE: TouchText(respSeqText(r)); break;
