@@ -19,6 +19,7 @@
 // disturbed by other work on the machine), with the mean times and their ratio beside it.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -134,26 +135,36 @@ void FillPeer(PeerNames* m, int buckets) {
   for (const auto& k : NameKeys()) (*m)[k] = {m, 0};
 }
 
+// Every find hands its data pointer to Keep, which needs the pointer's value in a register, so
+// both tables load what a caller gets. benchmark::DoNotOptimize accepts a memory operand: on
+// m.find(k)->second.data (or on a copy GCC traces back to it) it passes the field's address, and
+// the peer then never loaded the data pointer that our table's finds return.
+inline void Keep(void* data) { asm volatile("" : : "r"(data) : "memory"); }
+
+void* PeerGet(const PeerInts& m, uint32_t k) { return m.find(k)->second.data; }
+void* PeerGet(const PeerNames& m, const char* name) {
+  return m.find(std::string_view(name))->second.data;
+}
+
 // shuffled false: the keys in insertion order.
 void FindAllInts(const HashTable* t, bool shuffled = true) {
   for (uint32_t k : shuffled ? IntFindKeys() : IntKeys())
-    benchmark::DoNotOptimize(HashGetInt(t, k, nullptr));
+    Keep(HashGetInt(t, k, nullptr));
 }
 
 void FindAllNames(const HashTable* t, bool shuffled = true) {
   for (const auto& k : shuffled ? NameFindKeys() : NameKeys())
-    benchmark::DoNotOptimize(HashGetName(t, k.c_str(), nullptr));
+    Keep(HashGetName(t, k.c_str(), nullptr));
 }
 
 void FindAllPeer(const PeerInts& m, bool shuffled = true) {
-  for (uint32_t k : shuffled ? IntFindKeys() : IntKeys())
-    benchmark::DoNotOptimize(m.find(k)->second.data);
+  for (uint32_t k : shuffled ? IntFindKeys() : IntKeys()) Keep(PeerGet(m, k));
 }
 
 // Through C strings, as the engine's callers hold them.
 void FindAllPeer(const PeerNames& m, bool shuffled = true) {
   for (const auto& k : shuffled ? NameFindKeys() : NameKeys())
-    benchmark::DoNotOptimize(m.find(std::string_view(k.c_str()))->second.data);
+    Keep(PeerGet(m, k.c_str()));
 }
 
 void BM_HashIntInsert(benchmark::State& state) {
@@ -258,6 +269,7 @@ void BM_FindRatio(benchmark::State& state) {
   PeerNames strs;
   FillBoth(&t, names ? nullptr : &ints, names ? &strs : nullptr, buckets);
   double oursNs = 0, peerNs = 0, oursBest = 0, peerBest = 0;
+  std::vector<double> pairRatios;
   for (auto _ : state) {
     auto t0 = Clock::now();
     names ? FindAllNames(&t, shuffled) : FindAllInts(&t, shuffled);
@@ -270,12 +282,15 @@ void BM_FindRatio(benchmark::State& state) {
     peerNs += peer;
     if (oursBest == 0 || ours < oursBest) oursBest = ours;
     if (peerBest == 0 || peer < peerBest) peerBest = peer;
+    pairRatios.push_back(ours / peer);
   }
   double finds = double(kKeys) * double(state.iterations());
   state.counters["ours_ns"] = oursNs / finds;
   state.counters["peer_ns"] = peerNs / finds;
   state.counters["ratio"] = peerBest > 0 ? oursBest / peerBest : 0;
   state.counters["mean_ratio"] = peerNs > 0 ? oursNs / peerNs : 0;
+  std::sort(pairRatios.begin(), pairRatios.end());
+  state.counters["pair_ratio"] = pairRatios.empty() ? 0 : pairRatios[pairRatios.size() / 2];
   if (names) NoteShape(state, strs);
   else NoteShape(state, ints);
   HashFree(&t);
