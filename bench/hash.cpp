@@ -264,8 +264,8 @@ void FillBoth(HashTable* t, PeerInts* ints, PeerNames* strs, int buckets) {
 
 // range(0): 0 integer keys, 1 name keys; range(1): the bucket count asked of the peer; range(2):
 // 1 shuffled order, 0 the insertion order (kept for comparison: see the note at the top). Ours
-// and the peer alternate within each iteration, taking turns to go first, so a change of machine
-// load, or what the pass before left in the caches, falls on both.
+// and the peer alternate, so a change of machine load falls on both, and each pass follows a
+// pass of the other (two passes of one table back to back would find it warmer in the caches).
 void BM_FindRatio(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   bool names = state.range(0) == 1;
@@ -287,17 +287,9 @@ void BM_FindRatio(benchmark::State& state) {
   };
   double oursNs = 0, peerNs = 0, oursBest = 0, peerBest = 0;
   std::vector<double> pairRatios;
-  bool oursFirst = true;
   for (auto _ : state) {
-    double ours, peer;
-    if (oursFirst) {
-      ours = timeOurs();
-      peer = timePeer();
-    } else {
-      peer = timePeer();
-      ours = timeOurs();
-    }
-    oursFirst = !oursFirst;
+    double ours = timeOurs();
+    double peer = timePeer();
     oursNs += ours;
     peerNs += peer;
     if (oursBest == 0 || ours < oursBest) oursBest = ours;
