@@ -7,6 +7,7 @@
 #include "objects/control.h"
 #include "objects/obj.h"
 #include "objects/sm.h"
+#include "objects/smact.h"
 
 namespace {
 
@@ -48,6 +49,8 @@ void ResInstallHooks() {
   };
   SmSetResHooks(&sm);
   ResSetReleaseHook(RES_PROGRAM, SmReleaseProgramRes);
+  const SmActionHooks act = {.runCF = resRunCF, .findKeyValue = respFindKeyValue};
+  SmSetActionHooks(&act);
   const RespHooks resp = {.aniControl = ObjAniControl};
   respSetHooks(&resp);
 }
