@@ -174,10 +174,28 @@ class ActTest : public UtilTest {
     for (int i = 0; i < n; i++) Frame(step);
   }
   // A program of that text (its class line first) started on owner.
+  // A program of that text (its class line first) started on owner; without a name, a new one
+  // each time ("prog", "prog2" ...), since a registered program is never read again.
   static ObjExeContext* Start(Obj* owner, const std::string& body, const char* cls = "GeneralPurpose",
-                              const char* name = "prog") {
-    Program(name, std::string("STATEMACHINE ") + cls + "\n" + body);
-    return RunProgram(owner, name);
+                              const char* name = nullptr) {
+    static int serial = 0;
+    std::string n = name ? name : serial++ ? "prog" + std::to_string(serial) : "prog";
+    Program(n, std::string("STATEMACHINE ") + cls + "\n" + body);
+    return RunProgram(owner, n.c_str());
+  }
+  // One call of an action's handler in the context, as a step makes it.
+  static int Call(ObjExeContext* ctx, const char* action, void* arg = nullptr) {
+    const SM_ActionDef* d = sm_find_instruction(ctx->sm.machine, action);
+    EXPECT_NE(d, nullptr) << action;
+    if (!d) return -100;
+    SmFillCommonParams(ctx);
+    uns32 e = 0;
+    return d->handler(&ctx->sm, ctx->sm.params, arg, &e);
+  }
+  static int Count(const std::string& c) {
+    int n = 0;
+    for (const std::string& s : gAct.calls) n += s == c;
+    return n;
   }
   static bool Gone(uint32_t id) { return ObjFindById(id) == nullptr; }
   template <typename T>
