@@ -276,6 +276,11 @@ void SmInstallEngineActions();
 // RUN_PROGRAM_WITH_PARAMS_PTR with the context's own parameter block. 0, or SM_ERR_FAILED.
 int SmLoadRunProgram(ObjExeContext* ctx, const char* program);
 int SmLoadRunProgramWithParams(ObjExeContext* ctx, const char* program);
+// The factor of one part of MOVE_TO and MOVE_CAMERA at ms into the instruction: the linear
+// progress over dur ticks times a quarter-sine ease-in over easeIn ticks; over the last easeOut
+// ticks a quarter-sine ease-out from the value reached there, exactly 1 from the end of the
+// duration on (and for dur <= 0).
+float SmMoveFactor(uns32 ms, int dur, int easeIn, int easeOut);
 // 1 when the current instruction has run longer than MAX_WAITFOR_TIME (default 60000 ms).
 int SmWaitedTooLong(const SM_Instance* inst);
 

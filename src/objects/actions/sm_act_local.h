@@ -220,9 +220,5 @@ struct MoveToSpec {
   float* startAng;
 };
 int MoveToStep(SM_Instance* inst, const MoveToSpec& spec, float* position, float* angles);
-// The factor of one part at time ms: the linear progress times the quarter-sine ease-in; over the
-// last easeOut ticks a quarter-sine ease-out from the value reached there up to exactly 1 at the
-// end of the duration.
-float MoveFactor(uns32 ms, int dur, int easeIn, int easeOut);
 
 }  // namespace smact

@@ -70,7 +70,10 @@ int SetRandom(void* params, void* arg, Field field) {
 
 }  // namespace
 
-float MoveFactor(uns32 ms, int dur, int easeIn, int easeOut) {
+}  // namespace smact
+
+float SmMoveFactor(uns32 ms, int dur, int easeIn, int easeOut) {
+  using namespace smact;
   if (dur <= 0) return 1.0f;
   float d = float(TicksMs(dur)), t = float(ms);
   if (easeOut > 0) {
@@ -85,6 +88,8 @@ float MoveFactor(uns32 ms, int dur, int easeIn, int easeOut) {
   return std::min(1.0f, EaseIn(t, easeIn) * std::min(1.0f, t / d));
 }
 
+namespace smact {
+
 int MoveToStep(SM_Instance* inst, const MoveToSpec& s, float* position, float* angles) {
   if (inst->instrCalls == 0) {
     for (int i = 0; i < 3; i++) {
@@ -93,8 +98,8 @@ int MoveToStep(SM_Instance* inst, const MoveToSpec& s, float* position, float* a
       s.targetAngles[i] *= kDegToRad;
     }
   }
-  float a = s.movePos ? MoveFactor(inst->instrMs, s.dur, s.easeIn, s.easeOut) : 1.0f;
-  float b = s.rotate ? MoveFactor(inst->instrMs, s.rotDur, s.rotEaseIn, s.rotEaseOut) : 1.0f;
+  float a = s.movePos ? SmMoveFactor(inst->instrMs, s.dur, s.easeIn, s.easeOut) : 1.0f;
+  float b = s.rotate ? SmMoveFactor(inst->instrMs, s.rotDur, s.rotEaseIn, s.rotEaseOut) : 1.0f;
   for (int i = 0; i < 3; i++) {
     if (s.movePos) position[i] = s.startPos[i] + a * (s.target[i] - s.startPos[i]);
     if (s.rotate) angles[i] = MathLerpAngle(s.startAng[i], s.targetAngles[i], b);
