@@ -22,9 +22,11 @@ void KeepFolders(Res* machines, Res* programs) {
 }  // namespace
 
 void respInstallObjHooks();
+void respInstallObjWords();
 
 void ResInstallHooks() {
   respInstallObjHooks();
+  respInstallObjWords();
   const ObjHooks obj = {
       .resFind = FindByNameType,
       .getParam = respGetParam,

@@ -313,3 +313,12 @@ struct LightData {
   float sign;         // spot: negative gives attenuation (0, 0, 1), positive (0, 1, 0)
   uint32_t flags;     // LIGHTF_*
 };
+
+// ---- Geometry instances (d2i) -----------------------------------------------------------------
+
+// An instance of a d2 (else d3) geometry of the name it begins with.
+struct D2iData {
+  char geometry[16];
+  uint32_t words[10];      // payload bytes 16 to 55
+  const char* optionText;  // or null
+};
