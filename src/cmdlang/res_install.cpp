@@ -51,6 +51,7 @@ enum { RW_KILL = 32, RW_LOAD = 39, RW_RESTAG = 104 };
 
 void respInstallObjHooks();
 void respInstallObjWords();
+void respInstallPlacement();
 
 void ResInstallHooks() {
   respInstallObjHooks();
@@ -91,4 +92,5 @@ void ResInstallHooks() {
   SmSetActionHooks(&act);
   const RespHooks resp = {.aniControl = ObjAniControl};
   respSetHooks(&resp);
+  respInstallPlacement();
 }

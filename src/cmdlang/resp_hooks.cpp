@@ -34,10 +34,14 @@ int LeastTeventObjSignal(const char*, Obj*, int, int) { return 0; }
 int LeastTeventCancelObjSignal(const char*, Obj*, int) { return 0; }
 int LeastTeventStartSeq(const char*, const char*, int) { return 0; }
 int LeastTeventCancelStartSeq(const char*, const char*) { return 0; }
+int LeastTeventAddRes(const char*, const char*, const char*) { return 0; }
+int LeastTeventKillObj(const char*, uint32_t) { return 0; }
+int LeastTeventSplineSpeed(const char*, Obj*, float) { return 0; }
 // No physics scene: nothing is added.
 int LeastPhysAddStatic(Obj*) { return 0; }
 int LeastPhysAddDynamic(Obj*, float) { return 0; }
 int LeastPhysAddStaticParts(Obj*, int, float) { return 0; }
+int LeastPhysSetMaterial(Obj*, float, float, float) { return 0; }
 
 const RespHooks kLeast = {
     .gameClockOp = LeastClockOp,
@@ -56,9 +60,13 @@ const RespHooks kLeast = {
     .teventCancelObjSignal = LeastTeventCancelObjSignal,
     .teventStartSeq = LeastTeventStartSeq,
     .teventCancelStartSeq = LeastTeventCancelStartSeq,
+    .teventAddRes = LeastTeventAddRes,
+    .teventKillObj = LeastTeventKillObj,
+    .teventSetSplineSpeed = LeastTeventSplineSpeed,
     .physAddStatic = LeastPhysAddStatic,
     .physAddDynamic = LeastPhysAddDynamic,
     .physAddStaticParts = LeastPhysAddStaticParts,
+    .physSetMaterial = LeastPhysSetMaterial,
 };
 
 RespHooks gHooks = kLeast;
@@ -72,8 +80,10 @@ void respSetHooks(const RespHooks* h) {
               &RespHooks::sndSetVolume, &RespHooks::aniControl, &RespHooks::inputCount,
               &RespHooks::fontCreateText, &RespHooks::teventObjSignal,
               &RespHooks::teventCancelObjSignal, &RespHooks::teventStartSeq,
-              &RespHooks::teventCancelStartSeq, &RespHooks::physAddStatic,
-              &RespHooks::physAddDynamic, &RespHooks::physAddStaticParts);
+              &RespHooks::teventCancelStartSeq, &RespHooks::teventAddRes,
+              &RespHooks::teventKillObj, &RespHooks::teventSetSplineSpeed,
+              &RespHooks::physAddStatic, &RespHooks::physAddDynamic,
+              &RespHooks::physAddStaticParts, &RespHooks::physSetMaterial);
 }
 
 const RespHooks* respGetHooks() { return &gHooks; }

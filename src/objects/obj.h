@@ -235,6 +235,7 @@ struct ObjDisp {
   uint8_t drawn;        // group members: drawn with the group
   float rootPosition[3];  // skinned groups: where the skeleton's first joint is
   float outline[9];       // the outline settings the renderer draws with DISPF_OUTLINE
+  Res* instance;          // the d2i (geometry instance) it was placed from, or null
 };
 
 enum : uint32_t { COLRF_NOT_TESTED = 0x1, COLRF_NO_NEAR_MISS = 0x2 };
