@@ -55,6 +55,7 @@ static void PresentFrame() {
   if (!WndGetState()->ready) return;
   glClearColor(0.05f, 0.07f, 0.16f, 1.f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  GameSceneDrawFlat();
   WndSwapBuffers();
   glutPostRedisplay();
 }
@@ -69,6 +70,7 @@ static bool StartGame() {
     return false;
   }
   GameClearStartFailure();
+  GameScenePlayerInit();
   g_lastWallMs = SysTimeMs();
   g_started = true;
   return true;
@@ -106,6 +108,7 @@ void GameDisplayFrame() {
   PresentFrame();
   ProcSchedule();
   NBLoadFrame(SysTimeMs, NBLOAD_FRAME_BUDGET_MS);
+  GameScenePlayerStep();
   ObjPreFrame();
   ObjSweep();
   ResFlushUnloaded();
