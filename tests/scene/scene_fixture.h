@@ -10,6 +10,8 @@
 #include "core/proc.h"
 #include "objects/obj.h"
 #include "objects/payload.h"
+#include "render/render.h"
+#include "render/res_fixup.h"
 #include "scene/scene.h"
 #include "support/testroot.h"
 
@@ -28,6 +30,7 @@ class SceneTest : public ::testing::Test {
     ASSERT_EQ(ObjWorldReset(0), 0);
     ASSERT_EQ(ResInit(), 0);
     ASSERT_EQ(ResTreeInit(0), 0);
+    ASSERT_EQ(DrawInit(), 0);  // the fix-ups of loaded records
     ASSERT_EQ(NBLoadInit(), 0);
     ASSERT_EQ(ObjWorldSetup(), 0);
     respVarsReset();
@@ -43,6 +46,7 @@ class SceneTest : public ::testing::Test {
     respSetHooks(nullptr);
     SceneSetHooks(nullptr);
     SceneSetCurrent(nullptr);
+    ResSetGlHooks(nullptr);
     delete root_;
   }
 
