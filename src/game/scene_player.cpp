@@ -1,7 +1,7 @@
 // The scene player as a stand-in for the game's own: it reads the emitter definitions once into
 // a scratch scene, then plays the attract scene through its life (load under the tag "gs", ten
 // program loads a frame, start, its "SCENE_END" listener, end) and plays it again each time it
-// ends. Until the renderer draws display objects it also draws a flat picture of the scene: one
+// ends; not while a program named with -p runs. Until the renderer draws display objects it also draws a flat picture of the scene: one
 // rectangle for every visible display object, from its geometry's bound and first colour.
 #include <GL/gl.h>
 
@@ -129,6 +129,9 @@ void DrawList(N2* head) {
 }  // namespace
 
 void GameScenePlayerInit() {
+  // A program named with -p has the stage to itself: loading a scene would end it.
+  const SysState* st = SysGetState();
+  if (st->gameParam && st->gameParamEnd > st->gameParam) gPlayer.stopped = true;
   const SceneHooks h = {.playerCount = PlayerCount, .adjGet = Adjustment};
   SceneSetHooks(&h);
   if (!gPlayer.emitters && SceneCreate(&gPlayer.emitters) == 0)
