@@ -134,12 +134,12 @@ TEST_F(AniCamBan, CamHoldAndQuery) {
   cam->angles[1] = 90;
   cam->position[2] = -5;
   EXPECT_EQ(Word(RW_CAM, "?"), 1);
-  EXPECT_EQ(std::string(msg), std::string("cam:") + ObjGetName(&cam->h.o) +
+  EXPECT_EQ(std::string(msg), std::string("cam:") + cam->h.name +
                                   " r=0.000000 90.000000 0.000000 t=0.000000 0.000000 -5.000000");
   cam->camFlags |= CAMF_FIXED | CAMF_FROM_VIEW;
   cam->view[0] = 1.5f;
   EXPECT_EQ(Word(RW_CAM, "?"), 1);
-  EXPECT_EQ(std::string(msg), std::string("cam:") + ObjGetName(&cam->h.o) +
+  EXPECT_EQ(std::string(msg), std::string("cam:") + cam->h.name +
                                   " t=1.500000 0.000000 0.000000");
 }
 
