@@ -23,26 +23,32 @@ const char* Name(const Res* r) { return r ? r->name : "<null>"; }
 
 TEST_F(CmdTest, TheGeometrysShaderWordNamesItsProgramElseShader1) {
   Make(RES_SHADERPROGRAM, "shader1", this);
-  Make(RES_SHADERPROGRAM, "shader3", this);
+  Make(RES_SHADERPROGRAM, "shader2", this);
   struct Case {
     int type;
     const char* text;
     const char* expect;
   };
   const Case cases[] = {
-      {RES_D3, "lgroup=2 shader x shader=shader3)", "shader3"},  // a word without '=' is passed over
-      {RES_D2, "shader=shader3 uvxv=1", "shader3"},
+      {RES_D3, "lgroup=2 shader x shader=shader2)", "shader2"},  // a word without '=' is passed over
+      {RES_D2, "shader=shader2 uvxv=1", "shader2"},
       {RES_D3, nullptr, "shader1"},
       {RES_D3, "nothing here", "shader1"},
       {RES_D2, "shader=nosuch", "shader1"},
       {RES_D2, "shader=", "shader1"},
-      {RES_D1, "shader=shader3", "shader1"},  // a d1 has no option text
-      {RES_D2, "shader=shader3aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "shader1"},  // cut at 30: no such
+      {RES_D1, "shader=shader2", "shader1"},  // a d1 has no option text
+      {RES_D2, "shader=shader2aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "shader1"},  // cut at 30: no such
   };
   for (const Case& c : cases) {
     D2Data d2 = {};
     D3Data d3 = {};
     d2.optionText = d3.optionText = c.text;
+    // Both carry the second texture set that "shader2" needs.
+    D2Extra extra = {};
+    extra.texSetCount = 1;
+    d2.flags = d3.flags = GEO_EXTRA_BLOCK;
+    d2.extra = &extra;
+    d3.texSets.count = 1;
     void* data = c.type == RES_D3 ? static_cast<void*>(&d3) : static_cast<void*>(&d2);
     Res* geometry = Make(c.type, "geo", data, nullptr, RESA_NO_REGISTER);
     EXPECT_STREQ(Name(ResPickShader(geometry)), c.expect) << (c.text ? c.text : "<none>");
@@ -51,12 +57,14 @@ TEST_F(CmdTest, TheGeometrysShaderWordNamesItsProgramElseShader1) {
 }
 
 TEST_F(CmdTest, WithoutShader1ThePickGivesNothingForAnUnknownProgram) {
-  Make(RES_SHADERPROGRAM, "shader3", this);
+  Make(RES_SHADERPROGRAM, "shader2", this);
   D3Data d3 = {};
+  d3.flags = GEO_EXTRA_BLOCK;
+  d3.texSets.count = 1;
   d3.optionText = "shader=shader9";
   EXPECT_EQ(ResPickShader(Make(RES_D3, "geo", &d3)), nullptr);
-  d3.optionText = "shader=shader3";
-  EXPECT_STREQ(Name(ResPickShader(Make(RES_D3, "geo2", &d3))), "shader3");
+  d3.optionText = "shader=shader2";
+  EXPECT_STREQ(Name(ResPickShader(Make(RES_D3, "geo2", &d3))), "shader2");
 }
 
 TEST_F(CmdTest, TheObjectLayerReachesTheCommandLanguageAndTheTree) {
@@ -68,7 +76,8 @@ TEST_F(CmdTest, TheObjectLayerReachesTheCommandLanguageAndTheTree) {
   EXPECT_EQ(h->resFindByName(nullptr, "made", nullptr, 1), made);
   EXPECT_EQ(h->execString("set(str2 hello)"), 0);
   EXPECT_STREQ(respStrVar(2), "hello");
-  EXPECT_EQ(h->resCheckShaderData("shader3", made), 0);  // a plain program fits any geometry
+  EXPECT_EQ(h->resCheckShaderData("shader1", made), 0);
+  EXPECT_EQ(h->resCheckShaderData("shader5", made), RES_ERR_SHADER_DATA);  // no normal map
   EXPECT_EQ(h->resPickShader(nullptr), nullptr);
 }
 
@@ -76,10 +85,12 @@ TEST_F(CmdTest, TheObjectLayerReachesTheCommandLanguageAndTheTree) {
 // program from the geometry's shader word.
 TEST_F(CmdTest, DisplayObjectsAreMadeFromTheTree) {
   Make(RES_SHADERPROGRAM, "shader1", this);
-  Make(RES_SHADERPROGRAM, "shader3", this);
+  Make(RES_SHADERPROGRAM, "shader2", this);
   Res* g = Make(RES_GROUP, "crate", nullptr, nullptr, RESA_KIDS);
   D3Data mesh = {};
-  mesh.optionText = "shader=shader3";
+  mesh.flags = GEO_EXTRA_BLOCK;
+  mesh.texSets.count = 1;
+  mesh.optionText = "shader=shader2";
   Res* box = Make(RES_D3, "box", &mesh, g);
   Res* vbo = Make(RES_VBO, "box", this, g);
   ObjDisp* d = nullptr;
@@ -90,7 +101,7 @@ TEST_F(CmdTest, DisplayObjectsAreMadeFromTheTree) {
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->h.res, box);
   EXPECT_EQ(d->vbo, vbo);
-  EXPECT_STREQ(Name(static_cast<Res*>(d->shader)), "shader3");
+  EXPECT_STREQ(Name(static_cast<Res*>(d->shader)), "shader2");
   ObjDisp* q = nullptr;
   EXPECT_EQ(ObjCreateDispRes(DISPRES_GEOMETRY, "named", "crate.box", "grp", 0, 0, nullptr, 1, "shader1", 0,
                              0, 0, 0, 0, nullptr, nullptr, nullptr, 0, &q, nullptr, nullptr, nullptr,
