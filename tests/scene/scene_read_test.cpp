@@ -186,4 +186,25 @@ TEST_F(ReadTest, EmitterFilesReadTheirGroupFilesFirstAndSkipASelfInclude) {
   EXPECT_NE(SceneLoadEmitters(s_, "/q7/ordwyndata/etool2/pemitters/none.xml"), 0);
 }
 
+TEST_F(ReadTest, SharedDefinitionsStayWithTheirOwnerWhenTheSharingSceneIsFreed) {
+  ASSERT_EQ(SceneReadEmitterList(s_, "<body><partemitters_list><partemitter><name>a</name>"
+                                     "</partemitter></partemitters_list></body>"),
+            0);
+  ASSERT_EQ(SceneReadFxGroups(s_, "<fxgroups_list><fxgroup><name>g</name></fxgroup></fxgroups_list>"), 0);
+  Scene* other = nullptr;
+  ASSERT_EQ(SceneCreate(&other), 0);
+  ASSERT_EQ(SceneShareDefs(other, s_), 0);
+  EXPECT_NE(SceneFindEmitterDef(other, "a"), nullptr);
+  EXPECT_NE(SceneFindFxGroup(other, "g"), nullptr);
+  SceneFreeContents(other);
+  SceneInitRecord(other);
+  EXPECT_EQ(SceneFindEmitterDef(other, "a"), nullptr);
+  EXPECT_NE(SceneFindEmitterDef(s_, "a"), nullptr);
+  ASSERT_EQ(SceneShareDefs(other, s_), 0);
+  EXPECT_EQ(SceneDestroy(other), 0);
+  EXPECT_NE(SceneFindFxGroup(s_, "g"), nullptr);
+  EXPECT_EQ(SceneRebuildIndexes(s_), 0);
+  EXPECT_NE(SceneFindFxGroup(s_, "g"), nullptr);
+}
+
 }  // namespace
