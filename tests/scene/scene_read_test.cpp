@@ -24,6 +24,7 @@ class ReadTest : public SceneTest {
   PartEmitterDef Emitter(const std::string& fields) {
     std::string xml = "<body><partemitters_list><partemitter><name>e</name>" + fields +
                       "</partemitter></partemitters_list></body>";
+    SceneFreeContents(s_);
     SceneInitRecord(s_);
     EXPECT_EQ(SceneReadEmitterList(s_, xml.c_str()), 0);
     const PartEmitterDef* d = SceneFindEmitterDef(s_, "e");
