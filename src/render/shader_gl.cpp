@@ -3,10 +3,19 @@
 #include "render/shader_gl.h"
 
 #include <GL/glext.h>
+#include <GL/glx.h>
 
 #include "core/hooks.h"
 
 namespace {
+
+// Not in the GL library's own exports: fetched from the driver at the first call.
+void UseProgramObject(GLuint handle) {
+  static PFNGLUSEPROGRAMOBJECTARBPROC fn = reinterpret_cast<PFNGLUSEPROGRAMOBJECTARBPROC>(
+      glXGetProcAddressARB(reinterpret_cast<const GLubyte*>("glUseProgramObjectARB")));
+  if (fn) fn(handle);
+  else glUseProgram(handle);
+}
 
 const ShaderGl kGl = {
     .createShader = glCreateShader,
@@ -21,7 +30,7 @@ const ShaderGl kGl = {
     .getProgramiv = glGetProgramiv,
     .deleteProgram = glDeleteProgram,
     .useProgram = glUseProgram,
-    .useProgramObjectARB = glUseProgramObjectARB,
+    .useProgramObjectARB = UseProgramObject,
     .getUniformLocation = glGetUniformLocation,
     .getAttribLocation = glGetAttribLocation,
     .uniform1iv = glUniform1iv,
