@@ -85,7 +85,9 @@ struct ShaderLoadSlot {
 // Of ShaderLoadProgram (with Q7_ERR_OPEN, Q7_ERR_READ, Q7_ERR_NO_MEMORY and the allocator's).
 enum ShaderLoadResult : int {
   SHADER_ERR_NO_NAME = -9288,  // no "Name:" line
-  SHADER_ERR_BUILD = -9596,    // compile or link failure, missing record, bad VertData or UniformData
+  // A source that does not compile, a missing shader record, a VertData or UniformData line
+  // lacking a word, a uniform type neither int nor float, or a failed link.
+  SHADER_ERR_BUILD = -9596,
   // A "VertShader:" or "FragShader:" name, or a program name, that would leave the shader folder
   // (absolute, "..", or a separator in a program name): refused as a file that cannot be opened.
   SHADER_ERR_BAD_NAME = Q7_ERR_OPEN,
@@ -185,6 +187,7 @@ struct ShaderUniform {
   int32_t count;
   intptr_t value;
 };
+static_assert(sizeof(ShaderUniform::value) == sizeof(void*), "a uniform word holds an address");
 // A program's cache record for one uniform name: its location and the request it was made with;
 // only value changes afterwards.
 struct ShaderUniformCache {

@@ -38,8 +38,8 @@ FloatCache gShadowOn = {nullptr, -1.0f};
 CountCache gCounts = {nullptr, {-1, -1, -1}};
 
 ObjDisp* Disp(Obj* obj) {
-  return (obj && obj->lnk.type == N2_OBJ && obj->lnk.sub == OBJ_DISP) ? reinterpret_cast<ObjDisp*>(obj)
-                                                                      : nullptr;
+  bool disp = obj && obj->lnk.type == N2_OBJ && obj->lnk.sub == OBJ_DISP;
+  return disp ? reinterpret_cast<ObjDisp*>(obj) : nullptr;
 }
 
 // Sends value unless this program was served last with the same value; the program is

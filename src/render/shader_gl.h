@@ -7,7 +7,8 @@
 struct ShaderGl {
   // Shaders and programs.
   GLuint (*createShader)(GLenum type);
-  void (*shaderSource)(GLuint shader, GLsizei count, const GLchar* const* strings, const GLint* lengths);
+  void (*shaderSource)(GLuint shader, GLsizei count, const GLchar* const* strings,
+                       const GLint* lengths);
   void (*compileShader)(GLuint shader);
   void (*getShaderiv)(GLuint shader, GLenum name, GLint* out);
   void (*deleteShader)(GLuint shader);

@@ -72,7 +72,10 @@ inline ShaderGl Table() {
     auto it = S().uniforms.find(name);
     return it == S().uniforms.end() ? -1 : it->second;
   };
-  t.getAttribLocation = [](GLuint, const GLchar*) -> GLint { Count("getAttribLocation"); return -1; };
+  t.getAttribLocation = [](GLuint, const GLchar*) -> GLint {
+    Count("getAttribLocation");
+    return -1;
+  };
   t.uniform1iv = [](GLint, GLsizei n, const GLint* v) {
     Count("uniform1iv");
     S().lastCount = n;
@@ -98,8 +101,12 @@ inline ShaderGl Table() {
   t.uniform3f = [](GLint, GLfloat, GLfloat, GLfloat) { Count("uniform3f"); };
   t.uniform4f = [](GLint, GLfloat, GLfloat, GLfloat, GLfloat) { Count("uniform4f"); };
   t.uniformMatrix3fv = [](GLint, GLsizei, GLboolean, const GLfloat*) { Count("uniformMatrix3fv"); };
-  t.uniformMatrix3x4fv = [](GLint, GLsizei, GLboolean, const GLfloat*) { Count("uniformMatrix3x4fv"); };
-  t.uniformMatrix4x3fv = [](GLint, GLsizei, GLboolean, const GLfloat*) { Count("uniformMatrix4x3fv"); };
+  t.uniformMatrix3x4fv = [](GLint, GLsizei, GLboolean, const GLfloat*) {
+    Count("uniformMatrix3x4fv");
+  };
+  t.uniformMatrix4x3fv = [](GLint, GLsizei, GLboolean, const GLfloat*) {
+    Count("uniformMatrix4x3fv");
+  };
   t.uniformMatrix4fv = [](GLint, GLsizei, GLboolean, const GLfloat*) { Count("uniformMatrix4fv"); };
   t.enableClientState = [](GLenum a) {
     Count("enableClientState");

@@ -288,12 +288,12 @@ TEST_F(ShaderGlTest, EveryProgramCompilesAndLinksWithSharedSources) {
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
-// ---- Every program on a quad ----------------------------------------------------------------------
+// ---- Every program on a quad ----------------------------------------------------------------
 
 const Rgb kTex = {Byte(204), Byte(102), Byte(51)};       // the texture on unit 0
 const float kColour[4] = {0.5f, 1, 1, 1};                 // the colour array
 const Rgb kTexColour = Mul(kTex, {0.5f, 1, 1});
-constexpr float kLit = 0.2f + 0.5f;                       // ambient + one directional light, head on
+constexpr float kLit = 0.2f + 0.5f;  // ambient + one directional light, head on
 const float kFacing[3] = {0, 0, 1};
 
 struct Case {
@@ -329,6 +329,7 @@ void SkinShift() {
 
 const float kOutward[3] = {1, 0, 0};
 const float kFlash[4] = {0, 0, 1, 0.5f};
+const float kGreen[4] = {0, 1, 0, 1};
 
 std::vector<Case> Cases() {
   auto none = [](ShaderGlTest&) {};
@@ -338,6 +339,11 @@ std::vector<Case> Cases() {
   auto flatMap = [](ShaderGlTest& t) {
     t.Texture(1, {128, 128, 255, 255});
     OneLight();
+  };
+  auto flatMapSkin = [](ShaderGlTest& t) {
+    t.Texture(1, {128, 128, 255, 255});
+    OneLight();
+    SkinShift();
   };
   const Rgb lightMap = {Byte(128), 1, Byte(128)};
   auto twoTex = [](ShaderGlTest& t) { t.Texture(1, {128, 255, 128, 255}); };
@@ -368,11 +374,9 @@ std::vector<Case> Cases() {
       {"shader4", lit, Scale(kTexColour, kLit)},
       {"shader4_sk", litSkin, Scale(kTexColour, kLit), true},
       {"shader5", flatMap, Scale(kTexColour, kLit)},
-      {"shader5_sk", [](ShaderGlTest& t) { t.Texture(1, {128, 128, 255, 255}); OneLight(); SkinShift(); },
-       Scale(kTexColour, kLit), true},
+      {"shader5_sk", flatMapSkin, Scale(kTexColour, kLit), true},
       {"shader6", flatMap, Scale(kTexColour, kLit)},
-      {"shader6_sk", [](ShaderGlTest& t) { t.Texture(1, {128, 128, 255, 255}); OneLight(); SkinShift(); },
-       Scale(kTexColour, kLit), true},
+      {"shader6_sk", flatMapSkin, Scale(kTexColour, kLit), true},
       {"shader100", planes, Mul(yuv, {0.5f, 1, 1})},
       {"shader100b", planes, Scale(Mul(yuv, {0.5f, 1, 1}), y), false, true},
       {"shader101", [](ShaderGlTest& t) { t.Texture(1, {128, 128, 255, 255}); OneLight();
@@ -384,11 +388,10 @@ std::vector<Case> Cases() {
       {"shader103b", [](ShaderGlTest&) { Kernel3(); ShaderSetUniformF("uScale", 0.5f); },
        Scale(kTex, 0.5f)},
       {"shader104", [](ShaderGlTest&) { ShaderSetKernelOffsets(1, 3, kWidth, kHeight); }, kTex},
-      {"shader105", none, {(kTex[0] - 0.1f) * 1.25f, (kTex[1] - 0.1f) * 1.25f, (kTex[2] - 0.1f) * 1.25f}},
-      {"shader106", [](ShaderGlTest&) { const float g[4] = {0, 1, 0, 1}; ShaderSetExtrudeColor(0.5f, g); },
+      {"shader105", none, Scale({kTex[0] - 0.1f, kTex[1] - 0.1f, kTex[2] - 0.1f}, 1.25f)},
+      {"shader106", [](ShaderGlTest&) { ShaderSetExtrudeColor(0.5f, kGreen); },
        {0, 1, 0}, true, false, kOutward},
-      {"shader106_sk", [](ShaderGlTest&) { const float g[4] = {0, 1, 0, 1}; SkinShift();
-                                           ShaderSetExtrudeColor(0.0f, g); },
+      {"shader106_sk", [](ShaderGlTest&) { SkinShift(); ShaderSetExtrudeColor(0.0f, kGreen); },
        {0, 1, 0}, true},
       {"shader107", [](ShaderGlTest&) { Kernel3(); }, {kTex[0], kTex[0], kTex[0]}},
       {"shader108", [](ShaderGlTest&) { ShaderSetUniformF("uGlowThreshold", 0.25f);
@@ -423,7 +426,7 @@ TEST_F(ShaderGlTest, EveryProgramDrawsWhatItsSourcesPromise) {
     ShaderGetInputs()->mainColourTexture = tex;
     ShaderGetInputs()->inBlack = 0.1f;
     ShaderGetInputs()->inWhite = 0.9f;
-    std::vector<Vertex> quad = c.skinned ? Quad(-1, 0, c.colour, c.normal) : Quad(-1, 1, c.colour, c.normal);
+    std::vector<Vertex> quad = Quad(-1, c.skinned ? 0 : 1, c.colour, c.normal);
     Point(quad);
     ShaderUse(program, nullptr, &ds, 0);
     c.setup(*this);

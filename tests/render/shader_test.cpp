@@ -69,7 +69,8 @@ TEST_F(ShaderTest, PreludeHoldsEveryRenderOptionInOrder) {
   EXPECT_EQ(p.size(), size_t(SHADER_PRELUDE_LENGTH));
   EXPECT_EQ(p.rfind("#define USE_NOISE_FILTER 0\n", 0), 0u);
   EXPECT_EQ(p.substr(p.size() - 27), "#define GLOW_BEFORE_BLUR 1\n");
-  EXPECT_NE(p.find("#define SHADMAP_TEX_RES 2048\n#define SHADMAP_WIDTH 2048\n"), std::string::npos);
+  EXPECT_NE(p.find("#define SHADMAP_TEX_RES 2048\n#define SHADMAP_WIDTH 2048\n"),
+            std::string::npos);
   EXPECT_EQ(std::count(p.begin(), p.end(), '\n'), SHADER_RENDER_OPTIONS);
   ShaderBuildPrelude();  // rebuilt, not appended
   EXPECT_EQ(strlen(ShaderPrelude()), size_t(SHADER_PRELUDE_LENGTH));
@@ -150,7 +151,8 @@ TEST_F(ShaderTest, LongSourceNamesKeepWholePaths) {
   const std::string stem(100, 'n');
   File(stem + "1.vert", "void main() {}\n");
   File(stem + "2.vert", "void main() {}\n");
-  File("long.shader", "Name: long\nVertShader: " + stem + "1.vert\nVertShader: " + stem + "2.vert\n");
+  File("long.shader",
+       "Name: long\nVertShader: " + stem + "1.vert\nVertShader: " + stem + "2.vert\n");
   ASSERT_EQ(ShaderLoadProgram(nullptr, "long"), 0);
   EXPECT_EQ(Sources(), 2);
   Res* r = ShaderFindSource(SHADER_VERTEX, ("/q7/ordwyndata/eshaders/" + stem + "2.vert").c_str());
@@ -186,16 +188,19 @@ TEST_F(ShaderTest, FailuresReturnTheirCodeLogAndKeepTheSourcesMadeBefore) {
   File("ok.vert", "void main() {}\n");
   File("bad.frag", "#error no\n");
   S().uniforms = {{"uA", 1}};
+  const std::string ok = "Name: f\nVertShader: ok.vert\n";
   const Fault cases[] = {
       {"no description", "", Q7_ERR_OPEN, 0},
       {"no Name: line", " Name: f\nVertShader: ok.vert\n", SHADER_ERR_NO_NAME, 0},
       {"missing source", "Name: f\nVertShader: ok.vert\nFragShader: none.frag\n", Q7_ERR_OPEN, 1},
-      {"compile failure", "Name: f\nVertShader: ok.vert\nFragShader: bad.frag\n", SHADER_ERR_BUILD, 1},
-      {"vec2 uniform", "Name: f\nVertShader: ok.vert\nUniformData: vec2 uA 1\n", SHADER_ERR_BUILD, 1},
-      {"uniform word missing", "Name: f\nVertShader: ok.vert\nUniformData: int uA\n", SHADER_ERR_BUILD, 1},
-      {"attribute index missing", "Name: f\nVertShader: ok.vert\nVertData: aX\n", SHADER_ERR_BUILD, 1},
-      {"absolute source", "Name: f\nVertShader: /q7/ordwyndata/eshaders/ok.vert\n", SHADER_ERR_BAD_NAME, 0},
-      {"source above the folder", "Name: f\nVertShader: ../eshaders/ok.vert\n", SHADER_ERR_BAD_NAME, 0},
+      {"compile failure", ok + "FragShader: bad.frag\n", SHADER_ERR_BUILD, 1},
+      {"vec2 uniform", ok + "UniformData: vec2 uA 1\n", SHADER_ERR_BUILD, 1},
+      {"uniform word missing", ok + "UniformData: int uA\n", SHADER_ERR_BUILD, 1},
+      {"attribute index missing", ok + "VertData: aX\n", SHADER_ERR_BUILD, 1},
+      {"absolute source", "Name: f\nVertShader: /q7/ordwyndata/eshaders/ok.vert\n",
+       SHADER_ERR_BAD_NAME, 0},
+      {"source above the folder", "Name: f\nVertShader: ../eshaders/ok.vert\n",
+       SHADER_ERR_BAD_NAME, 0},
       {"inner ..", "Name: f\nFragShader: x/../../ok.vert\n", SHADER_ERR_BAD_NAME, 0},
   };
   for (const Fault& c : cases) {
@@ -210,7 +215,8 @@ TEST_F(ShaderTest, FailuresReturnTheirCodeLogAndKeepTheSourcesMadeBefore) {
     EXPECT_EQ(out, reinterpret_cast<Res*>(1));
     EXPECT_EQ(Sources(), c.keptSources);
     EXPECT_EQ(ResFind(nullptr, "f", RES_SHADERPROGRAM, nullptr), nullptr);
-    EXPECT_NE(Log().find("Failed to load shader: f (ec=" + std::to_string(c.code)), std::string::npos);
+    std::string line = "Failed to load shader: f (ec=" + std::to_string(c.code) + ", shdr=";
+    EXPECT_NE(Log().find(line), std::string::npos);
   }
   // A link failure deletes the program object it made.
   File("f.shader", "Name: f\nVertShader: ok.vert\n");
@@ -235,7 +241,8 @@ TEST_F(ShaderTest, InitAllLoadsTheListAndGoesOnPastFailures) {
   Res* group = ResFind(nullptr, kShaderProgramGroup, RES_GROUP, nullptr);
   ASSERT_NE(group, nullptr);
   EXPECT_EQ(ObjGetParent(&ShaderSlotProgram(SHADER_ROW_0)->lnk), &group->lnk);
-  EXPECT_EQ(ShaderGetProgramHandle("shader105"), int(ShaderPayload(ShaderSlotProgram(SHADER_ROW_105))->glProgram));
+  GLuint cc = ShaderPayload(ShaderSlotProgram(SHADER_ROW_105))->glProgram;
+  EXPECT_EQ(ShaderGetProgramHandle("shader105"), int(cc));
   EXPECT_EQ(ShaderGetProgramHandle("shader1"), -1);
   EXPECT_EQ(Sources(), 1);
 }
@@ -427,7 +434,7 @@ TEST_F(ShaderTest, ShadowSwitchOfTheUnusedCallbacks) {
   EXPECT_EQ(S().ints, std::vector<GLint>{0});
 }
 
-// ---- Vertex arrays and the bind callbacks --------------------------------------------------------
+// ---- Vertex arrays and the bind callbacks -------------------------------------------------
 
 TEST_F(ShaderTest, ArraysFollowTheMaskAndLeaveUnitZeroClientActive) {
   DrawDisableArrays(0, nullptr);  // every one of the 19
