@@ -105,6 +105,7 @@ void GameDisplayFrame() {
   ObjExecAll();
   PresentFrame();
   ProcSchedule();
+  NBLoadFrame(SysTimeMs, NBLOAD_FRAME_BUDGET_MS);
   ObjPreFrame();
   ObjSweep();
   ResFlushUnloaded();

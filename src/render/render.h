@@ -6,7 +6,8 @@
 #include "objects/obj.h"
 
 int VidInit();
-// Installs the render lists into the object layer's hooks. 0.
+// Installs the render lists into the object layer's hooks and the resource fix-ups and release
+// steps into the resource tree (render/res_fixup.h). 0.
 int DrawInit();
 int FontInit();
 int FontReset(int arg);
