@@ -15,6 +15,7 @@
 #include "objects/objects.h"
 #include "render/draw_state.h"
 #include "render/fake_gl.h"
+#include "render/res_fixup.h"
 #include "render/shader.h"
 #include "support/testroot.h"
 
@@ -368,6 +369,36 @@ TEST_F(ShaderTest, ShadowIntensityIsSentOnAChangeOfValueOrProgram) {
   other.lnk.type = N2_OBJ;
   other.lnk.sub = OBJ_CAM;
   EXPECT_EQ(ShaderUniformShadow(q, &other, &ds, 0), -1);
+}
+
+// A program record freed by the tree while current would otherwise be unbound through freed
+// memory by the next ShaderUse (the sanitizer build sees it).
+TEST_F(ShaderTest, AReleasedProgramIsForgottenByTheCurrentProgramCachesAndLoadList) {
+  ResFixupInstall();
+  static std::vector<uint32_t> deleted;
+  deleted.clear();
+  const ResGlHooks gl = {.deleteProgram = [](uint32_t name) { deleted.push_back(name); }};
+  ResSetGlHooks(&gl);
+  S().uniforms = {{"uShadIntensity", 1}};
+  Res* p = Current("shader3", 7);
+  ShaderLoadSlots()[SHADER_ROW_3].program = p;
+  ObjDisp plain = MakeDisp();
+  ShaderUniformShadow(p, &plain.h.o, &ds, 0);
+  ShaderSetLightCounts(p, nullptr, &ds, 0);
+  ResMarkUnload(p);
+  ResFlushUnloaded();
+  EXPECT_EQ(deleted, (std::vector<uint32_t>{7}));
+  EXPECT_EQ(ShaderCurrent(), nullptr);
+  EXPECT_EQ(ShaderSlotProgram(SHADER_ROW_3), nullptr);
+  ShaderUse(nullptr, nullptr, &ds, 0);
+  EXPECT_EQ(S().N("disableClientState"), 3 + 8);  // every array once: nothing was unbound
+  // A new record, wherever it lies, is served afresh.
+  Res* q = Current("shader3", 8);
+  ShaderUniformShadow(q, &plain.h.o, &ds, 0);
+  ShaderSetLightCounts(q, nullptr, &ds, 0);
+  EXPECT_EQ(S().floats, (std::vector<GLfloat>{0.5f, 0.5f}));
+  ResSetGlHooks(nullptr);
+  ResSetHooks(nullptr);
 }
 
 TEST_F(ShaderTest, LightCountsAreSentOnlyWhenTheyChange) {
