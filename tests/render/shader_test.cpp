@@ -488,6 +488,39 @@ TEST_F(ShaderTest, ArraysFollowTheMaskAndLeaveUnitZeroClientActive) {
   EXPECT_EQ(S().order.size(), 3u + 2 + 2);
 }
 
+// Each row's bind enables its arrays and shade model, and its unbind takes away all it enabled.
+TEST_F(ShaderTest, EveryRowBindsItsArraysAndUnbindsThemAgain) {
+  constexpr GLenum F = GL_FLAT, M = GL_SMOOTH, KEEP = 0;
+  const struct {
+    int32_t arrays;
+    GLenum shade;
+  } rows[SHADER_PROGRAMS] = {
+      {0x1, F},      {0x18001, F},  {0x3, M},      {0x18003, M},  {0xB, M},      {0x1800B, M},
+      {0xB, M},      {0x1800B, M},  {0x1B, M},     {0x1801B, M},  {0xF, M},      {0x1800F, M},
+      {0xF, M},      {0x1800F, M},  {0x100F, M},   {0x1900F, M},  {0x100F, M},   {0x1900F, M},
+      {0xB, M},      {0xB, KEEP},   {0x100F, M},   {0xB, M},      {0xB, M},      {0xB, M},
+      {0xB, M},      {0xB, M},      {0x5, M},      {0x18005, M},  {0xB, M},      {0xB, M},
+      {0x3, M},      {0xB, M},      {0xB, M},      {0xB, M},      {0xB, M},      {0xF, M},
+      {0xF, M},
+  };
+  for (int i = 0; i < SHADER_PROGRAMS; i++) {
+    const char* name = ShaderProgramDefs()[i].name;
+    SCOPED_TRACE(name);
+    Res* r = nullptr;
+    ASSERT_EQ(ShaderAddProgram(&r, name, "", GLuint(100 + i)), 0);
+    ds.arrays = 0;
+    S().shade = KEEP;
+    ShaderUse(r, nullptr, &ds, 0);
+    EXPECT_EQ(S().program, GLuint(100 + i));
+    EXPECT_EQ(ds.arrays, rows[i].arrays);
+    EXPECT_EQ(S().shade, rows[i].shade);
+    EXPECT_EQ(S().clientActive, GLenum(GL_TEXTURE0));
+    ShaderPayload(r)->unbind(r, nullptr, &ds, 0);
+    EXPECT_EQ(ds.arrays, 0);
+    ShaderResetCurrent();
+  }
+}
+
 TEST_F(ShaderTest, BindCallbacksSetArraysShadeAndTheirEffectState) {
   S().uniforms = {{"uTime", 1}, {"uInBlack", 2}, {"uInRangeInv", 3}};
   Res* sk = nullptr;
