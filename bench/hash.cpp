@@ -16,9 +16,14 @@
 //
 // BM_FindRatio times ours and the peer over the same keys once each per iteration, alternating,
 // and reports ratio = our best pass / the peer's best pass (the best pass is the one least
-// disturbed by other work on the machine), with the mean times and their ratio beside it.
+// disturbed by other work on the machine), pair_ratio = the median over iterations of our pass /
+// the peer's pass beside it (what a disturbance of one pass does not move), and the mean times
+// and their ratio. There ours has the bucket count the peer took (a prime), so a look-up of ours
+// reduces its hash by the multiply-based remainder; BM_HashIntFind and BM_HashNameFind time it at
+// the power-of-two counts asked for, where it reduces by a mask.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -134,26 +139,36 @@ void FillPeer(PeerNames* m, int buckets) {
   for (const auto& k : NameKeys()) (*m)[k] = {m, 0};
 }
 
+// Every find hands its data pointer to Keep, which needs the pointer's value in a register, so
+// both tables load what a caller gets. benchmark::DoNotOptimize accepts a memory operand: on
+// m.find(k)->second.data (or on a copy GCC traces back to it) it passes the field's address, and
+// the peer then never loaded the data pointer that our table's finds return.
+inline void Keep(void* data) { asm volatile("" : : "r"(data) : "memory"); }
+
+void* PeerGet(const PeerInts& m, uint32_t k) { return m.find(k)->second.data; }
+void* PeerGet(const PeerNames& m, const char* name) {
+  return m.find(std::string_view(name))->second.data;
+}
+
 // shuffled false: the keys in insertion order.
 void FindAllInts(const HashTable* t, bool shuffled = true) {
   for (uint32_t k : shuffled ? IntFindKeys() : IntKeys())
-    benchmark::DoNotOptimize(HashGetInt(t, k, nullptr));
+    Keep(HashGetInt(t, k, nullptr));
 }
 
 void FindAllNames(const HashTable* t, bool shuffled = true) {
   for (const auto& k : shuffled ? NameFindKeys() : NameKeys())
-    benchmark::DoNotOptimize(HashGetName(t, k.c_str(), nullptr));
+    Keep(HashGetName(t, k.c_str(), nullptr));
 }
 
 void FindAllPeer(const PeerInts& m, bool shuffled = true) {
-  for (uint32_t k : shuffled ? IntFindKeys() : IntKeys())
-    benchmark::DoNotOptimize(m.find(k)->second.data);
+  for (uint32_t k : shuffled ? IntFindKeys() : IntKeys()) Keep(PeerGet(m, k));
 }
 
 // Through C strings, as the engine's callers hold them.
 void FindAllPeer(const PeerNames& m, bool shuffled = true) {
   for (const auto& k : shuffled ? NameFindKeys() : NameKeys())
-    benchmark::DoNotOptimize(m.find(std::string_view(k.c_str()))->second.data);
+    Keep(PeerGet(m, k.c_str()));
 }
 
 void BM_HashIntInsert(benchmark::State& state) {
@@ -227,17 +242,19 @@ void BM_PeerNameFind(benchmark::State& state) {
 }
 
 // Both filled key by key in turn, so their entries come from the same heap in the same pattern
-// whatever earlier runs left in it.
+// whatever earlier runs left in it. The peer rounds the count asked of it up to a prime (257,
+// 136607), so ours takes the count the peer took: the same buckets and the same load factor.
 void FillBoth(HashTable* t, PeerInts* ints, PeerNames* strs, int buckets) {
-  HashInit(t, buckets, nullptr, nullptr);
   if (ints) {
     ShapeLike(ints, buckets);
+    HashInit(t, int(ints->bucket_count()), nullptr, nullptr);
     for (uint32_t k : IntKeys()) {
       HashSetInt(t, k, t, 0);
       (*ints)[k] = {t, 0};
     }
   } else {
     ShapeLike(strs, buckets);
+    HashInit(t, int(strs->bucket_count()), nullptr, nullptr);
     for (const auto& k : NameKeys()) {
       HashSetName(t, k.c_str(), t, 0);
       (*strs)[k] = {t, 0};
@@ -245,9 +262,10 @@ void FillBoth(HashTable* t, PeerInts* ints, PeerNames* strs, int buckets) {
   }
 }
 
-// range(0): 0 integer keys, 1 name keys; range(1): buckets; range(2): 1 shuffled order, 0 the
-// insertion order (kept for comparison: see the note at the top). Ours and the peer alternate
-// within each iteration, so a change of machine load falls on both.
+// range(0): 0 integer keys, 1 name keys; range(1): the bucket count asked of the peer; range(2):
+// 1 shuffled order, 0 the insertion order (kept for comparison: see the note at the top). Ours
+// and the peer alternate, so a change of machine load falls on both, and each pass follows a
+// pass of the other (two passes of one table back to back would find it warmer in the caches).
 void BM_FindRatio(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   bool names = state.range(0) == 1;
@@ -257,27 +275,37 @@ void BM_FindRatio(benchmark::State& state) {
   PeerInts ints;
   PeerNames strs;
   FillBoth(&t, names ? nullptr : &ints, names ? &strs : nullptr, buckets);
-  double oursNs = 0, peerNs = 0, oursBest = 0, peerBest = 0;
-  for (auto _ : state) {
+  auto timeOurs = [&] {
     auto t0 = Clock::now();
     names ? FindAllNames(&t, shuffled) : FindAllInts(&t, shuffled);
-    auto t1 = Clock::now();
+    return std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+  };
+  auto timePeer = [&] {
+    auto t0 = Clock::now();
     names ? FindAllPeer(strs, shuffled) : FindAllPeer(ints, shuffled);
-    auto t2 = Clock::now();
-    double ours = std::chrono::duration<double, std::nano>(t1 - t0).count();
-    double peer = std::chrono::duration<double, std::nano>(t2 - t1).count();
+    return std::chrono::duration<double, std::nano>(Clock::now() - t0).count();
+  };
+  double oursNs = 0, peerNs = 0, oursBest = 0, peerBest = 0;
+  std::vector<double> pairRatios;
+  for (auto _ : state) {
+    double ours = timeOurs();
+    double peer = timePeer();
     oursNs += ours;
     peerNs += peer;
     if (oursBest == 0 || ours < oursBest) oursBest = ours;
     if (peerBest == 0 || peer < peerBest) peerBest = peer;
+    pairRatios.push_back(ours / peer);
   }
   double finds = double(kKeys) * double(state.iterations());
   state.counters["ours_ns"] = oursNs / finds;
   state.counters["peer_ns"] = peerNs / finds;
   state.counters["ratio"] = peerBest > 0 ? oursBest / peerBest : 0;
   state.counters["mean_ratio"] = peerNs > 0 ? oursNs / peerNs : 0;
+  std::sort(pairRatios.begin(), pairRatios.end());
+  state.counters["pair_ratio"] = pairRatios.empty() ? 0 : pairRatios[pairRatios.size() / 2];
   if (names) NoteShape(state, strs);
   else NoteShape(state, ints);
+  state.counters["our_buckets"] = double(t.bucketCount);
   HashFree(&t);
 }
 

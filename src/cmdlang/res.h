@@ -49,13 +49,18 @@ enum : uint16_t {
 
 // Results of the tree and its tables, and its LOCKUP codes.
 enum ResResult : int {
+  RES_ALREADY_MARKED = 9000,  // ResMarkUnload: marked before; not an error
   RES_ERR_NOT_FOUND = -1,   // null argument, no such record, or no table for the type
   RES_ERR_NAME_TAKEN = -2,  // ResRegister: the name (program name, image id) is another record's
+  RES_ERR_NEXT_LINK = -3,   // kill: the record's next neighbour does not point back to it
+  RES_ERR_PREV_LINK = -4,   // ... or its previous neighbour
   RES_ERR_TABLES = -1,      // the lookup tables cannot be made
 };
 enum ResLockup : int {
   RES_ERR_BAD_PROGRAM_ENTRY = -9199,  // the program table holds something that is no resource
   RES_LOCKUP_NO_MEMORY = 1063,        // ResAlloc
+  RES_LOCKUP_KILL_TREE = 1078,        // kill: ".t=" with a tree that has no kinds
+  RES_LOCKUP_KILL_BAD_TREE = -1,      // kill: a tree it cannot search
 };
 
 enum {
@@ -101,13 +106,41 @@ int ResUnregister(Res* res);
 // Frees a record now: its children, its separately allocated data, and the record itself unless
 // it lies in a loaded block. The caller has unlinked it. Per-type release hooks run first.
 void ResFree(Res* res);
-// Unlinks and frees every member of a list.
+// Unlinks and frees every member of a list, children first.
 void ResFreeList(N2* head);
-// Marks a record and its children for unload and takes them out of the lookup tables; the flush
-// frees them. 0, or RES_ERR_NOT_FOUND for null.
+
+// ---- Unloading ------------------------------------------------------------------------------
+// Unloading never frees at once: records are marked (RESF_UNLOAD), taken out of the lookup
+// tables, and freed by the per-frame flush once no object uses them any more.
+
+// Marks a record and its subtree (members not yet marked). 0; RES_ALREADY_MARKED; RES_ERR_NOT_FOUND
+// for a null node or one that is no resource.
 int ResMarkUnload(Res* res);
-// Moves marked records of the root list to the release list and frees the release list. The count.
+// Marks every record tagged (c0, c1), down to four levels below the top, and kills the objects
+// whose resources carry that tag.
+int ResUnloadByTag(char c0, char c1);
+// Top-level groups of exactly that name (case-sensitive): their users killed, then marked. 0.
+int ResUnloadGroup(const char* name);
+int ResUnloadGroupTagged(const char* name, char c0, char c1);
+// level >= 0: top-level records of that level (bits 4-5 = level & 3) without RESF_KEEP; -1: every
+// top-level record with a level and without RESF_KEEP, and likewise the children of "Programs".
+// Other negative levels do nothing. 0.
+int ResUnloadLevel(int level);
+// Members of type `type` in the list from start (null: the top level) are marked with their
+// subtrees; with recursive, members of other types are searched through at any depth. 0.
+int ResUnloadByType(N2* start, int type, int recursive);
+// Kills the objects that use res (a camera's reference is cleared instead); with recursive, also
+// those that use any record below it.
+int ResKillUsers(Res* res, int recursive);
+int ResKillUsersTree(Res* res);
+// The per-frame step: frees the marked records (at any depth, each with its subtree) except those
+// an object still uses or whose text is running: those users are killed, and the records wait for
+// the next flush. The number of records moved to the release list.
 int ResFlushUnloaded();
+// Sets (clears) DISPF_HIDDEN on every display object of the world whose display resource carries
+// the tag. 0.
+int ResHideTagged(const char tag[2]);
+int ResUnhideTagged(const char tag[2]);
 
 // Release of what a record holds outside itself, per type (shaders, programs, videos ...).
 typedef void (*ResReleaseFn)(Res* res);
@@ -147,6 +180,14 @@ int ResCheckShaderData(const char* shader, Res* geometry);
 void ResPushLoadTag(char c0, char c1);  // one level deep
 void ResPopLoadTag();
 void ResGetLoadTag(char out[2]);
+// The load tag state, saved and restored whole around a record (so a tag an enclosing
+// ResPushLoadTag saved is never overwritten).
+struct ResTagState {
+  char tag[2];
+  char saved[2];
+};
+void ResGetTagState(ResTagState* out);
+void ResSetTagState(const ResTagState* in);
 
 // ---- Type names -----------------------------------------------------------------------------
 

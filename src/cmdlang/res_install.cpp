@@ -1,12 +1,22 @@
 // Hands the resource tree and the command language to the layers below that need them: the
 // object layer finds sequences and shaders, makes and finds records and runs command text
-// through them, the state machines make, register and unload their records in the tree. The
-// command words reach the object layer's animation control through their own hooks.
+// through them, the state machines make, register, unload and load their records in the tree.
+// The command words reach the object layer's animation control through their own hooks. Also
+// the tree's own release steps of the types whose payload lives in the layers below, the
+// command language's fix-ups, and the resource words of the dispatcher's table.
 #include "cmdlang/res.h"
+#include "cmdlang/res_load.h"
 #include "cmdlang/resp.h"
+#include "core/base/hash.h"
 #include "objects/control.h"
 #include "objects/obj.h"
 #include "objects/sm.h"
+#include "objects/smact.h"
+#include "objects/util.h"
+
+int respResTag(RespCtx* ctx, Res* source);
+int respKill(RespCtx* ctx, Res* source);
+void ResInstallCmdFixups();
 
 namespace {
 
@@ -18,6 +28,24 @@ void KeepFolders(Res* machines, Res* programs) {
   ResGetState()->smFolder = machines;
   ResGetState()->programsFolder = programs;
 }
+
+// A freed skeleton may be the payload a cached joint look-up remembers.
+void ReleaseSkeleton(Res*) { SkelJointCacheClear(); }
+
+void ReleaseMachine(Res* res) {
+  if (SM_Machine* m = SmResMachine(res)) sm_machine_clear(m);
+}
+
+void ReleaseLookupHash(Res* res) {
+  if (res->data) HashFree(static_cast<HashTable*>(res->data));
+}
+
+int LoadGroupByName(const char* name) {
+  Res* group = nullptr;
+  return ResLoadGroup(&group, name);
+}
+
+enum { RW_KILL = 32, RW_LOAD = 39, RW_RESTAG = 104 };
 
 }  // namespace
 
@@ -45,9 +73,20 @@ void ResInstallHooks() {
       .markUnload = ResMarkUnload,
       .find = FindByNameType,
       .setFolders = KeepFolders,
+      .loadGroup = ResLoadGroup,
   };
   SmSetResHooks(&sm);
+  ResSetReleaseHook(RES_SKELETON, ReleaseSkeleton);
+  ResSetReleaseHook(RES_STATEMACHINE, ReleaseMachine);
   ResSetReleaseHook(RES_PROGRAM, SmReleaseProgramRes);
+  ResSetReleaseHook(RES_LOOKUP_HASH, ReleaseLookupHash);
+  ResInstallCmdFixups();
+  respSetHandler(RW_KILL, respKill);
+  respSetHandler(RW_LOAD, respLoad);
+  respSetHandler(RW_RESTAG, respResTag);
+  const SmActionHooks act = {
+      .resLoadGroup = LoadGroupByName, .runCF = resRunCF, .findKeyValue = respFindKeyValue};
+  SmSetActionHooks(&act);
   const RespHooks resp = {.aniControl = ObjAniControl};
   respSetHooks(&resp);
 }

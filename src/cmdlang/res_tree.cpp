@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cmdlang/res.h"
+#include "cmdlang/res_load.h"
 #include "cmdlang/resp.h"
 #include "core/base/hash.h"
 #include "core/mem.h"
@@ -49,18 +50,17 @@ HashTable* NameTable(int type) {
 
 bool IsImage(const Res* r) { return r->lnk.sub == RES_IMAGE || r->lnk.sub == RES_MIPMAPIMG; }
 
+static_assert(offsetof(ImageData, imageId) == 8 && offsetof(ImageData, texture) == 12);
+static_assert(offsetof(MipMapData, imageId) == 136 && offsetof(MipMapData, texture) == 140);
+
 int ImageIdOf(const Res* r) {
-  const uint8_t* d = static_cast<const uint8_t*>(r->data);
-  int32_t id;
-  memcpy(&id, d + (r->lnk.sub == RES_IMAGE ? 8 : 136), 4);
-  return id;
+  return r->lnk.sub == RES_IMAGE ? int(static_cast<const ImageData*>(r->data)->imageId)
+                                 : int(static_cast<const MipMapData*>(r->data)->imageId);
 }
 
 uint32_t TextureOf(const Res* r) {
-  const uint8_t* d = static_cast<const uint8_t*>(r->data);
-  uint32_t t;
-  memcpy(&t, d + (r->lnk.sub == RES_IMAGE ? 12 : 140), 4);
-  return t;
+  return r->lnk.sub == RES_IMAGE ? static_cast<const ImageData*>(r->data)->texture
+                                 : static_cast<const MipMapData*>(r->data)->texture;
 }
 
 // The program name a type-25 record is entered under, or null.
@@ -69,15 +69,6 @@ const char* ProgramName(const Res* r) {
 }
 
 void* Block(Res* r) { return ResHasKids(r) ? static_cast<void*>(ResKids(r)) : r; }
-
-void MarkTree(Res* r) {
-  r->lnk.flags |= RESF_UNLOAD;
-  ResUnregister(r);
-  if (!ResHasKids(r)) return;
-  N2* head = ResKids(r);
-  for (N2* n = head->next; n != head; n = n->next)
-    if (ResIsRes(n)) MarkTree(reinterpret_cast<Res*>(n));
-}
 
 }  // namespace
 
@@ -213,6 +204,10 @@ void ResSetReleaseHook(int type, ResReleaseFn fn) {
   if (type >= 0 && type < RES_TYPE_COUNT) gRelease[type] = fn;
 }
 
+ResReleaseFn ResGetReleaseHook(int type) {
+  return (type >= 0 && type < RES_TYPE_COUNT) ? gRelease[type] : nullptr;
+}
+
 void ResFree(Res* res) {
   if (!res) return;
   if (ResHasKids(res)) ResFreeList(ResKids(res));
@@ -224,38 +219,6 @@ void ResFree(Res* res) {
     res->data = nullptr;
   }
   if (!(res->dataFlags & RESD_IN_BLOCK)) MemFree(Block(res));
-}
-
-void ResFreeList(N2* head) {
-  if (!head || !head->next) return;
-  while (!NodeListIsEmpty(head)) {
-    N2* n = NodeListTakeFirst(head);
-    if (ResIsRes(n)) ResFree(reinterpret_cast<Res*>(n));
-  }
-}
-
-int ResMarkUnload(Res* res) {
-  if (!res) return RES_ERR_NOT_FOUND;
-  MarkTree(res);
-  gRes.unloadPending = 1;
-  return 0;
-}
-
-int ResFlushUnloaded() {
-  if (!gRes.unloadPending || !gRes.root.next) return 0;
-  gRes.unloadPending = 0;
-  int count = 0;
-  for (N2* n = gRes.root.next; n != &gRes.root;) {
-    N2* next = n->next;
-    if (n->flags & RESF_UNLOAD) {
-      NodeListUnlink(n);
-      NodeListAppend(&gRes.release, n);
-      count++;
-    }
-    n = next;
-  }
-  ResFreeList(&gRes.release);
-  return count;
 }
 
 // ---- Searches ------------------------------------------------------------------------------------
@@ -380,6 +343,15 @@ void ResPushLoadTag(char c0, char c1) {
 void ResPopLoadTag() { memcpy(gRes.tag, gRes.savedTag, 2); }
 void ResGetLoadTag(char out[2]) { memcpy(out, gRes.tag, 2); }
 
+void ResGetTagState(ResTagState* out) {
+  memcpy(out->tag, gRes.tag, 2);
+  memcpy(out->saved, gRes.savedTag, 2);
+}
+void ResSetTagState(const ResTagState* in) {
+  memcpy(gRes.tag, in->tag, 2);
+  memcpy(gRes.savedTag, in->saved, 2);
+}
+
 // ---- Lifecycle -----------------------------------------------------------------------------------
 
 namespace {
@@ -457,6 +429,7 @@ int ResTreeInit(int) {
 }
 
 int ResTreeClose() {
+  ResGetHooks()->renderRelease();
   if (gRes.treeReady) {
     gRes.treeReady = 0;
     ResFreeAll();

@@ -220,6 +220,9 @@ int respExecStringEx(Obj* owner, RespCell* results, RespCell* params, const char
 // labels. Result as respExecString.
 int respExecObjString(Obj* seqObj, Res* sequence, const char* text);
 int respDispatch(int code, RespCtx* ctx, Res* source);
+// Whether a run in progress (this one or one it is nested in) has this source record: the
+// resource flush keeps such records until the next flush.
+bool respIsRunning(const Res* record);
 
 typedef int (*RespHandler)(RespCtx* ctx, Res* source);
 // Handlers of later packages join the table here; null returns the word to the unknown path.

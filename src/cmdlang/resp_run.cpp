@@ -14,6 +14,7 @@ RespHandler gHandlers[RESP_WORD_COUNT];
 bool gHandlersReady;
 int gStrict;
 int gNesting;  // runs inside one another right now
+Res* gRunSources[RESP_MAX_NESTING];  // the source record of each of them, outermost first
 
 void FillHandlers() {
   gHandlersReady = true;
@@ -244,11 +245,17 @@ int respRunTextFrom(Res* source, const char* text, const char** stop) {
     if (stop) *stop = ctx.pos;
     return RESP_ERR_NESTING;
   }
-  gNesting++;
+  gRunSources[gNesting++] = source;
   int r = RunLoop(&ctx, source);
-  gNesting--;
+  gRunSources[--gNesting] = nullptr;
   if (stop) *stop = ctx.pos;
   return r;
+}
+
+bool respIsRunning(const Res* record) {
+  for (int i = 0; i < gNesting; i++)
+    if (record && gRunSources[i] == record) return true;
+  return false;
 }
 
 int respRunText(Res* source, const char* text) { return respRunTextFrom(source, text, nullptr); }

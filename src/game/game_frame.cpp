@@ -95,6 +95,7 @@ void GameDisplayFrame() {
   ObjExecAll();
   DrawFrame();
   ProcSchedule();
+  NBLoadFrame(SysTimeMs, NBLOAD_FRAME_BUDGET_MS);
   ObjPreFrame();
   ObjSweep();
   ResFlushUnloaded();

@@ -86,12 +86,13 @@ struct GameStartStep {
 };
 
 // The engine's part of the start, in its order: the resource tree, the world and the processes'
-// time base, the state machines, the world's standing objects.
+// time base, the resources' start (the compiled-in image, the state machines, the shader
+// programs), the world's standing objects.
 static const GameStartStep kEngineSteps[] = {
     {"ResTreeInit", StartResourceTree},
     {"ObjWorldReset", StartWorld},
     {"ProcControl", StartTimeBase},
-    {"SmInit", SmInit},
+    {"ResStartup", ResStartup},
     {"ObjWorldSetup", ObjWorldSetup},
 };
 

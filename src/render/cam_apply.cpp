@@ -49,7 +49,7 @@ void CamToView(const ObjCam* cam, const float* p, float* out) {
   out[0] = x, out[1] = y, out[2] = z;
 }
 
-void CamApply(const ObjCam* cam, DrawState* ds) {
+void CamApply(ObjCam* cam, DrawState* ds) {
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glMultMatrixf(cam->projection);

@@ -6,50 +6,15 @@
 #include <cstdint>
 
 #include "objects/obj.h"
+#include "render/draw_state.h"
 
 struct PartBatch;
 struct PartEmitter;
 struct RenderList;
 struct RenderListEntry;
 
-// ---- Draw state -----------------------------------------------------------------------------------
-// Made zeroed on DrawFrame's stack every frame and handed to every draw operation, to ShaderUse and
-// to the program callbacks. It caches GL state so that draw routines skip redundant calls.
-
-enum : uint16_t {
-  DRAWF_AMBIENT = 0x1,      // the lights met an ambient light
-  DRAWF_ORTHO = 0x40,       // the current camera is orthographic
-  DRAWF_TWO_SIDED = 0x400,  // a draw routine switched face culling off for a double-sided object
-};
-
-enum { DRAW_LIGHT_SLOTS = 8 };
-
-struct DrawState {
-  int32_t reset0;
-  uint16_t reset1;
-  uint16_t flags;  // DRAWF_*
-  uint16_t pass;   // the camera pass: CamApply adds 1; fog is drawn only in pass 1
-  int32_t lightGroup;  // the light group loaded, -1 none
-  const ObjCam* camera;  // the camera CamApply loaded last
-  int32_t reset2;
-  // Lights.
-  float shadowVector[3];
-  uint32_t lightMask;  // bit k: GL_LIGHT0 + k enabled
-  uint8_t lightKind[DRAW_LIGHT_SLOTS];
-  uint8_t lightOwner[DRAW_LIGHT_SLOTS];
-  float ambient[3];
-  // Material, blending and the fixed-function state as last set.
-  float shininess;
-  int32_t blendOn;
-  int32_t colourMaterial;
-  uint32_t boundTexture;  // unit 0 as last bound; kept equal to texture0
-  int32_t textureEnable, alphaTest, lighting;
-  uint32_t shadeModel, textureEnvMode, alphaFunc;
-  uint8_t colour[4];
-  int32_t arrays;    // the vertex arrays enabled (DrawEnableArrays)
-  uint8_t fogState;  // the fog flag of the last display object drawn
-  uint32_t texture0, texture1, texture2;
-};
+// The draw state (render/draw_state.h) is made zeroed on DrawFrame's stack every frame and handed
+// to every draw operation, to ShaderUse and to the program callbacks.
 
 // ---- Render state defaults, fog and GL errors -------------------------------------------------------
 
@@ -96,7 +61,7 @@ int DrawListCompareDepthPass(const RenderListEntry* a, const RenderListEntry* b)
 
 // Loads the camera's projection and view into GL, draws the camera gizmos when the display flags
 // ask for them, counts the pass and remembers the camera.
-void CamApply(const ObjCam* cam, DrawState* ds);
+void CamApply(ObjCam* cam, DrawState* ds);
 // 0 when the sphere may be visible, -1 when it lies wholly outside the frustum; outView (when
 // given) receives the centre in view space either way.
 int CamCullSphere(const ObjCam* cam, const float* centre, float radius, float* outView);

@@ -47,7 +47,7 @@ void FlushParticles(Pass* p) {
 
 // What is neither a display object nor an emitter is drawn in the fixed pipeline, unblended.
 void FixedPipeline(DrawState* ds) {
-  if (VidGetState()->currentProgram) ShaderUse(nullptr, 0, ds, 0);
+  if (ShaderCurrent()) ShaderUse(nullptr, nullptr, ds, 0);
   if (!ds->blendOn) return;
   ds->blendOn = 0;
   glDisable(GL_ALPHA_TEST);
@@ -72,18 +72,19 @@ Res* DepthProgram(const ObjDisp* d) {
 
 // The current program's callbacks on one object: uniforms, the draw routine, after-draw.
 void DrawWithCurrent(Obj* o, const Pass* p) {
-  ShaderProgram* sp = ShaderProgramOf(VidGetState()->currentProgram);
+  Res* current = ShaderCurrent();
+  ShaderProgram* sp = ShaderPayload(current);
   if (!sp) return;
-  if (sp->setUniforms) sp->setUniforms(sp, o, p->ds, p->arg);
-  if (sp->draw) sp->draw(sp, o, p->ds, p->arg);
-  if (sp->afterDraw) sp->afterDraw(sp, o, p->ds, p->arg);
+  if (sp->setUniforms) sp->setUniforms(current, o, p->ds, p->arg);
+  if (sp->draw) sp->draw(current, o, p->ds, p->arg);
+  if (sp->afterDraw) sp->afterDraw(current, o, p->ds, p->arg);
 }
 
 void DrawDisp(Obj* o, const Pass* p) {
   auto* d = reinterpret_cast<ObjDisp*>(o);
   Res* program = static_cast<Res*>(d->shader);
   if (p->flags & DRAW_PASS_DEPTH_ONLY) program = DepthProgram(d);
-  if (program != VidGetState()->currentProgram) ShaderUse(program, 0, p->ds, 0);
+  if (program != ShaderCurrent()) ShaderUse(program, nullptr, p->ds, 0);
   if (d->dispKind == DISP_KIND_MESH) DrawWithCurrent(o, p);
   else if (d->dispKind == DISP_KIND_GROUP) DrawSkinnedGroup(p->ds, o, p->arg, p->flags);
 }
@@ -152,12 +153,12 @@ void Composite(DrawState* ds) {
   DrawSetFullscreenOrtho();
   if (valid) {
     DrawClear(DRAW_CLEAR_COLOUR | DRAW_CLEAR_DEPTH | DRAW_CLEAR_STENCIL, ds);
-    ShaderUse(ResFind(nullptr, "shader105", RES_SHADERPROGRAM, nullptr), 0, ds, 0);
+    ShaderUse(ResFind(nullptr, "shader105", RES_SHADERPROGRAM, nullptr), nullptr, ds, 0);
     DrawFullscreenQuad();
   } else {
     DrawClear(DRAW_CLEAR_DEPTH | DRAW_CLEAR_STENCIL, ds);
   }
-  ShaderUse(nullptr, 0, ds, 0);
+  ShaderUse(nullptr, nullptr, ds, 0);
   glActiveTexture(GL_TEXTURE0);
   glEnable(GL_TEXTURE_2D);
 }
@@ -183,7 +184,7 @@ void WorldStart(DrawState* ds) {
   ds->reset2 = 0;
   ds->flags = ds->pass = 0;
   WorldDrawBuffer();
-  ShaderUse(nullptr, 0, ds, 0);
+  ShaderUse(nullptr, nullptr, ds, 0);
   RenderList* world = DrawGetList(0);
   CamApply(&world->camera, ds);
   VidSetCamera(&world->camera);
@@ -200,7 +201,7 @@ void WorldStart(DrawState* ds) {
 void SimpleStart(DrawState* ds) {
   RenderList* world = DrawGetList(0);
   DrawBindRenderTarget(nullptr);
-  ShaderUse(nullptr, 0, ds, 0);
+  ShaderUse(nullptr, nullptr, ds, 0);
   CamApply(&world->camera, ds);
   VidSetCamera(&world->camera);
   DrawFogBegin(ds);
@@ -221,7 +222,7 @@ void Overlays(DrawState* ds) {
   ds->reset0 = 0;
   ds->boundTexture = ds->texture0 = ds->texture1 = ds->texture2 = 0;
   DrawBindRenderTarget(nullptr);
-  ShaderUse(nullptr, 0, ds, 0);
+  ShaderUse(nullptr, nullptr, ds, 0);
   for (int k = FIRST_OVERLAY; k < DRAW_LISTS; k++) {
     RenderList* l = DrawGetList(k);
     if (l->count == 0) {

@@ -1,10 +1,12 @@
 // The seven render lists: arrays of entries that double when full, and DrawInit, which hands
-// them and the screen projection to the object layer.
+// them and the screen projection to the object layer and the resource fix-ups to the resource
+// tree.
 #include <cstring>
 
 #include "core/mem.h"
 #include "core/result.h"
 #include "render/render.h"
+#include "render/res_fixup.h"
 
 namespace {
 
@@ -53,6 +55,7 @@ int DrawInit() {
       .camCopy = CamCopyToSlot,
   };
   ObjSetHooks(&h);
+  ResFixupInstall();
   return 0;
 }
 

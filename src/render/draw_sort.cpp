@@ -64,8 +64,8 @@ int OpaqueOrder(const RenderListEntry* a, const RenderListEntry* b) {
   Res* pa = static_cast<Res*>(Disp(a)->shader);
   Res* pb = static_cast<Res*>(Disp(b)->shader);
   if (!pa || !pb) return pa ? -1 : (pb ? 1 : 0);
-  const ShaderProgram* sa = ShaderProgramOf(pa);
-  const ShaderProgram* sb = ShaderProgramOf(pb);
+  const ShaderProgram* sa = ShaderPayload(pa);
+  const ShaderProgram* sb = ShaderPayload(pb);
   int r = Less(sa ? sa->sortKey : 0, sb ? sb->sortKey : 0);
   if (!r) r = Less(reinterpret_cast<uintptr_t>(pa), reinterpret_cast<uintptr_t>(pb));
   if (!r) r = Less(Disp(a)->drawGroup, Disp(b)->drawGroup);
@@ -75,8 +75,8 @@ int OpaqueOrder(const RenderListEntry* a, const RenderListEntry* b) {
 }
 
 int WorldDisp(const RenderListEntry* a, const RenderListEntry* b) {
-  bool blended = Has(a, DISPF_BLEND);
-  int r = Last(blended, Has(b, DISPF_BLEND));
+  bool blended = Has(a, DISPF_BLENDED);
+  int r = Last(blended, Has(b, DISPF_BLENDED));
   if (!r) r = First(Has(a, DISPF_SORT_FIRST), Has(b, DISPF_SORT_FIRST));
   if (!r) r = Last(Has(a, DISPF_SORT_LAST), Has(b, DISPF_SORT_LAST));
   if (r) return r;

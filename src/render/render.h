@@ -11,7 +11,8 @@
 // Zeroes the display settings and sets their defaults; hands the display flags and the shadow
 // intensity to the object layer. 0.
 int VidInit();
-// Installs the render lists into the object layer's hooks. 0.
+// Installs the render lists into the object layer's hooks and the resource fix-ups and release
+// steps into the resource tree (render/res_fixup.h). 0.
 int DrawInit();
 int FontInit();
 int FontReset(int arg);

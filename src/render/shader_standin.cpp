@@ -11,22 +11,21 @@
 
 namespace {
 
-enum : int32_t {
-  ARRAY_POSITIONS = 0x1, ARRAY_COLOURS = 0x2, ARRAY_NORMALS = 0x4, ARRAY_TEXCOORD0 = 0x8,
-  ARRAY_ATTRIB0 = 0x800, ARRAY_ALL = 0x7FFFF, ARRAY_UNITS = 8,
-};
+enum { ARRAY_UNITS = 8 };
+
+Res* gCurrent;
 
 void Arrays(int32_t mask, bool on) {
   auto set = [on](GLenum a) { on ? glEnableClientState(a) : glDisableClientState(a); };
-  if (mask & ARRAY_POSITIONS) set(GL_VERTEX_ARRAY);
-  if (mask & ARRAY_COLOURS) set(GL_COLOR_ARRAY);
-  if (mask & ARRAY_NORMALS) set(GL_NORMAL_ARRAY);
+  if (mask & DRAW_ARRAY_VERTEX) set(GL_VERTEX_ARRAY);
+  if (mask & DRAW_ARRAY_COLOUR) set(GL_COLOR_ARRAY);
+  if (mask & DRAW_ARRAY_NORMAL) set(GL_NORMAL_ARRAY);
   for (int i = 0; i < ARRAY_UNITS; i++) {
-    if (!(mask & (ARRAY_ATTRIB0 << i))) continue;
+    if (!(mask & (DRAW_ARRAY_ATTRIB0 << i))) continue;
     on ? glEnableVertexAttribArray(GLuint(i)) : glDisableVertexAttribArray(GLuint(i));
   }
   for (int i = 0; i < ARRAY_UNITS; i++) {
-    if (!(mask & (ARRAY_TEXCOORD0 << i))) continue;
+    if (!(mask & (DRAW_ARRAY_TEXCOORD0 << i))) continue;
     glClientActiveTexture(GLenum(GL_TEXTURE0 + i));
     set(GL_TEXTURE_COORD_ARRAY);
   }
@@ -41,21 +40,25 @@ void DrawEnableArrays(int32_t mask, DrawState* ds) {
 }
 
 void DrawDisableArrays(int32_t mask, DrawState* ds) {
-  if (!mask) mask = ds ? ds->arrays : ARRAY_ALL;
+  if (!mask) mask = ds ? ds->arrays : DRAW_ARRAY_ALL;
   Arrays(mask, false);
   if (ds) ds->arrays &= ~mask;
 }
 
 void ShaderUseNone() { glUseProgram(0); }
+Res* ShaderCurrent() { return gCurrent; }
+void ShaderResetCurrent() { gCurrent = nullptr; }
 
-void ShaderUse(Res* program, intptr_t bindArg, DrawState* ds, intptr_t extra) {
-  VidState* v = VidGetState();
-  if (ShaderProgram* current = ShaderProgramOf(v->currentProgram))
-    if (current->unbind) current->unbind(current, nullptr, ds, extra);
-  ShaderProgram* next = ShaderProgramOf(program);
+void ShaderUse(Res* program, Obj* bindArg, DrawState* ds, intptr_t extra) {
+  if (ShaderProgram* current = ShaderPayload(gCurrent); current && current->unbind)
+    current->unbind(gCurrent, nullptr, ds, extra);
+  ShaderProgram* next = ShaderPayload(program);
   glUseProgram(next ? next->glProgram : 0);
-  if (!next) DrawDisableArrays(0, nullptr);
-  v->currentProgram = program;
-  if (next && next->bind) next->bind(next, reinterpret_cast<Obj*>(bindArg), ds, extra);
+  if (!next) {
+    DrawDisableArrays(0, nullptr);
+    if (ds) ds->arrays = 0;
+  }
+  gCurrent = program;
+  if (next && next->bind) next->bind(program, bindArg, ds, extra);
   if (ds) ds->lightGroup = -1;
 }

@@ -71,7 +71,6 @@ struct VidState {
   const char* glVersion;
   const char* glRenderer;
   const char* glExtensions;
-  Res* currentProgram;  // the "shaderprogram" record in use, or null
   uint8_t lightingOff, noAmbient, diffuseOff, specularOff;
   float shadowIntensity;  // 0.5; the lights and the shadow uniforms read it
   uint32_t groupLightsOff;

@@ -71,9 +71,9 @@ int DrawResetState(int) {
   f &= ~(VID_DISPLAY_SHADOW_A | VID_DISPLAY_VSYNC2);
   f |= VID_DISPLAY_VSYNC | VID_DISPLAY_ROLL | VID_DISPLAY_FOG | VID_DISPLAY_FOG_CHANGED;
   VidSetDisplayFlags(f);
-  if (gVid.currentProgram) {
+  if (ShaderCurrent()) {
     ShaderUseNone();
-    gVid.currentProgram = nullptr;
+    ShaderResetCurrent();
   }
   RespShadow* s = Shadow();
   const uint8_t colour[4] = {0, 0, 0, 100};

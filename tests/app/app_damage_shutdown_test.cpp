@@ -77,7 +77,7 @@ TEST(AppDamagedData, ATruncatedTypeHeaderIsLoggedOnceAndRetriedOnceAFrame) {
   auto lines = LogMessages(root.read(kLog));
   EXPECT_EQ(CountOf(lines, std::regex(R"(SmInit\(\): /q7/ordwyndata/eheaders/core_statemachines_datatypes\.h is damaged or cut short \(-9295\))")),
             1u) << root.read(kLog);
-  EXPECT_EQ(CountOf(lines, std::regex(R"(GameStart\(\): SmInit\(\) FAILED! \(-9295\).*)")), 1u);
+  EXPECT_EQ(CountOf(lines, std::regex(R"(GameStart\(\): ResStartup\(\) FAILED! \(-9295\).*)")), 1u);
   EXPECT_EQ(CountOf(lines, std::regex("(SmInit|GameStart).*")), 2u);
   // The audits were loaded at the first try and saved by the shutdown.
   EXPECT_EQ(RtimesWords(root.read("ordwynuser/aud/rtimes.000.aud")).size(), 6u);

@@ -42,6 +42,30 @@ TEST(BaseHashFn, OneAtATime) {
   EXPECT_EQ(HashBytes(high, 2), HashBytes("\xff\x80", 2));  // bytes taken unsigned
 }
 
+// The table computes the hash four bytes a step after a first byte from a table: every length
+// up to a few steps must give what the plain byte loop gives.
+TEST(BaseHashFn, EveryLengthMatchesThePlainLoop) {
+  auto plain = [](const unsigned char* p, size_t n) {
+    uint32_t h = 0;
+    for (size_t i = 0; i < n; i++) {
+      h += p[i];
+      h += h << 10;
+      h ^= h >> 6;
+    }
+    h += h << 3;
+    h ^= h >> 11;
+    h += h << 15;
+    return h;
+  };
+  unsigned char bytes[24];  // no NUL, high bytes among them
+  for (size_t i = 0; i < sizeof bytes; i++) bytes[i] = (unsigned char)(1 + (0x40 + i * 37) % 255);
+  for (size_t n = 0; n <= sizeof bytes; n++) {
+    EXPECT_EQ(HashBytes(bytes, n), plain(bytes, n)) << n;
+    std::string text((const char*)bytes, n);
+    EXPECT_EQ(TextHash(text.c_str()), plain(bytes, n)) << n;
+  }
+}
+
 // The bucket is the one-at-a-time hash of the key's four bytes (least significant first) modulo
 // the count, whatever way the table computes the remainder.
 TEST(BaseHashFn, BucketIsTheHashOfTheKeyBytesModuloTheCount) {
@@ -142,9 +166,18 @@ TEST_F(BaseHash, CollisionsKeepInsertionOrder) {
   for (uint32_t k = 1; k <= 20; k++) ASSERT_EQ(HashSetInt(&t, k, nullptr, 0), 0);
   uint32_t k = 1;
   for (HashEntry* e = t.buckets[0]; e; e = e->next) EXPECT_EQ(e->key, k++);
+  for (uint32_t k = 1; k <= 20; k++) {  // the head, the second entry and deeper ones
+    ASSERT_NE(HashFindInt(&t, k), nullptr) << k;
+    EXPECT_EQ(HashFindInt(&t, k)->key, k);
+  }
+  EXPECT_EQ(HashFindInt(&t, 99), nullptr);
   EXPECT_EQ(HashRemoveInt(&t, 10), 1);
   EXPECT_EQ(HashCount(&t), 19);
   EXPECT_EQ(HashFindInt(&t, 20)->key, 20u);
+  EXPECT_EQ(HashFindInt(&t, 10), nullptr);
+  for (const char* name : {"n1", "n2", "n3"}) ASSERT_EQ(HashSetString(&t, name, name), 0);
+  for (const char* name : {"n1", "n2", "n3"}) EXPECT_STREQ(HashGetString(&t, name), name);
+  EXPECT_EQ(HashGetString(&t, "n4"), nullptr);
 }
 
 TEST_F(BaseHash, OutOfMemory) {

@@ -125,7 +125,7 @@ TEST_F(GameStartTest, EachReasonIsLoggedOnceAndTheAuditsLoadOnce) {
     if (made == 0) root_.write(kHeader, file);
     for (int frame = 0; frame < 3; frame++) EXPECT_EQ(GameStart(), c.rc);
     EXPECT_EQ(Count(c.line), 1) << root_.read(kLog);
-    EXPECT_EQ(Count("GameStart(): SmInit() FAILED! (" + std::to_string(c.rc) + ")"), 1);
+    EXPECT_EQ(Count("GameStart(): ResStartup() FAILED! (" + std::to_string(c.rc) + ")"), 1);
     // Loaded by the first try although the state machines failed; a count made since is kept
     // by the later tries, which do not read the files again.
     ASSERT_TRUE(AudIsLoaded());

@@ -1,6 +1,5 @@
 #include "core/base/hash.h"
 
-#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -9,7 +8,6 @@
 
 namespace {
 
-// The one-at-a-time rounds, shared by every form of the hash.
 constexpr uint32_t OatByte(uint32_t h, unsigned char c) {
   h += c;
   h += h << 10;
@@ -17,32 +15,14 @@ constexpr uint32_t OatByte(uint32_t h, unsigned char c) {
   return h;
 }
 
-constexpr uint32_t OatFinish(uint32_t h) {
-  h += h << 3;
-  h ^= h >> 11;
-  h += h << 15;
-  return h;
+constexpr HashOatTable MakeOatTable() {
+  HashOatTable t{};
+  for (unsigned i = 0; i < 256; i++) t.afterFirst[i] = OatByte(0, static_cast<unsigned char>(i));
+  return t;
 }
 
-// The state after the first byte, by its value: the first round of an integer key's bucket hash
-// is one load (a look-up is short, so more of them stay in flight while their entries load).
-constexpr std::array<uint32_t, 256> kOatFirst = [] {
-  std::array<uint32_t, 256> t{};
-  for (unsigned i = 0; i < 256; i++) t[i] = OatByte(0, static_cast<unsigned char>(i));
-  return t;
-}();
-
-// The bucket of a hash: the hash of its four bytes, least significant first, modulo the count,
-// by a mask when the count is a power of two and otherwise by Lemire's multiply-based remainder,
-// which equals % for every 32-bit value (a count of 1 has magic 0, giving 0).
 inline uint32_t BucketIndex(const HashTable* t, uint32_t key) {
-  uint32_t h = kOatFirst[key & 0xFF];
-  h = OatByte(h, static_cast<unsigned char>(key >> 8));
-  h = OatByte(h, static_cast<unsigned char>(key >> 16));
-  h = OatFinish(OatByte(h, static_cast<unsigned char>(key >> 24)));
-  if (t->bucketMask) return h & t->bucketMask;
-  unsigned __int128 low = t->bucketMagic * h;
-  return static_cast<uint32_t>((low * static_cast<uint32_t>(t->bucketCount)) >> 64);
+  return HashBucketIndex(t, HashKeyHash(key));
 }
 
 uint64_t BucketMagic(int count) {
@@ -160,20 +140,27 @@ int CollectInto(const HashTable* t, T** array, int n, Get get) {
 
 }  // namespace
 
+constinit const HashOatTable gHashOat = MakeOatTable();
+
+// The length is known before the rounds start, so the loop tests no byte for the end and counts
+// once per four rounds: a round is then six instructions, and a name look-up's length in
+// instructions is what bounds how many of them overlap while their entries load.
 uint32_t HashBytes(const void* data, size_t length) {
   const unsigned char* p = static_cast<const unsigned char*>(data);
-  uint32_t h = 0;
-  for (size_t i = 0; i < length; i++) h = OatByte(h, p[i]);
-  return OatFinish(h);
+  if (length == 0) return 0;
+  uint32_t h = gHashOat.afterFirst[p[0]];
+  size_t i = 1;
+  for (; i + 4 <= length; i += 4) {
+    h = HashOatRound(h, p[i]);
+    h = HashOatRound(h, p[i + 1]);
+    h = HashOatRound(h, p[i + 2]);
+    h = HashOatRound(h, p[i + 3]);
+  }
+  for (; i < length; i++) h = HashOatRound(h, p[i]);
+  return HashOatFinish(h);
 }
 
-// One pass over the text: the end is found as the bytes are hashed.
-uint32_t TextHash(const char* text) {
-  if (!text) return 0;
-  uint32_t h = 0;
-  for (auto* p = reinterpret_cast<const unsigned char*>(text); *p; p++) h = OatByte(h, *p);
-  return OatFinish(h);
-}
+uint32_t TextHash(const char* text) { return text ? HashBytes(text, strlen(text)) : 0; }
 
 uint32_t HashBucket(const HashTable* table, uint32_t key) { return BucketIndex(table, key); }
 
@@ -211,19 +198,6 @@ int HashSetInt(HashTable* table, uint32_t key, const void* data, int size) {
   return StoreData(table, e, data, size);
 }
 
-HashEntry* HashFindInt(const HashTable* table, uint32_t key) {
-  if (!table || !table->buckets) return nullptr;
-  for (HashEntry* e = table->buckets[BucketIndex(table, key)]; e; e = e->next)
-    if (e->key == key) return e;
-  return nullptr;
-}
-
-void* HashGetInt(const HashTable* table, uint32_t key, int* size) {
-  HashEntry* e = HashFindInt(table, key);
-  if (size) *size = e ? e->size : 0;
-  return e ? e->data : nullptr;
-}
-
 int HashRemoveInt(HashTable* table, uint32_t key) {
   if (!table) return -1;
   return RemoveWhere(table, key, [&](HashEntry* e) { return e->key == key; });
@@ -241,10 +215,13 @@ int HashSetName(HashTable* table, const char* name, const void* data, int size) 
   return StoreData(table, e, data, size);
 }
 
+// The head is left by a select, as in HashFindInt: a head of another hash cannot hold the name.
 HashEntry* HashFindName(const HashTable* table, const char* name) {
   if (!table || !name || !table->buckets) return nullptr;
   uint32_t key = TextHash(name);
-  for (HashEntry* e = table->buckets[BucketIndex(table, key)]; e; e = e->next)
+  HashEntry* e = table->buckets[BucketIndex(table, key)];
+  if (!e) return nullptr;
+  for (e = HashStepUnless(e, key); e; e = e->next)
     if (IsName(e, key, name)) return e;
   return nullptr;
 }

@@ -33,6 +33,13 @@ struct HashTable {
   uint32_t bucketMask;  // bucketCount - 1 when it is a power of two (from 2), else 0
 };
 
+// The one-at-a-time state after the first byte, by the byte's value: the first round of an
+// integer key's bucket hash is then one load. Constant, filled at compile time.
+struct HashOatTable {
+  uint32_t afterFirst[256];
+};
+extern const HashOatTable gHashOat;
+
 typedef int (*HashEntryFn)(HashEntry* entry, void* user);
 
 uint32_t HashBytes(const void* data, size_t length);  // one-at-a-time
@@ -48,8 +55,8 @@ int HashSetAllocator(HashTable* table, AllocFn alloc, FreeFn free);
 // 0 stored; -1 null table (or name); -2 no memory for an entry; -3 no memory for the data copy
 // (the entry then stays with null data and size 0). Size > 0 with null data stores zero bytes.
 int HashSetInt(HashTable* table, uint32_t key, const void* data, int size);
-void* HashGetInt(const HashTable* table, uint32_t key, int* size);
-HashEntry* HashFindInt(const HashTable* table, uint32_t key);
+inline void* HashGetInt(const HashTable* table, uint32_t key, int* size);  // below
+inline HashEntry* HashFindInt(const HashTable* table, uint32_t key);       // below
 int HashRemoveInt(HashTable* table, uint32_t key);  // 1 removed; 0 absent; -1 null table
 
 int HashSetName(HashTable* table, const char* name, const void* data, int size);
@@ -77,3 +84,78 @@ int HashNamesToList(const HashTable* table, DList* list, int copy);
 // Writes the bucket statistics to path (created or emptied) or to standard output for null.
 // 0; -1 null table; -2 the file cannot be created.
 int HashDumpStats(const HashTable* table, const char* path);
+
+// Finds by integer key are inline: a look-up is the bucket hash, two loads and a compare, with no
+// call. Its length in instructions matters more than its latency: while look-ups wait for their
+// entries, the processor overlaps as many of them as its window holds.
+
+// x * M in one instruction; GCC spends a copy, a shift and an add on each of these constants.
+template <uint32_t M>
+inline uint32_t HashMulConst(uint32_t x) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  uint32_t r;
+  asm("imull %2, %1, %0" : "=r"(r) : "r"(x), "i"(M));
+  return r;
+#else
+  return x * M;
+#endif
+}
+
+// One round of the one-at-a-time hash: h += c; h += h << 10; h ^= h >> 6.
+inline uint32_t HashOatRound(uint32_t h, uint32_t c) {
+  h = HashMulConst<1025>(h + c);
+  return h ^ (h >> 6);
+}
+
+// The closing steps: h += h << 3; h ^= h >> 11; h += h << 15.
+inline uint32_t HashOatFinish(uint32_t h) {
+  h *= 9;
+  h ^= h >> 11;
+  return HashMulConst<32769>(h);
+}
+
+// The one-at-a-time hash of a key's four bytes, least significant first.
+inline uint32_t HashKeyHash(uint32_t key) {
+  uint32_t h = gHashOat.afterFirst[key & 0xFF];
+  h = HashOatRound(h, (key >> 8) & 0xFF);
+  h = HashOatRound(h, (key >> 16) & 0xFF);
+  return HashOatFinish(HashOatRound(h, key >> 24));
+}
+
+// That hash modulo bucketCount: by the mask for a power of two, else by Lemire's multiply-based
+// remainder, which equals % for every 32-bit value (a count of 1 has magic 0, giving 0).
+inline uint32_t HashBucketIndex(const HashTable* table, uint32_t hash) {
+  if (__builtin_expect(table->bucketMask != 0, 1)) return hash & table->bucketMask;
+  unsigned __int128 low = table->bucketMagic * hash;
+  return static_cast<uint32_t>((low * static_cast<uint32_t>(table->bucketCount)) >> 64);
+}
+
+// e itself when it holds key, else e->next, chosen without a branch (the compiler turns the plain
+// expression back into the loop's branch).
+inline HashEntry* HashStepUnless(HashEntry* e, uint32_t key) {
+  HashEntry* next = e->next;
+#if defined(__GNUC__) && defined(__x86_64__)
+  asm("cmpl %2, %3\n\tcmovne %1, %0" : "+r"(e) : "r"(next), "r"(key), "m"(e->key) : "cc");
+  return e;
+#else
+  return e->key == key ? e : next;
+#endif
+}
+
+// The first step leaves a head of another key by a select rather than a branch: the head holds
+// the key in two look-ups of three at the load factors owners choose, so a branch there would be
+// mispredicted often, and each time the look-ups started behind it would be thrown away.
+inline HashEntry* HashFindInt(const HashTable* table, uint32_t key) {
+  if (!table || !table->buckets) return nullptr;
+  HashEntry* e = table->buckets[HashBucketIndex(table, HashKeyHash(key))];
+  if (!e) return nullptr;
+  e = HashStepUnless(e, key);
+  while (e && e->key != key) e = e->next;
+  return e;
+}
+
+inline void* HashGetInt(const HashTable* table, uint32_t key, int* size) {
+  HashEntry* e = HashFindInt(table, key);
+  if (size) *size = e ? e->size : 0;
+  return e ? e->data : nullptr;
+}

@@ -29,6 +29,7 @@ static_assert(offsetof(SM_DestructSM_Params, templateName) == 44 &&
               offsetof(SM_DestructSM_Params, hitsPerStage) == 1304 &&
               offsetof(SM_DestructSM_Params, totalDamage) == 1688 &&
               offsetof(SM_DestructSM_Params, receiverId) == 1696 &&
+              offsetof(SM_DestructSM_Params, destroyedMask) == 1700 &&
               sizeof(SM_DestructSM_Params) == 1704);
 
 namespace {
@@ -104,6 +105,10 @@ Res* DefaultFind(const char* name, int type) {
 
 void DefaultSetFolders(Res*, Res*) {}
 int DefaultBindEvent(const char*, ObjExeContext*, int) { return 0; }
+int DefaultLoadGroup(Res** out, const char*) {
+  if (out) *out = nullptr;
+  return SM_ERR_FAILED;
+}
 
 const SmResHooks kDefaultHooks = {
     .alloc = DefaultAlloc,
@@ -112,6 +117,7 @@ const SmResHooks kDefaultHooks = {
     .find = DefaultFind,
     .setFolders = DefaultSetFolders,
     .bindEvent = DefaultBindEvent,
+    .loadGroup = DefaultLoadGroup,
 };
 SmResHooks gHooks = kDefaultHooks;
 
@@ -241,7 +247,7 @@ SmEngine* SmGetEngine() { return &gSm; }
 void SmSetResHooks(const SmResHooks* h) {
   HookInstall(gHooks, kDefaultHooks, h, &SmResHooks::alloc, &SmResHooks::registerRes,
               &SmResHooks::markUnload, &SmResHooks::find, &SmResHooks::setFolders,
-              &SmResHooks::bindEvent);
+              &SmResHooks::bindEvent, &SmResHooks::loadGroup);
 }
 
 const SmResHooks* SmGetResHooks() { return &gHooks; }

@@ -1,0 +1,173 @@
+// The resource tool: its description language, its check of damaged files, the executable's
+// commands, and the ordwyn.q7 it writes into the built data tree, loaded by the engine.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cmdlang/cmdlang.h"
+#include "cmdlang/q7file.h"
+#include "core/proc.h"
+#include "objects/obj.h"
+#include "q7write.h"
+#include "render/render.h"
+#include "support/testroot.h"
+
+extern char** environ;
+
+namespace {
+
+const std::string kTool = QUENDLE_TEST_BINARY_DIR "/tools/q7tool/q7tool";
+const std::string kOrdwyn = QUENDLE_TEST_DATA_ROOT "/q7/ordwyndata/hd_pc/ordwyn.q7";
+
+int RunTool(std::vector<std::string> args) {
+  args.insert(args.begin(), kTool);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t quiet;
+  posix_spawn_file_actions_init(&quiet);
+  posix_spawn_file_actions_addopen(&quiet, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid;
+  int rc = posix_spawn(&pid, kTool.c_str(), &quiet, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&quiet);
+  if (rc != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Q7Description, ErrorsNameTheLine) {
+  const struct {
+    const char* text;
+    const char* error;
+  } rows[] = {
+      {"d2 early\n", "line 1: a record before the first chunk"},
+      {"chunk wave\nd2 q\n  wobble 1\n", "line 3: \"wobble\" is no key of d2"},
+      {"chunk wave\nd2 a_name_of_sixteen\n", "line 2: a record name has at most 15 characters"},
+      {"chunk a_tag_of_eleven\n", "line 1: a chunk tag has at most 10 characters"},
+      {"# nothing\n", "no chunk"},
+      {"chunk wave\n  fov 1\n", "line 2: \"fov\" outside a record"},
+      {"chunk wave\nsk s\n joint only three\n", "line 3: \"joint\" is no key of sk"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.text);
+    q7::File f;
+    std::string error;
+    EXPECT_FALSE(q7::Parse(row.text, &f, &error));
+    EXPECT_NE(error.find(row.error), std::string::npos) << error;
+  }
+}
+
+// A good file of every kind of chunk, and what the check says of it damaged.
+std::vector<uint8_t> Good() {
+  q7::File f;
+  std::string error;
+  EXPECT_TRUE(q7::Parse("chunk wave\nimage scene\nd2 q\n positions 0 0 0\n text shader=shader1\n"
+                        "cam c\n fov 1\nchunk tmp\nkan k\n key 10 0 0 0 0 0 0\n"
+                        "chunk misc\nlit l\n type point\n",
+                        &f, &error))
+      << error;
+  return q7::Write(f);
+}
+
+TEST(Q7Check, AGoodFileHasNoProblemsAndListsItsRecords) {
+  std::string report;
+  EXPECT_EQ(q7::Check(Good(), &report, true), 0) << report;
+  for (const char* line : {"chunk 1 \"wave\"", "  image at 0", "    d2 q, data at", "chunk 2 \"tmp\"",
+                           "  kan k", "chunk 3 \"misc\"", "  lit l"})
+    EXPECT_NE(report.find(line), std::string::npos) << line << "\n" << report;
+}
+
+TEST(Q7Check, DamagedFiles) {
+  const size_t chunk1 = Q7_HEADER_SIZE, data1 = chunk1 + Q7_CHUNK_HEADER_SIZE;
+  const size_t slot = data1 + Q7_IMAGE_MEMBERS;  // the d2 of the image
+  const struct {
+    const char* what;
+    std::function<void(std::vector<uint8_t>&)> damage;
+    const char* error;
+  } rows[] = {
+      {"header", [](std::vector<uint8_t>& f) { f[5] = 'X'; }, "the header text"},
+      {"magic", [&](std::vector<uint8_t>& f) { f[chunk1] ^= 1; }, "has no magic"},
+      {"size", [&](std::vector<uint8_t>& f) { Q7Put32(&f[chunk1 + Q7_CHUNK_SIZE], 1u << 30); }, "leaves the file"},
+      {"trailer", [](std::vector<uint8_t>& f) { f.back() ^= 1; }, "has no trailer"},
+      {"cut", [](std::vector<uint8_t>& f) { f.resize(f.size() - 10); }, "leaves the file"},
+      {"kind", [&](std::vector<uint8_t>& f) { f[slot + Q7_REC_KIND] = 9; }, "is no record"},
+      {"routine", [&](std::vector<uint8_t>& f) { f[slot + Q7_REC_TYPE] = 19; }, "may not hold this type"},
+      {"absolute", [&](std::vector<uint8_t>& f) { f[slot + Q7_REC_DATA_FLAGS] = 2; }, "absolute data"},
+      {"data ref", [&](std::vector<uint8_t>& f) { Q7Put32(&f[slot + Q7_REC_DATA], 0x10000000); }, "its data leaves"},
+      {"tmp budget", [](std::vector<uint8_t>& f) {
+         // The second chunk's extra area: one byte too few.
+         size_t c2 = Q7_HEADER_SIZE + Q7_CHUNK_HEADER_SIZE + Q7Get32(&f[Q7_HEADER_SIZE + Q7_CHUNK_SIZE]) + 4;
+         Q7Put16(&f[c2 + Q7_CHUNK_EXTRA], uint16_t(Q7Get16(&f[c2 + Q7_CHUNK_EXTRA]) - 1));
+       }, "its extra area"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::vector<uint8_t> f = Good();
+    row.damage(f);
+    std::string report;
+    EXPECT_GT(q7::Check(f, &report, false), 0);
+    EXPECT_NE(report.find(row.error), std::string::npos) << report;
+  }
+}
+
+TEST(Q7Tool, WritesListsAndChecks) {
+  qtest::TempDir dir;
+  std::string desc = dir.path() + "/r.q7d", out = dir.path() + "/r.q7", bad = dir.path() + "/bad.q7d";
+  ASSERT_TRUE(qtest::WriteFile(desc, "chunk wave\ncam c\n fov 1\n"));
+  ASSERT_TRUE(qtest::WriteFile(bad, "chunk wave\ncam c\n lens 1\n"));
+  EXPECT_EQ(RunTool({"write", desc, out}), 0);
+  EXPECT_EQ(RunTool({"check", out}), 0);
+  EXPECT_EQ(RunTool({"list", out}), 0);
+  EXPECT_EQ(RunTool({"write", bad, dir.path() + "/bad.q7"}), 1);
+  std::string broken = qtest::ReadFile(out);
+  broken[0] = 'x';
+  ASSERT_TRUE(qtest::WriteFile(out, broken));
+  EXPECT_EQ(RunTool({"check", out}), 1);
+  EXPECT_EQ(RunTool({"frobnicate"}), 2);
+}
+
+// The data tree's ordwyn.q7, loaded as the permanent set-up loads it.
+TEST(Q7DataTree, OrdwynHoldsTheViewTheQuadAndItsImage) {
+  std::string bytes = qtest::ReadFile(kOrdwyn);
+  ASSERT_FALSE(bytes.empty());
+  std::string report;
+  EXPECT_EQ(q7::Check(std::vector<uint8_t>(bytes.begin(), bytes.end()), &report, false), 0) << report;
+  qtest::TempRoot root;
+  root.write("q7/ordwyndata/hd_pc/ordwyn.q7", bytes);
+  ProcInit();
+  ASSERT_EQ(ObjWorldReset(0), 0);
+  ASSERT_EQ(ResInit(), 0);
+  ASSERT_EQ(ResTreeInit(0), 0);
+  ASSERT_EQ(DrawInit(), 0);
+  NBLoadInit();
+  EXPECT_EQ(respExecString("load(ordwyn)"), 0);
+  Res* view = ResFind(nullptr, "view", RES_CAMERA, nullptr);
+  Res* quad = ResFind(nullptr, "quad", RES_D2, nullptr);
+  ASSERT_TRUE(view && quad);
+  auto* cam = static_cast<CamData*>(view->data);
+  EXPECT_GT(cam->fov, 0.1f);
+  EXPECT_LT(cam->fov, 3.0f);
+  EXPECT_GT(cam->farClip, cam->nearClip);
+  EXPECT_GT(cam->nearClip, 0);
+  auto* d2 = static_cast<D2Data*>(quad->data);
+  EXPECT_STREQ(d2->optionText, "shader=shader1");
+  EXPECT_EQ(d2->quadVertexCount, 4);
+  Res* image = nullptr;
+  ASSERT_EQ(ResFindById(int(d2->textures.imageId), &image, nullptr), 0);
+  EXPECT_EQ(ResType(image), RES_IMAGE);
+  EXPECT_EQ(ObjGetParent(&image->lnk), ObjGetParent(&quad->lnk));
+  EXPECT_EQ(root.read("ordwynuser/log/syslog_tz5.txt").find("ERRLOG"), std::string::npos);
+  NBLoadInit();
+  ResTreeClose();
+  ObjClose();
+}
+
+}  // namespace
