@@ -56,6 +56,7 @@ int DrawInit() {
   };
   ObjSetHooks(&h);
   ResFixupInstall();
+  DrawRegisterRoutines(ResSetCompiledRoutine);
   return 0;
 }
 

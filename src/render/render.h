@@ -12,7 +12,8 @@
 // intensity to the object layer. 0.
 int VidInit();
 // Installs the render lists into the object layer's hooks and the resource fix-ups and release
-// steps into the resource tree (render/res_fixup.h). 0.
+// steps into the resource tree (render/res_fixup.h), and the gizmo routines into the compiled-in
+// image's table. 0.
 int DrawInit();
 int FontInit();
 int FontReset(int arg);
