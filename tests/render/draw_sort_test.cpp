@@ -133,34 +133,54 @@ TEST_F(DrawSort, TheThreeOrdersRuleByRule) {
   }
 }
 
-// A sorted list keeps every adjacent pair in order, culled entries at its end.
+// A sorted list keeps every adjacent pair in order, culled entries at its end: with a few
+// programs (sorted by packed keys) and with more programs than a byte ranks (rule by rule), over
+// every kind of rule, broken and signed-zero depths included.
 TEST_F(DrawSort, ASortedListIsInOrderWithTheCulledAtTheEnd) {
-  RenderList* l = DrawGetList(0);
-  for (int i = 0; i < 300; i++) {
-    Obj* o = nullptr;
-    int kind = i % 7 == 0 ? OBJ_PARTEMITTER : (i % 11 == 0 ? OBJ_STR : OBJ_DISP);
-    ASSERT_EQ(ObjAlloc(&o, kind, sizeof(ObjPartEmitter) + sizeof(ObjDisp), OBJA_ROOT), 0);
-    if (kind == OBJ_DISP) {
-      auto* d = reinterpret_cast<ObjDisp*>(o);
-      d->dispFlags = (i % 3 == 0 ? uint32_t(DISPF_BLENDED) : 0u) | (i % 13 == 0 ? uint32_t(DISPF_SORT_LAST) : 0u);
-      d->shader = P(i % 4);
-      d->drawGroup = uint8_t(i % 5);
-      d->rd.textures[0] = uint32_t(i % 6);
-    }
-    ASSERT_EQ(DrawListAdd(0, o), 0);
-    l->entries[i].viewZ = float((i * 37) % 101) - 100;
-    l->entries[i].cullResult = i % 9 == 0 ? -1 : 0;
+  std::vector<Program> many(300);
+  for (Program& p : many) {
+    p.res.lnk.type = N2_RES;
+    p.res.lnk.sub = RES_SHADERPROGRAM;
+    p.res.data = &p.sp;
+    p.sp.sortKey = uint8_t(&p - many.data()) % 3;
   }
-  ASSERT_EQ(DrawListSort(l), 0);
-  bool culled = false;
-  for (int i = 0; i + 1 < l->count; i++) {
-    ASSERT_LE(DrawListCompareWorld(&l->entries[i], &l->entries[i + 1]), 0) << i;
-    if (l->entries[i].cullResult < 0) culled = true;
-    if (culled) {
-      EXPECT_LT(l->entries[i + 1].cullResult, 0) << i;
+  for (int distinct : {4, 300}) {
+    SCOPED_TRACE(distinct);
+    ASSERT_EQ(DrawListsInit(), 0);
+    RenderList* l = DrawGetList(0);
+    for (int i = 0; i < 600; i++) {
+      Obj* o = nullptr;
+      int kind = i % 7 == 0 ? OBJ_PARTEMITTER : (i % 11 == 0 ? OBJ_STR : OBJ_DISP);
+      ASSERT_EQ(ObjAlloc(&o, kind, sizeof(ObjPartEmitter) + sizeof(ObjDisp), OBJA_ROOT), 0);
+      if (kind == OBJ_DISP) {
+        auto* d = reinterpret_cast<ObjDisp*>(o);
+        d->dispFlags = (i % 3 == 0 ? uint32_t(DISPF_BLENDED) : 0u) | (i % 13 == 0 ? uint32_t(DISPF_SORT_LAST) : 0u) |
+                       (i % 17 == 0 ? uint32_t(DISPF_SORT_FIRST) : 0u);
+        d->shader = distinct == 4 ? P(i % 4) : (i % 5 ? &many[size_t(i) % many.size()].res : nullptr);
+        d->drawGroup = uint8_t(i % 5);
+        d->rd.textures[0] = uint32_t(i % 6);
+      } else if (kind == OBJ_PARTEMITTER) {
+        reinterpret_cast<ObjPartEmitter*>(o)->e.orientation = i % 2 ? 3 : 0;
+      }
+      ASSERT_EQ(DrawListAdd(0, o), 0);
+      float z = float((i * 37) % 101) - 100;
+      if (i % 29 == 0) z = kNaN;
+      if (i % 31 == 0) z = -0.0f;
+      if (i % 41 == 0) z = 0.0f;
+      l->entries[i].viewZ = z;
+      l->entries[i].cullResult = i % 9 == 0 ? -1 : 0;
     }
+    ASSERT_EQ(DrawListSort(l), 0);
+    bool culled = false;
+    for (int i = 0; i + 1 < l->count; i++) {
+      ASSERT_LE(DrawListCompareWorld(&l->entries[i], &l->entries[i + 1]), 0) << i;
+      if (l->entries[i].cullResult < 0) culled = true;
+      if (culled) {
+        EXPECT_LT(l->entries[i + 1].cullResult, 0) << i;
+      }
+    }
+    EXPECT_TRUE(culled);
   }
-  EXPECT_TRUE(culled);
 }
 
 // ---- Culling ----------------------------------------------------------------------------------------
