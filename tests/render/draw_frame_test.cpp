@@ -571,6 +571,45 @@ TEST_F(DrawFrameGl, TheWorldStaysOnTheScreenWhileTheMainTargetIsNotValid) {
   ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+// Two small squares at the corners of a pixel camera's view: (0, 0) at the top left, (W - 1,
+// H - 1) at the bottom right.
+void PixelCorners() {
+  glColor3ub(255, 0, 0);
+  glBegin(GL_QUADS);
+  for (float o : {0.0f, float(kWidth - 3)}) {
+    float p = o == 0 ? 0 : float(kHeight - 3);
+    glVertex3f(o, p, -0.5f);  // counter-clockwise on the screen, where y grows downwards
+    glVertex3f(o, p + 2, -0.5f);
+    glVertex3f(o + 2, p + 2, -0.5f);
+    glVertex3f(o + 2, p, -0.5f);
+  }
+  glEnd();
+}
+
+TEST_F(DrawFrameGl, APixelCameraLayerWithoutDepthAndTheFullScreenProjection) {
+  StraightCamera(DrawGetList(2), CAMF_ORTHO | CAMF_PIXELS | CAMF_NO_DEPTH);
+  ObjFunc* f = Routine(PixelCorners, FUNC_CALL_PLAIN);
+  ASSERT_EQ(DrawListAdd(2, &f->h.o), 0);
+  ASSERT_EQ(DrawFrame(), 0);
+  glFinish();
+  EXPECT_EQ(Pixel(0, kHeight - 1), kRed);  // GL counts rows from the bottom
+  EXPECT_EQ(Pixel(kWidth - 1, 0), kRed);
+  EXPECT_EQ(Pixel(kWidth - 1, kHeight - 1), kBlack);
+  EXPECT_EQ(Count(kRed), 2 * 4);
+  EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));  // the camera's layer has no depth
+  GLboolean writes = GL_TRUE;
+  glGetBooleanv(GL_DEPTH_WRITEMASK, &writes);
+  EXPECT_EQ(writes, GL_FALSE);
+  // A unit quad under the full-screen projection covers the viewport.
+  DrawSetFullscreenOrtho();
+  glDisable(GL_TEXTURE_2D);
+  glColor3ub(0, 0, 255);
+  DrawFullscreenQuad();
+  glFinish();
+  EXPECT_EQ(Count(kBlue), kWidth * kHeight);
+  ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 // Particle batches through the hooks: emitters of one render state share a batch, object
 // particles are passed over, and an emitter that does not fit is not drawn.
 std::vector<int> gBuilt;

@@ -12,6 +12,7 @@
 #include "core/result.h"
 #include "objects/obj.h"
 #include "objects/partemitter.h"
+#include "objects/payload.h"
 #include "render/render.h"
 #include "render/shader.h"
 #include "support/testroot.h"
@@ -295,6 +296,31 @@ TEST_F(DrawSort, CullingMarksTheDrawnAndDropsTheKilled) {
   ASSERT_EQ(DrawListCull(o), 0);
   EXPECT_EQ(o->entries[0].cullResult, 0);
   EXPECT_FLOAT_EQ(o->entries[0].viewX, 50);
+}
+
+// ---- The next flagged light ---------------------------------------------------------------------
+
+TEST_F(DrawSort, TheNextLightIsTheFirstFlaggedOneOfTheLastLightGroup) {
+  ASSERT_EQ(ObjWorldSetup(), 0);
+  EXPECT_EQ(ObjFindNextLight(), nullptr);  // an empty group
+  N2* group = ObjGetWorldRecord()->lightGroup[1 + 201];
+  ASSERT_NE(group, nullptr);
+  LightData flagged = {};
+  flagged.flags = 0x1;
+  Res res = {};
+  res.lnk.type = N2_RES;
+  res.data = &flagged;
+  ObjLit* lights[3] = {};
+  for (ObjLit*& l : lights) {
+    ASSERT_EQ(ObjAllocT(&l, OBJ_LIT, OBJA_UNLINKED), 0);
+    NodeListAppend(group, &l->h.o.lnk);
+  }
+  EXPECT_EQ(ObjFindNextLight(), nullptr);  // none flagged
+  lights[2]->litFlags = 0x1;
+  lights[1]->h.res = &res;
+  EXPECT_EQ(ObjFindNextLight(), &lights[1]->h.o);  // by its resource's flag
+  lights[1]->h.res = nullptr;
+  EXPECT_EQ(ObjFindNextLight(), &lights[2]->h.o);  // by its own
 }
 
 // ---- Depth conversions -----------------------------------------------------------------------------
