@@ -523,6 +523,38 @@ TEST_F(DrawFrameGl, ListsDrawEachProgramOnceARunWithItsCallbacksInOrder) {
   EXPECT_EQ(gSeenPass, 0);
 }
 
+// A depth-only pass draws every display object with shaderS, or shaderS_sk when it is skinned,
+// handing the pass argument to the program's callbacks.
+int RecordDepth(Res* p, Obj* o, DrawState*, intptr_t arg) {
+  gCalls.push_back(std::string(p->name) + " " + std::to_string(o->oid) + " " + std::to_string(arg));
+  return 0;
+}
+
+TEST_F(DrawFrameGl, ADepthOnlyPassDrawsWithTheDepthPrograms) {
+  ASSERT_EQ(ResTreeInit(0), 0);
+  for (const char* name : {"shaderS", "shaderS_sk"}) {
+    Res* r = nullptr;
+    ASSERT_EQ(ResAlloc(&r, RES_SHADERPROGRAM, sizeof(Res) + sizeof(ShaderProgram), 0, name), 0);
+    auto* sp = reinterpret_cast<ShaderProgram*>(r + 1);  // the payload after the record
+    *sp = ShaderProgram{};
+    sp->draw = RecordDepth;
+    r->data = sp;
+  }
+  const float red[3] = {1, 0, 0};
+  ObjDisp* plain = Square(&programs[0], 0, 0, -5, 0.5f, red);
+  ObjDisp* skinned = Square(&programs[1], 0, 0, -6, 0.5f, red, DISPF_SKINNED);
+  RenderList* l = DrawGetList(0);
+  StraightCamera(l);
+  ASSERT_EQ(DrawListAdd(0, &plain->h.o), 0);
+  ASSERT_EQ(DrawListAdd(0, &skinned->h.o), 0);
+  DrawState ds = {};
+  ASSERT_EQ(DrawListRenderPass(l, &ds, 77, DRAW_PASS_DEPTH_ONLY), 0);
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"shaderS " + std::to_string(plain->h.o.oid) + " 77",
+                                              "shaderS_sk " + std::to_string(skinned->h.o.oid) + " 77"}));
+  ShaderUse(nullptr, nullptr, &ds, 0);
+  ResTreeClose();
+}
+
 TEST_F(DrawFrameGl, AFrameOfEmptyWorldListsClearsAndDrawsTheOverlays) {
   Fill(1, 1, 1);
   // List 2 is empty; list 3 holds a routine under a camera of its own.
