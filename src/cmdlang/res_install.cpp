@@ -16,6 +16,8 @@
 
 int respResTag(RespCtx* ctx, Res* source);
 int respKill(RespCtx* ctx, Res* source);
+int respAdd(RespCtx* ctx, Res* source);
+int respCam(RespCtx* ctx, Res* source);
 void ResInstallCmdFixups();
 
 namespace {

@@ -93,8 +93,9 @@ int PlaceFunc(Res* r) {
                 : r->lnk.sub == RES_F2 ? FUNC_CALL_OBJECT
                                        : FUNC_CALL_OBJECT_STATE;
   f->fn = reinterpret_cast<ObjCallbackFn>(r->data);
+  f->drawFlags = FUNCF_DRAWS;  // placed routines draw from the render lists
   f->h.res = r;
-  SetName(&f->h.o, r->name, 8);
+  SetName(&f->h.o, r->name, NAME_SIZE);
   return 0;
 }
 

@@ -1,8 +1,9 @@
 // The scene player as a stand-in for the game's own: it reads the emitter definitions once into
 // a scratch scene, then plays the attract scene through its life (load under the tag "gs", ten
 // program loads a frame, start, its "SCENE_END" listener, end) and plays it again each time it
-// ends; not while a program named with -p runs. Until the renderer draws display objects it also draws a flat picture of the scene: one
-// rectangle for every visible display object, from its geometry's bound and first colour.
+// ends; not while a program named with -p runs. Until the renderer draws meshes, the game's
+// render hook also draws a flat picture of the scene: one rectangle for every visible display
+// object of the scene's level, from its geometry's bound and first colour.
 #include <GL/gl.h>
 
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "game/game_local.h"
 #include "objects/obj.h"
 #include "objects/payload.h"
+#include "render/shader.h"
 #include "scene/scene.h"
 
 int GameScenePlayerCount;
@@ -22,6 +24,7 @@ int GamePlayerCount;
 namespace {
 
 enum { LOAD_STEPS = 10, DRAW_LEVEL = 2 };
+constexpr float kFlatDepth = -0.999f;  // eye z: just before the far plane of the flat view
 constexpr char kSceneName[] = "ordwynattract";
 constexpr char kEndKey[] = "sceneEvent.SCENE_END";
 
@@ -114,7 +117,13 @@ void DrawDisp(const ObjDisp* d) {
   float h = b.r * 0.7071f;
   if (b.colour) glColor3f(b.colour[0], b.colour[1], b.colour[2]);
   else glColor3f(0.9f, 0.9f, 0.9f);
-  glRectf(b.x - h, b.y - h, b.x + h, b.y + h);
+  // At the far end of the depth range: behind whatever the world lists drew.
+  glBegin(GL_QUADS);
+  glVertex3f(b.x - h, b.y - h, kFlatDepth);
+  glVertex3f(b.x + h, b.y - h, kFlatDepth);
+  glVertex3f(b.x + h, b.y + h, kFlatDepth);
+  glVertex3f(b.x - h, b.y + h, kFlatDepth);
+  glEnd();
 }
 
 void DrawList(N2* head) {
@@ -161,18 +170,33 @@ void GameScenePlayerStep() {
 
 Scene* GameScenePlayerScene() { return gPlayer.scene; }
 
-void GameSceneDrawFlat() {
+void GameSceneDrawFlat(DrawState* ds) {
   WndState* w = WndGetState();
   ObjWorld* world = ObjGetWorldRecord();
   if (!w->ready || !world || !world->root.next) return;
+  ShaderUse(nullptr, nullptr, ds, 0);  // fixed function, through the draw state's cache
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
   glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
   glLoadIdentity();
   float aspect = w->height > 0 ? float(w->width) / float(w->height) : 1.0f;
   glOrtho(-4.0 * aspect, 4.0 * aspect, -4.0, 4.0, -1.0, 1.0);
   glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
   glLoadIdentity();
-  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_LIGHTING);
+  glDisable(GL_FOG);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_ALPHA_TEST);
   DrawList(&world->root);
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopAttrib();
 }

@@ -27,8 +27,9 @@ Counts Read(Display* dpy, Window w, int width, int height) {
     for (int x = 0; x < width; x += 2) {
       unsigned long p = XGetPixel(img, x, y);
       int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
-      if (r > 200 && g < 60 && b < 60) c.red++;
-      if (r > 200 && g > 150 && b < 60) c.yellow++;
+      // The pieces' colours, not the pure ones of the axis arrows.
+      if (r >= 210 && r <= 245 && g >= 10 && g <= 45 && b >= 10 && b <= 45) c.red++;
+      if (r >= 230 && g >= 170 && g <= 210 && b >= 10 && b <= 45) c.yellow++;
     }
   XDestroyImage(img);
   c.ok = true;

@@ -162,8 +162,11 @@ TEST_F(ReadTest, TagFinder) {
     const char* start = "?";
     int n = -1;
     EXPECT_EQ(TagTextFind(c.text, c.tag, &start, &n), c.result) << (c.text ? c.text : "-");
-    if (c.inner) EXPECT_EQ(std::string(start, size_t(n)), c.inner);
-    else EXPECT_EQ(start, nullptr);
+    if (c.inner) {
+      EXPECT_EQ(std::string(start, size_t(n)), c.inner);
+    } else {
+      EXPECT_EQ(start, nullptr);
+    }
   }
   const char* start;
   int n;

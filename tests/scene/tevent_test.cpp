@@ -78,10 +78,12 @@ TEST_F(SceneTest, SplineSpeedSetsTheSpeedAndThePausedFlag) {
   for (const Case& c : cases) {
     ObjAniRes* ani = nullptr;
     ASSERT_EQ(ObjAllocT(&ani, OBJ_ANI, OBJA_ROOT), 0);
-    ani->aniFlags = c.paused ? 0 : ANIF_HELD;
+    ani->aniFlags = c.paused ? 0u : uint32_t(ANIF_HELD);
     ASSERT_GT(TeventSetSplineSpeed("start", &ani->h.o, c.speed), 0);
     TrigFire(0, "start");
-    if (!std::isnan(c.speed)) EXPECT_EQ(ani->speed, c.speed);
+    if (!std::isnan(c.speed)) {
+      EXPECT_EQ(ani->speed, c.speed);
+    }
     EXPECT_EQ((ani->aniFlags & ANIF_HELD) != 0, c.paused) << c.speed;
     TrigClearAll();
   }
