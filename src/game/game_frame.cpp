@@ -12,6 +12,7 @@
 #include "game/game_local.h"
 #include "objects/obj.h"
 #include "objects/objects.h"
+#include "physics/physics.h"
 #include "render/render.h"
 #include "scene/scene.h"
 
@@ -103,6 +104,7 @@ void GameDisplayFrame() {
   WndJoyPoll();
   TrigFrameUpdate();
   ObjExecAll();
+  PhysXStep();
   PresentFrame();
   ProcSchedule();
   NBLoadFrame(SysTimeMs, NBLOAD_FRAME_BUDGET_MS);
