@@ -24,6 +24,27 @@ int LeastAniControl(Obj*, Res*, int, int, Obj** out) {
   return -1;
 }
 int LeastInputCount(int, uint32_t*) { return -1; }  // no input state: nothing breaks a wait
+int LeastCheckGl(const char*) { return 0; }
+int LeastBufferUpload(int, const void*, size_t, uint32_t* name) {  // no renderer: no buffers
+  *name = 0;
+  return RESP_BUFFER_NO_NAME;
+}
+void LeastBufferDelete(uint32_t) {}
+void LeastCountBuffers(int, int) {}
+int LeastShaderLoad(Res** out, const char*) {
+  if (out) *out = nullptr;
+  return -1;
+}
+// The fog values are kept here until a renderer keeps them.
+float gFog[6];
+void LeastFogSet(const float* v) {
+  for (int i = 0; i < 6; i++) gFog[i] = v[i];
+}
+void LeastFogGet(float* v) {
+  for (int i = 0; i < 6; i++) v[i] = gFog[i];
+}
+int LeastPlanes(uint32_t, uint32_t*, int) { return 0; }  // no video is shown
+int LeastSplineSpeed(const char*, Obj*, float) { return 0; }  // no timed events: never fires
 
 const RespHooks kLeast = {
     .gameClockOp = LeastClockOp,
@@ -37,6 +58,15 @@ const RespHooks kLeast = {
     .sndSetVolume = LeastSndVolume,
     .aniControl = LeastAniControl,
     .inputCount = LeastInputCount,
+    .checkGlError = LeastCheckGl,
+    .bufferUpload = LeastBufferUpload,
+    .bufferDelete = LeastBufferDelete,
+    .countBuffers = LeastCountBuffers,
+    .shaderLoadProgram = LeastShaderLoad,
+    .fogSet = LeastFogSet,
+    .fogGet = LeastFogGet,
+    .videoPlaneTextures = LeastPlanes,
+    .teventSetSplineSpeed = LeastSplineSpeed,
 };
 
 RespHooks gHooks = kLeast;
@@ -47,7 +77,10 @@ void respSetHooks(const RespHooks* h) {
   HookInstall(gHooks, kLeast, h, &RespHooks::gameClockOp, &RespHooks::getFrameFlags,
               &RespHooks::setFrameFlags, &RespHooks::setGunSpeed, &RespHooks::sndPlayNum,
               &RespHooks::sndPlayNumVol, &RespHooks::sndLoadBank, &RespHooks::sndUnloadBank,
-              &RespHooks::sndSetVolume, &RespHooks::aniControl, &RespHooks::inputCount);
+              &RespHooks::sndSetVolume, &RespHooks::aniControl, &RespHooks::inputCount,
+              &RespHooks::checkGlError, &RespHooks::bufferUpload, &RespHooks::bufferDelete,
+              &RespHooks::countBuffers, &RespHooks::shaderLoadProgram, &RespHooks::fogSet,
+              &RespHooks::fogGet, &RespHooks::videoPlaneTextures, &RespHooks::teventSetSplineSpeed);
 }
 
 const RespHooks* respGetHooks() { return &gHooks; }
