@@ -4,9 +4,11 @@
 // The command words reach the object layer's animation control through their own hooks. Also
 // the tree's own release steps of the types whose payload lives in the layers below, the
 // command language's fix-ups, and the resource words of the dispatcher's table.
+#include "cmdlang/obj_bind.h"
 #include "cmdlang/res.h"
 #include "cmdlang/res_load.h"
 #include "cmdlang/resp.h"
+#include "cmdlang/resp_render.h"
 #include "core/base/hash.h"
 #include "objects/control.h"
 #include "objects/obj.h"
@@ -49,6 +51,8 @@ void ResInstallHooks() {
   respInstallObjHooks();
   const ObjHooks obj = {
       .resFind = FindByNameType,
+      .bindTextures = ObjBindTextures,
+      .attachAnimations = ObjAttachAnimations,
       .getParam = respGetParam,
       .getArg = respGetArg,
       .strVar = StrVar,
@@ -78,6 +82,7 @@ void ResInstallHooks() {
   respSetHandler(RW_KILL, respKill);
   respSetHandler(RW_LOAD, respLoad);
   respSetHandler(RW_RESTAG, respResTag);
+  respRenderWordsInstall();
   const RespHooks resp = {.aniControl = ObjAniControl};
   respSetHooks(&resp);
 }

@@ -86,6 +86,7 @@ enum {
 
 // Command words the interpreter and the handlers name.
 enum {
+  RW_FOG = 5, RW_MIP = 11, RW_LOADSHADER = 40, RW_OP = 90,
   RW_GEO = 1, RW_GND = 2, RW_LOOP = 3, RW_DONTLOOP = 4, RW_HELP = 7, RW_PAUSE = 20, RW_STEP = 21,
   RW_DEER = 22, RW_RAN = 24, RW_NUL = 25, RW_HOLD = 26, RW_RUN = 27, RW_SET = 28, RW_CAT = 29,
   RW_CFG = 30, RW_FLAGS = 31, RW_SEQ = 33, RW_FRAME = 35, RW_ALLOC = 36, RW_SIZE = 37,

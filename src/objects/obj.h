@@ -213,6 +213,7 @@ struct ObjRenderData {
   uint8_t built;
   int32_t matrixMode;     // 0 world follows the chain each frame; else held (-1: not even at build)
   uint32_t updateMs;      // GameClockMs of the last world-matrix update
+  uint32_t depthDisplayList;  // the display list of the depth-only draws (0 none yet)
 };
 
 struct ObjDisp {
@@ -231,6 +232,18 @@ struct ObjDisp {
   void* shader;         // the "shaderprogram" resource (Res) it is drawn with, or null
   uint8_t drawn;        // group members: drawn with the group
   float rootPosition[3];  // skinned groups: where the skeleton's first joint is
+};
+
+// Collision data (kind 10): a display object's collision record, kept in the buffer list.
+enum : uint32_t { COLDF_ACTIVE = 0x1 };
+struct ObjCold {
+  ObjHead h;            // h.res: the collision record
+  const void* data;     // its payload (ColData)
+  uint32_t coldFlags;   // COLDF_*
+  uint16_t cellsX, cellsY;
+  uint8_t mode;
+  uint8_t spare;
+  uint16_t depth;
 };
 
 enum : uint32_t { COLRF_NOT_TESTED = 0x1, COLRF_NO_NEAR_MISS = 0x2 };

@@ -9,6 +9,8 @@ int VidInit();
 // Installs the render lists into the object layer's hooks and the resource fix-ups and release
 // steps into the resource tree (render/res_fixup.h). 0.
 int DrawInit();
+// Deletes a display object's two display lists (when a GL context is current) and clears them.
+void DrawDeleteDisplayLists(Obj* disp);
 int FontInit();
 int FontReset(int arg);
 int DrawResetState(int arg);
