@@ -42,7 +42,7 @@ int Opening(RespCtx* ctx) {
 }
 
 bool IsMarker3da(Obj* o) {
-  return o && o->lnk.sub == OBJ_MRK && StrEqualNoCase(ObjGetName(o), kMarker3da) == 0;
+  return o && o->lnk.sub == OBJ_MRK && StrEqualNoCase(reinterpret_cast<ObjHead*>(o)->name, kMarker3da) == 0;
 }
 
 // A shader object for the program, after the "3da" marker when there is one. 0, or the
