@@ -24,6 +24,20 @@ int LeastAniControl(Obj*, Res*, int, int, Obj** out) {
   return -1;
 }
 int LeastInputCount(int, uint32_t*) { return -1; }  // no input state: nothing breaks a wait
+// No fonts: no text object can be laid out.
+int LeastFontCreateText(const char*, const char*, int, float, float, Obj** out) {
+  if (out) *out = nullptr;
+  return -1;
+}
+// No timed events: nothing is registered and nothing cancelled.
+int LeastTeventObjSignal(const char*, Obj*, int, int) { return 0; }
+int LeastTeventCancelObjSignal(const char*, Obj*, int) { return 0; }
+int LeastTeventStartSeq(const char*, const char*, int) { return 0; }
+int LeastTeventCancelStartSeq(const char*, const char*) { return 0; }
+// No physics scene: nothing is added.
+int LeastPhysAddStatic(Obj*) { return 0; }
+int LeastPhysAddDynamic(Obj*, float) { return 0; }
+int LeastPhysAddStaticParts(Obj*, int, float) { return 0; }
 int LeastCheckGl(const char*) { return 0; }
 int LeastBufferUpload(int, const void*, size_t, uint32_t* name) {  // no renderer: no buffers
   *name = 0;
@@ -58,6 +72,14 @@ const RespHooks kLeast = {
     .sndSetVolume = LeastSndVolume,
     .aniControl = LeastAniControl,
     .inputCount = LeastInputCount,
+    .fontCreateText = LeastFontCreateText,
+    .teventObjSignal = LeastTeventObjSignal,
+    .teventCancelObjSignal = LeastTeventCancelObjSignal,
+    .teventStartSeq = LeastTeventStartSeq,
+    .teventCancelStartSeq = LeastTeventCancelStartSeq,
+    .physAddStatic = LeastPhysAddStatic,
+    .physAddDynamic = LeastPhysAddDynamic,
+    .physAddStaticParts = LeastPhysAddStaticParts,
     .checkGlError = LeastCheckGl,
     .bufferUpload = LeastBufferUpload,
     .bufferDelete = LeastBufferDelete,
@@ -78,6 +100,10 @@ void respSetHooks(const RespHooks* h) {
               &RespHooks::setFrameFlags, &RespHooks::setGunSpeed, &RespHooks::sndPlayNum,
               &RespHooks::sndPlayNumVol, &RespHooks::sndLoadBank, &RespHooks::sndUnloadBank,
               &RespHooks::sndSetVolume, &RespHooks::aniControl, &RespHooks::inputCount,
+              &RespHooks::fontCreateText, &RespHooks::teventObjSignal,
+              &RespHooks::teventCancelObjSignal, &RespHooks::teventStartSeq,
+              &RespHooks::teventCancelStartSeq, &RespHooks::physAddStatic,
+              &RespHooks::physAddDynamic, &RespHooks::physAddStaticParts,
               &RespHooks::checkGlError, &RespHooks::bufferUpload, &RespHooks::bufferDelete,
               &RespHooks::countBuffers, &RespHooks::shaderLoadProgram, &RespHooks::fogSet,
               &RespHooks::fogGet, &RespHooks::videoPlaneTextures, &RespHooks::teventSetSplineSpeed);
