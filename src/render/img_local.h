@@ -2,10 +2,10 @@
 #pragma once
 #include <cstdint>
 
+#include "render/draw.h"
 #include "render/res_fixup.h"
+#include "render/vid.h"
 
-// Logs and clears the pending GL errors under the label.
-int DrawCheckGLError(const char* label);
 inline void ImgCheckGl(const char* label) { DrawCheckGLError(label); }
 
 // True while a GL context is current on this thread: uploads are made only then (tools and

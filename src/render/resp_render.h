@@ -1,8 +1,5 @@
 // The renderer's services of the command language (installed into RespHooks by DrawInit).
 #pragma once
-#include <cstdint>
-
-enum : uint32_t { VID_DISPLAY_FOG_BITS = 0x300 };  // fog on, and its settings changed
 
 // Installs the GL error report, the GL buffers of the vertex-buffer builds and the fog settings.
 void RenderInstallCommandHooks();

@@ -11,10 +11,9 @@
 #include "render/render.h"
 #include "render/res_fixup.h"
 #include "render/resp_render.h"
+#include "render/vid.h"
 
 namespace {
-
-float gFog[6];
 
 int BufferUpload(int target, const void* data, size_t size, uint32_t* name) {
   *name = 0;
@@ -52,11 +51,17 @@ int CheckGl(const char* label) { return ImgGlCurrent() ? DrawCheckGLError(label)
 }  // namespace
 
 void RenderFogSet(const float* v) {
-  for (int i = 0; i < 6; i++) gFog[i] = v[i];
-  VidSetDisplayFlags(VidGetDisplayFlags() | VID_DISPLAY_FOG_BITS);
+  VidState* s = VidGetState();
+  s->fogStart = v[0];
+  s->fogEnd = v[1];
+  s->fogDensity = v[2];
+  for (int i = 0; i < 3; i++) s->fogColour[i] = v[3 + i];
+  VidSetDisplayFlags(VidGetDisplayFlags() | VID_DISPLAY_FOG | VID_DISPLAY_FOG_CHANGED);
 }
 void RenderFogGet(float* v) {
-  for (int i = 0; i < 6; i++) v[i] = gFog[i];
+  const VidState* s = VidGetState();
+  const float values[6] = {s->fogStart, s->fogEnd, s->fogDensity, s->fogColour[0], s->fogColour[1], s->fogColour[2]};
+  for (int i = 0; i < 6; i++) v[i] = values[i];
 }
 
 void RenderInstallCommandHooks() {
