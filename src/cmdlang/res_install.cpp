@@ -48,6 +48,12 @@ int LoadGroupByName(const char* name) {
   return ResLoadGroup(&group, name);
 }
 
+// The LOADSHADER action: a program and its shader object, as "loadshader" makes them.
+int LoadShaderByName(const char* name) {
+  Res* program = nullptr;
+  return ShaderLoad(&program, name);
+}
+
 enum { RW_KILL = 32, RW_LOAD = 39, RW_ADD = 41, RW_RESTAG = 104 };
 
 }  // namespace
@@ -93,7 +99,8 @@ void ResInstallHooks() {
   respSetHandler(RW_RESTAG, respResTag);
   respSetHandler(RW_ADD, respAdd);
   const SmActionHooks act = {
-      .resLoadGroup = LoadGroupByName, .runCF = resRunCF, .findKeyValue = respFindKeyValue};
+      .resLoadGroup = LoadGroupByName, .shaderLoad = LoadShaderByName, .runCF = resRunCF,
+      .findKeyValue = respFindKeyValue};
   SmSetActionHooks(&act);
   respRenderWordsInstall();
   const RespHooks resp = {.aniControl = ObjAniControl};

@@ -11,6 +11,7 @@
 #include "render/render.h"
 #include "render/res_fixup.h"
 #include "render/resp_render.h"
+#include "render/shader.h"
 #include "render/vid.h"
 
 namespace {
@@ -72,5 +73,6 @@ void RenderInstallCommandHooks() {
   h.countBuffers = CountBuffers;
   h.fogSet = RenderFogSet;
   h.fogGet = RenderFogGet;
+  h.shaderLoadProgram = ShaderLoadProgram;
   respSetHooks(&h);
 }
