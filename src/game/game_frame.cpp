@@ -11,6 +11,7 @@
 #include "game/game_local.h"
 #include "objects/obj.h"
 #include "objects/objects.h"
+#include "physics/physics.h"
 #include "render/render.h"
 #include "scene/scene.h"
 
@@ -93,6 +94,7 @@ void GameDisplayFrame() {
   WndJoyPoll();
   TrigFrameUpdate();
   ObjExecAll();
+  PhysXStep();
   DrawFrame();
   ProcSchedule();
   NBLoadFrame(SysTimeMs, NBLOAD_FRAME_BUDGET_MS);

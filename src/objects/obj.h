@@ -240,7 +240,10 @@ struct ObjDisp {
   uint8_t drawn;        // group members: drawn with the group
   float rootPosition[3];  // skinned groups: where the skeleton's first joint is
   float outline[9];       // the outline settings the renderer draws with DISPF_OUTLINE
+  int32_t physMode;       // DISP_PHYS_*: what the physics scene holds of it
 };
+// ObjDisp::physMode. Set to none, the physics step releases the object's actor.
+enum : int32_t { DISP_PHYS_NONE = 0, DISP_PHYS_STATIC = 1, DISP_PHYS_DYNAMIC = 2, DISP_PHYS_SKELETON = 3 };
 
 // Collision data (kind 10): a display object's collision record, kept in the buffer list.
 enum : uint32_t { COLDF_ACTIVE = 0x1 };
@@ -258,6 +261,7 @@ enum : uint32_t { COLRF_NOT_TESTED = 0x1, COLRF_NO_NEAR_MISS = 0x2 };
 struct ObjColr {
   ObjHead h;            // h.res: the collision resource (data: ColData); h.name: its name
   uint32_t colrFlags;   // COLRF_*
+  int32_t inPhysics;    // 1: a static actor of the physics scene, never moved
 };
 
 enum : uint32_t { FXGROUPF_KILL_WHEN_EMPTY = 0x1 };  // ObjFxGroup::groupFlags
@@ -480,6 +484,8 @@ struct ObjVel {
   float elapsed, life, lastStep;
   float limits[VEL_LIMITS][3];
   float groundPitch, groundPitchRate;
+  int32_t physGroup;     // non-colliding group the actor takes when it is built (0 none)
+  float physComOffset[3];  // the actor's centre of mass less its position, when built
 };
 
 // Attachment (kind 27): places its owner at a target object, optionally at a joint.

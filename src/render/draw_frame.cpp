@@ -153,7 +153,7 @@ void Composite(DrawState* ds) {
   DrawSetFullscreenOrtho();
   if (valid) {
     DrawClear(DRAW_CLEAR_COLOUR | DRAW_CLEAR_DEPTH | DRAW_CLEAR_STENCIL, ds);
-    ShaderUse(ResFind(nullptr, "shader105", RES_SHADERPROGRAM, nullptr), nullptr, ds, 0);
+    ShaderUse(ShaderSlotProgram(SHADER_ROW_105), nullptr, ds, 0);
     DrawFullscreenQuad();
   } else {
     DrawClear(DRAW_CLEAR_DEPTH | DRAW_CLEAR_STENCIL, ds);
@@ -266,6 +266,7 @@ int DrawFrame() {
   if (!w || !w->ready) return 0;
   VidState* v = VidGetState();
   v->shadowIntensity = DrawQuantize255(v->shadowIntensity);
+  ShaderGetInputs()->shadowIntensity = v->shadowIntensity;  // one value: the uniforms read theirs
   DrawState ds = {};
   if (DrawGetList(0)->count == 0 && DrawGetList(1)->count == 0) SimpleStart(&ds);
   else WorldStart(&ds);
