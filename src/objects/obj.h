@@ -405,6 +405,7 @@ struct ObjAniRes {
   float pauseTime;
   const char* jointName;  // joint animations: the joint they drive
   Res* secondRes;         // a kan resource kept for later (animation control op 7)
+  float rate;             // the rate field of the obj word's "rm"
 };
 
 // Animation channel (kind 33): joint animations are its children and mix by its blend mode
