@@ -36,12 +36,32 @@ int LeastTeventStartSeq(const char*, const char*, int) { return 0; }
 int LeastTeventCancelStartSeq(const char*, const char*) { return 0; }
 int LeastTeventAddRes(const char*, const char*, const char*) { return 0; }
 int LeastTeventKillObj(const char*, uint32_t) { return 0; }
-int LeastTeventSplineSpeed(const char*, Obj*, float) { return 0; }
 // No physics scene: nothing is added.
 int LeastPhysAddStatic(Obj*) { return 0; }
 int LeastPhysAddDynamic(Obj*, float) { return 0; }
 int LeastPhysAddStaticParts(Obj*, int, float) { return 0; }
 int LeastPhysSetMaterial(Obj*, float, float, float) { return 0; }
+int LeastCheckGl(const char*) { return 0; }
+int LeastBufferUpload(int, const void*, size_t, uint32_t* name) {  // no renderer: no buffers
+  *name = 0;
+  return RESP_BUFFER_NO_NAME;
+}
+void LeastBufferDelete(uint32_t) {}
+void LeastCountBuffers(int, int) {}
+int LeastShaderLoad(Res** out, const char*) {
+  if (out) *out = nullptr;
+  return -1;
+}
+// The fog values are kept here until a renderer keeps them.
+float gFog[6];
+void LeastFogSet(const float* v) {
+  for (int i = 0; i < 6; i++) gFog[i] = v[i];
+}
+void LeastFogGet(float* v) {
+  for (int i = 0; i < 6; i++) v[i] = gFog[i];
+}
+int LeastPlanes(uint32_t, uint32_t*, int) { return 0; }  // no video is shown
+int LeastSplineSpeed(const char*, Obj*, float) { return 0; }  // no timed events: never fires
 
 const RespHooks kLeast = {
     .gameClockOp = LeastClockOp,
@@ -62,11 +82,19 @@ const RespHooks kLeast = {
     .teventCancelStartSeq = LeastTeventCancelStartSeq,
     .teventAddRes = LeastTeventAddRes,
     .teventKillObj = LeastTeventKillObj,
-    .teventSetSplineSpeed = LeastTeventSplineSpeed,
     .physAddStatic = LeastPhysAddStatic,
     .physAddDynamic = LeastPhysAddDynamic,
     .physAddStaticParts = LeastPhysAddStaticParts,
     .physSetMaterial = LeastPhysSetMaterial,
+    .checkGlError = LeastCheckGl,
+    .bufferUpload = LeastBufferUpload,
+    .bufferDelete = LeastBufferDelete,
+    .countBuffers = LeastCountBuffers,
+    .shaderLoadProgram = LeastShaderLoad,
+    .fogSet = LeastFogSet,
+    .fogGet = LeastFogGet,
+    .videoPlaneTextures = LeastPlanes,
+    .teventSetSplineSpeed = LeastSplineSpeed,
 };
 
 RespHooks gHooks = kLeast;
@@ -81,9 +109,11 @@ void respSetHooks(const RespHooks* h) {
               &RespHooks::fontCreateText, &RespHooks::teventObjSignal,
               &RespHooks::teventCancelObjSignal, &RespHooks::teventStartSeq,
               &RespHooks::teventCancelStartSeq, &RespHooks::teventAddRes,
-              &RespHooks::teventKillObj, &RespHooks::teventSetSplineSpeed,
-              &RespHooks::physAddStatic, &RespHooks::physAddDynamic,
-              &RespHooks::physAddStaticParts, &RespHooks::physSetMaterial);
+              &RespHooks::teventKillObj, &RespHooks::physAddStatic, &RespHooks::physAddDynamic,
+              &RespHooks::physAddStaticParts, &RespHooks::physSetMaterial,
+              &RespHooks::checkGlError, &RespHooks::bufferUpload, &RespHooks::bufferDelete,
+              &RespHooks::countBuffers, &RespHooks::shaderLoadProgram, &RespHooks::fogSet,
+              &RespHooks::fogGet, &RespHooks::videoPlaneTextures, &RespHooks::teventSetSplineSpeed);
 }
 
 const RespHooks* respGetHooks() { return &gHooks; }
