@@ -61,11 +61,12 @@ fuzz() {  # every fuzz target for a bounded time, side by side; any finding fail
   for t in build-fuzz/fuzz/fuzz_*; do
     [ -x "$t" ] || continue
     name=$(basename "$t")
-    local seeds="fuzz/corpus/${name#fuzz_}"
-    mkdir -p "build-fuzz/corpus-$name"
+    # Absolute paths: a target may change its working folder to a private one.
+    local seeds="$PWD/fuzz/corpus/${name#fuzz_}" out="$PWD/build-fuzz"
+    mkdir -p "$out/corpus-$name"
     echo "fuzzing $name for ${secs}s"
     ASAN_OPTIONS=detect_leaks=1 "$t" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 \
-      -artifact_prefix="build-fuzz/$name-" "build-fuzz/corpus-$name" \
+      -artifact_prefix="$out/$name-" "$out/corpus-$name" \
       $( [ -d "$seeds" ] && echo "$seeds" ) >"build-fuzz/$name.log" 2>&1 &
     pids+=($!); names+=("$name")
   done

@@ -14,10 +14,13 @@
 #include "core/cryptstream.h"
 #include "core/loc.h"
 #include "game/game.h"
+#include "gunshell/gun_state.h"
 #include "media/media.h"
+#include "media/soundlib/kfx.h"
 #include "objects/obj.h"
 #include "objects/objects.h"
 #include "objects/sm.h"
+#include "objects/smact.h"
 #include "online/online.h"
 #include "operator/operator.h"
 #include "physics/physics.h"
@@ -76,6 +79,25 @@ int AppInitPhase1() {
 
 static void AppSndPlayVol(const char* name, int volume) { SndPlayVol(name, volume); }
 static void AppSndPlayAtObject(const char* name, uint32_t oid) { SndPlayAtObject(name, oid); }
+static void AppSetGunSpeed(float factor) { GunSpeedFactor = factor; }
+static void AppSetProjLightGroup(int group) { ProjLightGroup = group; }
+
+// The state machines' actions over the sound layer and the gun shell; their tables go in before
+// the game's start runs SmInit.
+static void AppInstallActionHooks() {
+  const SmActionHooks act = {
+      .kfxPlayName = kfx_play_name,
+      .kfxStopName = kfx_stop_name,
+      .sndSetVolumeByName = SndSetVolumeByName,
+      .sndSetTracksVolume = SndSetTracksVolume,
+      .setGunSpeed = AppSetGunSpeed,
+      .gunSetCamMotion = GunSetCamMotion,
+      .setProjLightGroup = AppSetProjLightGroup,
+      .weaponDamage = GunWeaponDamage,
+  };
+  SmSetActionHooks(&act);
+  SmInstallEngineActions();
+}
 
 void AppInstallHooks() {
   const RespHooks resp = {
@@ -89,6 +111,7 @@ void AppInstallHooks() {
   const ObjHooks obj = {
       .sndPlayVol = AppSndPlayVol, .sndPlayAtObject = AppSndPlayAtObject, .sndPlayNum = SndPlayNum};
   ObjSetHooks(&obj);
+  AppInstallActionHooks();
 }
 
 void AppLampsDefault() {

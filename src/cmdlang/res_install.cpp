@@ -11,6 +11,7 @@
 #include "objects/control.h"
 #include "objects/obj.h"
 #include "objects/sm.h"
+#include "objects/smact.h"
 #include "objects/util.h"
 
 int respResTag(RespCtx* ctx, Res* source);
@@ -37,6 +38,11 @@ void ReleaseMachine(Res* res) {
 
 void ReleaseLookupHash(Res* res) {
   if (res->data) HashFree(static_cast<HashTable*>(res->data));
+}
+
+int LoadGroupByName(const char* name) {
+  Res* group = nullptr;
+  return ResLoadGroup(&group, name);
 }
 
 enum { RW_KILL = 32, RW_LOAD = 39, RW_RESTAG = 104 };
@@ -78,6 +84,9 @@ void ResInstallHooks() {
   respSetHandler(RW_KILL, respKill);
   respSetHandler(RW_LOAD, respLoad);
   respSetHandler(RW_RESTAG, respResTag);
+  const SmActionHooks act = {
+      .resLoadGroup = LoadGroupByName, .runCF = resRunCF, .findKeyValue = respFindKeyValue};
+  SmSetActionHooks(&act);
   const RespHooks resp = {.aniControl = ObjAniControl};
   respSetHooks(&resp);
 }

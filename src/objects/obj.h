@@ -146,16 +146,19 @@ enum : uint32_t {
   DISPF_COLLIDE = 0x1,
   DISPF_SKIN_COLLIDE = 0x2,   // probes are tested against the skinned collision mesh
   DISPF_RIGID_COLLIDE = 0x4,  // probes are tested against the first colr child
+  DISPF_BLENDED = 0x40,
   DISPF_NO_FOG = 0x80,
   DISPF_LOD = 0x400,
   DISPF_HIDDEN = 0x800,
   // A part of a group display object: its matrix is the identity (the group places it) and
   // its skeleton is the one of the owner's owner.
   DISPF_FROM_OWNER = 0x1000,
+  DISPF_LIGHT_ATTACHED = 0x8000,  // a light follows one of its joints
   DISPF_COPY_10000 = 0x10000, // copied into the render data for the renderer
   DISPF_COPY_20000 = 0x20000,
   DISPF_SKINNED = 0x40000,
   DISPF_TEX_MATRIX = 0x80000, // the texture matrix follows channel 2
+  DISPF_OUTLINE = 0x200000,   // drawn with the outline of ObjDisp::outline
 };
 enum : uint8_t { DISP_KIND_MESH = 0, DISP_KIND_GROUP = 1 };
 enum : uint8_t { DISPP_PART = 0x10 };  // ObjDisp::partFlags: a member of a group display object
@@ -231,6 +234,7 @@ struct ObjDisp {
   void* shader;         // the "shaderprogram" resource (Res) it is drawn with, or null
   uint8_t drawn;        // group members: drawn with the group
   float rootPosition[3];  // skinned groups: where the skeleton's first joint is
+  float outline[9];       // the outline settings the renderer draws with DISPF_OUTLINE
 };
 
 enum : uint32_t { COLRF_NOT_TESTED = 0x1, COLRF_NO_NEAR_MISS = 0x2 };
@@ -434,6 +438,11 @@ enum : uint32_t {
   VELF_FROZEN = 0x100,
   VELF_PIVOT = 0x200,         // translate by -pivot after the placement
   VELF_PIVOT_BEFORE = 0x400,  // with VELF_PIVOT: and by +pivot before it
+  // The twelve limits (ObjVel::limits) in force.
+  VELF_MIN_TRANSLATION = 0x1000, VELF_MIN_VELOCITY = 0x2000, VELF_MIN_ANGLES = 0x4000,
+  VELF_MIN_ANG_VELOCITY = 0x8000, VELF_MIN_SCALE = 0x10000, VELF_MIN_SCALE_VELOCITY = 0x20000,
+  VELF_MAX_TRANSLATION = 0x40000, VELF_MAX_VELOCITY = 0x80000, VELF_MAX_ANGLES = 0x100000,
+  VELF_MAX_ANG_VELOCITY = 0x200000, VELF_MAX_SCALE = 0x400000, VELF_MAX_SCALE_VELOCITY = 0x800000,
   VELF_SECOND_STEP = 0x1000000,
 };
 

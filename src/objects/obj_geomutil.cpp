@@ -72,6 +72,13 @@ int ObjSwapGeometry(const char* resName, Obj* obj) {
   Res* geo = gObjHooks.resFind(resName, old);
   if (!geo) geo = gObjHooks.resFind(resName, OtherGeometry(old));
   if (!geo) return UTIL_ERR_NOT_FOUND;
+  ObjSetGeometry(obj, geo);
+  return old;
+}
+
+int ObjSetGeometry(Obj* obj, Res* geo) {
+  if (!geo || !UtilIsKind(obj ? &obj->lnk : nullptr, OBJ_DISP)) return UTIL_ERR_NOT_FOUND;
+  auto* d = reinterpret_cast<ObjDisp*>(obj);
   gObjHooks.deleteDisplayLists(obj);
   MemFree(d->extraBuf);
   d->extraBuf = nullptr;
@@ -86,5 +93,5 @@ int ObjSwapGeometry(const char* resName, Obj* obj) {
   ObjBuildRenderData(d);
   gObjHooks.bindTextures(obj, 0);
   ObjUpdateWorldMatrix(d);
-  return old;
+  return 0;
 }

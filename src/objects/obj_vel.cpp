@@ -11,13 +11,6 @@
 
 namespace {
 
-enum : uint32_t {
-  VELF_MIN_TRANSLATION = 0x1000, VELF_MIN_VELOCITY = 0x2000, VELF_MIN_ANGLES = 0x4000,
-  VELF_MIN_ANG_VELOCITY = 0x8000, VELF_MIN_SCALE = 0x10000, VELF_MIN_SCALE_VELOCITY = 0x20000,
-  VELF_MAX_TRANSLATION = 0x40000, VELF_MAX_VELOCITY = 0x80000, VELF_MAX_ANGLES = 0x100000,
-  VELF_MAX_ANG_VELOCITY = 0x200000, VELF_MAX_SCALE = 0x400000, VELF_MAX_SCALE_VELOCITY = 0x800000,
-};
-
 // The limits in the order they apply: the flag, the limit vector and the vector it bounds.
 struct Limit {
   uint32_t flag;

@@ -199,6 +199,17 @@ int sm_context_clear_event_actions(SM_Instance* inst);
 int sm_set_jump_limit(SM_Instance* inst, int limit);
 void sm_load_current(SM_Instance* inst);
 int sm_context_free(SM_Instance* inst);
+// Makes an instruction that is not the one at ip current: the class's definition of that id, else
+// of that name, with a copy of the argument (cut or zero-filled to the definition's size; it may
+// lie in the instance's own argument buffer). ip stays, so when the loaded instruction gives next
+// the program goes on after the line that loaded it. SM_ENOACTION when the class has neither.
+int sm_load_instruction(SM_Instance* inst, uns32 id, const char* name, const void* arg,
+                        uns32 argSize);
+// Runs another program in the instance from its first instruction, each instruction bound to the
+// instance's own class. Parameters, event actions and the trace stay; call and loop stacks go.
+// Nothing is made current: the caller loads instruction 0.
+int sm_switch_program(SM_Instance* inst, SM_Program* program);
+
 int sm_resolve_ids(SM_Program* program, const SM_Machine* machine);
 // The number of instructions of the instance's program (0 without one).
 int sm_instruction_count(const SM_Instance* inst);
@@ -269,6 +280,7 @@ struct SM_DestructSM_Params {
   float totalDamage;
   int destroyedCount;
   uns32 receiverId;
+  uns32 destroyedMask;  // bit i: piece i is destroyed, so it is counted and killed for once
 };
 
 // ---- Execution contexts ---------------------------------------------------------------------------

@@ -233,6 +233,8 @@ int ObjSetPivotToCentre(Obj* disp);
 // Replaces the display object's geometry with the resource of that name (the same type, else the
 // other of d2 and d3) and rebuilds its render data. The old resource type, or UTIL_ERR_NOT_FOUND.
 int ObjSwapGeometry(const char* resName, Obj* disp);
+// The same with the geometry resource itself (d2 or d3): 0, or UTIL_ERR_NOT_FOUND.
+int ObjSetGeometry(Obj* disp, Res* geometry);
 
 // ---- Parts ----------------------------------------------------------------------------------------
 

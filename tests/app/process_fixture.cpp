@@ -65,10 +65,11 @@ int64_t NowUs() {
 }
 
 pid_t SpawnWith(const std::string& root, const std::string& display, std::vector<std::string> args,
-                int outFd) {
+                int outFd, const std::string& cwd = "") {
   pid_t pid = fork();
   if (pid == 0) {
     if (outFd >= 0) dup2(outFd, STDOUT_FILENO);
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
     setenv("QUENDLE_ROOT", root.c_str(), 1);
     setenv("DISPLAY", display.c_str(), 1);
     // The GL driver keeps allocations for the process lifetime; leak checks stay with the
@@ -89,6 +90,11 @@ pid_t SpawnWith(const std::string& root, const std::string& display, std::vector
 
 pid_t Spawn(const std::string& root, const std::string& display, std::vector<std::string> args) {
   return SpawnWith(root, display, std::move(args), -1);
+}
+
+pid_t SpawnIn(const std::string& cwd, const std::string& root, const std::string& display,
+              std::vector<std::string> args) {
+  return SpawnWith(root, display, std::move(args), -1, cwd);
 }
 
 pid_t SpawnPiped(const std::string& root, const std::string& display, std::vector<std::string> args,

@@ -31,6 +31,9 @@ struct Xvfb {
 };
 
 pid_t Spawn(const std::string& root, const std::string& display, std::vector<std::string> args);
+// The same with the child's working folder at cwd.
+pid_t SpawnIn(const std::string& cwd, const std::string& root, const std::string& display,
+              std::vector<std::string> args);
 // The same with the child's standard output on a pipe, whose reading end goes to *out.
 pid_t SpawnPiped(const std::string& root, const std::string& display, std::vector<std::string> args,
                  int* out);

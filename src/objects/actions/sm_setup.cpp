@@ -29,6 +29,7 @@ static_assert(offsetof(SM_DestructSM_Params, templateName) == 44 &&
               offsetof(SM_DestructSM_Params, hitsPerStage) == 1304 &&
               offsetof(SM_DestructSM_Params, totalDamage) == 1688 &&
               offsetof(SM_DestructSM_Params, receiverId) == 1696 &&
+              offsetof(SM_DestructSM_Params, destroyedMask) == 1700 &&
               sizeof(SM_DestructSM_Params) == 1704);
 
 namespace {

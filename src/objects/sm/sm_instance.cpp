@@ -198,6 +198,47 @@ void sm_load_current(SM_Instance* inst) {
   inst->instrCalls = 0;
 }
 
+int sm_load_instruction(SM_Instance* inst, uns32 id, const char* name, const void* arg,
+                        uns32 argSize) {
+  if (!inst || !inst->machine) return SM_EARGS;
+  const SM_ActionDef* def = sm_find_instruction_by_id(inst->machine, id);
+  if (!def && name) def = sm_find_instruction(inst->machine, name);
+  if (!def) return SM_ENOACTION;
+  inst->loadSerial++;
+  inst->curDef = def;
+  inst->curArgs = nullptr;
+  inst->curArgSize = 0;
+  // The handler reads its whole type: a shorter argument is zero-filled to it, a longer one cut.
+  if (def->paramSize > 0 && inst->argBuffer && def->paramSize <= inst->argBufferSize) {
+    uns32 n = argSize < def->paramSize ? argSize : def->paramSize;
+    if (arg && n > 0) memmove(inst->argBuffer, arg, n);
+    memset(static_cast<uint8_t*>(inst->argBuffer) + n, 0, def->paramSize - n);
+    inst->curArgs = inst->argBuffer;
+    inst->curArgSize = def->paramSize;
+  }
+  if (inst->tracePath[0]) TraceInstruction(inst);
+  inst->instrMs = 0;
+  inst->instrCalls = 0;
+  return SM_OK;
+}
+
+int sm_switch_program(SM_Instance* inst, SM_Program* program) {
+  if (!inst || !inst->machine || !program) return SM_EARGS;
+  if (!program->resolvedFor) sm_resolve_ids(program, inst->machine);
+  SM_Program* old = inst->program;
+  inst->program = program;
+  if (BuildCode(inst) != SM_OK) {
+    inst->program = old;
+    BuildCode(inst);
+    return SM_ENOMEM;
+  }
+  // Return addresses and open loops point into the old program's code.
+  DListClear(&inst->callStack);
+  DListClear(&inst->loopStack);
+  inst->ip = 0;
+  return SM_OK;
+}
+
 int sm_step(SM_Instance* inst, uns32* elapsed) {
   if (!inst) return SM_ENULL;
   if (inst->handlerCalls == 0) {
