@@ -50,9 +50,11 @@ enum { RW_KILL = 32, RW_LOAD = 39, RW_RESTAG = 104 };
 }  // namespace
 
 void respInstallObjHooks();
+void respInstallObjWords();
 
 void ResInstallHooks() {
   respInstallObjHooks();
+  respInstallObjWords();
   const ObjHooks obj = {
       .resFind = FindByNameType,
       .getParam = respGetParam,

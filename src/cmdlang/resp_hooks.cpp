@@ -24,6 +24,20 @@ int LeastAniControl(Obj*, Res*, int, int, Obj** out) {
   return -1;
 }
 int LeastInputCount(int, uint32_t*) { return -1; }  // no input state: nothing breaks a wait
+// No fonts: no text object can be laid out.
+int LeastFontCreateText(const char*, const char*, int, float, float, Obj** out) {
+  if (out) *out = nullptr;
+  return -1;
+}
+// No timed events: nothing is registered and nothing cancelled.
+int LeastTeventObjSignal(const char*, Obj*, int, int) { return 0; }
+int LeastTeventCancelObjSignal(const char*, Obj*, int) { return 0; }
+int LeastTeventStartSeq(const char*, const char*, int) { return 0; }
+int LeastTeventCancelStartSeq(const char*, const char*) { return 0; }
+// No physics scene: nothing is added.
+int LeastPhysAddStatic(Obj*) { return 0; }
+int LeastPhysAddDynamic(Obj*, float) { return 0; }
+int LeastPhysAddStaticParts(Obj*, int, float) { return 0; }
 
 const RespHooks kLeast = {
     .gameClockOp = LeastClockOp,
@@ -37,6 +51,14 @@ const RespHooks kLeast = {
     .sndSetVolume = LeastSndVolume,
     .aniControl = LeastAniControl,
     .inputCount = LeastInputCount,
+    .fontCreateText = LeastFontCreateText,
+    .teventObjSignal = LeastTeventObjSignal,
+    .teventCancelObjSignal = LeastTeventCancelObjSignal,
+    .teventStartSeq = LeastTeventStartSeq,
+    .teventCancelStartSeq = LeastTeventCancelStartSeq,
+    .physAddStatic = LeastPhysAddStatic,
+    .physAddDynamic = LeastPhysAddDynamic,
+    .physAddStaticParts = LeastPhysAddStaticParts,
 };
 
 RespHooks gHooks = kLeast;
@@ -47,7 +69,11 @@ void respSetHooks(const RespHooks* h) {
   HookInstall(gHooks, kLeast, h, &RespHooks::gameClockOp, &RespHooks::getFrameFlags,
               &RespHooks::setFrameFlags, &RespHooks::setGunSpeed, &RespHooks::sndPlayNum,
               &RespHooks::sndPlayNumVol, &RespHooks::sndLoadBank, &RespHooks::sndUnloadBank,
-              &RespHooks::sndSetVolume, &RespHooks::aniControl, &RespHooks::inputCount);
+              &RespHooks::sndSetVolume, &RespHooks::aniControl, &RespHooks::inputCount,
+              &RespHooks::fontCreateText, &RespHooks::teventObjSignal,
+              &RespHooks::teventCancelObjSignal, &RespHooks::teventStartSeq,
+              &RespHooks::teventCancelStartSeq, &RespHooks::physAddStatic,
+              &RespHooks::physAddDynamic, &RespHooks::physAddStaticParts);
 }
 
 const RespHooks* respGetHooks() { return &gHooks; }

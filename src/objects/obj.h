@@ -325,6 +325,7 @@ struct ObjFunc {
   uint8_t callKind;   // FUNC_CALL_*
   uint8_t drawFlags;  // FUNCF_*
   ObjCallbackFn fn;
+  uint16_t number;    // a number stored with the function (create's ".pn=")
 };
 
 // Animation flags (ObjAniRes::aniFlags).
@@ -403,6 +404,7 @@ struct ObjAniRes {
   float pauseTime;
   const char* jointName;  // joint animations: the joint they drive
   Res* secondRes;         // a kan resource kept for later (animation control op 7)
+  float rate;             // the rate field of the obj word's "rm"
 };
 
 // Animation channel (kind 33): joint animations are its children and mix by its blend mode
