@@ -1,0 +1,4 @@
+// The interpolated colour.
+void main() {
+  gl_FragColor = gl_Color;
+}

@@ -1,0 +1,16 @@
+// A weighted sum of uCount taps of unit 0 at uOffsets with the weights uKernel.
+#define KERNEL_TAPS 64
+uniform sampler2D uTex0;
+uniform float uKernel[KERNEL_TAPS];
+uniform vec2 uOffsets[KERNEL_TAPS];
+uniform int uCount;
+
+void main() {
+  vec2 uv = gl_TexCoord[0].st;
+  vec4 sum = vec4(0.0);
+  for (int i = 0; i < KERNEL_TAPS; i++) {
+    if (i >= uCount) break;
+    sum += uKernel[i] * texture2D(uTex0, uv + uOffsets[i]);
+  }
+  gl_FragColor = sum;
+}

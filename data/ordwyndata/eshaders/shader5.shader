@@ -1,0 +1,12 @@
+# The program shader5: its sources are compiled with the render-option prelude in front.
+Name: shader5
+VertShader: bump.vert
+VertShader: eye.vert
+FragShader: bump.frag
+FragShader: fog.frag
+FragShader: shadow.frag
+FragShader: lights.glsl
+VertData: aTangent 1
+UniformData: int uTex0 0
+UniformData: int uTex1 1
+UniformData: int uShadMap 7
