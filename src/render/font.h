@@ -75,10 +75,11 @@ void FontSetHooks(const FontHooks* hooks);
 
 // ---- Text state ------------------------------------------------------------------------------------
 
-// Zeroes the text state: name, wide-text font, colour. 0.
+// Zeroes the text state: name, wide-text font, colour; installs the text services of the object
+// layer (the string groups' layout and measuring, moving a text) and of the str word. 0.
 int FontInit();
 // Colour 0, 0, 0, 0 and an empty font name (the wide-text font stays); loads GL's four index
-// pixel maps. Also installs the object layer's text hooks. 0.
+// pixel maps. 0.
 int FontReset(int arg);
 // The current font name becomes [begin, end) (end null: up to NUL). The font must exist and have
 // a payload (else -1) and a texture (else -4); both faults are also reported. 0.

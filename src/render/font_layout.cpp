@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/sys.h"
+#include "core/text.h"
 #include "objects/xform.h"
 #include "render/font_local.h"
 

@@ -3,8 +3,10 @@
 #include <GL/gl.h>
 
 #include <cstring>
+#include <initializer_list>
 
 #include "cmdlang/res.h"
+#include "cmdlang/resp.h"
 #include "core/hooks.h"
 #include "core/qmath.h"
 #include "core/sys.h"
@@ -22,7 +24,18 @@ FontHooks gFontHooks = kFontDefaults;
 enum { kPixelMapSize = 8 };
 const GLfloat kPixelMap[kPixelMapSize] = {0, 1, 0, 0, 0, 0, 0, 0};
 
-void InstallObjectHooks() {
+// The str word's text: laid out with the word's flags, not linked.
+int StrWordText(const char* text, const char* end, int flags, float sx, float sy, Obj** out) {
+  ObjStr* s = nullptr;
+  int rc = FontCreateText(text, end, uint32_t(flags), sx, sy, &s);
+  if (out) *out = rc == 0 && s ? &s->h.o : nullptr;
+  return rc;
+}
+
+void InstallHooks() {
+  RespHooks r = {};
+  r.fontCreateText = StrWordText;
+  respSetHooks(&r);
   ObjHooks h = {};
   h.strMove = FontMoveText;
   h.fontCreateTextEx = FontCreateTextEx;
@@ -40,7 +53,7 @@ const char* FontInternalName() { return gFontHooks.gameInternalName(); }
 
 int FontInit() {
   memset(&gFont, 0, sizeof gFont);
-  InstallObjectHooks();
+  InstallHooks();
   return 0;
 }
 

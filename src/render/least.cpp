@@ -1,4 +1,4 @@
-// Stand-in renderer: the video, draw-list and font hooks of the chains succeed and draw nothing;
+// Stand-in renderer: the video and draw-list hooks of the chains succeed and draw nothing;
 // VidInit sets the display flags and hands them to the object layer, and VidStart starts the
 // window module's frame sync (probe, swap interval) and sets the aspect.
 #include "core/core.h"
@@ -10,8 +10,6 @@ int VidInit() {
   ObjSetHooks(&h);
   return 0;
 }
-int FontInit() { return 0; }
-int FontReset(int) { return 0; }
 int DrawResetState(int) { return 0; }
 int DrawReset(int) { return 0; }
 
