@@ -11,6 +11,7 @@
 #include "game/game_local.h"
 #include "objects/obj.h"
 #include "objects/objects.h"
+#include "render/render.h"
 #include "objects/sm.h"
 
 int gameInit() {
@@ -116,7 +117,12 @@ static void LoadAudits() {
   AudLoadUnitRecord();
 }
 
+// The renderer's display bits the game runs with: linear texture filtering, blended translucent
+// text, the shadow and display-object switches among them.
+constexpr uint32_t kGameDisplayBits = 0x220eb;
+
 int GameStart() {
+  VidSetDisplayFlags(VidGetDisplayFlags() | kGameDisplayBits);
   int rc = StartEngine();
   LoadAudits();
   if (rc < 0) return rc;
