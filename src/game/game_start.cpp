@@ -117,12 +117,8 @@ static void LoadAudits() {
   AudLoadUnitRecord();
 }
 
-// The renderer's display bits the game runs with: linear texture filtering, blended translucent
-// text, the shadow and display-object switches among them.
-constexpr uint32_t kGameDisplayBits = 0x220eb;
-
 int GameStart() {
-  VidSetDisplayFlags(VidGetDisplayFlags() | kGameDisplayBits);
+  VidSetDisplayFlags(VidGetDisplayFlags() | GAME_DISPLAY_BITS);
   int rc = StartEngine();
   LoadAudits();
   if (rc < 0) return rc;
