@@ -1,5 +1,6 @@
 // The cam word: describes the first camera ("cam?"), or sets it (or adds a camera) from a camera
 // resource, with its depth mode, placement and path hold.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -134,14 +135,15 @@ int Apply(RespCtx* ctx, const CamArgs& a) {
 // "cam?": the first camera's placement, in the message buffer. 1.
 int Query(RespCtx* ctx) {
   ObjCam* cam = FirstCam();
+  // Six decimals each, as the C library gives them.
   char text[CAM_TEXT_SIZE] = {};
   const uint16_t fixedView = CAMF_FIXED | CAMF_FROM_VIEW;
   if (cam && (cam->camFlags & fixedView) == fixedView) {
     // The three values right after the position.
-    StrFormat(text, sizeof(text), "t=%f %f %f", double(cam->view[0]), double(cam->view[1]),
+    snprintf(text, sizeof(text), "t=%f %f %f", double(cam->view[0]), double(cam->view[1]),
               double(cam->view[2]));
   } else if (cam) {
-    StrFormat(text, sizeof(text), "r=%f %f %f t=%f %f %f", double(cam->angles[0]),
+    snprintf(text, sizeof(text), "r=%f %f %f t=%f %f %f", double(cam->angles[0]),
               double(cam->angles[1]), double(cam->angles[2]), double(cam->position[0]),
               double(cam->position[1]), double(cam->position[2]));
   }

@@ -76,12 +76,16 @@ int ReadTarget(RespCtx* ctx, Target* t) {
     t->obj = ctx->owner;
     return 0;
   }
-  if (e - s == 1 && *s == '^') {
-    if (*ctx->pos != '=') return respFault(Q7_ERR_SYNTAX);
-    ctx->pos++;
-    if (!Word(ctx, &s, &e)) return Q7_END_OF_TEXT;
+  if (*s == '^') {
+    // "^=" and the tag, in one word or with the tag standing apart.
+    const char* eq = s + 1 < e ? s + 1 : ctx->pos;
+    if (*eq != '=') return respFault(Q7_ERR_SYNTAX);
+    const char* tag = eq + 1;
+    const char* tagEnd = e;
+    if (eq == ctx->pos) ctx->pos++;
+    if (tag >= tagEnd && !Word(ctx, &tag, &tagEnd)) return Q7_END_OF_TEXT;
     t->byTag = true;
-    respParseDecimal(s, e, &t->tag);
+    respParseDecimal(tag, tagEnd, &t->tag);
     return 0;
   }
   long n;
