@@ -71,6 +71,7 @@ void ReleaseShader(Res* r) {
 }
 
 void ReleaseProgram(Res* r) {
+  ShaderForgetProgram(r);
   auto* d = static_cast<ShaderProgram*>(r->data);
   if (d && d->glProgram) gGl.deleteProgram(d->glProgram);
   if (d) d->glProgram = 0;
@@ -130,6 +131,6 @@ void ResFixupInstall() {
   ResSetReleaseHook(RES_SHADERPROGRAM, ReleaseProgram);
   ResSetReleaseHook(RES_VBO, ReleaseVbo);
   ResSetCompiledRoutine("rcInit", reinterpret_cast<ResRoutineFn>(RcInit));
-  const ResHooks h = {.renderRelease = RenderRelease};
+  const ResHooks h = {.shaderInitAll = ShaderInitAll, .renderRelease = RenderRelease};
   ResSetHooks(&h);
 }

@@ -169,6 +169,9 @@ void ShaderUseNone();
 Res* ShaderCurrent();
 // Forgets the current program without calling GL (a new context, or the tree being released).
 void ShaderResetCurrent();
+// A program record being released: no longer current, remembered by no callback cache, and gone
+// from the load list.
+void ShaderForgetProgram(Res* program);
 inline ShaderProgram* ShaderPayload(Res* program);
 
 // ---- Uniforms -----------------------------------------------------------------------------------

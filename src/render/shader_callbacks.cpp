@@ -1,6 +1,8 @@
 // The per-object callbacks of the program table: shadow intensity, lights and their counts, glow,
 // and the after-draw release of an object's own lights. Each keeps what it last sent, so that a
 // run of objects of one program sends a value only when it changes.
+#include <initializer_list>
+
 #include "objects/obj.h"
 #include "render/draw_state.h"
 #include "render/shader.h"
@@ -91,6 +93,19 @@ void ShaderResetCaches() {
   gShadow = {nullptr, -1.0f};
   gShadowOn = {nullptr, -1.0f};
   gCounts = {nullptr, {-1, -1, -1}};
+}
+
+// A record freed while current or remembered would be unbound through freed memory by the next
+// ShaderUse, and a new record at its address would be taken for it by the caches.
+void ShaderForgetProgram(Res* program) {
+  if (!program) return;
+  if (ShaderCurrent() == program) ShaderResetCurrent();
+  for (FloatCache* c : {&gShadow, &gShadowOn})
+    if (c->program == program) *c = {nullptr, -1.0f};
+  if (gCounts.program == program) gCounts = {nullptr, {-1, -1, -1}};
+  ShaderLoadSlot* slots = ShaderLoadSlots();
+  for (int i = 0; i < SHADER_PROGRAMS; i++)
+    if (slots[i].program == program) slots[i].program = nullptr;
 }
 
 int ShaderUniformShadow(Res* program, Obj* obj, DrawState*, intptr_t) {

@@ -27,6 +27,7 @@ struct State {
   bool failLink = false;
   std::set<GLuint> deletedShaders, deletedPrograms;
   GLenum clientActive = 0x84C0;            // GL_TEXTURE0
+  GLenum shade = 0;                        // glShadeModel's last argument; 0 none
   void Reset() { *this = State(); }
   int N(const std::string& name) const {
     auto it = calls.find(name);
@@ -126,7 +127,7 @@ inline ShaderGl Table() {
     S().order.push_back("disableAttrib " + std::to_string(i));
   };
   t.color4f = [](GLfloat, GLfloat, GLfloat, GLfloat) { Count("color4f"); };
-  t.shadeModel = [](GLenum) { Count("shadeModel"); };
+  t.shadeModel = [](GLenum m) { Count("shadeModel"); S().shade = m; };
   t.matrixMode = [](GLenum) { Count("matrixMode"); };
   t.activeTexture = [](GLenum) { Count("activeTexture"); };
   t.bindTexture = [](GLenum, GLuint) { Count("bindTexture"); };

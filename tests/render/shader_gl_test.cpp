@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <set>
@@ -25,7 +26,12 @@
 #include "core/core.h"
 #include "core/cryptstream.h"
 #include "core/mem.h"
+#include "cmdlang/res_load.h"
+#include "core/proc.h"
+#include "objects/obj.h"
+#include "objects/sm.h"
 #include "render/draw_state.h"
+#include "render/res_fixup.h"
 #include "render/shader.h"
 #include "render/shader_gl.h"
 #include "support/testroot.h"
@@ -65,23 +71,21 @@ struct Vertex {
   float weights[4];
 };
 
-// The data tree's root for the test's lifetime (the programs are read from it).
+// A temporary root whose data folders are links to the built data tree's: the programs are read
+// from there, and the log lines of the loads land in the temporary folder.
 class DataRoot {
  public:
   DataRoot() {
-    const char* prev = getenv("QUENDLE_ROOT");
-    had_ = prev != nullptr;
-    if (prev) saved_ = prev;
-    setenv("QUENDLE_ROOT", QUENDLE_TEST_DATA_ROOT, 1);
-  }
-  ~DataRoot() {
-    if (had_) setenv("QUENDLE_ROOT", saved_.c_str(), 1);
-    else unsetenv("QUENDLE_ROOT");
+    namespace fs = std::filesystem;
+    fs::path data = fs::path(QUENDLE_TEST_DATA_ROOT) / "q7" / "ordwyndata";
+    fs::path mine = fs::path(root_.path()) / "q7" / "ordwyndata";
+    fs::create_directories(mine);
+    for (const auto& entry : fs::directory_iterator(data))
+      fs::create_symlink(entry.path(), mine / entry.path().filename());
   }
 
  private:
-  bool had_ = false;
-  std::string saved_;
+  qtest::TempRoot root_;
 };
 
 class ShaderGlTest : public ::testing::Test {
@@ -285,6 +289,28 @@ TEST_F(ShaderGlTest, EveryProgramCompilesAndLinksWithSharedSources) {
   EXPECT_EQ(glGetAttribLocation(sk->glProgram, "aTangent"), SHADER_ATTRIB_EXTRA);
   EXPECT_EQ(glGetAttribLocation(sk->glProgram, "aJoints"), SHADER_ATTRIB_JOINTS);
   EXPECT_EQ(glGetAttribLocation(sk->glProgram, "aWeights"), SHADER_ATTRIB_WEIGHTS);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// The game start reaches the programs through the resource layer's hook, which the renderer fills.
+TEST_F(ShaderGlTest, TheResourcesStartLoadsEveryProgram) {
+  ASSERT_EQ(ProcInit(), 0);
+  ASSERT_EQ(ObjWorldReset(0), 0);
+  ASSERT_EQ(ResTreeInit(0), 0);
+  ResFixupInstall();
+  EXPECT_EQ(ResStartup(), 0);
+  int loaded = 0;
+  for (int i = 0; i < SHADER_PROGRAMS; i++) {
+    ShaderProgram* p = ShaderPayload(ShaderSlotProgram(i));
+    loaded += p && p->glProgram;
+  }
+  EXPECT_EQ(loaded, SHADER_PROGRAMS);
+  // The tree's release takes the programs with it, and no load-list row keeps a freed record.
+  SmClose();
+  ResTreeClose();
+  ObjClose();
+  ResSetHooks(nullptr);
+  for (int i = 0; i < SHADER_PROGRAMS; i++) EXPECT_EQ(ShaderSlotProgram(i), nullptr) << i;
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 

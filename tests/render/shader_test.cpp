@@ -15,6 +15,7 @@
 #include "objects/objects.h"
 #include "render/draw_state.h"
 #include "render/fake_gl.h"
+#include "render/res_fixup.h"
 #include "render/shader.h"
 #include "support/testroot.h"
 
@@ -370,6 +371,36 @@ TEST_F(ShaderTest, ShadowIntensityIsSentOnAChangeOfValueOrProgram) {
   EXPECT_EQ(ShaderUniformShadow(q, &other, &ds, 0), -1);
 }
 
+// A program record freed by the tree while current would otherwise be unbound through freed
+// memory by the next ShaderUse (the sanitizer build sees it).
+TEST_F(ShaderTest, AReleasedProgramIsForgottenByTheCurrentProgramCachesAndLoadList) {
+  ResFixupInstall();
+  static std::vector<uint32_t> deleted;
+  deleted.clear();
+  const ResGlHooks gl = {.deleteProgram = [](uint32_t name) { deleted.push_back(name); }};
+  ResSetGlHooks(&gl);
+  S().uniforms = {{"uShadIntensity", 1}};
+  Res* p = Current("shader3", 7);
+  ShaderLoadSlots()[SHADER_ROW_3].program = p;
+  ObjDisp plain = MakeDisp();
+  ShaderUniformShadow(p, &plain.h.o, &ds, 0);
+  ShaderSetLightCounts(p, nullptr, &ds, 0);
+  ResMarkUnload(p);
+  ResFlushUnloaded();
+  EXPECT_EQ(deleted, (std::vector<uint32_t>{7}));
+  EXPECT_EQ(ShaderCurrent(), nullptr);
+  EXPECT_EQ(ShaderSlotProgram(SHADER_ROW_3), nullptr);
+  ShaderUse(nullptr, nullptr, &ds, 0);
+  EXPECT_EQ(S().N("disableClientState"), 3 + 8);  // every array once: nothing was unbound
+  // A new record, wherever it lies, is served afresh.
+  Res* q = Current("shader3", 8);
+  ShaderUniformShadow(q, &plain.h.o, &ds, 0);
+  ShaderSetLightCounts(q, nullptr, &ds, 0);
+  EXPECT_EQ(S().floats, (std::vector<GLfloat>{0.5f, 0.5f}));
+  ResSetGlHooks(nullptr);
+  ResSetHooks(nullptr);
+}
+
 TEST_F(ShaderTest, LightCountsAreSentOnlyWhenTheyChange) {
   S().uniforms = {{"uActiveDirLights", 1}, {"uActivePointLights", 2}, {"uActiveSpotLights", 3},
                   {"uShadIntensity", 4}};
@@ -455,6 +486,39 @@ TEST_F(ShaderTest, ArraysFollowTheMaskAndLeaveUnitZeroClientActive) {
   DrawDisableArrays(0, &ds);  // what the draw state has on
   EXPECT_EQ(ds.arrays, 0);
   EXPECT_EQ(S().order.size(), 3u + 2 + 2);
+}
+
+// Each row's bind enables its arrays and shade model, and its unbind takes away all it enabled.
+TEST_F(ShaderTest, EveryRowBindsItsArraysAndUnbindsThemAgain) {
+  constexpr GLenum F = GL_FLAT, M = GL_SMOOTH, KEEP = 0;
+  const struct {
+    int32_t arrays;
+    GLenum shade;
+  } rows[SHADER_PROGRAMS] = {
+      {0x1, F},      {0x18001, F},  {0x3, M},      {0x18003, M},  {0xB, M},      {0x1800B, M},
+      {0xB, M},      {0x1800B, M},  {0x1B, M},     {0x1801B, M},  {0xF, M},      {0x1800F, M},
+      {0xF, M},      {0x1800F, M},  {0x100F, M},   {0x1900F, M},  {0x100F, M},   {0x1900F, M},
+      {0xB, M},      {0xB, KEEP},   {0x100F, M},   {0xB, M},      {0xB, M},      {0xB, M},
+      {0xB, M},      {0xB, M},      {0x5, M},      {0x18005, M},  {0xB, M},      {0xB, M},
+      {0x3, M},      {0xB, M},      {0xB, M},      {0xB, M},      {0xB, M},      {0xF, M},
+      {0xF, M},
+  };
+  for (int i = 0; i < SHADER_PROGRAMS; i++) {
+    const char* name = ShaderProgramDefs()[i].name;
+    SCOPED_TRACE(name);
+    Res* r = nullptr;
+    ASSERT_EQ(ShaderAddProgram(&r, name, "", GLuint(100 + i)), 0);
+    ds.arrays = 0;
+    S().shade = KEEP;
+    ShaderUse(r, nullptr, &ds, 0);
+    EXPECT_EQ(S().program, GLuint(100 + i));
+    EXPECT_EQ(ds.arrays, rows[i].arrays);
+    EXPECT_EQ(S().shade, rows[i].shade);
+    EXPECT_EQ(S().clientActive, GLenum(GL_TEXTURE0));
+    ShaderPayload(r)->unbind(r, nullptr, &ds, 0);
+    EXPECT_EQ(ds.arrays, 0);
+    ShaderResetCurrent();
+  }
 }
 
 TEST_F(ShaderTest, BindCallbacksSetArraysShadeAndTheirEffectState) {
