@@ -3,7 +3,7 @@
 #include <GL/gl.h>
 
 #include "objects/xform.h"
-#include "render/draw.h"
+#include "render/draw_state.h"
 #include "render/font_local.h"
 #include "render/render.h"
 

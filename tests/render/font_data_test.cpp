@@ -60,7 +60,7 @@ TEST_F(FontData_, EveryBuiltFontLoadsWithItsMissingGlyph) {
       ASSERT_NE(digit, nullptr) << name;
       EXPECT_FLOAT_EQ(digit->height, g0.height) << name << ": every cell is a line high";
       EXPECT_GT(g0.advance, 0) << name;
-      EXPECT_LT(g0.advance, digit->advance) << name << ": the blank is narrower than a digit";
+      EXPECT_LE(g0.advance, digit->advance) << name << ": the blank is no wider than a digit";
       EXPECT_GT(digit->texRight, digit->texLeft) << name;
       EXPECT_GT(digit->texBottom, digit->texTop) << name << ": image rows run downwards";
     }

@@ -16,7 +16,7 @@
 #include "core/core.h"
 #include "font_fixture.h"
 #include "render/bitmap_text.h"
-#include "render/draw.h"
+#include "render/draw_state.h"
 
 namespace fonttest {
 namespace {
