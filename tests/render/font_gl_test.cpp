@@ -17,6 +17,8 @@
 #include "font_fixture.h"
 #include "render/bitmap_text.h"
 #include "render/draw_state.h"
+#include "cmdlang/res.h"
+#include "cmdlang/nbload.h"
 
 namespace fonttest {
 namespace {
@@ -172,6 +174,58 @@ TEST_F(FontGl, TranslucentTextIsBlendedOrCutByTheAlphaTest) {
   float a = 187 / 255.0f;
   EXPECT_TRUE(Near(At(110, 110), Scaled(a * 0xFD / 255.0f, a * 0xB8 / 255.0f, a * 0x13 / 255.0f)))
       << At(110, 110)[0] << " " << At(110, 110)[1] << " " << At(110, 110)[2];
+}
+
+// The default font the tool built, its atlas uploaded here as the image fix-up's upload would:
+// the title drawn at 10 pixels a unit (its design size) lights pixels only inside its box, in
+// white, with gaps between its letters. QUENDLE_TEXT_SHOT=<file.ppm> saves the picture.
+TEST_F(FontGl, TheBuiltDefaultFontDrawsTheTitle) {
+  std::string bytes = qtest::ReadFile(std::string(QUENDLE_TEST_DATA_ROOT) + "/q7/ordwyndata/hd_pc/fntordwyn.q7");
+  ASSERT_EQ(LoadBytes("fntordwyn", std::vector<uint8_t>(bytes.begin(), bytes.end())), NBLOAD_LOADED);
+  Res* image = nullptr;
+  ASSERT_EQ(ResFindById(200, &image, nullptr), 0);
+  auto* img = static_cast<ImageData*>(image->data);
+  ASSERT_NE(img->pixels, nullptr);
+  glGenTextures(1, &texture_);
+  glBindTexture(GL_TEXTURE_2D, texture_);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, img->width, img->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img->pixels);
+  img->texture = texture_;
+  VidSetDisplayFlags(kDisplayBlend | 0x3);
+  ObjStr* s = nullptr;
+  ASSERT_EQ(FontCreateText("<f ordwyn24><c 0xFFFFFF>QUENDLE", nullptr, FONT_CREATE, 10, 10, &s), 0);
+  made_.push_back(&s->h.o);
+  ASSERT_EQ(s->texture, texture_);
+  float width = s->maxLineWidth, height = s->totalHeight;
+  EXPECT_GT(width, 100);
+  EXPECT_LT(width, 160);
+  WorldOrtho();
+  glTranslatef(20, 100, 0);
+  DrawState ds = {};
+  DrawTextObject(&ds, &s->h.o, 0);
+  ReadAll();
+  if (const char* shot = getenv("QUENDLE_TEXT_SHOT")) {
+    std::string ppm = "P6\n" + std::to_string(kW) + " " + std::to_string(kH) + "\n255\n";
+    for (int y = kH - 1; y >= 0; y--)
+      for (int x = 0; x < kW; x++) ppm.append(reinterpret_cast<const char*>(&pixels_[(size_t(y) * kW + x) * 4]), 3);
+    qtest::WriteFile(shot, ppm);
+  }
+  int inside = 0, outside = 0, grey = 0;
+  std::vector<int> columns(kW, 0);
+  for (int y = 0; y < kH; y++)
+    for (int x = 0; x < kW; x++) {
+      Rgb c = At(x, y);
+      if (c[0] < 40) continue;
+      bool in = x >= 20 && x <= 20 + width + 1 && y >= 100 - height - 1 && y <= 100 + height;
+      (in ? inside : outside)++;
+      if (std::abs(c[0] - c[2]) > 8) grey++;
+      columns[x]++;
+    }
+  EXPECT_GT(inside, 300) << "the letters are drawn";
+  EXPECT_EQ(outside, 0) << "nothing outside the text's box";
+  EXPECT_EQ(grey, 0) << "white throughout";
+  int gaps = 0;
+  for (int x = 21; x < 20 + width; x++) gaps += columns[x] == 0 && columns[x - 1] != 0;
+  EXPECT_GE(gaps, 5) << "the seven letters stand apart";
 }
 
 TEST_F(FontGl, BitmapPaletteColourAndStack) {
