@@ -46,6 +46,7 @@ struct WndVsyncState {
   uint32_t lastCounter;
   uint32_t timeouts;
   uint64_t lastSwapUs;
+  uint64_t firstSyncUs; // SysTimeUs when the probe first saw the counter move; 0 never
 };
 
 int WndInit();

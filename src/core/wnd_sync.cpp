@@ -58,6 +58,7 @@ int WndVsyncProbe() {
       if (fn(&now) != 0) break;
       if (now != first) {
         g_vsync.working = 1;
+        if (!g_vsync.firstSyncUs) g_vsync.firstSyncUs = SysTimeUs();
         break;
       }
       usleep(500);

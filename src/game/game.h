@@ -7,6 +7,9 @@
 // text among them.
 enum : uint32_t { GAME_DISPLAY_BITS = 0x220eb };
 
+struct DrawState;
+
+// Installs the game's render hook, clears the frame's start state, and starts the audits.
 int gameInit();
 int GameShutdown();
 // Writes the unit name ("<unit number>-QUENZ") into a 32-byte text and returns the unit number.
@@ -21,3 +24,6 @@ int GameStart();
 // the frame pace. From then on it runs the per-frame steps: SysSignalSafePoint (the audit counts
 // the signal handlers left), AudLoop, the clocks, the objects, the picture and the processes.
 void GameDisplayFrame();
+// The game's render hook after the world is drawn: -1 every time, so the renderer composites
+// the main target onto the screen itself.
+int GameRenderHookStub(DrawState* ds);

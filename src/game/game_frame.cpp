@@ -1,8 +1,7 @@
 // The display callback: the first frames run the game's start until it succeeds; every frame
-// after that runs the per-frame steps of the modules that exist, in the game's order.
-#include <GL/freeglut.h>
-#include <GL/gl.h>
-
+// after that runs the per-frame steps of the modules that exist, in the game's order. The frame
+// is drawn, swapped and the next one asked for by DrawFrame; where nothing syncs, the swap's wait
+// for the frame time paces the frames.
 #include "audits/audits.h"
 #include "cmdlang/cmdlang.h"
 #include "core/core.h"
@@ -12,6 +11,7 @@
 #include "game/game_local.h"
 #include "objects/obj.h"
 #include "objects/objects.h"
+#include "physics/physics.h"
 #include "render/render.h"
 #include "scene/scene.h"
 
@@ -48,17 +48,6 @@ static void AuditStep() {
   AudLoop();
 }
 
-// The empty picture, cleared to a dark blue so that it shows, then the swap. The swap waits for
-// the refresh, or where nothing syncs for the frame time: that wait paces the frames. No idle
-// callback runs, so each frame asks for the next after its swap.
-static void PresentFrame() {
-  if (!WndGetState()->ready) return;
-  glClearColor(0.05f, 0.07f, 0.16f, 1.f);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-  WndSwapBuffers();
-  glutPostRedisplay();
-}
-
 // The first frames: the start, then the cabinet's process. False while either fails.
 static bool StartGame() {
   RandSeed((int)SysTimeLocal());
@@ -78,7 +67,7 @@ static bool StartGame() {
 // counting and saving, and the frame is paced like any other: the next one tries again.
 static void FailedStartFrame() {
   if (AudIsLoaded()) AuditStep();
-  PresentFrame();
+  DrawFrame();
   SysSetOneFrame(0);
 }
 
@@ -88,6 +77,8 @@ static void SwitchDisplayObjectsOn() {
   g_called = true;
   VidSetDisplayFlags(VidGetDisplayFlags() | VID_DISPLAY_OBJECTS);
 }
+
+int GameRenderHookStub(DrawState*) { return -1; }
 
 void GameDisplayFrame() {
   SwitchDisplayObjectsOn();
@@ -103,7 +94,8 @@ void GameDisplayFrame() {
   WndJoyPoll();
   TrigFrameUpdate();
   ObjExecAll();
-  PresentFrame();
+  PhysXStep();
+  DrawFrame();
   ProcSchedule();
   NBLoadFrame(SysTimeMs, NBLOAD_FRAME_BUDGET_MS);
   ObjPreFrame();

@@ -13,8 +13,11 @@
 #include "objects/objects.h"
 #include "render/render.h"
 #include "objects/sm.h"
+#include "render/render.h"
 
 int gameInit() {
+  const DrawHooks draw = {.renderHook = GameRenderHookStub};
+  DrawSetHooks(&draw);
   GameFrameReset();
   GameClearStartFailure();
   return AudInit() < 0 ? -1 : 0;

@@ -146,19 +146,23 @@ enum : uint32_t {
   DISPF_COLLIDE = 0x1,
   DISPF_SKIN_COLLIDE = 0x2,   // probes are tested against the skinned collision mesh
   DISPF_RIGID_COLLIDE = 0x4,  // probes are tested against the first colr child
-  DISPF_BLENDED = 0x40,
+  DISPF_BLENDED = 0x40,       // drawn blended, after the opaque objects and back to front
   DISPF_NO_FOG = 0x80,
   DISPF_LOD = 0x400,
   DISPF_HIDDEN = 0x800,
   // A part of a group display object: its matrix is the identity (the group places it) and
   // its skeleton is the one of the owner's owner.
   DISPF_FROM_OWNER = 0x1000,
+  DISPF_SORT_FIRST = 0x2000,  // the render lists draw it before the rest of its kind
+  DISPF_SORT_LAST = 0x4000,   // ... or after them
   DISPF_LIGHT_ATTACHED = 0x8000,  // a light follows one of its joints
   DISPF_COPY_10000 = 0x10000, // copied into the render data for the renderer
   DISPF_COPY_20000 = 0x20000,
   DISPF_SKINNED = 0x40000,
   DISPF_TEX_MATRIX = 0x80000, // the texture matrix follows channel 2
+  DISPF_SHADOW_GEOMETRY = 0x100000,
   DISPF_OUTLINE = 0x200000,   // drawn with the outline of ObjDisp::outline
+  DISPF_NEVER_CULL = 0x800000, // drawn whatever the frustum
 };
 enum : uint8_t { DISP_KIND_MESH = 0, DISP_KIND_GROUP = 1 };
 enum : uint8_t { DISPP_PART = 0x10 };  // ObjDisp::partFlags: a member of a group display object
@@ -235,12 +239,16 @@ struct ObjDisp {
   uint8_t drawn;        // group members: drawn with the group
   float rootPosition[3];  // skinned groups: where the skeleton's first joint is
   float outline[9];       // the outline settings the renderer draws with DISPF_OUTLINE
+  int32_t physMode;       // DISP_PHYS_*: what the physics scene holds of it
 };
+// ObjDisp::physMode. Set to none, the physics step releases the object's actor.
+enum : int32_t { DISP_PHYS_NONE = 0, DISP_PHYS_STATIC = 1, DISP_PHYS_DYNAMIC = 2, DISP_PHYS_SKELETON = 3 };
 
 enum : uint32_t { COLRF_NOT_TESTED = 0x1, COLRF_NO_NEAR_MISS = 0x2 };
 struct ObjColr {
   ObjHead h;            // h.res: the collision resource (data: ColData); h.name: its name
   uint32_t colrFlags;   // COLRF_*
+  int32_t inPhysics;    // 1: a static actor of the physics scene, never moved
 };
 
 enum : uint32_t { FXGROUPF_KILL_WHEN_EMPTY = 0x1 };  // ObjFxGroup::groupFlags
@@ -325,7 +333,7 @@ struct ObjFunc {
   uint8_t callKind;   // FUNC_CALL_*
   uint8_t drawFlags;  // FUNCF_*
   ObjCallbackFn fn;
-  uint16_t number;    // a number stored with the function (create's ".pn=")
+  uint16_t number;    // the ".pn=" number; the "nub" routine reads it as its marker kind
 };
 
 // Animation flags (ObjAniRes::aniFlags).
@@ -470,6 +478,8 @@ struct ObjVel {
   float elapsed, life, lastStep;
   float limits[VEL_LIMITS][3];
   float groundPitch, groundPitchRate;
+  int32_t physGroup;     // non-colliding group the actor takes when it is built (0 none)
+  float physComOffset[3];  // the actor's centre of mass less its position, when built
 };
 
 // Attachment (kind 27): places its owner at a target object, optionally at a joint.

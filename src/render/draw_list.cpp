@@ -56,19 +56,58 @@ int DrawInit() {
   };
   ObjSetHooks(&h);
   ResFixupInstall();
+  DrawRegisterRoutines(ResSetCompiledRoutine);
+  return 0;
+}
+
+// Lists 0 and 1 hold the world and its particles, culled against the first camera; the overlay
+// lists are drawn back to front without culling.
+int DrawListsInitLists() {
+  DrawListsFree();
+  for (int n = 0; n < DRAW_LISTS; n++) {
+    RenderList& l = gLists[n];
+    bool world = n <= 1;
+    l.compare = world ? DrawListCompareWorld : DrawListCompareOverlay;
+    l.cullEnabled = world ? 1 : 0;
+    l.entries = NewEntries(DRAW_LIST_CAPACITY);
+    if (!l.entries) return Q7_ERR_NO_MEMORY;
+    l.capacity = DRAW_LIST_CAPACITY;
+  }
   return 0;
 }
 
 int DrawListsInit() {
-  DrawListsFree();
-  for (int n = 0; n < DRAW_LISTS; n++) {
-    RenderList& l = gLists[n];
-    l.entries = NewEntries(DRAW_LIST_CAPACITY);
-    if (!l.entries) return Q7_ERR_NO_MEMORY;
-    l.capacity = DRAW_LIST_CAPACITY;
-    l.cullEnabled = n <= 1 ? 1 : 0;
-  }
+  int rc = DrawListsInitLists();
+  return rc < 0 ? rc : DrawTargetsInit();
+}
+
+int DrawListClear(RenderList* l) {
+  if (!l) return DRAW_ERR_ARG;
+  if (l->entries) memset(l->entries, 0, sizeof(RenderListEntry) * l->capacity);
+  l->count = 0;
   return 0;
+}
+
+int DrawListSetCapacity(RenderList* l, int n) {
+  if (!l) return DRAW_ERR_ARG;
+  int capacity = n > 0 ? n & ~1 : DRAW_LIST_CAPACITY;
+  if (capacity == 0) capacity = DRAW_LIST_CAPACITY;
+  RenderListEntry* entries = NewEntries(capacity);
+  if (!entries) return Q7_ERR_NO_MEMORY;
+  // Entries beyond the new room are dropped rather than written past it.
+  if (l->count > capacity) l->count = capacity;
+  if (l->entries) memcpy(entries, l->entries, sizeof(RenderListEntry) * l->count);
+  MemFree(l->entries);
+  l->entries = entries;
+  l->capacity = capacity;
+  l->compare = DrawListCompareWorld;
+  return 0;
+}
+
+int DrawListGrow(RenderList* l) {
+  if (!l) return DRAW_ERR_ARG;
+  int rc = Grow(l);
+  return rc < 0 ? rc : l->capacity;
 }
 
 void DrawListsFree() {

@@ -1,25 +1,26 @@
-// Stand-in renderer: the video and draw-list hooks of the chains succeed and draw nothing;
-// VidInit sets the display flags and hands them to the object layer, and VidStart starts the
-// window module's frame sync (probe, swap interval) and sets the aspect.
-#include "core/core.h"
+// Stand-in renderer parts: the off-screen targets are
+// never made, so every target stays invalid and binding one binds the screen, and the bloom
+// draws nothing; skinned groups draw nothing; the lights only switch GL's eight lights off and
+// clear the draw state's light fields.
+#include <GL/gl.h>
+
+#include <cstring>
+
 #include "render/render.h"
 
-int VidInit() {
-  VidSetDisplayFlags(VID_DISPLAY_INIT);
-  const ObjHooks h = {.renderFlags = VidGetDisplayFlags};
-  ObjSetHooks(&h);
-  return 0;
-}
-int DrawResetState(int) { return 0; }
 int DrawReset(int) { return 0; }
 
-// The frame sync: the probe and the swap interval live in the window module, which guards them.
-int VidStart() {
-  if (FbGetMode() < 0) return -1;
-  WndVsyncProbe();
-  WndSetSwapInterval(1);
-  VidStartProjection();
-  return 0;
-}
+int DrawTargetsInit() { return 0; }
+void DrawBloom(DrawState*, int) {}
 
-int VidClose() { return 0; }
+void DrawSkinnedGroup(DrawState*, Obj*, intptr_t, int) {}
+
+void DrawResetLights(DrawState* ds) {
+  for (int k = 0; k < DRAW_LIGHT_SLOTS; k++) glDisable(GLenum(GL_LIGHT0 + k));
+  ds->flags &= uint16_t(~DRAWF_AMBIENT);
+  ds->lightMask = 0;
+  ds->lightGroup = -1;
+  memset(ds->lightKind, 0, sizeof(ds->lightKind));
+  memset(ds->lightOwner, 0, sizeof(ds->lightOwner));
+  memset(ds->ambient, 0, sizeof(ds->ambient));
+}

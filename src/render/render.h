@@ -1,22 +1,31 @@
 // Subsystem 4, the renderer: the module hooks of the start-up and shutdown chains, the viewport,
-// the start of the frame sync, and the seven render lists.
+// the video start, the projections, and the seven render lists. The display settings are in
+// render/vid.h, the frame in render/draw.h.
 #pragma once
 #include <cstdint>
 
 #include "objects/obj.h"
+#include "render/draw.h"
+#include "render/vid.h"
 
+// Zeroes the display settings and sets their defaults; hands the display flags and the shadow
+// intensity to the object layer. 0.
 int VidInit();
 // Installs the render lists into the object layer's hooks and the resource fix-ups and release
-// steps into the resource tree (render/res_fixup.h). 0.
+// steps into the resource tree (render/res_fixup.h), and the gizmo routines into the compiled-in
+// image's table. 0.
 int DrawInit();
 int FontInit();
 int FontReset(int arg);
+// The per-game defaults of the display settings (display flags, shadow, fog), and no current
+// shader program. 0.
 int DrawResetState(int arg);
 int DrawReset(int arg);
 // Stores the second viewport, the one VidUnproject works in; start-up passes the screen mode's size.
 int VidSetViewport(int x, int y, int width, int height);
-// After the window exists: GL extensions, the video-sync test, the swap interval, GL defaults.
-// Negative when no screen mode is selected, else 0.
+// After the window exists: GLEW, the driver's strings and limits, the video-sync probe and the
+// swap interval (the window module's), the anisotropy and GL's base state, the stored matrices.
+// VID_ERR_NO_MODE when no screen mode is selected, else 0.
 int VidStart();
 int VidClose();
 
@@ -28,8 +37,6 @@ int VidClose();
 
 // The camera aspect (height over width) given to the main camera: 0.5622255 in every screen mode.
 float VidGetAspect();
-// At video start: the aspect, and the stored viewport of the screen mode's size.
-void VidStartProjection();
 // The frame's camera: the stored viewport becomes (0, 0, screen width, screen height) and the
 // projection and view matrices the camera's (widened to doubles).
 void VidSetCamera(const ObjCam* cam);
@@ -44,16 +51,9 @@ int VidUnprojectStored(const float* screen, float* out);
 int VidProjectScreen(const float* world, float* out);
 int VidUnprojectScreen(const float* screen, float* out);
 
-// ---- Display flags --------------------------------------------------------------------------------
-// The renderer's global display-flags word, which the object layer reads through its renderFlags
-// hook (installed by VidInit).
-enum : uint32_t {
-  VID_DISPLAY_INIT = 0x1800300,       // VidInit's: fog on, fog changed, vsync in its second form
-  VID_DISPLAY_OBJECTS = OBJ_RENDER_DISPLAY_OBJECTS,  // display objects are stepped and listed
-  VID_DISPLAY_ROLL = OBJ_RENDER_ROLL,                // every camera is rolled
-};
-uint32_t VidGetDisplayFlags();
-void VidSetDisplayFlags(uint32_t flags);
+static_assert(uint32_t(VID_DISPLAY_OBJECTS) == uint32_t(OBJ_RENDER_DISPLAY_OBJECTS) &&
+                  uint32_t(VID_DISPLAY_ROLL) == uint32_t(OBJ_RENDER_ROLL),
+              "the object layer reads these display flags");
 
 // ---- Render lists ---------------------------------------------------------------------------------
 // The executor enters every drawable object of a layer into the list of that layer: list 0 the
@@ -88,9 +88,11 @@ struct RenderList {
   RenderListCompare compare; // the sort order; null: none set
 };
 
-// Makes the seven lists empty with DRAW_LIST_CAPACITY entries each (any earlier arrays freed).
-// 0, or Q7_ERR_NO_MEMORY.
+// Makes the seven lists empty with DRAW_LIST_CAPACITY entries each (any earlier arrays freed),
+// then the off-screen targets. 0, Q7_ERR_NO_MEMORY, or the targets' negative code.
 int DrawListsInit();
+// The same without the targets.
+int DrawListsInitLists();
 // Appends an entry for obj, doubling a full list first. 0; DRAW_ERR_ARG; Q7_ERR_NO_MEMORY when
 // the larger array cannot be had (the list is left as it was).
 int DrawListAdd(int list, Obj* obj);
@@ -102,6 +104,13 @@ int DrawListRemove(int list, Obj* obj);
 int DrawListRemoveAll(int list, Obj* obj);
 // List n (0 to 6), or null.
 RenderList* DrawGetList(int list);
+// Zeroes every entry of the room and empties the list. 0; DRAW_ERR_ARG for null.
+int DrawListClear(RenderList* list);
+// A new zeroed array of n entries (the lowest bit cleared; 128 when that leaves none), keeping
+// the entries that fit, and the world comparator. 0, DRAW_ERR_ARG, Q7_ERR_NO_MEMORY.
+int DrawListSetCapacity(RenderList* list, int n);
+// Doubles the array as a full DrawListAdd does: the new capacity, or a negative code.
+int DrawListGrow(RenderList* list);
 // Copies the camera record whole into the list's camera copy, then clears the copy's links, its
 // flags and its id: the copy is no part of the tree. 0, or DRAW_ERR_ARG for a null pointer.
 int CamCopy(RenderList* list, const ObjCam* cam);

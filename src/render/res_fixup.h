@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "cmdlang/res_load.h"
+#include "render/vid.h"
 
 // Faults (SysLockup).
 enum ResFixupFault : int {
@@ -49,15 +50,8 @@ void RenderRelease();
 void ResFixupInstall();
 
 // ---- Statistics -----------------------------------------------------------------------------------
-// Counted up by the texture uploads and the vertex-buffer builds, down by release; the display
-// settings show them.
-struct RenderStats {
-  int32_t texAllocs;
-  int32_t texMem;
-  int32_t vboCount;
-  int32_t vboBytes;
-};
-RenderStats* RenderGetStats();
+// Counted up by the texture uploads and the vertex-buffer builds, down by release; kept in the
+// display settings (render/vid.h, RenderGetStats).
 
 // ---- GL and video services of release -------------------------------------------------------------
 // GL names are deleted only when non-zero. Tests without a GL context install their own.

@@ -15,8 +15,6 @@
 
 namespace {
 
-RenderStats gStats;
-
 void GlDeleteTextures(int n, const uint32_t* names) { glDeleteTextures(n, names); }
 void GlDeleteBuffers(int n, const uint32_t* names) { glDeleteBuffers(n, names); }
 void GlBindBuffer(uint32_t target, uint32_t name) { glBindBuffer(target, name); }
@@ -41,8 +39,8 @@ void ReleaseImage(Res* r) {
   if (!d || !d->texture) return;
   gGl.deleteTextures(1, &d->texture);
   d->texture = 0;
-  gStats.texAllocs--;
-  if (d->flags & IMGF_COUNTED) gStats.texMem -= int32_t(d->texBytes);
+  RenderGetStats()->texAllocs--;
+  if (d->flags & IMGF_COUNTED) RenderGetStats()->texMem -= int32_t(d->texBytes);
 }
 
 void ReleaseMipMap(Res* r) {
@@ -50,9 +48,9 @@ void ReleaseMipMap(Res* r) {
   if (!d || !d->texture) return;
   gGl.deleteTextures(1, &d->texture);
   d->texture = 0;
-  gStats.texAllocs--;
+  RenderGetStats()->texAllocs--;
   uint32_t levels = d->levelCount < uint32_t(MIPMAP_LEVELS) ? d->levelCount : uint32_t(MIPMAP_LEVELS);
-  for (uint32_t i = 0; i < levels; i++) gStats.texMem -= int32_t(d->levelSize[i]);
+  for (uint32_t i = 0; i < levels; i++) RenderGetStats()->texMem -= int32_t(d->levelSize[i]);
 }
 
 void ReleaseVideo(Res* r) {
@@ -85,8 +83,8 @@ void ReleaseVbo(Res* r) {
   if (d->arrayBuffer) gGl.deleteBuffers(1, &d->arrayBuffer);
   if (d->elementBuffer) gGl.deleteBuffers(1, &d->elementBuffer);
   d->arrayBuffer = d->elementBuffer = 0;
-  gStats.vboCount--;
-  gStats.vboBytes -= int32_t(d->size);
+  RenderGetStats()->vboCount--;
+  RenderGetStats()->vboBytes -= int32_t(d->size);
 }
 
 // The compiled image's "rcInit": nothing to set up.
@@ -99,8 +97,6 @@ void ResSetGlHooks(const ResGlHooks* h) {
               &ResGlHooks::bindBuffer, &ResGlHooks::deleteShader, &ResGlHooks::deleteProgram,
               &ResGlHooks::videoFree);
 }
-
-RenderStats* RenderGetStats() { return &gStats; }
 
 int ResFreeData(Res* res) {
   if (!res || !ResIsRes(&res->lnk)) return -1;

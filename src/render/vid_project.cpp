@@ -9,15 +9,17 @@
 
 namespace {
 
+// Beside the display settings' viewport (set with the camera: the whole screen), the matrices of
+// the frame's camera and the second viewport.
 struct Projection {
   double view[16];
   double projection[16];
-  int viewport[4];        // set with the camera: the whole screen
   int secondViewport[4];  // VidSetViewport's
-  float aspect = kObjScreenAspect;
 };
 
 Projection gVid;
+
+int* StoredViewport() { return VidGetState()->viewport; }
 
 enum { SCREEN_UNIT = 10 };  // VidProjectScreen works in units of ten pixels
 
@@ -58,17 +60,6 @@ int Unproject(const float* screen, const int* vp, float* out) {
 
 }  // namespace
 
-float VidGetAspect() { return gVid.aspect; }
-
-void VidStartProjection() {
-  int w = 0, h = 0;
-  FbGetSize(&w, &h);
-  gVid.aspect = kObjScreenAspect;
-  gVid.viewport[0] = gVid.viewport[1] = 0;
-  gVid.viewport[2] = w;
-  gVid.viewport[3] = h;
-}
-
 int VidSetViewport(int x, int y, int width, int height) {
   int* v = gVid.secondViewport;
   v[0] = x, v[1] = y, v[2] = width, v[3] = height;
@@ -79,18 +70,25 @@ void VidSetCamera(const ObjCam* cam) {
   if (!cam) return;
   int w = 0, h = 0;
   FbGetSize(&w, &h);
-  gVid.viewport[0] = gVid.viewport[1] = 0;
-  gVid.viewport[2] = w;
-  gVid.viewport[3] = h;
+  int* vp = StoredViewport();
+  vp[0] = vp[1] = 0;
+  vp[2] = w;
+  vp[3] = h;
   for (int i = 0; i < 16; i++) {
     gVid.projection[i] = cam->projection[i];
     gVid.view[i] = cam->viewMatrix[i];
   }
 }
 
-int VidProject(const float* world, float* out) { return Project(world, gVid.viewport, out); }
+void VidCaptureMatrices() {
+  glGetIntegerv(GL_VIEWPORT, StoredViewport());
+  glGetDoublev(GL_PROJECTION_MATRIX, gVid.projection);
+  glGetDoublev(GL_MODELVIEW_MATRIX, gVid.view);
+}
+
+int VidProject(const float* world, float* out) { return Project(world, StoredViewport(), out); }
 int VidUnproject(const float* screen, float* out) { return Unproject(screen, gVid.secondViewport, out); }
-int VidUnprojectStored(const float* screen, float* out) { return Unproject(screen, gVid.viewport, out); }
+int VidUnprojectStored(const float* screen, float* out) { return Unproject(screen, StoredViewport(), out); }
 
 int VidProjectScreen(const float* world, float* out) {
   int vp[4];

@@ -1,7 +1,11 @@
 // The resource image compiled into the program and the resources' part of the game start.
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "objects/objects.h"
 #include "objects/sm.h"
+#include "render/render.h"
 #include "q7_fixture.h"
 
 using q7test::Q7Test;
@@ -87,6 +91,31 @@ TEST_F(Q7Test, TheScriptFunctionsComeFromTheGame) {
   ASSERT_TRUE(e && e->fn);
   EXPECT_EQ(e->fn(nullptr, nullptr), 7);
   ResSetCompiledRoutine("fcCredits", nullptr);
+}
+
+// The renderer hands the image its gizmo routines; "add" places them as func objects drawn from
+// the render lists, and "cam" sets the first camera from a camera resource.
+TEST_F(Q7Test, TheGizmoRoutinesArePlacedByAddAndTheCameraSetByCam) {
+  ASSERT_EQ(ResLoad("compiled"), 0);
+  ASSERT_EQ(ObjWorldSetup(), 0);
+  ASSERT_EQ(respExecString("cam(cam2d) add(axis) add(nub) add(box) add(nosuch)"), 0);
+  std::vector<ObjFunc*> funcs;
+  for (N2* n = ObjGetWorldRecord()->root.next; n && n->type != N2_HEAD; n = n->next)
+    if (n->type == N2_OBJ && n->sub == OBJ_FUNC) funcs.push_back(reinterpret_cast<ObjFunc*>(n));
+  ASSERT_EQ(funcs.size(), 2u);
+  EXPECT_EQ(funcs[0]->fn, reinterpret_cast<ObjCallbackFn>(GizmoAxis));
+  EXPECT_EQ(funcs[0]->callKind, FUNC_CALL_PLAIN);
+  EXPECT_STREQ(funcs[0]->h.name, "axis");
+  EXPECT_EQ(funcs[1]->fn, reinterpret_cast<ObjCallbackFn>(GizmoNub));
+  EXPECT_EQ(funcs[1]->callKind, FUNC_CALL_OBJECT_STATE);
+  EXPECT_TRUE(funcs[1]->drawFlags & FUNCF_DRAWS);
+  auto* cam = reinterpret_cast<ObjCam*>(ObjFindFirstCam());
+  ASSERT_TRUE(cam);
+  EXPECT_TRUE(cam->camFlags & CAMF_ORTHO);  // cam2d is orthographic
+  std::string log = root_->read("ordwynuser/log/syslog_tz5.txt");
+  EXPECT_NE(log.find("Couldn't add box"), std::string::npos);  // only functions are placed
+  EXPECT_NE(log.find("Couldn't add nosuch"), std::string::npos);
+  EXPECT_EQ(log.find("Couldn't add axis"), std::string::npos);
 }
 
 int gShaders;

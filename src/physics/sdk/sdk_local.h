@@ -51,6 +51,11 @@ struct SdkTriangleMesh {
   btAlignedObjectArray<int> triangles;
   btTriangleIndexVertexArray* array;
   btBvhTriangleMeshShape* shape;  // shared by every shape on this mesh
+  // A mesh that is the closed surface of a rectangular box collides as one, as box hulls do: a
+  // tower standing on a box-shaped base then holds as it does on a box.
+  bool box;
+  btTransform boxFrame;
+  btVector3 boxHalf;
   int refs;
 };
 

@@ -1,5 +1,6 @@
 // Meshes read back from cooked streams, and the mass properties of a convex hull.
 #include <cmath>
+#include <utility>
 
 #include "physics/sdk/sdk_local.h"
 
@@ -165,6 +166,28 @@ SdkConvexMesh* SdkCreateConvexMesh(SdkPhysics* sdk, SdkStream& st) {
   return m;
 }
 
+namespace {
+
+bool SdkTriangleMeshBox(SdkTriangleMesh* m) {
+  int np = m->points.size() / 3;
+  if (np != 8 || m->triangles.size() != 36) return false;  // a box's surface: 8 corners, 12 triangles
+  btAlignedObjectArray<btVector3> pts;
+  btAlignedObjectArray<uint32_t> tris;
+  for (int i = 0; i < np; i++) pts.push_back(btVector3(m->points[3 * i], m->points[3 * i + 1], m->points[3 * i + 2]));
+  btVector3 centre(0, 0, 0);
+  for (int i = 0; i < np; i++) centre += pts[i] / btScalar(np);
+  // Meshes need not wind their triangles alike: each is turned to face away from the centre.
+  for (int t = 0; t + 2 < m->triangles.size(); t += 3) {
+    uint32_t a = uint32_t(m->triangles[t]), b = uint32_t(m->triangles[t + 1]), c = uint32_t(m->triangles[t + 2]);
+    btVector3 n = (pts[b] - pts[a]).cross(pts[c] - pts[a]);
+    if (n.dot(pts[a] - centre) < 0) std::swap(b, c);
+    tris.push_back(a), tris.push_back(b), tris.push_back(c);
+  }
+  return SdkHullBox(pts, tris, &m->boxFrame, &m->boxHalf);
+}
+
+}  // namespace
+
 SdkTriangleMesh* SdkCreateTriangleMesh(SdkPhysics* sdk, SdkStream& st) {
   uint32_t np, nt;
   if (!sdk || !SdkReadHeader(st, SDK_COOKED_MESH, &np, &nt)) return nullptr;
@@ -183,6 +206,7 @@ SdkTriangleMesh* SdkCreateTriangleMesh(SdkPhysics* sdk, SdkStream& st) {
   m->array = new btTriangleIndexVertexArray(int(nt), &m->triangles[0], 3 * sizeof(int), int(np),
                                             &m->points[0], 3 * sizeof(float));
   m->shape = new btBvhTriangleMeshShape(m->array, true);
+  m->box = SdkTriangleMeshBox(m);
   m->sdk = sdk;
   sdk->triangleMeshes.push_back(m);
   return m;

@@ -100,6 +100,10 @@ btCollisionShape* SdkShapeOf(const SdkScene* scene, const SdkShapeDesc& d, bool 
     case SDK_SHAPE_MESH: {
       const SdkTriangleMesh* m = d.triangleMesh;
       if (massive || !m || m->sdk != scene->sdk) return nullptr;
+      if (m->box) {
+        *frame = m->boxFrame;
+        return SdkBoxShape({m->boxHalf.x(), m->boxHalf.y(), m->boxHalf.z()}, skin);
+      }
       return m->shape;
     }
   }
@@ -132,10 +136,9 @@ bool SdkShapeBuild(SdkScene* scene, const SdkShapeDesc& d, bool massive, SdkShap
 void SdkShapeFree(SdkShape* s) {
   if (!s) return;
   if (s->convex) s->convex->refs--;
-  if (s->mesh)
-    s->mesh->refs--;
-  else
-    delete s->bt;
+  bool shared = s->mesh && s->bt == s->mesh->shape;  // a box stand-in is the shape's own
+  if (s->mesh) s->mesh->refs--;
+  if (!shared) delete s->bt;
   delete s;
 }
 

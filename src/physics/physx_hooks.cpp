@@ -1,0 +1,35 @@
+// The physics services that the object layer reaches through its hook table.
+#include "physics/physx_local.h"
+
+namespace {
+
+// The object utilities ask for a joint that never breaks with break values of 2^31; the scene's
+// unbreakable joint has break limit 0.
+constexpr float kUnbreakableFrom = 2147483648.0f;
+
+int HookJointsRelease(Obj* joint) {
+  if (!joint) return -1;
+  PhysXReleaseJointsWithId(joint->oid);  // the object is being freed: no kill
+  return 0;
+}
+
+int HookAddDynamic(Obj* obj, float mass) { return PhysXAddDynamic(obj, mass); }
+int HookNonCollideGroup(Obj* obj, int group) { return PhysXSetNonCollideGroup(obj, group); }
+
+int HookJointCreate(Obj* a, Obj* b, float breakForce, float) {
+  float limit = breakForce >= kUnbreakableFrom ? 0.0f : breakForce;
+  return PhysXJointCreate(a, b, PHYSX_JOINT_FIXED, PHYSX_NO_VALUE, PHYSX_NO_VALUE, PHYSX_NO_VALUE,
+                          limit, 0, 0, 0);
+}
+
+}  // namespace
+
+void PhysXInstallHooks() {
+  ObjHooks h{};
+  h.physJointsRelease = HookJointsRelease;
+  h.physAddDynamic = HookAddDynamic;
+  h.physSetNonCollideGroup = HookNonCollideGroup;
+  h.physJointCreate = HookJointCreate;
+  h.physXObjHasJoint = PhysXObjHasJoint;
+  ObjSetHooks(&h);
+}
