@@ -17,7 +17,6 @@
 int respResTag(RespCtx* ctx, Res* source);
 int respKill(RespCtx* ctx, Res* source);
 int respAdd(RespCtx* ctx, Res* source);
-int respCam(RespCtx* ctx, Res* source);
 void ResInstallCmdFixups();
 
 namespace {
@@ -47,7 +46,7 @@ int LoadGroupByName(const char* name) {
   return ResLoadGroup(&group, name);
 }
 
-enum { RW_CAM = 17, RW_KILL = 32, RW_LOAD = 39, RW_ADD = 41, RW_RESTAG = 104 };
+enum { RW_KILL = 32, RW_LOAD = 39, RW_ADD = 41, RW_RESTAG = 104 };
 
 }  // namespace
 
@@ -89,7 +88,6 @@ void ResInstallHooks() {
   respSetHandler(RW_LOAD, respLoad);
   respSetHandler(RW_RESTAG, respResTag);
   respSetHandler(RW_ADD, respAdd);
-  respSetHandler(RW_CAM, respCam);
   const SmActionHooks act = {
       .resLoadGroup = LoadGroupByName, .runCF = resRunCF, .findKeyValue = respFindKeyValue};
   SmSetActionHooks(&act);
