@@ -86,6 +86,7 @@ enum {
 
 // Command words the interpreter and the handlers name.
 enum {
+  RW_FOG = 5, RW_MIP = 11, RW_LOADSHADER = 40, RW_OP = 90,
   RW_GEO = 1, RW_GND = 2, RW_LOOP = 3, RW_DONTLOOP = 4, RW_HELP = 7, RW_PAUSE = 20, RW_STEP = 21,
   RW_DEER = 22, RW_RAN = 24, RW_NUL = 25, RW_HOLD = 26, RW_RUN = 27, RW_SET = 28, RW_CAT = 29,
   RW_CFG = 30, RW_FLAGS = 31, RW_SEQ = 33, RW_FRAME = 35, RW_ALLOC = 36, RW_SIZE = 37,
@@ -304,7 +305,28 @@ struct RespHooks {
   int (*physAddStatic)(Obj* obj);
   int (*physAddDynamic)(Obj* obj, float density);
   int (*physAddStaticParts)(Obj* obj, int mode, float value);
+  // Renderer: logs and clears the pending GL errors under the label. 0.
+  int (*checkGlError)(const char* label);
+  // Renderer: a GL buffer (RESP_BUFFER_*) made and filled with static data: 0 with *name;
+  // RESP_BUFFER_NO_NAME; RESP_BUFFER_UPLOAD when GL refused the data (the buffer then deleted).
+  int (*bufferUpload)(int target, const void* data, size_t size, uint32_t* name);
+  void (*bufferDelete)(uint32_t name);
+  // Renderer: the buffer statistics of the display settings: records and bytes added.
+  void (*countBuffers)(int records, int bytes);
+  // Renderer: loads the shader program of that name (0 with *out, or negative).
+  int (*shaderLoadProgram)(Res** out, const char* name);
+  // Renderer: the fog settings (start, end, density, red, green, blue): set (which also sets
+  // the display flags' fog bits) and read.
+  void (*fogSet)(const float* values);
+  void (*fogGet)(float* values);
+  // Video: the texture names of the planes of the video shown in a texture (at most max); their
+  // count.
+  int (*videoPlaneTextures)(uint32_t texture, uint32_t* out, int max);
+  // Timed events: sets the speed word of an animation object when the trigger fires. 0.
+  int (*teventSetSplineSpeed)(const char* trigger, Obj* ani, float speed);
 };
+enum { RESP_BUFFER_ARRAY = 0, RESP_BUFFER_ELEMENT = 1 };
+enum { RESP_BUFFER_NO_NAME = -5, RESP_BUFFER_UPLOAD = -6 };
 // Operations of the animation control that "ran" asks for.
 enum RespAniOp {
   RESP_ANI_NONE = 0,  // a step word that is none

@@ -38,6 +38,27 @@ int LeastTeventCancelStartSeq(const char*, const char*) { return 0; }
 int LeastPhysAddStatic(Obj*) { return 0; }
 int LeastPhysAddDynamic(Obj*, float) { return 0; }
 int LeastPhysAddStaticParts(Obj*, int, float) { return 0; }
+int LeastCheckGl(const char*) { return 0; }
+int LeastBufferUpload(int, const void*, size_t, uint32_t* name) {  // no renderer: no buffers
+  *name = 0;
+  return RESP_BUFFER_NO_NAME;
+}
+void LeastBufferDelete(uint32_t) {}
+void LeastCountBuffers(int, int) {}
+int LeastShaderLoad(Res** out, const char*) {
+  if (out) *out = nullptr;
+  return -1;
+}
+// The fog values are kept here until a renderer keeps them.
+float gFog[6];
+void LeastFogSet(const float* v) {
+  for (int i = 0; i < 6; i++) gFog[i] = v[i];
+}
+void LeastFogGet(float* v) {
+  for (int i = 0; i < 6; i++) v[i] = gFog[i];
+}
+int LeastPlanes(uint32_t, uint32_t*, int) { return 0; }  // no video is shown
+int LeastSplineSpeed(const char*, Obj*, float) { return 0; }  // no timed events: never fires
 
 const RespHooks kLeast = {
     .gameClockOp = LeastClockOp,
@@ -59,6 +80,15 @@ const RespHooks kLeast = {
     .physAddStatic = LeastPhysAddStatic,
     .physAddDynamic = LeastPhysAddDynamic,
     .physAddStaticParts = LeastPhysAddStaticParts,
+    .checkGlError = LeastCheckGl,
+    .bufferUpload = LeastBufferUpload,
+    .bufferDelete = LeastBufferDelete,
+    .countBuffers = LeastCountBuffers,
+    .shaderLoadProgram = LeastShaderLoad,
+    .fogSet = LeastFogSet,
+    .fogGet = LeastFogGet,
+    .videoPlaneTextures = LeastPlanes,
+    .teventSetSplineSpeed = LeastSplineSpeed,
 };
 
 RespHooks gHooks = kLeast;
@@ -73,7 +103,10 @@ void respSetHooks(const RespHooks* h) {
               &RespHooks::fontCreateText, &RespHooks::teventObjSignal,
               &RespHooks::teventCancelObjSignal, &RespHooks::teventStartSeq,
               &RespHooks::teventCancelStartSeq, &RespHooks::physAddStatic,
-              &RespHooks::physAddDynamic, &RespHooks::physAddStaticParts);
+              &RespHooks::physAddDynamic, &RespHooks::physAddStaticParts,
+              &RespHooks::checkGlError, &RespHooks::bufferUpload, &RespHooks::bufferDelete,
+              &RespHooks::countBuffers, &RespHooks::shaderLoadProgram, &RespHooks::fogSet,
+              &RespHooks::fogGet, &RespHooks::videoPlaneTextures, &RespHooks::teventSetSplineSpeed);
 }
 
 const RespHooks* respGetHooks() { return &gHooks; }

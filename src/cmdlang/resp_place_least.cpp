@@ -7,7 +7,7 @@
 #include "core/result.h"
 #include "core/sys.h"
 #include "core/text.h"
-#include "objects/cam.h"
+#include "objects/obj.h"
 #include "objects/objects.h"
 
 namespace {

@@ -1,7 +1,6 @@
-// Stand-in renderer parts: the off-screen targets are
-// never made, so every target stays invalid and binding one binds the screen, and the bloom
-// draws nothing; skinned groups draw nothing; the lights only switch GL's eight lights off and
-// clear the draw state's light fields.
+// Stand-in renderer parts: the off-screen targets are never made, so every target stays invalid
+// and binding one binds the screen, and the bloom draws nothing; the lights only switch GL's eight
+// lights off and clear the draw state's light fields.
 #include <GL/gl.h>
 
 #include <cstring>
@@ -13,7 +12,6 @@ int DrawReset(int) { return 0; }
 int DrawTargetsInit() { return 0; }
 void DrawBloom(DrawState*, int) {}
 
-void DrawSkinnedGroup(DrawState*, Obj*, intptr_t, int) {}
 
 void DrawResetLights(DrawState* ds) {
   for (int k = 0; k < DRAW_LIGHT_SLOTS; k++) glDisable(GLenum(GL_LIGHT0 + k));
