@@ -12,7 +12,6 @@ int DrawReset(int) { return 0; }
 int DrawTargetsInit() { return 0; }
 void DrawBloom(DrawState*, int) {}
 
-
 void DrawResetLights(DrawState* ds) {
   for (int k = 0; k < DRAW_LIGHT_SLOTS; k++) glDisable(GLenum(GL_LIGHT0 + k));
   ds->flags &= uint16_t(~DRAWF_AMBIENT);
