@@ -176,7 +176,7 @@ TEST_F(FontGl, TranslucentTextIsBlendedOrCutByTheAlphaTest) {
       << At(110, 110)[0] << " " << At(110, 110)[1] << " " << At(110, 110)[2];
 }
 
-// The default font the tool built, its atlas uploaded here as the image fix-up's upload would:
+// The default font the tool built, its atlas uploaded by the image fix-up (or here without one):
 // the title drawn at 10 pixels a unit (its design size) lights pixels only inside its box, in
 // white, with gaps between its letters. QUENDLE_TEXT_SHOT=<file.ppm> saves the picture.
 TEST_F(FontGl, TheBuiltDefaultFontDrawsTheTitle) {
@@ -185,16 +185,19 @@ TEST_F(FontGl, TheBuiltDefaultFontDrawsTheTitle) {
   Res* image = nullptr;
   ASSERT_EQ(ResFindById(200, &image, nullptr), 0);
   auto* img = static_cast<ImageData*>(image->data);
-  ASSERT_NE(img->pixels, nullptr);
-  glGenTextures(1, &texture_);
-  glBindTexture(GL_TEXTURE_2D, texture_);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, img->width, img->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img->pixels);
-  img->texture = texture_;
+  if (!img->texture) {  // the image fix-up uploads it when the renderer's upload is built
+    ASSERT_NE(img->pixels, nullptr);
+    glGenTextures(1, &texture_);
+    glBindTexture(GL_TEXTURE_2D, texture_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, img->width, img->height, 0, GL_RGBA, GL_UNSIGNED_BYTE, img->pixels);
+    img->texture = texture_;
+  }
+  const uint32_t atlas = img->texture;
   VidSetDisplayFlags(kDisplayBlend | 0x3);
   ObjStr* s = nullptr;
   ASSERT_EQ(FontCreateText("<f ordwyn24><c 0xFFFFFF>QUENDLE", nullptr, FONT_CREATE, 10, 10, &s), 0);
   made_.push_back(&s->h.o);
-  ASSERT_EQ(s->texture, texture_);
+  ASSERT_EQ(s->texture, atlas);
   float width = s->maxLineWidth, height = s->totalHeight;
   EXPECT_GT(width, 100);
   EXPECT_LT(width, 160);
