@@ -140,6 +140,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!reachesLabels) respExecString(p->text);
   if (!MayLoop(p->text)) Sequence(p->text);
   free(p);
-  ResTreeInit(0);  // the records of the runs go; the words make no objects
+  // The objects and records the runs made go.
+  ObjWorldReset(0);
+  ResTreeInit(0);
   return 0;
 }

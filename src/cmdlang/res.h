@@ -14,6 +14,7 @@
 #include "objects/res.h"
 
 struct HashTable;
+struct Obj;
 
 // Resource type codes (N2 sub byte). objects/res.h names 1, 4, 6 to 9, 11, 12, 14, 22, 24 to 27 and
 // 32 already.
@@ -55,6 +56,7 @@ enum ResResult : int {
   RES_ERR_NEXT_LINK = -3,   // kill: the record's next neighbour does not point back to it
   RES_ERR_PREV_LINK = -4,   // ... or its previous neighbour
   RES_ERR_TABLES = -1,      // the lookup tables cannot be made
+  RES_ERR_SHADER_DATA = -1, // ResCheckShaderData: the geometry lacks what the program needs
 };
 enum ResLockup : int {
   RES_ERR_BAD_PROGRAM_ENTRY = -9199,  // the program table holds something that is no resource
@@ -171,9 +173,21 @@ constexpr char kResStandardShader[] = "shader1";
 // (ResCheckShaderData), or when no program has the name. Null for a null geometry, or when not
 // even "shader1" exists.
 Res* ResPickShader(Res* geometry);
-// 0 when the named shader program can draw the geometry, negative when the geometry lacks data
-// it needs.
+// 0 when the named shader program can draw the geometry; RES_ERR_SHADER_DATA (logged) when
+// "shader5" or "shader5_sk" meets a geometry without normal-map vectors, or "shader2" or
+// "shader2_sk" one without a second texture-coordinate set. A d2i record is checked by the d2
+// (else d3) it names.
 int ResCheckShaderData(const char* shader, Res* geometry);
+
+// ---- UV animation of display objects ---------------------------------------------------------
+
+// The texture-coordinate animation an option text gives a display object: a scrolling (and
+// turning) vel child from "uvxv", "uvyv", "uvzr", and a uvanim child from "uvrows", "uvcols",
+// "uvfps", "uvloops", "uvframes" (replacing an earlier one). 0, an allocation's code, or -1 for a
+// missing text or object.
+enum { UV_ERR_ARGS = -1, UV_MODE_TEXTURE = 2, UV_MAX_FRAMES = 256 };
+constexpr float kUvDefaultFps = 60.0f;
+int ObjApplyUvAnim(Obj* disp, const char* text);
 
 // ---- Load tag -------------------------------------------------------------------------------
 

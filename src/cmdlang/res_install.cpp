@@ -4,9 +4,11 @@
 // The command words reach the object layer's animation control through their own hooks. Also
 // the tree's own release steps of the types whose payload lives in the layers below, the
 // command language's fix-ups, and the resource words of the dispatcher's table.
+#include "cmdlang/obj_bind.h"
 #include "cmdlang/res.h"
 #include "cmdlang/res_load.h"
 #include "cmdlang/resp.h"
+#include "cmdlang/resp_render.h"
 #include "core/base/hash.h"
 #include "objects/control.h"
 #include "objects/obj.h"
@@ -17,7 +19,6 @@
 int respResTag(RespCtx* ctx, Res* source);
 int respKill(RespCtx* ctx, Res* source);
 int respAdd(RespCtx* ctx, Res* source);
-int respCam(RespCtx* ctx, Res* source);
 void ResInstallCmdFixups();
 
 namespace {
@@ -47,16 +48,26 @@ int LoadGroupByName(const char* name) {
   return ResLoadGroup(&group, name);
 }
 
-enum { RW_CAM = 17, RW_KILL = 32, RW_LOAD = 39, RW_ADD = 41, RW_RESTAG = 104 };
+// The LOADSHADER action: a program and its shader object, as "loadshader" makes them.
+int LoadShaderByName(const char* name) {
+  Res* program = nullptr;
+  return ShaderLoad(&program, name);
+}
+
+enum { RW_KILL = 32, RW_LOAD = 39, RW_ADD = 41, RW_RESTAG = 104 };
 
 }  // namespace
 
 void respInstallObjHooks();
+void respInstallObjWords();
 
 void ResInstallHooks() {
   respInstallObjHooks();
+  respInstallObjWords();
   const ObjHooks obj = {
       .resFind = FindByNameType,
+      .bindTextures = ObjBindTextures,
+      .attachAnimations = ObjAttachAnimations,
       .getParam = respGetParam,
       .getArg = respGetArg,
       .strVar = StrVar,
@@ -87,10 +98,11 @@ void ResInstallHooks() {
   respSetHandler(RW_LOAD, respLoad);
   respSetHandler(RW_RESTAG, respResTag);
   respSetHandler(RW_ADD, respAdd);
-  respSetHandler(RW_CAM, respCam);
   const SmActionHooks act = {
-      .resLoadGroup = LoadGroupByName, .runCF = resRunCF, .findKeyValue = respFindKeyValue};
+      .resLoadGroup = LoadGroupByName, .shaderLoad = LoadShaderByName, .runCF = resRunCF,
+      .findKeyValue = respFindKeyValue};
   SmSetActionHooks(&act);
+  respRenderWordsInstall();
   const RespHooks resp = {.aniControl = ObjAniControl};
   respSetHooks(&resp);
 }

@@ -86,6 +86,7 @@ enum {
 
 // Command words the interpreter and the handlers name.
 enum {
+  RW_FOG = 5, RW_MIP = 11, RW_LOADSHADER = 40, RW_OP = 90,
   RW_GEO = 1, RW_GND = 2, RW_LOOP = 3, RW_DONTLOOP = 4, RW_HELP = 7, RW_PAUSE = 20, RW_STEP = 21,
   RW_DEER = 22, RW_RAN = 24, RW_NUL = 25, RW_HOLD = 26, RW_RUN = 27, RW_SET = 28, RW_CAT = 29,
   RW_CFG = 30, RW_FLAGS = 31, RW_SEQ = 33, RW_FRAME = 35, RW_ALLOC = 36, RW_SIZE = 37,
@@ -288,7 +289,44 @@ struct RespHooks {
   // Cabinet: the event count of an input (raised at every press and release); -1 when there is
   // no input state.
   int (*inputCount)(int input, uint32_t* count);
+  // Fonts: a text object laid out from [text, end) with the layout flags and scales, not linked
+  // (the caller links it). 0 with *out set, else non-zero.
+  int (*fontCreateText)(const char* text, const char* end, int flags, float scaleX, float scaleY,
+                        Obj** out);
+  // Timed events under a trigger name: signal n to a sequence object, or the named sequence
+  // started, when the trigger fires (every time with repeat). Positive: the event's id. The
+  // cancels remove the event of the same key.
+  int (*teventObjSignal)(const char* trigger, Obj* seqObj, int signal, int repeat);
+  int (*teventCancelObjSignal)(const char* trigger, Obj* seqObj, int signal);
+  int (*teventStartSeq)(const char* trigger, const char* sequence, int repeat);
+  int (*teventCancelStartSeq)(const char* trigger, const char* sequence);
+  // Physics: a display object as a static actor, as a dynamic actor of that density, or its
+  // parts as static meshes. Negative on failure.
+  int (*physAddStatic)(Obj* obj);
+  int (*physAddDynamic)(Obj* obj, float density);
+  int (*physAddStaticParts)(Obj* obj, int mode, float value);
+  // Renderer: logs and clears the pending GL errors under the label. 0.
+  int (*checkGlError)(const char* label);
+  // Renderer: a GL buffer (RESP_BUFFER_*) made and filled with static data: 0 with *name;
+  // RESP_BUFFER_NO_NAME; RESP_BUFFER_UPLOAD when GL refused the data (the buffer then deleted).
+  int (*bufferUpload)(int target, const void* data, size_t size, uint32_t* name);
+  void (*bufferDelete)(uint32_t name);
+  // Renderer: the buffer statistics of the display settings: records and bytes added.
+  void (*countBuffers)(int records, int bytes);
+  // Renderer: loads the shader program of that name (0 with *out, or negative).
+  int (*shaderLoadProgram)(Res** out, const char* name);
+  // Renderer: the fog settings (start, end, density, red, green, blue): set (which also sets
+  // the display flags' fog bits) and read.
+  void (*fogSet)(const float* values);
+  void (*fogGet)(float* values);
+  // Video: the texture names of the planes of the video shown in a texture (at most max); their
+  // count.
+  int (*videoPlaneTextures)(uint32_t texture, uint32_t* out, int max);
+  // Timed events: sets the speed word of an animation object when the trigger fires. 0.
+  int (*teventSetSplineSpeed)(const char* trigger, Obj* ani, float speed);
 };
+enum { RESP_BUFFER_ARRAY = 0, RESP_BUFFER_ELEMENT = 1 };
+enum { RESP_BUFFER_NO_NAME = -5, RESP_BUFFER_UPLOAD = -6 };
 // Operations of the animation control that "ran" asks for.
 enum RespAniOp {
   RESP_ANI_NONE = 0,  // a step word that is none
@@ -362,3 +400,66 @@ int respInputBreak(int kind, Obj* obj);
 
 // The command-file check of the data set: 0, or -1 when one of the six files does not match.
 int DiagCheckCfIntegrity(const char* name, const char* data, int length);
+
+// ---- The object words -----------------------------------------------------------------------
+// group, dispgroup, attach, trigger, nbload, ani, cam, ban, str, send, sendorkill, mark, flag,
+// create and obj: they reach the object tree, triggers, timed events, the load queue, fonts and
+// physics, and write what they made into fixed result slots (slot i is written only when the
+// result block's size exceeds i).
+
+enum {
+  RW_CAM = 17, RW_BAN = 23, RW_ANI = 34, RW_FLAG = 68, RW_CREATE = 69, RW_SEND = 71,
+  RW_SENDORKILL = 72, RW_OBJ = 73, RW_MARK = 74, RW_TRIGGER = 103, RW_NBLOAD = 105,
+  RW_DISPGROUP = 106, RW_ATTACH = 110, RW_GROUP = 111,
+};
+
+// Results of the object words that do not stop a run (positive), and the ones that do.
+enum RespObjWordResult : int {
+  RESP_NOTHING_MADE = 1,      // ani, create: no such parent, group or data; flag: no variable
+  RESP_NOT_FOUND = 2,         // create: no such resource; flag: the variable holds no object
+  RESP_SEND_NO_TARGET = 1,    // send: no object to signal
+  RESP_ERR_NO_DISPLAY = -1,   // dispgroup: no object to act on
+  RESP_ERR_NO_OBJECTS = -2,   // attach: an object or its target is missing
+  RESP_ERR_STR_PLACE = -1,    // str: no place to link the text, or no text made (also its LOCKUP)
+};
+
+enum RespObjWordLockup : int {
+  RESP_LOCKUP_CREATE_MISSING = 2,      // create: no resource of the name
+  RESP_LOCKUP_CREATE_KIND = -1,        // create: a type that makes no object; no skeleton or shadow
+  RESP_LOCKUP_CREATE_NO_DATA = -2,     // create: a group, skeleton, shadow or collision without data
+  RESP_LOCKUP_CREATE_COL_KIND = -3,    // create: the skeleton's collision is not a skinned one
+  RESP_LOCKUP_BAN_OPTION = 1069,       // ban fl=: a word that is no banner option
+  RESP_LOCKUP_BAN_NO_OBJECT = 1070,    // ban fl=: before any object was named
+  RESP_LOCKUP_CREATE_COL_NAME = 1085,  // create .c, .c2: a collision without a name
+  RESP_LOCKUP_CREATE_COL = 1086,       // create .c=: no such collision resource
+  RESP_LOCKUP_CREATE_SEQ = 1087,       // create .s=: no such sequence
+  RESP_LOCKUP_CREATE_KAN = 1088,       // create .a=: no such key animation
+  RESP_LOCKUP_CREATE_LOD1 = 1089,      // create .lod1=: no such d3
+  RESP_LOCKUP_CREATE_LOD2 = 1090,      // create .lod2=: no such d3; .e=: the program failed
+  RESP_LOCKUP_FLAG_WORD = 1104,        // flag: a word that is no option of the object's kind
+  RESP_LOCKUP_OBJ_COLOUR = 1105,       // obj cl: not a display object
+  RESP_LOCKUP_OBJ_DS_KIND = 1106,      // obj ds: not a display object
+  RESP_LOCKUP_OBJ_DS_NONE = 1107,      // obj ds: the object shows no geometry
+  RESP_LOCKUP_OBJ_DS_TYPE = 1108,      // obj ds: its geometry is neither d2 nor d3
+  RESP_LOCKUP_OBJ_DS_NAME = 1109,      // obj ds: no geometry of that name and type
+  RESP_LOCKUP_OBJ_SHAKE = 1110,        // obj sh: not a camera
+  RESP_LOCKUP_OBJ_RATE = 1111,         // obj rm: not an animation object
+  RESP_LOCKUP_OBJ_SPEED = 1112,        // obj sp: no object chosen
+  RESP_LOCKUP_OBJ_FLAG = 1113,         // obj fl: a name that is no flag of the object's kind
+  RESP_LOCKUP_OBJ_CODE = 1114,         // obj: an unknown code, or one whose vel or kind is missing
+};
+
+// The entry of signal n of a compiled sequence (its data, as the object layer holds it): for
+// kind 'b' the text run at once, 'a' and 'c' the text held for the next signal, 's' the new
+// position. OBJ_SIGNAL_ENTRY_SET (0) with *out, OBJ_SIGNAL_ENTRY_UNSET (1) when that word is not
+// set, OBJ_SIGNAL_OUT_OF_RANGE (-1) for a number the sequence has no entry for.
+int respSeqSignalEntry(void* seq, int n, int kind, const char** out);
+// The target of a label of a sequence resource: 0 with *out; RESP_LABEL_NOT_FOUND;
+// RESP_LABEL_NONE for the name "-".
+int respSeqFindLabel(Res* seq, const char* name, const char* end, const char** out);
+
+// The collision callback of the probes create makes: a kind-1 report with a non-zero value is
+// sent (flag 0x1000) to the sequence children of the probe's parent. 0, -1 for another kind, -2
+// without an object or value.
+enum { RESP_COLA_REPORT = 1, RESP_SIGNAL_NOW = 0x1000, RESP_SIGNAL_NUMBER = 0xFFF };
+int respColaCallback(int kind, Obj* obj, intptr_t value);

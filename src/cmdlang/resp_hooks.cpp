@@ -24,6 +24,41 @@ int LeastAniControl(Obj*, Res*, int, int, Obj** out) {
   return -1;
 }
 int LeastInputCount(int, uint32_t*) { return -1; }  // no input state: nothing breaks a wait
+// No fonts: no text object can be laid out.
+int LeastFontCreateText(const char*, const char*, int, float, float, Obj** out) {
+  if (out) *out = nullptr;
+  return -1;
+}
+// No timed events: nothing is registered and nothing cancelled.
+int LeastTeventObjSignal(const char*, Obj*, int, int) { return 0; }
+int LeastTeventCancelObjSignal(const char*, Obj*, int) { return 0; }
+int LeastTeventStartSeq(const char*, const char*, int) { return 0; }
+int LeastTeventCancelStartSeq(const char*, const char*) { return 0; }
+// No physics scene: nothing is added.
+int LeastPhysAddStatic(Obj*) { return 0; }
+int LeastPhysAddDynamic(Obj*, float) { return 0; }
+int LeastPhysAddStaticParts(Obj*, int, float) { return 0; }
+int LeastCheckGl(const char*) { return 0; }
+int LeastBufferUpload(int, const void*, size_t, uint32_t* name) {  // no renderer: no buffers
+  *name = 0;
+  return RESP_BUFFER_NO_NAME;
+}
+void LeastBufferDelete(uint32_t) {}
+void LeastCountBuffers(int, int) {}
+int LeastShaderLoad(Res** out, const char*) {
+  if (out) *out = nullptr;
+  return -1;
+}
+// The fog values are kept here until a renderer keeps them.
+float gFog[6];
+void LeastFogSet(const float* v) {
+  for (int i = 0; i < 6; i++) gFog[i] = v[i];
+}
+void LeastFogGet(float* v) {
+  for (int i = 0; i < 6; i++) v[i] = gFog[i];
+}
+int LeastPlanes(uint32_t, uint32_t*, int) { return 0; }  // no video is shown
+int LeastSplineSpeed(const char*, Obj*, float) { return 0; }  // no timed events: never fires
 
 const RespHooks kLeast = {
     .gameClockOp = LeastClockOp,
@@ -37,6 +72,23 @@ const RespHooks kLeast = {
     .sndSetVolume = LeastSndVolume,
     .aniControl = LeastAniControl,
     .inputCount = LeastInputCount,
+    .fontCreateText = LeastFontCreateText,
+    .teventObjSignal = LeastTeventObjSignal,
+    .teventCancelObjSignal = LeastTeventCancelObjSignal,
+    .teventStartSeq = LeastTeventStartSeq,
+    .teventCancelStartSeq = LeastTeventCancelStartSeq,
+    .physAddStatic = LeastPhysAddStatic,
+    .physAddDynamic = LeastPhysAddDynamic,
+    .physAddStaticParts = LeastPhysAddStaticParts,
+    .checkGlError = LeastCheckGl,
+    .bufferUpload = LeastBufferUpload,
+    .bufferDelete = LeastBufferDelete,
+    .countBuffers = LeastCountBuffers,
+    .shaderLoadProgram = LeastShaderLoad,
+    .fogSet = LeastFogSet,
+    .fogGet = LeastFogGet,
+    .videoPlaneTextures = LeastPlanes,
+    .teventSetSplineSpeed = LeastSplineSpeed,
 };
 
 RespHooks gHooks = kLeast;
@@ -47,7 +99,14 @@ void respSetHooks(const RespHooks* h) {
   HookInstall(gHooks, kLeast, h, &RespHooks::gameClockOp, &RespHooks::getFrameFlags,
               &RespHooks::setFrameFlags, &RespHooks::setGunSpeed, &RespHooks::sndPlayNum,
               &RespHooks::sndPlayNumVol, &RespHooks::sndLoadBank, &RespHooks::sndUnloadBank,
-              &RespHooks::sndSetVolume, &RespHooks::aniControl, &RespHooks::inputCount);
+              &RespHooks::sndSetVolume, &RespHooks::aniControl, &RespHooks::inputCount,
+              &RespHooks::fontCreateText, &RespHooks::teventObjSignal,
+              &RespHooks::teventCancelObjSignal, &RespHooks::teventStartSeq,
+              &RespHooks::teventCancelStartSeq, &RespHooks::physAddStatic,
+              &RespHooks::physAddDynamic, &RespHooks::physAddStaticParts,
+              &RespHooks::checkGlError, &RespHooks::bufferUpload, &RespHooks::bufferDelete,
+              &RespHooks::countBuffers, &RespHooks::shaderLoadProgram, &RespHooks::fogSet,
+              &RespHooks::fogGet, &RespHooks::videoPlaneTextures, &RespHooks::teventSetSplineSpeed);
 }
 
 const RespHooks* respGetHooks() { return &gHooks; }

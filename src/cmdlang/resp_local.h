@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cmdlang/resp.h"
+#include "core/sys.h"
 
 int respReturn(RespCtx* ctx, Res* source);
 int respFail(RespCtx* ctx, Res* source);
@@ -57,3 +58,55 @@ bool respParseDecimal(const char* s, const char* e, long* out);
 bool respSeqLabels(Res* seq, const RespLabel** table, int* count);
 // Skips to the ')' that closes the statement's list (the '(' already read); 0 or Q7_END_OF_TEXT.
 inline int respSkipRest(RespCtx* ctx) { return respSkipArgs(ctx); }
+
+// ---- Shared by the object words ---------------------------------------------------------------
+
+int respGroup(RespCtx* ctx, Res* source);
+int respDispGroup(RespCtx* ctx, Res* source);
+int respAttach(RespCtx* ctx, Res* source);
+int respTrigger(RespCtx* ctx, Res* source);
+int respNBLoad(RespCtx* ctx, Res* source);
+int respAni(RespCtx* ctx, Res* source);
+int respCam(RespCtx* ctx, Res* source);
+int respBan(RespCtx* ctx, Res* source);
+int respStr(RespCtx* ctx, Res* source);
+int respSend(RespCtx* ctx, Res* source);
+int respSendOrKill(RespCtx* ctx, Res* source);
+int respMark(RespCtx* ctx, Res* source);
+int respFlag(RespCtx* ctx, Res* source);
+int respCreate(RespCtx* ctx, Res* source);
+int respObj(RespCtx* ctx, Res* source);
+// Enters the object words in the dispatcher's table.
+void respInstallObjWords();
+
+// Reports a LOCKUP and gives its code back as the result.
+inline int respFault(int code) {
+  SysLockup(code);
+  return code;
+}
+// Result slot i, written only when the block has it.
+inline void respSlot(RespCtx* ctx, int slot, RespCell value) {
+  RespBlockSetSlot(ctx->results, slot, value);
+}
+inline void respClearSlots(RespCtx* ctx, int from, int to) {
+  for (int i = from; i <= to; i++) respSlot(ctx, i, 0);
+}
+// The word [s, e) is exactly the text (case counts).
+inline bool respWordIs(const char* s, const char* e, const char* text) {
+  size_t n = strlen(text);
+  return size_t(e - s) == n && memcmp(s, text, n) == 0;
+}
+inline bool respIsCloseWord(const char* s, const char* e) { return e - s == 1 && *s == ')'; }
+// The live object or resource a cell names (respLiveNode), by kind; null otherwise.
+Obj* respCellObj(RespCell value);
+Res* respCellRes(RespCell value);
+// The object a reference word names: "$" and a variable, or a "0x" literal, whose cell names a
+// live object. Null for anything else.
+Obj* respRefObj(RespCtx* ctx, const char* s, const char* e);
+// The text of string variable n for a word "$str<n>" with n from 0 to 7; null for any other word
+// (a number above 7 or below 0 names no variable, and the word stands for itself).
+const char* respStrVarText(const char* s, const char* e);
+// The word "$str<n>" stands for its variable's text; any other word for itself. Copied into out.
+void respNameOrStrVar(const char* s, const char* e, char* out, int size);
+// Reads the ')' that ends a word's list: 0, or Q7_ERR_SYNTAX (after SysLockup).
+int respExpectClose(RespCtx* ctx);

@@ -1,14 +1,13 @@
 // Stand-in placing words. "add(name)" places function resources only: an f1, f2 or f3 record
 // becomes a func object at the end of the world root list, with the calling form of its type and
 // the record's routine, drawn from the render lists; any other name is logged as "Couldn't add
-// %s" and the run goes on. "cam(name)" sets the world's first camera from the camera resource of
-// that name; without one the message buffer (when there is one) reads "cam not found".
+// %s" and the run goes on.
 #include "cmdlang/res.h"
 #include "cmdlang/resp_local.h"
 #include "core/result.h"
 #include "core/sys.h"
 #include "core/text.h"
-#include "objects/cam.h"
+#include "objects/obj.h"
 #include "objects/objects.h"
 
 namespace {
@@ -74,16 +73,5 @@ int respAdd(RespCtx* ctx, Res*) {
     StrFormat(line, sizeof(line), "Couldn't add %s", name);
     SysErrLog(line);
   }
-  return 0;
-}
-
-int respCam(RespCtx* ctx, Res*) {
-  char name[PLACE_NAME_SIZE];
-  int rc = OneWord(ctx, name, sizeof(name));
-  if (rc < 0) return rc;
-  Res* r = ResFind(nullptr, name, RES_CAMERA, nullptr);
-  auto* cam = reinterpret_cast<ObjCam*>(ObjFindFirstCam());
-  if (r && cam) return ObjCamSet(cam, r, 0, 0) < 0 ? -1 : 0;
-  if (!r && ctx->msg && ctx->msgSize > 0) StrFormat(ctx->msg, ctx->msgSize, "cam not found");
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "core/mem.h"
 #include "core/sys.h"
 #include "core/text.h"
+#include "objects/obj.h"
 
 namespace {
 
@@ -401,4 +402,34 @@ const char* respSeqText(const Res* seq) {
   RespSeqHead h;
   if (!respSeqHead(seq, &h)) return nullptr;
   return static_cast<const char*>(seq->data) + sizeof(RespSeqHead);
+}
+
+int respSeqSignalEntry(void* seq, int n, int kind, const char** out) {
+  if (!seq || n < 0) return OBJ_SIGNAL_OUT_OF_RANGE;
+  const auto* data = static_cast<const uint8_t*>(seq);
+  RespSeqHead h;
+  memcpy(&h, data, sizeof(h));
+  // The table holds S entries, numbered 0 to S - 1.
+  if (n >= h.signalCount) return OBJ_SIGNAL_OUT_OF_RANGE;
+  int word = kind == 's' ? RESP_SIGNAL_JUMP
+             : (kind == 'a' || kind == 'c') ? RESP_SIGNAL_AFTER
+                                            : RESP_SIGNAL_BEFORE;
+  const uint8_t* at = data + sizeof(RespSeqHead) + h.textSize + sizeof(RespLabel) * h.labelCount +
+                      size_t(n) * RESP_SIGNAL_ENTRY_SIZE + size_t(word) * 4;
+  int32_t offset;
+  memcpy(&offset, at, 4);
+  if (offset == 0) return OBJ_SIGNAL_ENTRY_UNSET;
+  const char* target = reinterpret_cast<const char*>(at) + offset;
+  const char* text = reinterpret_cast<const char*>(data) + sizeof(RespSeqHead);
+  if (target < text || target >= text + h.textSize) return OBJ_SIGNAL_ENTRY_UNSET;
+  if (out) *out = target;
+  return OBJ_SIGNAL_ENTRY_SET;
+}
+
+int respSeqFindLabel(Res* seq, const char* name, const char* end, const char** out) {
+  if (name && (end ? end - name == 1 : strlen(name) == 1) && *name == '-') return RESP_LABEL_NONE;
+  const RespLabel* table;
+  int count;
+  if (!respSeqLabels(seq, &table, &count)) return RESP_LABEL_NOT_FOUND;
+  return respFindLabel(table, count, name, end, out);
 }

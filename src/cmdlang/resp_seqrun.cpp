@@ -130,6 +130,7 @@ void respInstallObjHooks() {
   respSetHandler(RW_SEQ, respSeq);
   const ObjHooks h = {.execStringEx = ObjExecStringEx,
                       .execObjString = ObjExecObjString,
+                      .seqSignalEntry = respSeqSignalEntry,
                       .seqInfo = SeqInfo,
                       .seqRun = SeqRun};
   ObjSetHooks(&h);

@@ -193,6 +193,9 @@ const char* respKeyword(int code) {
   return (code >= 1 && code < RESP_WORD_COUNT) ? kKeywords[code] : "";
 }
 
+const char* const* respDispWordTable() { return kDispWords; }
+const uint32_t* respDispBitTable() { return kDispBits; }
+
 int respOptIndex(int table, const char* start, const char* end) {
   if (table < 0 || table >= RESP_OPT_COUNT || !start) return 0;
   return StrTableIndex(kOpt[table].words, start, end);

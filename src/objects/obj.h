@@ -220,6 +220,7 @@ struct ObjRenderData {
   uint8_t built;
   int32_t matrixMode;     // 0 world follows the chain each frame; else held (-1: not even at build)
   uint32_t updateMs;      // GameClockMs of the last world-matrix update
+  uint32_t depthDisplayList;  // the display list of the depth-only draws (0 none yet)
 };
 
 struct ObjDisp {
@@ -243,6 +244,18 @@ struct ObjDisp {
 };
 // ObjDisp::physMode. Set to none, the physics step releases the object's actor.
 enum : int32_t { DISP_PHYS_NONE = 0, DISP_PHYS_STATIC = 1, DISP_PHYS_DYNAMIC = 2, DISP_PHYS_SKELETON = 3 };
+
+// Collision data (kind 10): a display object's collision record, kept in the buffer list.
+enum : uint32_t { COLDF_ACTIVE = 0x1 };
+struct ObjCold {
+  ObjHead h;            // h.res: the collision record
+  const void* data;     // its payload (ColData)
+  uint32_t coldFlags;   // COLDF_*
+  uint16_t cellsX, cellsY;
+  uint8_t mode;
+  uint8_t spare;
+  uint16_t depth;
+};
 
 enum : uint32_t { COLRF_NOT_TESTED = 0x1, COLRF_NO_NEAR_MISS = 0x2 };
 struct ObjColr {
@@ -405,6 +418,7 @@ struct ObjAniRes {
   float pauseTime;
   const char* jointName;  // joint animations: the joint they drive
   Res* secondRes;         // a kan resource kept for later (animation control op 7)
+  float rate;             // the rate field of the obj word's "rm"
 };
 
 // Animation channel (kind 33): joint animations are its children and mix by its blend mode

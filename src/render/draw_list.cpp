@@ -49,6 +49,7 @@ int DrawInit() {
   const ObjHooks h = {
       .drawListsInit = DrawListsInit,
       .drawListRemove = DrawListRemoveAll,
+      .deleteDisplayLists = DrawDeleteDisplayLists,
       .drawListAdd = DrawListAdd,
       .screenAspect = VidGetAspect,
       .unprojectScreen = VidUnprojectScreen,

@@ -1,6 +1,6 @@
 // Stand-in renderer parts: fonts and text lay out and draw nothing; the off-screen targets are
 // never made, so every target stays invalid and binding one binds the screen, and the bloom
-// draws nothing; skinned groups draw nothing; the lights only switch GL's eight lights off and
+// draws nothing; the lights only switch GL's eight lights off and
 // clear the draw state's light fields.
 #include <GL/gl.h>
 
@@ -17,7 +17,6 @@ void DrawBloom(DrawState*, int) {}
 
 void DrawTextObject(DrawState*, Obj*, int) {}
 void DrawTextPanel(Obj*) {}
-void DrawSkinnedGroup(DrawState*, Obj*, intptr_t, int) {}
 
 void DrawResetLights(DrawState* ds) {
   for (int k = 0; k < DRAW_LIGHT_SLOTS; k++) glDisable(GLenum(GL_LIGHT0 + k));

@@ -15,6 +15,8 @@ int VidInit();
 // steps into the resource tree (render/res_fixup.h), and the gizmo routines into the compiled-in
 // image's table. 0.
 int DrawInit();
+// Deletes a display object's two display lists (when a GL context is current) and clears them.
+void DrawDeleteDisplayLists(Obj* disp);
 int FontInit();
 int FontReset(int arg);
 // The per-game defaults of the display settings (display flags, shadow, fog), and no current

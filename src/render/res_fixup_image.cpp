@@ -1,9 +1,13 @@
 // The image fix-ups (i1, mipmapimg): the header and where the pixels are. Pixel bytes of a chunk
 // that stays allocated are pointed at; those of a "tmp" chunk, which is freed after parsing, are
-// copied. The upload into a GL texture happens when its record is uploaded, not here.
+// copied. Then the pixels are uploaded into a new GL texture, once: a record parsed again keeps
+// its texture. Without a current GL context nothing is uploaded.
 #include <cstring>
 
 #include "core/sys.h"
+#include "core/text.h"
+#include "render/img.h"
+#include "render/img_local.h"
 #include "render/res_fixup.h"
 #include "render/res_fixup_local.h"
 
@@ -55,6 +59,11 @@ int FixImage(ResFixupCtx* c) {
   return Q7IMG_SIZE;
 }
 
+// Plain levels must hold what GL reads for their size.
+bool LevelFits(uint16_t format, uint16_t w, uint16_t h, uint32_t size) {
+  return Compressed(format) || PlainBytes(format, w, h) <= size;
+}
+
 int FixMipMap(ResFixupCtx* c) {
   if (!ResFixupHas(c, 0, Q7MIP_SIZE)) return -1;
   uint16_t format = ResFixupU16(c, Q7MIP_FORMAT);
@@ -65,6 +74,8 @@ int FixMipMap(ResFixupCtx* c) {
   uint32_t sizes[MIPMAP_LEVELS] = {};
   for (uint32_t i = 0; i < levels; i++) {
     sizes[i] = ResFixupU32(c, Q7MIP_LEVEL_SIZE + 4 * i);
+    if (!LevelFits(format, ResFixupU16(c, Q7MIP_WIDTH + 2 * i), ResFixupU16(c, Q7MIP_HEIGHT + 2 * i), sizes[i]))
+      return -1;
     int r = ResFixupArray(c, Q7MIP_LEVEL_DATA + 4 * i, sizes[i], 1, &pos[i]);
     if (r < 0) return -1;
     if (r == 0) pos[i] = SIZE_MAX;
@@ -86,6 +97,28 @@ int FixMipMap(ResFixupCtx* c) {
   return Q7MIP_SIZE;
 }
 
+void CheckAfter(const char* what, const Res* r) {
+  char name[sizeof(r->name) + 1] = {};
+  memcpy(name, r->name, sizeof(r->name));
+  char label[64];
+  StrFormat(label, sizeof(label), "%s (%s)", what, name);
+  ImgCheckGl(label);
+}
+
+void UploadImage(Res* r) {
+  auto* d = static_cast<ImageData*>(r->data);
+  if (!d || (d->flags & IMGF_UPLOADED) || !ImgGlCurrent()) return;
+  imgLoad(d);
+  CheckAfter("ImgLoad", r);
+}
+
+void UploadMipMap(Res* r) {
+  auto* d = static_cast<MipMapData*>(r->data);
+  if (!d || (d->flags & IMGF_UPLOADED) || d->texture || !ImgGlCurrent()) return;
+  MipMapImgLoad(d);
+  CheckAfter("MipMapImgLoad", r);
+}
+
 }  // namespace
 
 int ResFixupImage(ResFixupCtx* c) {
@@ -93,7 +126,9 @@ int ResFixupImage(ResFixupCtx* c) {
     SysLockup(RES_LOCKUP_IMAGE_TYPE);
     return -1;
   }
-  return c->chunk ? FixImage(c) : Q7IMG_SIZE;
+  int n = c->chunk ? FixImage(c) : Q7IMG_SIZE;
+  if (n > 0) UploadImage(c->res);
+  return n;
 }
 
 int ResFixupMipMapImg(ResFixupCtx* c) {
@@ -101,5 +136,7 @@ int ResFixupMipMapImg(ResFixupCtx* c) {
     SysLockup(RES_LOCKUP_IMAGE_TYPE);
     return -1;
   }
-  return c->chunk ? FixMipMap(c) : Q7MIP_SIZE;
+  int n = c->chunk ? FixMipMap(c) : Q7MIP_SIZE;
+  if (n > 0) UploadMipMap(c->res);
+  return n;
 }

@@ -7,10 +7,12 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include "cmdlang/res_vbo.h"
 #include "cmdlang/resp.h"
 #include "core/hooks.h"
 #include "core/mem.h"
 #include "render/res_fixup.h"
+#include "render/resp_render.h"
 #include "render/shader.h"
 
 namespace {
@@ -127,6 +129,7 @@ void ResFixupInstall() {
   ResSetReleaseHook(RES_SHADERPROGRAM, ReleaseProgram);
   ResSetReleaseHook(RES_VBO, ReleaseVbo);
   ResSetCompiledRoutine("rcInit", reinterpret_cast<ResRoutineFn>(RcInit));
-  const ResHooks h = {.shaderInitAll = ShaderInitAll, .renderRelease = RenderRelease};
+  const ResHooks h = {.shaderInitAll = ShaderInitAll, .buildVbos = ResBuildVBOs, .renderRelease = RenderRelease};
   ResSetHooks(&h);
+  RenderInstallCommandHooks();
 }

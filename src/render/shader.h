@@ -138,8 +138,8 @@ int ShaderBuildPrelude();
 // Builds the prelude when empty, makes the groups "shaders" and "shaderprograms" and loads every
 // row of the load list. 0, or the negative result of a group's creation.
 int ShaderInitAll();
-// The command language's shader loader: here the program load alone.
-int ShaderLoad(Res** out, const char* name);
+// The rows load through the command language's ShaderLoad (cmdlang/resp_render.h), which also
+// shows each program as a shader object after the "3da" marker.
 // Loads, compiles and links the program of the description file "<name>.shader". 0 with *out (when
 // given) the new program record, or a negative code; a failure is logged as
 // "Failed to load shader: %s (ec=%d, shdr=%d, prgm=%d)".

@@ -16,6 +16,7 @@
 #include "core/mem.h"
 #include "core/sys.h"
 #include "core/text.h"
+#include "cmdlang/resp_render.h"
 #include "render/shader.h"
 #include "render/shader_gl.h"
 #include "render/shader_local.h"
@@ -243,8 +244,6 @@ int ShaderLoadProgram(Res** out, const char* name) {
   return rc;
 }
 
-int ShaderLoad(Res** out, const char* name) { return ShaderLoadProgram(out, name); }
-
 int ShaderAddProgram(Res** out, const char* name, const char* description, uint32_t glProgram) {
   Res* group = FindGroup(kShaderProgramGroup);
   Res* r = nullptr;
@@ -310,6 +309,10 @@ int ShaderInitAll() {
     int rc = ResAlloc(&r, RES_GROUP, sizeof(Res), RESA_KIDS, g);
     if (rc < 0) return rc;
   }
+  // The command language's load reaches this module's through its hook.
+  RespHooks h = {};
+  h.shaderLoadProgram = ShaderLoadProgram;
+  respSetHooks(&h);
   ShaderLoadSlot* slots = ShaderLoadSlots();
   for (int i = 0; i < SHADER_PROGRAMS; i++) {
     ShaderLoadSlot& s = slots[i];

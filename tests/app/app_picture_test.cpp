@@ -1,6 +1,7 @@
-// The run command's first picture, read back from the window of the built binary: the arrows of
-// the compiled-in "axis" routine that perm.cf places, seen through the main camera set from the
-// "view" resource, and nothing else on the cleared screen.
+// The run command's first picture, read back from the window of the built binary: the quad of
+// ordwyn.q7 textured with its checker through shader1, and the arrows of the compiled-in "axis"
+// routine beside it, seen through the main camera set from the "view" resource, on the cleared
+// screen.
 #include <signal.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@ using namespace apptest;
 
 struct Census {
   int red = 0, green = 0, blue = 0, black = 0, other = 0;
+  int light = 0, dark = 0;  // the checker's two colours (230 grey, and 40 60 160) and their blends
   int Coloured() const { return red + green + blue; }
 };
 
@@ -36,6 +38,8 @@ Census Count(Display* dpy, Window w, int width, int height) {
       else if (rgb == std::array<unsigned long, 3>{0, 255, 0}) c.green++;
       else if (rgb == std::array<unsigned long, 3>{0, 0, 255}) c.blue++;
       else if (rgb == std::array<unsigned long, 3>{0, 0, 0}) c.black++;
+      else if (rgb[0] > 150 && rgb[1] > 150 && rgb[2] > 150) c.light++;
+      else if (rgb[2] > rgb[0] + 40 && rgb[2] > rgb[1] + 40) c.dark++;
       else c.other++;
     }
   }
@@ -43,7 +47,7 @@ Census Count(Display* dpy, Window w, int width, int height) {
   return c;
 }
 
-TEST(AppProcess, TheFirstPictureShowsTheAxisArrowsThroughTheView) {
+TEST(AppProcess, TheFirstPictureShowsTheTexturedQuadBesideTheAxes) {
   Xvfb x;
   ASSERT_TRUE(x.Start()) << "Xvfb did not start";
   Display* dpy = x.Watch();
@@ -59,7 +63,7 @@ TEST(AppProcess, TheFirstPictureShowsTheAxisArrowsThroughTheView) {
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
   while (mapped && std::chrono::steady_clock::now() < until) {
     c = Count(dpy, w, width, height);
-    if (c.red > 0 && c.green > 0 && c.blue > 0) break;
+    if (c.red > 0 && c.green > 0 && c.blue > 0 && c.light > 0) break;
     usleep(100 * 1000);
   }
   // One more frame later: the same picture, complete.
@@ -74,8 +78,10 @@ TEST(AppProcess, TheFirstPictureShowsTheAxisArrowsThroughTheView) {
   EXPECT_GT(c.red, 60) << root.read(kLog);
   EXPECT_GT(c.green, 60);
   EXPECT_GT(c.blue, 20);  // the z arrow points at the viewer: short on the screen
+  // The quad: a square of some 200 pixels a side, both checker colours on it.
+  EXPECT_GT(c.light, 10000);
+  EXPECT_GT(c.dark, 10000);
   EXPECT_EQ(c.other, 0);
-  EXPECT_EQ(c.Coloured() + c.black, width * height);
   auto lines = LogMessages(root.read(kLog));
   EXPECT_EQ(IndexOf(lines, std::regex("Couldn't add.*")), std::string::npos);
   EXPECT_EQ(IndexOf(lines, std::regex("LOCKUP.*")), std::string::npos);

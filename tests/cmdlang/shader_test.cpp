@@ -43,6 +43,12 @@ TEST_F(CmdTest, TheGeometrysShaderWordNamesItsProgramElseShader1) {
     D2Data d2 = {};
     D3Data d3 = {};
     d2.optionText = d3.optionText = c.text;
+    // Both carry the second texture set that "shader2" needs.
+    D2Extra extra = {};
+    extra.texSetCount = 1;
+    d2.flags = d3.flags = GEO_EXTRA_BLOCK;
+    d2.extra = &extra;
+    d3.texSets.count = 1;
     void* data = c.type == RES_D3 ? static_cast<void*>(&d3) : static_cast<void*>(&d2);
     Res* geometry = Make(c.type, "geo", data, nullptr, RESA_NO_REGISTER);
     EXPECT_STREQ(Name(ResPickShader(geometry)), c.expect) << (c.text ? c.text : "<none>");
@@ -53,6 +59,8 @@ TEST_F(CmdTest, TheGeometrysShaderWordNamesItsProgramElseShader1) {
 TEST_F(CmdTest, WithoutShader1ThePickGivesNothingForAnUnknownProgram) {
   Make(RES_SHADERPROGRAM, "shader2", this);
   D3Data d3 = {};
+  d3.flags = GEO_EXTRA_BLOCK;
+  d3.texSets.count = 1;
   d3.optionText = "shader=shader9";
   EXPECT_EQ(ResPickShader(Make(RES_D3, "geo", &d3)), nullptr);
   d3.optionText = "shader=shader2";
@@ -68,7 +76,8 @@ TEST_F(CmdTest, TheObjectLayerReachesTheCommandLanguageAndTheTree) {
   EXPECT_EQ(h->resFindByName(nullptr, "made", nullptr, 1), made);
   EXPECT_EQ(h->execString("set(str2 hello)"), 0);
   EXPECT_STREQ(respStrVar(2), "hello");
-  EXPECT_EQ(h->resCheckShaderData("shader5", made), 0);  // every shader fits the geometry
+  EXPECT_EQ(h->resCheckShaderData("shader1", made), 0);
+  EXPECT_EQ(h->resCheckShaderData("shader5", made), RES_ERR_SHADER_DATA);  // no normal map
   EXPECT_EQ(h->resPickShader(nullptr), nullptr);
 }
 
@@ -79,6 +88,8 @@ TEST_F(CmdTest, DisplayObjectsAreMadeFromTheTree) {
   Make(RES_SHADERPROGRAM, "shader2", this);
   Res* g = Make(RES_GROUP, "crate", nullptr, nullptr, RESA_KIDS);
   D3Data mesh = {};
+  mesh.flags = GEO_EXTRA_BLOCK;
+  mesh.texSets.count = 1;
   mesh.optionText = "shader=shader2";
   Res* box = Make(RES_D3, "box", &mesh, g);
   Res* vbo = Make(RES_VBO, "box", this, g);

@@ -72,4 +72,56 @@ void glFogfv(GLenum name, const GLfloat* values) {
   next(name, values);
 }
 
+void glEnable(GLenum cap) {
+  static auto next = glshim::Next<void (*)(GLenum)>("glEnable");
+  if (cap == GL_BLEND) glshim::gCalls.blend++;
+  if (cap == GL_CULL_FACE) glshim::gCalls.cull++;
+  next(cap);
+}
+
+void glDisable(GLenum cap) {
+  static auto next = glshim::Next<void (*)(GLenum)>("glDisable");
+  if (cap == GL_BLEND) glshim::gCalls.blend++;
+  if (cap == GL_CULL_FACE) glshim::gCalls.cull++;
+  next(cap);
+}
+
+void glBindTexture(GLenum target, GLuint texture) {
+  static auto next = glshim::Next<void (*)(GLenum, GLuint)>("glBindTexture");
+  glshim::gCalls.bindTexture++;
+  next(target, texture);
+}
+
+void glVertexPointer(GLint size, GLenum type, GLsizei stride, const void* data) {
+  static auto next = glshim::Next<void (*)(GLint, GLenum, GLsizei, const void*)>("glVertexPointer");
+  glshim::gCalls.vertexPointer++;
+  next(size, type, stride, data);
+}
+
+void glDrawArrays(GLenum mode, GLint first, GLsizei count) {
+  static auto next = glshim::Next<void (*)(GLenum, GLint, GLsizei)>("glDrawArrays");
+  glshim::gCalls.draws++;
+  next(mode, first, count);
+}
+
+void glDrawRangeElements(GLenum mode, GLuint start, GLuint end, GLsizei count, GLenum type,
+                         const void* indices) {
+  static auto next = glshim::Next<void (*)(GLenum, GLuint, GLuint, GLsizei, GLenum, const void*)>(
+      "glDrawRangeElements");
+  glshim::gCalls.draws++;
+  next(mode, start, end, count, type, indices);
+}
+
+void glCallList(GLuint list) {
+  static auto next = glshim::Next<void (*)(GLuint)>("glCallList");
+  glshim::gCalls.callList++;
+  next(list);
+}
+
+void glColor4fv(const GLfloat* v) {
+  static auto next = glshim::Next<void (*)(const GLfloat*)>("glColor4fv");
+  glshim::gCalls.colour++;
+  next(v);
+}
+
 }  // extern "C"

@@ -12,6 +12,13 @@ struct Counts {
   int clear;
   uint32_t lastClearMask;
   int fog;  // glFogi, glFogf, glFogfv with GL_FOG_MODE, GL_FOG_COLOR or GL_FOG_DENSITY
+  int blend;       // glEnable and glDisable of GL_BLEND
+  int cull;        // of GL_CULL_FACE
+  int bindTexture;
+  int vertexPointer;
+  int draws;       // glDrawArrays and glDrawRangeElements
+  int callList;
+  int colour;      // glColor4fv
 };
 Counts& Calls();
 void Reset();

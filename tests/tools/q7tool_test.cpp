@@ -14,6 +14,7 @@
 #include "cmdlang/q7file.h"
 #include "core/proc.h"
 #include "objects/obj.h"
+#include "objects/util.h"
 #include "q7write.h"
 #include "render/render.h"
 #include "support/testroot.h"
@@ -165,6 +166,24 @@ TEST(Q7DataTree, OrdwynHoldsTheViewTheQuadAndItsImage) {
   EXPECT_EQ(ResType(image), RES_IMAGE);
   EXPECT_EQ(ObjGetParent(&image->lnk), ObjGetParent(&quad->lnk));
   EXPECT_EQ(root.read("ordwynuser/log/syslog_tz5.txt").find("ERRLOG"), std::string::npos);
+  // What the permanent set-up does with them: the view camera, the quad, and the axes of the
+  // compiled-in image (whose routine the renderer gives it).
+  ASSERT_EQ(ObjWorldSetup(), 0);
+  ResSetCompiledRoutine("axis", +[] {});
+  Res* compiled = nullptr;
+  ASSERT_EQ(ResLoadCompiled(&compiled, "compiled"), 0);
+  EXPECT_EQ(respExecString("cam(view) create(quad .f=d2 .v) create(axis .f=f1)"), 0);
+  EXPECT_EQ(reinterpret_cast<ObjCam*>(ObjFindFirstCam())->h.res, view);
+  Obj* shown = ObjFindByResName("quad");
+  ASSERT_NE(shown, nullptr);
+  EXPECT_NE(ObjFindVel(shown), nullptr);
+  ObjFindCtx fc = {};
+  fc.pattern = "axis";
+  EXPECT_NE(ObjFind(&fc, OBJFIND_FIRST | OBJFIND_KIND | OBJFIND_NAME | OBJ_FUNC, ObjGetWorld()),
+            nullptr);
+  EXPECT_EQ(root.read("ordwynuser/log/syslog_tz5.txt").find("LOCKUP"), std::string::npos)
+      << root.read("ordwynuser/log/syslog_tz5.txt");
+  ResSetCompiledRoutine("axis", nullptr);
   NBLoadInit();
   ResTreeClose();
   ObjClose();

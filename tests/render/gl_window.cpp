@@ -1,0 +1,67 @@
+#include "gl_window.h"
+
+#include <GL/gl.h>
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "core/core.h"
+
+namespace qtest {
+
+bool GlDisplayUp() {
+  const char* name = getenv("DISPLAY");
+  if (!name || !name[0]) return false;
+  Display* d = XOpenDisplay(name);
+  if (!d) return false;
+  XCloseDisplay(d);
+  return true;
+}
+
+bool GlOpenWindow(int width, int height) {
+  if (!GlDisplayUp()) return false;
+  static bool pinned = false;
+  if (!pinned) {
+    pinned = true;
+    for (const char* lib : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "swrast_dri.so"})
+      if (dlopen(lib, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE)) break;
+  }
+  memset(SysGetState(), 0, sizeof(SysState));
+  FbInit();
+  WndInit();
+  if (WndOpen(width, height, 0) != 0) return false;
+  glViewport(0, 0, width, height);
+  while (glGetError() != GL_NO_ERROR) {
+  }
+  return true;
+}
+
+Rgba GlPixel(int x, int y) {
+  unsigned char p[4] = {};
+  glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
+  return {p[0], p[1], p[2], p[3]};
+}
+
+std::vector<uint8_t> GlTextureRgba(uint32_t texture, int* width, int* height) {
+  glBindTexture(GL_TEXTURE_2D, texture);
+  GLint w = 0, h = 0;
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+  std::vector<uint8_t> out(size_t(w) * size_t(h) * 4);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  if (!out.empty()) glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+  glBindTexture(GL_TEXTURE_2D, 0);
+  if (width) *width = w;
+  if (height) *height = h;
+  return out;
+}
+
+bool Near(const Rgba& a, const Rgba& b, int tolerance, int n) {
+  for (int i = 0; i < n; i++)
+    if (std::abs(a[i] - b[i]) > tolerance) return false;
+  return true;
+}
+
+}  // namespace qtest
