@@ -132,7 +132,7 @@ void DrawEntry(Obj* o, Pass* p) {
 RenderTexture* MainTarget() { return DrawGetTarget(DRAW_TARGET_MAIN); }
 bool MainValid() {
   RenderTexture* t = MainTarget();
-  return t && t->valid;
+  return t && t->ready;
 }
 
 // The main target's first attachment; the screen's back buffer while the world is drawn there.
@@ -266,7 +266,13 @@ int DrawFrame() {
   if (!w || !w->ready) return 0;
   VidState* v = VidGetState();
   v->shadowIntensity = DrawQuantize255(v->shadowIntensity);
-  ShaderGetInputs()->shadowIntensity = v->shadowIntensity;  // one value: the uniforms read theirs
+  ShaderInputs* in = ShaderGetInputs();
+  in->shadowIntensity = v->shadowIntensity;  // one value: the uniforms read theirs
+  DrawPostFxValues fx = DrawGetPostFx();
+  in->glowThresholdScale = fx.glowThresholdFactor;
+  in->glowRampScale = fx.glowRampFactor;
+  in->inBlack = fx.levelsInBlack;
+  in->inWhite = fx.levelsInWhite;
   DrawState ds = {};
   if (DrawGetList(0)->count == 0 && DrawGetList(1)->count == 0) SimpleStart(&ds);
   else WorldStart(&ds);

@@ -572,7 +572,7 @@ TEST_F(DrawFrameGl, AFrameOfEmptyWorldListsClearsAndDrawsTheOverlays) {
 }
 
 TEST_F(DrawFrameGl, TheWorldStaysOnTheScreenWhileTheMainTargetIsNotValid) {
-  ASSERT_FALSE(DrawGetTarget(DRAW_TARGET_MAIN)->valid);
+  ASSERT_FALSE(DrawGetTarget(DRAW_TARGET_MAIN)->ready);
   const float red[3] = {1, 0, 0}, blue[3] = {0, 0, 1};
   ObjDisp* left = Square(&programs[0], -1, 0, -6, 0.5f, red);
   ObjDisp* right = Square(&programs[1], 1, 0, -6, 0.5f, blue);
