@@ -144,6 +144,18 @@ void CullAndSort(int n) {
   DrawListSort(l);
 }
 
+// Without the colour-correction program the main target is copied as it is.
+void CopyWithoutProgram(DrawState* ds) {
+  glActiveTexture(GL_TEXTURE0);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, MainTarget()->colour[0]);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  ds->boundTexture = MainTarget()->colour[0];
+  ds->textureEnable = 1;
+  ds->textureEnvMode = GL_REPLACE;
+}
+
 // The main target onto the screen through the colour correction. While the world was drawn onto
 // the screen itself there is nothing to copy: only the depth and stencil are cleared, so that the
 // overlays start as they would over the composite.
@@ -153,7 +165,9 @@ void Composite(DrawState* ds) {
   DrawSetFullscreenOrtho();
   if (valid) {
     DrawClear(DRAW_CLEAR_COLOUR | DRAW_CLEAR_DEPTH | DRAW_CLEAR_STENCIL, ds);
-    ShaderUse(ShaderSlotProgram(SHADER_ROW_105), nullptr, ds, 0);
+    Res* correct = ShaderSlotProgram(SHADER_ROW_105);
+    ShaderUse(correct, nullptr, ds, 0);
+    if (!ShaderPayload(correct)) CopyWithoutProgram(ds);
     DrawFullscreenQuad();
   } else {
     DrawClear(DRAW_CLEAR_DEPTH | DRAW_CLEAR_STENCIL, ds);

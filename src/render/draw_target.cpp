@@ -148,6 +148,9 @@ void DrawBindObjectTarget(RenderTarget* t) {
 }
 
 void DrawBloom(DrawState* ds, int addToMain) {
+  // Without its programs the passes would copy and add the whole picture, not its bright parts.
+  if (!ShaderPayload(ShaderSlotProgram(SHADER_ROW_102)) || !ShaderPayload(ShaderSlotProgram(SHADER_ROW_103B)))
+    return;
   DrawPostFxValues fx = DrawGetPostFx();
   int n = int(fx.bloomKernelSize);
   float sigma = fx.bloomSTD;
@@ -165,6 +168,8 @@ void DrawBloom(DrawState* ds, int addToMain) {
   ShaderSetUniformF("uThreshold", fx.bloomThreshold);
   glDrawBuffer(GL_COLOR_ATTACHMENT1);
   Texture(ds, main->colour[0]);
+  // The bright pass reads the main target minified: its mip chain must hold this frame.
+  if (main->ready) glGenerateMipmap(GL_TEXTURE_2D);
   DrawFullscreenQuad();
   ShaderUse(ShaderSlotProgram(SHADER_ROW_103B), nullptr, ds, 0);
   ShaderSetUniformF("uScale", 1.0f);
