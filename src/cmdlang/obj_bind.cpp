@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cmdlang/res.h"
 #include "cmdlang/resp.h"
 #include "objects/anim.h"
 #include "objects/obj.h"
@@ -159,5 +160,6 @@ int ObjAttachAnimations(Obj* obj) {
   if (!(d->dispFlags & DC_NACOL))
     if (Res* col = Beside(geo, RES_COL)) AttachCollision(d, col);
   ObjBindTextures(obj, 0);
+  if (text) ObjApplyUvAnim(obj, text);
   return 0;
 }

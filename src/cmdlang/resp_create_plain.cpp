@@ -201,6 +201,9 @@ void SetUp(const CreateReq& q, const Plan& p, Obj* o) {
       f->callKind = uint8_t(p.callForm);
       f->fn = p.res ? reinterpret_cast<ObjCallbackFn>(p.res->data) : nullptr;
       f->number = q.funcNumber;
+      // An f1 is a drawing routine: the renderer calls it from the render list.
+      if (p.res && p.res->lnk.sub == RES_F1) f->drawFlags = FUNCF_DRAWS;
+      f->h.res = p.res;
       break;
     }
     case OBJ_DISP: SetUpDisp(q, p, reinterpret_cast<ObjDisp*>(o)); break;

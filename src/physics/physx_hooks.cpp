@@ -1,4 +1,6 @@
-// The physics services that the object layer reaches through its hook table.
+// The physics services that the object layer and the command words reach through their hook
+// tables.
+#include "cmdlang/resp.h"
 #include "physics/physx_local.h"
 
 namespace {
@@ -32,4 +34,10 @@ void PhysXInstallHooks() {
   h.physJointCreate = HookJointCreate;
   h.physXObjHasJoint = PhysXObjHasJoint;
   ObjSetHooks(&h);
+  // create's .pxs, .pxd and .px3.
+  RespHooks r{};
+  r.physAddStatic = PhysXAddStatic;
+  r.physAddDynamic = PhysXAddDynamic;
+  r.physAddStaticParts = PhysXAddStaticParts;
+  respSetHooks(&r);
 }

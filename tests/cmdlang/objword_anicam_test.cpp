@@ -178,4 +178,33 @@ TEST_F(AniCamBan, BanNamesAndFaults) {
   EXPECT_EQ(Word(RW_BAN, "($0 $7)"), RESP_ERR_ARG);  // the variable holds no text
 }
 
+// With an animation channel the operations reach each joint animation: the blend time, the
+// bridge time and factor, the kept next animation and the banner options.
+TEST_F(AniCamBan, BanAppliesItsOperationsToTheJointAnimations) {
+  ObjDisp* hero = Display("hero");
+  ObjAniChannel* chan = nullptr;
+  ASSERT_EQ(ObjAllocT(&chan, OBJ_ANICHANNEL, OBJA_UNLINKED | OBJA_KIDS), 0);
+  NodeListAppend(ObjKids(&hero->h.o), &chan->h.o.lnk);
+  auto* joint = Kid<ObjAniRes>(&chan->h.o, OBJ_ANI);
+  joint->aniFlags = ANIF_JOINT;
+  joint->jointName = "hip";
+  Res* walk = MakeRes(RES_GROUP, "walk", nullptr, nullptr, RESA_KIDS);
+  Res* hip = MakeRes(RES_KAN, "hip", nullptr, walk);
+  EXPECT_EQ(Word(RW_BAN, "(hero walk t=2)"), 0);
+  EXPECT_EQ(joint->bridgeTime, 32.0f);  // the operation 0x2001 with 2 x 16
+  EXPECT_EQ(Word(RW_BAN, "(hero n=walk)"), 0);
+  EXPECT_EQ(joint->secondRes, hip);
+  EXPECT_EQ(Word(RW_BAN, "(hero b=walk t=1 r=0.25)"), 0);
+  EXPECT_EQ(joint->layerTime, 16.0f);
+  EXPECT_EQ(joint->layerRotWeight, 0.25f);
+  joint->aniFlags = ANIF_JOINT;
+  EXPECT_EQ(Word(RW_BAN, "(hero fl=loop,snap)"), 0);
+  EXPECT_EQ(joint->aniFlags & (ANIF_LOOP | ANIF_START_SNAP), uint32_t(ANIF_LOOP | ANIF_START_SNAP));
+  // b= as a literal that names the live group record.
+  char lit[64];
+  snprintf(lit, sizeof(lit), "(hero b=%p r=0.5)", static_cast<void*>(walk));
+  EXPECT_EQ(Word(RW_BAN, lit), 0);
+  EXPECT_EQ(joint->layerRotWeight, 0.5f);
+}
+
 }  // namespace

@@ -82,7 +82,9 @@ TEST_F(Create, EveryKindCanBeMadeBare) {
     }
     ASSERT_EQ(r, 0) << args;
     EXPECT_EQ(Made()->lnk.sub, kind) << args;
-    if (kind == OBJ_VEL) EXPECT_EQ(reinterpret_cast<ObjVel*>(Made())->velFlags & 0x8, 0x8u);
+    if (kind == OBJ_VEL) {
+      EXPECT_EQ(reinterpret_cast<ObjVel*>(Made())->velFlags & 0x8, 0x8u);
+    }
   }
   EXPECT_EQ(respObjKindSize(OBJ_CAM), sizeof(ObjCam));
   EXPECT_EQ(respObjKindSize(OBJ_ANI), sizeof(ObjAniRes));

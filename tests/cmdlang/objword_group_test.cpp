@@ -152,8 +152,8 @@ TEST_F(GroupWords, TriggerWordsReachTheTimedEventsAndTriggers) {
     calls.log.clear();
     int r = Word(RW_TRIGGER, c.args);
     // An option list cut short leaves the rest of it to the ")" check.
-    if (strstr(c.args, "  ") || strchr(c.args, '\n')) EXPECT_EQ(r, Q7_ERR_SYNTAX) << c.args;
-    else EXPECT_EQ(r, 0) << c.args;
+    bool cut = strstr(c.args, "  ") || strchr(c.args, '\n');
+    EXPECT_EQ(r, cut ? int(Q7_ERR_SYNTAX) : 0) << c.args;
     ASSERT_EQ(calls.log.size(), 1u) << c.args;
     EXPECT_EQ(calls.log[0], c.call);
     EXPECT_EQ(results[2], c.slot2) << c.args;

@@ -232,7 +232,7 @@ TEST_F(BindTextures, MainAndLayers) {
 TEST_F(BindTextures, AnimationAndCollisionUnlessNaaniNacol) {
   Res* g = pay.Group("grp");
   D3Data* d3 = pay.D3({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
-  const char text[] = "start_trigger=GO";
+  const char text[] = "start_trigger=GO uvxv=0.5";
   d3->optionText = text;
   Res* geo = pay.D3Res("body", d3, g);
   pay.KanRes("body", {qtest::PayloadFixture::Key(100)}, true, g);
@@ -251,6 +251,7 @@ TEST_F(BindTextures, AnimationAndCollisionUnlessNaaniNacol) {
   ObjDisp* bare = Disp(geo, 0x8 | 0x10);
   EXPECT_EQ(ObjAttachAnimations(&bare->h.o), 0);
   EXPECT_EQ(ObjFindActiveAni(&bare->h.o), nullptr);
+  EXPECT_NE(ObjFindVel(&bare->h.o), nullptr);  // its uv animation all the same
   EXPECT_EQ(Colds(), 1);
   EXPECT_EQ(gDeleted, 2);
 }

@@ -1,5 +1,6 @@
 // The object layer reaches physics through its hooks once the world is made: dynamic bodies,
 // groups, joints that never break, and physjoint objects freed or left without joint.
+#include "cmdlang/resp.h"
 #include "objects/util.h"
 #include "physx_fixture.h"
 
@@ -17,6 +18,14 @@ TEST_F(PhysXHooksTest, ObjectUtilitiesQueueBodiesInTheirGroup) {
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(SdkShapeGroup(SdkActorShape(a)), UTIL_DYNAMIC_GROUP);
   EXPECT_FALSE(SdkSceneGetGroupCollisionFlag(PhysXGetScene(), UTIL_DYNAMIC_GROUP, UTIL_DYNAMIC_GROUP));
+}
+
+// create's physics options reach the world through the command language's hooks.
+TEST_F(PhysXHooksTest, TheCreateWordsPhysicsReachesTheWorld) {
+  Obj* box = Box(0, 3, 0);
+  EXPECT_GE(respGetHooks()->physAddDynamic(box, 100.0f), 0);
+  Frame();
+  EXPECT_NE(Actor(box), nullptr);
 }
 
 TEST_F(PhysXHooksTest, AJointAskedNeverToBreakIsUnbreakableAndGoesWithItsObject) {

@@ -168,11 +168,11 @@ TEST_F(ImgUpload, MipMappedImageLevels) {
   EXPECT_EQ(RenderGetStats()->texMem, 64 + 16 + 4);
   for (int i = 0; i < 3; i++) EXPECT_EQ(m.levelData[i], nullptr);
   EXPECT_EQ(m.flags, 0);
-  std::vector<uint8_t> got(4);
+  std::vector<uint8_t> got(2 * 2 * 4);  // level 1 is 2 x 2
   glBindTexture(GL_TEXTURE_2D, m.texture);
   glGetTexImage(GL_TEXTURE_2D, 1, GL_RGBA, GL_UNSIGNED_BYTE, got.data());
   glBindTexture(GL_TEXTURE_2D, 0);
-  EXPECT_EQ(got, (std::vector<uint8_t>{5, 6, 7, 8}));
+  EXPECT_EQ(std::vector<uint8_t>(got.begin(), got.begin() + 4), (std::vector<uint8_t>{5, 6, 7, 8}));
 
   MipMapData packed{};
   packed.format = IMG_FORMAT_RGB332;  // image records only
