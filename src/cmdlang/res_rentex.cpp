@@ -158,7 +158,25 @@ int ResInitializeRenderTexture(RespCtx* ctx, Res*) {
   return 0;
 }
 
-void respRenderTextureInstall() { respSetHandler(RW_CREATERT, ResInitializeRenderTexture); }
+namespace {
+
+// A freed "rentex" record takes its GL objects with it.
+void ReleaseRentex(Res* r) {
+  RenderTarget* t = ResRenderTarget(r);
+  if (!t) return;
+  if (t->frameBuffer) glDeleteFramebuffers(1, &t->frameBuffer);
+  for (int i = 0; i < t->colourCount && i < RENTEX_COLOURS; i++)
+    if (t->colour[i]) glDeleteTextures(1, &t->colour[i]);
+  if (t->depth) glDeleteTextures(1, &t->depth);
+  memset(t, 0, sizeof(*t));
+}
+
+}  // namespace
+
+void respRenderTextureInstall() {
+  respSetHandler(RW_CREATERT, ResInitializeRenderTexture);
+  ResSetReleaseHook(RES_RENTEX, ReleaseRentex);
+}
 
 int TgaWrite(FsFile* file, const void* pixels, int width, int height, int bytesPerPixel) {
   uint8_t h[18] = {};

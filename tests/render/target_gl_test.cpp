@@ -215,7 +215,10 @@ TEST_F(TargetGl, CreatertMakesANamedRentex) {
   EXPECT_EQ(t->depthFormat, uint32_t(GL_DEPTH_COMPONENT24));
   // Without "(" the word is a syntax fault, which does not end the run.
   EXPECT_EQ(respExecString("creatert shot"), 0);
-  glDeleteFramebuffers(1, &t->frameBuffer);
+  // Freeing the record deletes its frame buffer.
+  GLuint fb = t->frameBuffer;
+  ResFreeAll();
+  EXPECT_FALSE(glIsFramebuffer(fb));
 }
 
 // ---- Targets, bloom, composite ----------------------------------------------------------------------
