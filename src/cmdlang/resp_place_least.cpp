@@ -1,4 +1,4 @@
-// Stand-in placing words. "add(name)" places function resources only: an f1, f2 or f3 record
+// Stand-in placing word. "add(name)" places function resources only: an f1, f2 or f3 record
 // becomes a func object at the end of the world root list, with the calling form of its type and
 // the record's routine, drawn from the render lists; any other name is logged as "Couldn't add
 // %s" and the run goes on.
