@@ -5,6 +5,7 @@
 // the tree's own release steps of the types whose payload lives in the layers below, the
 // command language's fix-ups, and the resource words of the dispatcher's table.
 #include "cmdlang/obj_bind.h"
+#include "cmdlang/rentex.h"
 #include "cmdlang/res.h"
 #include "cmdlang/res_load.h"
 #include "cmdlang/resp.h"
@@ -103,6 +104,9 @@ void ResInstallHooks() {
       .findKeyValue = respFindKeyValue};
   SmSetActionHooks(&act);
   respRenderWordsInstall();
+  respRenderTextureInstall();
+  respLightWordsInstall();
+  respDispInstall();
   const RespHooks resp = {.aniControl = ObjAniControl};
   respSetHooks(&resp);
   respInstallPlacement();

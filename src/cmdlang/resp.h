@@ -97,6 +97,9 @@ enum {
   RW_GAME = 80, RW_SUB = 81, RW_ELF = 82, RW_STR = 84, RW_SOUND = 85, RW_SHAD = 86,
   RW_DONTCULL = 87, RW_GUNSPEED = 89, RW_BOZORET = 94, RW_CREATERT = 102, RW_OPEN = 113,
   RW_CLOSE = 114, RW_QUESTION = 115, RW_DOT = 116, RW_DASH = 117,
+  RW_BLEND = 8, RW_MIN = 9, RW_MAG = 10, RW_LIGHTS = 12, RW_Q = 15, RW_DISP = 16, RW_GRID = 18,
+  RW_JOINTS = 19, RW_WIRE = 42, RW_CURS = 88, RW_MINTRI = 91, RW_MINQUAD = 92, RW_FINDNAME = 93,
+  RW_VSYNC = 95, RW_LIGHT = 108, RW_CREATE_LIGHT = 109,
   RESP_WORD_COUNT = 118,  // table entries 0..117
 };
 
@@ -330,7 +333,18 @@ struct RespHooks {
   int (*videoPlaneTextures)(uint32_t texture, uint32_t* out, int max);
   // Timed events: sets the speed word of an animation object when the trigger fires. 0.
   int (*teventSetSplineSpeed)(const char* trigger, Obj* ani, float speed);
+  // Renderer: the display flags that "disp" switches, its other settings (RESP_DISP_*), the
+  // debug find name, and the texture count and bytes that "info(disp)" reports.
+  uint32_t (*getDisplayFlags)();
+  void (*setDisplayFlags)(uint32_t flags);
+  void (*setDisplayValue)(int which, int value);
+  void (*setFindName)(const char* name);
+  void (*textureCounts)(int32_t* count, int32_t* bytes);
 };
+enum { RESP_DISP_CURSOR = 1, RESP_DISP_MINTRI = 2, RESP_DISP_MINQUAD = 3 };
+// The handlers of the light words and of "disp".
+void respLightWordsInstall();
+void respDispInstall();
 enum { RESP_BUFFER_ARRAY = 0, RESP_BUFFER_ELEMENT = 1 };
 enum { RESP_BUFFER_NO_NAME = -5, RESP_BUFFER_UPLOAD = -6 };
 // Operations of the animation control that "ran" asks for.

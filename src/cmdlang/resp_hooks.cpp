@@ -62,6 +62,13 @@ void LeastFogGet(float* v) {
 }
 int LeastPlanes(uint32_t, uint32_t*, int) { return 0; }  // no video is shown
 int LeastSplineSpeed(const char*, Obj*, float) { return 0; }  // no timed events: never fires
+// The display flags are kept here until a renderer keeps them; the other settings go nowhere.
+uint32_t gDisplayFlags;
+uint32_t LeastGetDisplayFlags() { return gDisplayFlags; }
+void LeastSetDisplayFlags(uint32_t f) { gDisplayFlags = f; }
+void LeastDisplayValue(int, int) {}
+void LeastFindName(const char*) {}
+void LeastTextureCounts(int32_t* count, int32_t* bytes) { *count = *bytes = 0; }
 
 const RespHooks kLeast = {
     .gameClockOp = LeastClockOp,
@@ -95,6 +102,11 @@ const RespHooks kLeast = {
     .fogGet = LeastFogGet,
     .videoPlaneTextures = LeastPlanes,
     .teventSetSplineSpeed = LeastSplineSpeed,
+    .getDisplayFlags = LeastGetDisplayFlags,
+    .setDisplayFlags = LeastSetDisplayFlags,
+    .setDisplayValue = LeastDisplayValue,
+    .setFindName = LeastFindName,
+    .textureCounts = LeastTextureCounts,
 };
 
 RespHooks gHooks = kLeast;
@@ -113,7 +125,9 @@ void respSetHooks(const RespHooks* h) {
               &RespHooks::physAddStaticParts, &RespHooks::physSetMaterial,
               &RespHooks::checkGlError, &RespHooks::bufferUpload, &RespHooks::bufferDelete,
               &RespHooks::countBuffers, &RespHooks::shaderLoadProgram, &RespHooks::fogSet,
-              &RespHooks::fogGet, &RespHooks::videoPlaneTextures, &RespHooks::teventSetSplineSpeed);
+              &RespHooks::fogGet, &RespHooks::videoPlaneTextures, &RespHooks::teventSetSplineSpeed,
+              &RespHooks::getDisplayFlags, &RespHooks::setDisplayFlags,
+              &RespHooks::setDisplayValue, &RespHooks::setFindName, &RespHooks::textureCounts);
 }
 
 const RespHooks* respGetHooks() { return &gHooks; }

@@ -99,6 +99,7 @@ void GameDisplayFrame() {
   TrigFrameUpdate();
   ObjExecAll();
   PhysXStep();
+  PostFxUpdate(float(g_frameClock - before));
   DrawFrame();
   ProcSchedule();
   NBLoadFrame(SysTimeMs, NBLOAD_FRAME_BUDGET_MS);

@@ -329,6 +329,19 @@ struct ObjLit {
   uint32_t litFlags;      // LITF_*
   uint8_t fixed;          // placed once from the resource: no transform chain
   uint8_t initialised;
+  // Set by the light words, read by the renderer's light set-up.
+  uint8_t off;            // 1: switched off, passed over by the light set-up
+  int32_t groupNumber;    // the light group it was put into (0..201)
+  uint32_t specularSource;  // id of the light whose colour gives the specular one, 0 none
+  uint32_t lightFlags;    // LIGHTO_*
+  float exponent;         // of a spot light
+};
+enum : uint32_t {
+  LIGHTO_SHADOW_DIRECTIONAL = 0x1,  // casts the planar shadows as a directional light
+  LIGHTO_SHADOW_POSITIONAL = 0x2,
+  LIGHTO_EXCLUDED = 0x4,            // "off": takes no slot and adds no ambient
+  LIGHTO_NO_SPECULAR = 0x8,
+  LIGHTO_NO_DIFFUSE = 0x10,
 };
 
 // Callback (kind 5). Kinds 1 to 3 are called by the executor and the render lists; kind 8 is a

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "objects/obj.h"
+#include "cmdlang/rentex.h"
 #include "render/draw_state.h"
 
 struct PartBatch;
@@ -104,31 +105,90 @@ int CamAdded(Obj* cam);
 
 // ---- Off-screen targets -------------------------------------------------------------------------------
 
-struct RenderTexture {
-  uint16_t width, height;
-  uint16_t bound;  // 1 once bound
-  uint16_t valid;  // 0: not made; binding it binds the screen
-  uint32_t frameBuffer;
-  uint32_t colour[2];  // GL textures in attachment order
-  uint32_t depth;
-};
+// The targets are render textures (cmdlang/rentex.h); one that is not ready binds the screen.
+typedef RenderTarget RenderTexture;
 enum { DRAW_TARGET_MAIN = 0, DRAW_TARGET_BLUR_HIGH = 1, DRAW_TARGET_BLUR_LOW = 2, DRAW_TARGETS = 3 };
-RenderTexture* DrawGetTarget(int n);  // null outside the table
-// Makes the targets after the lists. 0 or a negative code.
+RenderTarget* DrawGetTarget(int n);  // null outside the table
+const char* DrawTargetName(int n);   // "MainRT", "Blur_High", "Blur_Low"; null outside the table
+// A target dimension from its size spec: 0 the screen's s; -k the largest power of two not above
+// s, divided by k.
+int DrawTargetSize(int spec, int screen);
+// Makes the targets after the lists, while a GL context is current (without one they stay not
+// ready). 0 or the negative code of the render texture.
 int DrawTargetsInit();
-// Binds a valid target with its viewport, otherwise the screen with the screen's viewport.
-void DrawBindRenderTarget(RenderTexture* target);
+// Deletes the targets' GL objects; they are not ready afterwards.
+void DrawTargetsRelease();
+// Binds a ready target with its viewport, otherwise the screen with the screen's viewport.
+void DrawBindRenderTarget(RenderTarget* target);
+// The same for an object's render texture; without one the screen, the viewport left.
+void DrawBindObjectTarget(RenderTarget* target);
+// The bloom of the main target with the current post-effect values: bright pass and separable
+// blurs at half and an eighth of the screen, added onto the main target when addToMain is set.
 void DrawBloom(DrawState* ds, int addToMain);
 // One quad over (0, 0)..(1, 1) with texture coordinates equal to its corners.
 void DrawFullscreenQuad();
 float DrawQuantize255(float v);
+// A width x height luminance texture of random bytes (0..254), counted in the statistics.
+void DrawMakeNoiseTexture(int width, int height, uint32_t* out);
 // Text objects and text panels of the render lists.
 void DrawTextObject(DrawState* ds, Obj* text, int arg);
 void DrawTextPanel(Obj* panel);
 // A display object of group mode 1: its parts drawn with the current program.
 void DrawSkinnedGroup(DrawState* ds, Obj* obj, intptr_t passArg, int flags);
-// The lights: GL_LIGHT0 to 7 off and the draw state's light fields cleared.
+
+// ---- Lights --------------------------------------------------------------------------------------
+// Light objects into the eight GL light slots by the current program's slot map, the ambient sum
+// into the light model, and the release of the slots of one owner class.
+
+enum { DRAW_LIGHT_GROUP_LAST = 201 };  // light groups 0 to 201
+enum DrawLockup : int { DRAW_LOCKUP_LIGHT_KIND = 1162 };  // a light of no known kind
+enum : uint16_t {
+  DRAWF_LIGHTS_SET = 0x8,       // DrawState::flags: a light took a slot
+  DRAWF_SHADOW_DIRECTIONAL = 0x10,
+  DRAWF_SHADOW_POSITIONAL = 0x20,
+};
+// GL_LIGHT0 to 7 off and the draw state's light fields cleared.
 void DrawResetLights(DrawState* ds);
+void DrawApplyLight(DrawState* ds, Obj* light, int ownerClass);
+// The world lights, light group "group" (0..201) and the shadow light, then the light-model
+// ambient. The number of light objects walked; 0 and nothing changed above 201.
+int DrawSetupLightGroup(int group, DrawState* ds);
+int DrawApplyObjectLights(Obj* obj, DrawState* ds);
+int DrawReleaseLights(DrawState* ds, int ownerClass);
+
+// ---- Screen capture and fixed screens ------------------------------------------------------------
+
+// A capture: the rectangle (y from the top), the buffer (0 back, else front), the format and the
+// texture that receives it. A linked capture object is killed once read.
+enum : uint8_t { CAPTURE_RGB = 1, CAPTURE_RGBA = 2 };
+struct ObjCapture {
+  ObjHead h;
+  uint16_t x, y, width, height;
+  uint8_t buffer;
+  uint8_t format;  // CAPTURE_*; anything else captures nothing
+  uint32_t texture;
+};
+// Reads the capture's rectangle into its texture (rows top first) and kills the capture. 0.
+int ObjCaptureScreen(ObjCapture* capture);
+void DrawFatalScreen();
+void DrawTestTriangle();
+
+// ---- Post-effect values ----------------------------------------------------------------------------
+// What the frame reads of the current post effect, from the post-effect module's hook.
+
+struct DrawPostFxValues {
+  float bloomThreshold, bloomScale, bloomKernelSize, bloomSTD, bloomAlpha;
+  float levelsInBlack, levelsInWhite;
+  float globalLightMult;
+  float glowThresholdFactor, glowRampFactor, glowLevel;
+};
+DrawPostFxValues DrawPostFxDefaults();
+struct DrawPostFxHooks {
+  void (*values)(DrawPostFxValues* out);  // the current values (default: the defaults)
+};
+// Each non-null member replaces its hook; null restores every default.
+void DrawSetPostFxHooks(const DrawPostFxHooks* hooks);
+DrawPostFxValues DrawGetPostFx();
 
 // ---- Services of the layers above ------------------------------------------------------------------
 

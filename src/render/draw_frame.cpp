@@ -132,7 +132,7 @@ void DrawEntry(Obj* o, Pass* p) {
 RenderTexture* MainTarget() { return DrawGetTarget(DRAW_TARGET_MAIN); }
 bool MainValid() {
   RenderTexture* t = MainTarget();
-  return t && t->valid;
+  return t && t->ready;
 }
 
 // The main target's first attachment; the screen's back buffer while the world is drawn there.
@@ -144,6 +144,18 @@ void CullAndSort(int n) {
   DrawListSort(l);
 }
 
+// Without the colour-correction program the main target is copied as it is.
+void CopyWithoutProgram(DrawState* ds) {
+  glActiveTexture(GL_TEXTURE0);
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, MainTarget()->colour[0]);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  ds->boundTexture = MainTarget()->colour[0];
+  ds->textureEnable = 1;
+  ds->textureEnvMode = GL_REPLACE;
+}
+
 // The main target onto the screen through the colour correction. While the world was drawn onto
 // the screen itself there is nothing to copy: only the depth and stencil are cleared, so that the
 // overlays start as they would over the composite.
@@ -153,7 +165,9 @@ void Composite(DrawState* ds) {
   DrawSetFullscreenOrtho();
   if (valid) {
     DrawClear(DRAW_CLEAR_COLOUR | DRAW_CLEAR_DEPTH | DRAW_CLEAR_STENCIL, ds);
-    ShaderUse(ShaderSlotProgram(SHADER_ROW_105), nullptr, ds, 0);
+    Res* correct = ShaderSlotProgram(SHADER_ROW_105);
+    ShaderUse(correct, nullptr, ds, 0);
+    if (!ShaderPayload(correct)) CopyWithoutProgram(ds);
     DrawFullscreenQuad();
   } else {
     DrawClear(DRAW_CLEAR_DEPTH | DRAW_CLEAR_STENCIL, ds);
@@ -266,7 +280,13 @@ int DrawFrame() {
   if (!w || !w->ready) return 0;
   VidState* v = VidGetState();
   v->shadowIntensity = DrawQuantize255(v->shadowIntensity);
-  ShaderGetInputs()->shadowIntensity = v->shadowIntensity;  // one value: the uniforms read theirs
+  ShaderInputs* in = ShaderGetInputs();
+  in->shadowIntensity = v->shadowIntensity;  // one value: the uniforms read theirs
+  DrawPostFxValues fx = DrawGetPostFx();
+  in->glowThresholdScale = fx.glowThresholdFactor;
+  in->glowRampScale = fx.glowRampFactor;
+  in->inBlack = fx.levelsInBlack;
+  in->inWhite = fx.levelsInWhite;
   DrawState ds = {};
   if (DrawGetList(0)->count == 0 && DrawGetList(1)->count == 0) SimpleStart(&ds);
   else WorldStart(&ds);

@@ -58,6 +58,7 @@ int DrawInit() {
   ObjSetHooks(&h);
   ResFixupInstall();
   DrawRegisterRoutines(ResSetCompiledRoutine);
+  VidInstallDisplayHooks();
   return 0;
 }
 

@@ -61,7 +61,7 @@ void FixedFunctionDefaults(DrawState* ds) {
 }
 
 bool IsShadowLight(const ObjLit* l) {
-  if (l->litFlags & LIT_OWN_SHADOW) return true;
+  if ((l->litFlags & LIT_OWN_SHADOW) || (l->lightFlags & LIGHTO_SHADOW_DIRECTIONAL)) return true;
   const Res* r = l->h.res;
   return r && r->data && (static_cast<const LightData*>(r->data)->flags & LIGHTF_GLOBAL_VALUE);
 }

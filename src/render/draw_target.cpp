@@ -1,23 +1,133 @@
-// The off-screen targets the frame binds, and the small operations of full-screen drawing.
+// The off-screen targets the frame binds (made after the render lists), the bloom passes over
+// the main target, and the small operations of full-screen drawing.
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
+#include <GL/glx.h>
 
 #include <cmath>
+#include <cstring>
 
+#include "core/hooks.h"
+#include "core/mem.h"
+#include "core/qmath.h"
+#include "core/rand.h"
 #include "core/wnd.h"
 #include "render/render.h"
+#include "render/shader.h"
 
 namespace {
 
-RenderTexture gTargets[DRAW_TARGETS];
+struct RenderTargetDesc {
+  char name[32];
+  int32_t colourTextures;
+  int32_t colourFormat;
+  int32_t depth;
+  int32_t stencil;
+  int32_t depthFormat;  // 0: the render texture's default
+  int32_t width, height;  // 0 the screen's; -k the largest power of two not above it, over k
+  RenderTarget target;
+};
+
+constexpr RenderTargetDesc kDescs[DRAW_TARGETS] = {
+    {"MainRT", 1, GL_RGB, 1, 0, 0, 0, 0, {}},
+    {"Blur_High", 2, GL_RGB, 0, 0, 0, -2, -2, {}},
+    {"Blur_Low", 2, GL_RGB, 0, 0, 0, -8, -8, {}},
+};
+RenderTargetDesc gDescs[DRAW_TARGETS] = {kDescs[0], kDescs[1], kDescs[2]};
+
+// ---- Post-effect values ----------------------------------------------------------------------------
+
+void LeastPostFxValues(DrawPostFxValues* out) { *out = DrawPostFxDefaults(); }
+const DrawPostFxHooks kPostFxDefaults = {.values = LeastPostFxValues};
+DrawPostFxHooks gPostFx = kPostFxDefaults;
+
+void ReleaseTarget(RenderTarget* t) {
+  if (t->frameBuffer) glDeleteFramebuffers(1, &t->frameBuffer);
+  for (int i = 0; i < t->colourCount; i++)
+    if (t->colour[i]) glDeleteTextures(1, &t->colour[i]);
+  if (t->depth) glDeleteTextures(1, &t->depth);
+  memset(t, 0, sizeof(*t));
+}
+
+void MainMipmaps(const RenderTarget* t) {
+  glBindTexture(GL_TEXTURE_2D, t->colour[0]);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_LINEAR);
+  glGenerateMipmap(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void Texture(DrawState* ds, uint32_t texture) {
+  glBindTexture(GL_TEXTURE_2D, texture);
+  ds->boundTexture = texture;
+}
+
+void Blur(DrawState* ds, GLenum buffer, uint32_t source, int kw, int kh, const RenderTarget* t,
+          const float* sigma) {
+  glDrawBuffer(buffer);
+  Texture(ds, source);
+  ShaderSetKernelOffsets(kw, kh, t->width, t->height);
+  if (sigma) ShaderSetGaussKernel(kw, kh, *sigma);
+  DrawFullscreenQuad();
+}
 
 }  // namespace
 
-RenderTexture* DrawGetTarget(int n) { return n >= 0 && n < DRAW_TARGETS ? &gTargets[n] : nullptr; }
+DrawPostFxValues DrawPostFxDefaults() {
+  return {.bloomThreshold = 2.0f, .bloomScale = 1.0f, .bloomKernelSize = 4.0f, .bloomSTD = 4.0f,
+          .bloomAlpha = 0.33f, .levelsInBlack = 0.0f, .levelsInWhite = 1.0f,
+          .globalLightMult = 1.0f, .glowThresholdFactor = 0.75f, .glowRampFactor = 0.25f,
+          .glowLevel = 2.0f};
+}
 
-void DrawBindRenderTarget(RenderTexture* t) {
-  if (t && t->valid) {
+void DrawSetPostFxHooks(const DrawPostFxHooks* h) { HookInstall(gPostFx, kPostFxDefaults, h, &DrawPostFxHooks::values); }
+
+DrawPostFxValues DrawGetPostFx() {
+  DrawPostFxValues v = DrawPostFxDefaults();
+  gPostFx.values(&v);
+  return v;
+}
+
+RenderTarget* DrawGetTarget(int n) { return n >= 0 && n < DRAW_TARGETS ? &gDescs[n].target : nullptr; }
+
+const char* DrawTargetName(int n) { return n >= 0 && n < DRAW_TARGETS ? gDescs[n].name : nullptr; }
+
+int DrawTargetSize(int spec, int screen) {
+  if (spec >= 0) return screen;
+  int p = int(MathNextPow2(screen));
+  if (p > screen) p /= 2;
+  return p / -spec;
+}
+
+int DrawTargetsInit() {
+  if (!glXGetCurrentContext()) return 0;  // no GL yet: every target stays not ready
+  int sw = 0, sh = 0;
+  FbGetSize(&sw, &sh);
+  for (int n = 0; n < DRAW_TARGETS; n++) {
+    RenderTargetDesc& d = gDescs[n];
+    ReleaseTarget(&d.target);
+    d.width = DrawTargetSize(kDescs[n].width, sw);
+    d.height = DrawTargetSize(kDescs[n].height, sh);
+    int rc = ObjInitializeRenderTexture(&d.target, d.width, d.height, d.colourTextures, d.depth,
+                                        d.stencil, 0, uint32_t(d.colourFormat), uint32_t(d.depthFormat));
+    if (rc < 0) return rc;
+    if (n == DRAW_TARGET_MAIN && d.target.ready) MainMipmaps(&d.target);
+  }
+  ShaderInputs* in = ShaderGetInputs();
+  const RenderTarget* main = &gDescs[DRAW_TARGET_MAIN].target;
+  in->mainColourTexture = main->ready ? main->colour[0] : 0;
+  in->mainDepthTexture = main->ready ? main->depth : 0;
+  return 0;
+}
+
+void DrawTargetsRelease() {
+  for (RenderTargetDesc& d : gDescs) ReleaseTarget(&d.target);
+  ShaderGetInputs()->mainColourTexture = ShaderGetInputs()->mainDepthTexture = 0;
+}
+
+void DrawBindRenderTarget(RenderTarget* t) {
+  if (t && t->ready) {
     glBindFramebuffer(GL_FRAMEBUFFER, t->frameBuffer);
     t->bound = 1;
     glViewport(0, 0, t->width, t->height);
@@ -27,6 +137,67 @@ void DrawBindRenderTarget(RenderTexture* t) {
   FbGetSize(&w, &h);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, w, h);
+}
+
+void DrawBindObjectTarget(RenderTarget* t) {
+  if (t) {
+    DrawBindRenderTarget(t);
+    return;
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void DrawBloom(DrawState* ds, int addToMain) {
+  // Without its programs the passes would copy and add the whole picture, not its bright parts.
+  if (!ShaderPayload(ShaderSlotProgram(SHADER_ROW_102)) || !ShaderPayload(ShaderSlotProgram(SHADER_ROW_103B)))
+    return;
+  DrawPostFxValues fx = DrawGetPostFx();
+  int n = int(fx.bloomKernelSize);
+  float sigma = fx.bloomSTD;
+  RenderTarget* main = DrawGetTarget(DRAW_TARGET_MAIN);
+  RenderTarget* high = DrawGetTarget(DRAW_TARGET_BLUR_HIGH);
+  RenderTarget* low = DrawGetTarget(DRAW_TARGET_BLUR_LOW);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_ALPHA_TEST);
+  ds->blendOn = 0;
+  glActiveTexture(GL_TEXTURE0);
+  DrawBindRenderTarget(high);
+  DrawSetFullscreenOrtho();
+  ShaderUse(ShaderSlotProgram(SHADER_ROW_102), nullptr, ds, 0);
+  ShaderSetUniformF("uThreshold", fx.bloomThreshold);
+  glDrawBuffer(GL_COLOR_ATTACHMENT1);
+  Texture(ds, main->colour[0]);
+  // The bright pass reads the main target minified: its mip chain must hold this frame.
+  if (main->ready) glGenerateMipmap(GL_TEXTURE_2D);
+  DrawFullscreenQuad();
+  ShaderUse(ShaderSlotProgram(SHADER_ROW_103B), nullptr, ds, 0);
+  ShaderSetUniformF("uScale", 1.0f);
+  Blur(ds, GL_COLOR_ATTACHMENT0, high->colour[1], n, 1, high, &sigma);
+  Blur(ds, GL_COLOR_ATTACHMENT1, high->colour[0], 1, n, high, &sigma);
+  ShaderSetUniformF("uScale", fx.bloomScale);
+  DrawBindRenderTarget(low);
+  Blur(ds, GL_COLOR_ATTACHMENT0, high->colour[1], 1, n, low, nullptr);  // the weights of the last pass
+  Blur(ds, GL_COLOR_ATTACHMENT1, low->colour[0], n, 1, low, &sigma);
+  if (addToMain) {
+    ShaderUse(ShaderSlotProgram(SHADER_ROW_0), nullptr, ds, 0);
+    DrawBindRenderTarget(main);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glBlendEquation(GL_FUNC_ADD);
+    glDepthMask(GL_FALSE);
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    glColor4f(1, 1, 1, fx.bloomAlpha);
+    Texture(ds, high->colour[1]);
+    DrawFullscreenQuad();
+    Texture(ds, low->colour[1]);
+    DrawFullscreenQuad();
+  }
+  glDisable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_TRUE);
+  glEnable(GL_DEPTH_TEST);
+  for (uint8_t& c : ds->colour) c = 0;  // the colour cache no longer holds what GL has
 }
 
 void DrawFullscreenQuad() {
@@ -47,4 +218,26 @@ float DrawQuantize255(float v) {
   if (!std::isfinite(t)) return 0;
   double m = std::fmod(t, 256.0);
   return float(m / 255.0);
+}
+
+void DrawMakeNoiseTexture(int width, int height, uint32_t* out) {
+  if (width <= 0 || height <= 0 || !out) return;
+  size_t bytes = size_t(width) * size_t(height);
+  auto* buffer = static_cast<uint8_t*>(MemAllocZero(bytes));
+  if (!buffer) return;
+  for (size_t i = 0; i < bytes; i++) buffer[i] = uint8_t(RandInt(255));
+  glGenTextures(1, out);
+  glBindTexture(GL_TEXTURE_2D, *out);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, width, height, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, buffer);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  RenderStats* s = RenderGetStats();
+  s->texAllocs++;
+  s->texMem += int32_t(bytes);
+  MemFree(buffer);
 }

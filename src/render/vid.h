@@ -77,6 +77,10 @@ struct VidState {
   int32_t viewport[4];   // x, y, width, height that VidProject works in
   float anisotropy;      // the texture anisotropy set at start, at most 2
   RenderStats stats;
+  // Set by the display word: the cursor setting, the level-of-detail limits, the debug find name.
+  int32_t cursor;
+  int32_t minTri, minQuad;
+  char findName[32];
 };
 
 VidState* VidGetState();
@@ -99,4 +103,7 @@ void VidCaptureMatrices();
 // The texture anisotropy VidStart sets for a driver limit: at most 2.
 float VidClampAnisotropy(float driverLimit);
 
-enum : int { VID_ERR_NO_MODE = -1 };  // VidStart before a screen mode is chosen
+enum : int { VID_ERR_NO_MODE = -1 };
+
+// Hands the display settings and the texture statistics to the command language's display word.
+void VidInstallDisplayHooks();  // VidStart before a screen mode is chosen

@@ -1,6 +1,4 @@
-// Stand-in scene layer: post effects and particles have nothing to set up, so their init hooks
-// succeed; no post-effect presets are loaded.
+// Stand-in scene layer: particles have nothing to set up, so their init hook succeeds.
 #include "scene/scene.h"
 
-int PostFxInit() { return 0; }
 int particle_init(int) { return 0; }

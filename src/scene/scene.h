@@ -8,11 +8,12 @@
 #include "core/base/dlist.h"
 #include "core/base/hash.h"
 #include "objects/partemitter.h"
+#include "scene/postfx.h"
+#include "scene/tagtext.h"
 #include "scene/tevent.h"
 #include "scene/trig.h"
 
 int TriggersInit();
-int PostFxInit();
 int particle_init(int arg);
 
 // ---- Records ------------------------------------------------------------------------------------
@@ -196,12 +197,6 @@ int EmitterDefFromFields(const HashTable* fields, PartEmitterDef* def);
 // The description text of an element tree (already deciphered), read into the scene as
 // SceneReadXml reads its file; for the readers' own tests and fuzzing. 0 or SCENE_ERR_READ.
 int SceneReadXmlText(Scene* scene, const char* name, const char* text, int length);
-
-enum TagTextResult : int {
-  TAG_ERR_ARGS = -1, TAG_ERR_NO_OPEN = -2, TAG_ERR_NO_CLOSE = -3, TAG_ERR_BLANK = -4,
-};
-int TagTextFind(const char* text, const char* tag, const char** outStart, int* outLength);
-int TagTextFindNext(const char* text, const char* tag, const char** outStart, int* outLength);
 
 // ---- Actors -------------------------------------------------------------------------------------
 

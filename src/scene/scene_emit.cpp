@@ -15,6 +15,7 @@
 #include "scene/scene.h"
 #include "scene/scene_include.h"
 #include "scene/scene_local.h"
+#include "scene/tagtext.h"
 
 namespace {
 
@@ -311,57 +312,4 @@ int SceneLoadEmitters(Scene* s, const char* path) {
   MemFree(text);
   SceneIncludeLeave();
   return rc;
-}
-
-// ---- The tag finder -----------------------------------------------------------------------------
-
-namespace {
-
-enum { TAG_TEXT_SIZE = 80 };
-
-int TagFail(const char** outStart, int* outLength, int code) {
-  if (outStart) *outStart = nullptr;
-  if (outLength) *outLength = 0;
-  return code;
-}
-
-bool Blank(const char* s, int n) {
-  for (int i = 0; i < n; i++)
-    if (s[i] < 10 || s[i] > 13) return false;
-  return true;
-}
-
-}  // namespace
-
-int TagTextFind(const char* text, const char* tag, const char** outStart, int* outLength) {
-  if (!text || !tag) return TagFail(outStart, outLength, TAG_ERR_ARGS);
-  char open[TAG_TEXT_SIZE], close[TAG_TEXT_SIZE];
-  if (size_t(snprintf(open, sizeof open, "<%s>", tag)) >= sizeof open)
-    return TagFail(outStart, outLength, TAG_ERR_NO_OPEN);
-  snprintf(close, sizeof close, "</%s>", tag);
-  const char* p = strstr(text, open);
-  if (!p) return TagFail(outStart, outLength, TAG_ERR_NO_OPEN);
-  const char* inner = p + strlen(open);
-  const char* q = strstr(inner, close);
-  if (!q) return TagFail(outStart, outLength, TAG_ERR_NO_CLOSE);
-  int n = int(q - inner);
-  if (n == 0 || Blank(inner, n)) return TagFail(outStart, outLength, TAG_ERR_BLANK);
-  if (outStart) *outStart = inner;
-  if (outLength) *outLength = n;
-  return 0;
-}
-
-int TagTextFindNext(const char* text, const char* tag, const char** outStart, int* outLength) {
-  if (!text || !tag) return TagFail(outStart, outLength, TAG_ERR_ARGS);
-  char open[TAG_TEXT_SIZE];
-  if (size_t(snprintf(open, sizeof open, "<%s>", tag)) >= sizeof open)
-    return TagFail(outStart, outLength, TAG_ERR_NO_OPEN);
-  const char* p = strstr(text, open);
-  if (!p) return TagFail(outStart, outLength, TAG_ERR_NO_OPEN);
-  const char* inner = p + strlen(open);
-  const char* q = strstr(inner, "</");
-  if (!q) return TagFail(outStart, outLength, TAG_ERR_NO_CLOSE);
-  if (outStart) *outStart = inner;
-  if (outLength) *outLength = int(q - inner);
-  return 0;
 }

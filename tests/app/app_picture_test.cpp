@@ -1,14 +1,17 @@
 // The run command's first picture, read back from the window of the built binary: the quad of
 // ordwyn.q7 textured with its checker through shader1, and the arrows of the compiled-in "axis"
 // routine beside it, seen through the main camera set from the "view" resource, on the cleared
-// screen beside the attract scene's flat pieces; over it the white title drawn through the
-// overlay camera.
+// screen; beside them the white block lit by perm.cf's lights through shader3, its lit face
+// glowing past its edge, and the attract scene's flat pieces; over it the white title drawn
+// through the overlay camera.
 #include <signal.h>
 #include <unistd.h>
 
 #include <array>
+#include <algorithm>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "process_fixture.h"
@@ -26,7 +29,27 @@ struct Census {
   int Coloured() const { return red + green + blue; }
 };
 
-// The window's pixels by colour: exact red, green, blue and black, and anything else.
+using Rgb = std::array<int, 3>;
+
+struct Row {
+  std::vector<Rgb> px;
+  const Rgb& at(int x) const { return px[size_t(x)]; }
+};
+
+// One row of the window.
+Row ReadRow(Display* dpy, Window w, int width, int y) {
+  Row r;
+  XImage* img = XGetImage(dpy, w, 0, y, unsigned(width), 1, AllPlanes, ZPixmap);
+  if (!img) return r;
+  for (int x = 0; x < width; x++) {
+    unsigned long p = XGetPixel(img, x, 0);
+    r.px.push_back({int((p & img->red_mask) >> 16), int((p & img->green_mask) >> 8), int(p & img->blue_mask)});
+  }
+  XDestroyImage(img);
+  return r;
+}
+
+// The window's pixels by colour: red, green, blue, exact black, and anything else.
 Census Count(Display* dpy, Window w, int width, int height) {
   Census c;
   XImage* img = XGetImage(dpy, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
@@ -43,9 +66,10 @@ Census Count(Display* dpy, Window w, int width, int height) {
       unsigned long p = XGetPixel(img, x, y);
       std::array<unsigned long, 3> rgb = {(p & img->red_mask) >> 16, (p & img->green_mask) >> 8,
                                           p & img->blue_mask};
-      if (rgb == std::array<unsigned long, 3>{255, 0, 0}) c.red++;
-      else if (rgb == std::array<unsigned long, 3>{0, 255, 0}) c.green++;
-      else if (rgb == std::array<unsigned long, 3>{0, 0, 255}) c.blue++;
+      // The arrows, also where the glow of the checker's light squares lies over them.
+      if (rgb[0] >= 200 && rgb[1] < 90 && rgb[2] < 90) c.red++;
+      else if (rgb[1] >= 200 && rgb[0] < 90 && rgb[2] < 90) c.green++;
+      else if (rgb[2] >= 220 && rgb[0] < 30 && rgb[1] < 30) c.blue++;
       else if (rgb == std::array<unsigned long, 3>{0, 0, 0}) c.black++;
       else if (x > quadRight && rgb[0] == rgb[1] && rgb[1] == rgb[2]) c.title++;
       else if (rgb[0] > 150 && rgb[1] > 150 && rgb[2] > 150) c.light++;
@@ -78,7 +102,11 @@ TEST(AppProcess, TheFirstPictureShowsTheTexturedQuadBesideTheAxes) {
   }
   // One more frame later: the same picture, complete.
   usleep(200 * 1000);
-  if (mapped) c = Count(dpy, w, width, height);
+  Row middle;
+  if (mapped) {
+    c = Count(dpy, w, width, height);
+    middle = ReadRow(dpy, w, width, height / 2);
+  }
   XCloseDisplay(dpy);
   kill(pid, SIGTERM);
   int status = WaitExit(pid);
@@ -91,6 +119,20 @@ TEST(AppProcess, TheFirstPictureShowsTheTexturedQuadBesideTheAxes) {
   // The quad: a square of some 200 pixels a side, both checker colours on it.
   EXPECT_GT(c.light, 10000);
   EXPECT_GT(c.dark, 10000);
+  // The block in the right half of the middle row: its lit face white, the face the light
+  // misses grey from the ambient light alone, and the glow on the black past the lit edge.
+  ASSERT_EQ(int(middle.px.size()), width);
+  int lit = -1;
+  for (int x = width / 2; x < width && lit < 0; x++)
+    if (middle.at(x)[0] >= 220 && middle.at(x)[1] >= 220 && middle.at(x)[2] >= 220) lit = x;
+  ASSERT_GT(lit, 0) << "no lit face";
+  const Rgb& unlit = middle.at(std::min(lit + 60, width - 1));
+  EXPECT_GT(unlit[0], 30);
+  EXPECT_LT(unlit[0], 150);
+  const Rgb& glow = middle.at(lit - 4);
+  EXPECT_GT(glow[0], 2);
+  EXPECT_LT(glow[0], unlit[0]);
+  EXPECT_EQ(middle.at(width - 5), (Rgb{0, 0, 0}));
   // "QUENDLE" in ordwyn24: some 20 pixels high and 100 long.
   EXPECT_GT(c.title, 500);
   auto lines = LogMessages(root.read(kLog));

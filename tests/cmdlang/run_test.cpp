@@ -71,6 +71,8 @@ TEST_F(RunTest, EntryPointResults) {
 }
 
 TEST_F(RunTest, CreatertWithoutItsHandlerTakesTheUnknownPath) {
+  RespHandler installed = respGetHandler(RW_CREATERT);
+  respSetHandler(RW_CREATERT, nullptr);
   EXPECT_EQ(respExecString("creatert(t 64 64) kill(a)"), -10999);
   EXPECT_TRUE(gCalls.empty());
   EXPECT_TRUE(Locked(1120));
@@ -78,7 +80,7 @@ TEST_F(RunTest, CreatertWithoutItsHandlerTakesTheUnknownPath) {
   respSetHandler(RW_CREATERT, [](RespCtx* ctx, Res* src) { return Recorder(ctx, src), -1; });
   EXPECT_EQ(respExecString("creatert(t 64 64) kill(a)"), 0);
   EXPECT_EQ(gCalls, (std::vector<std::string>{"creatert", "kill"}));
-  respSetHandler(RW_CREATERT, nullptr);
+  respSetHandler(RW_CREATERT, installed);
 }
 
 TEST_F(RunTest, RawResultsOfRunText) {

@@ -175,6 +175,7 @@ class DrawFrameGl : public ::testing::Test {
   }
   void TearDown() override {
     ShaderResetCurrent();
+    DrawTargetsRelease();
     ObjClose();
     ObjSetHooks(nullptr);
     DrawSetHooks(nullptr);
@@ -572,7 +573,8 @@ TEST_F(DrawFrameGl, AFrameOfEmptyWorldListsClearsAndDrawsTheOverlays) {
 }
 
 TEST_F(DrawFrameGl, TheWorldStaysOnTheScreenWhileTheMainTargetIsNotValid) {
-  ASSERT_FALSE(DrawGetTarget(DRAW_TARGET_MAIN)->valid);
+  DrawTargetsRelease();
+  ASSERT_FALSE(DrawGetTarget(DRAW_TARGET_MAIN)->ready);
   const float red[3] = {1, 0, 0}, blue[3] = {0, 0, 1};
   ObjDisp* left = Square(&programs[0], -1, 0, -6, 0.5f, red);
   ObjDisp* right = Square(&programs[1], 1, 0, -6, 0.5f, blue);

@@ -382,7 +382,7 @@ std::vector<Case> Cases() {
     t.Texture(2, {128, 128, 128, 255});
     t.Texture(0, {128, 128, 128, 255});
   };
-  const float l = Luma(kTex), glowLuma = Luma(kTexColour);
+  const float glowLuma = Luma(kTexColour);
   return {
       {"shaderS", none, {1, 1, 1}},  // positions only: the bind's opaque white
       {"shaderS_sk", skin, {1, 1, 1}, true},
@@ -409,7 +409,7 @@ std::vector<Case> Cases() {
                                           ShaderSetUniformF("uTime", 0.37f); },
        Scale(kTexColour, kLit)},
       {"shader102", [](ShaderGlTest&) { ShaderSetUniformF("uThreshold", 0.2f); },
-       Scale(kTex, (l - 0.2f) / l)},
+       Scale(kTex, (kTex[0] + kTex[1] + kTex[2] - 0.2f) / (3 - 0.2f))},
       {"shader103", [](ShaderGlTest&) { Kernel3(); }, kTex},
       {"shader103b", [](ShaderGlTest&) { Kernel3(); ShaderSetUniformF("uScale", 0.5f); },
        Scale(kTex, 0.5f)},

@@ -406,22 +406,25 @@ TEST_F(ShaderTest, LightCountsAreSentOnlyWhenTheyChange) {
                   {"uShadIntensity", 4}};
   Res* p = Current("lit", 1);
   ds.lightGroup = -1;
+  ObjDisp d = MakeDisp(0, 5);
+  ShaderUniformLights(p, &d.h.o, &ds, 0);  // a new light group (an empty one): counts sent
+  EXPECT_EQ(S().ints, (std::vector<GLint>{0, 0, 0}));
+  EXPECT_EQ(ds.lightGroup, 5);
   ds.lightKind[0] = DRAW_LIGHT_DIRECTIONAL;
   ds.lightKind[2] = DRAW_LIGHT_POINT;
   ds.lightKind[3] = DRAW_LIGHT_POINT;
-  ObjDisp d = MakeDisp(0, 5);
-  ShaderUniformLights(p, &d.h.o, &ds, 0);  // a new light group: counts sent
-  EXPECT_EQ(S().ints, (std::vector<GLint>{1, 2, 0}));
-  EXPECT_EQ(ds.lightGroup, 5);
   ShaderUniformLights(p, &d.h.o, &ds, 0);  // same group: nothing
   EXPECT_EQ(S().N("uniform1iv"), 3);
+  ShaderSetLightCounts(p, &d.h.o, &ds, 0);
+  EXPECT_EQ(std::vector<GLint>(S().ints.end() - 2, S().ints.end()), (std::vector<GLint>{1, 2}));
+  EXPECT_EQ(S().N("uniform1iv"), 5);
   ds.lightKind[6] = DRAW_LIGHT_SPOT;
   ShaderSetLightCounts(p, &d.h.o, &ds, 0);
   EXPECT_EQ(S().ints.back(), 1);
-  EXPECT_EQ(S().N("uniform1iv"), 4);  // only the spot count changed
+  EXPECT_EQ(S().N("uniform1iv"), 6);  // only the spot count changed
   Res* q = Current("lit2", 2);
   ShaderSetLightCounts(q, &d.h.o, &ds, 0);  // another program: all three again
-  EXPECT_EQ(S().N("uniform1iv"), 7);
+  EXPECT_EQ(S().N("uniform1iv"), 9);
   ShaderSetLightCounts(q, &d.h.o, nullptr, 0);  // no draw state: zeros
   EXPECT_EQ(std::vector<GLint>(S().ints.end() - 3, S().ints.end()), (std::vector<GLint>{0, 0, 0}));
 
