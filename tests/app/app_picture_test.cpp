@@ -26,6 +26,7 @@ struct Census {
   int red = 0, green = 0, blue = 0, black = 0, other = 0;
   int light = 0, dark = 0;  // the checker's two colours (230 grey, and 40 60 160) and their blends
   int title = 0;            // greys right of the quad: the white title and its smoothed edges
+  int stripe = 0;           // the attract scene's yellow stripe: the scene is playing
   int Coloured() const { return red + green + blue; }
 };
 
@@ -74,6 +75,7 @@ Census Count(Display* dpy, Window w, int width, int height) {
       else if (x > quadRight && rgb[0] == rgb[1] && rgb[1] == rgb[2]) c.title++;
       else if (rgb[0] > 150 && rgb[1] > 150 && rgb[2] > 150) c.light++;
       else if (rgb[2] > rgb[0] + 40 && rgb[2] > rgb[1] + 40) c.dark++;
+      else if (rgb[0] >= 230 && rgb[1] >= 170 && rgb[1] <= 210 && rgb[2] >= 10 && rgb[2] <= 45) c.stripe++;
       else c.other++;
     }
   }
@@ -92,12 +94,13 @@ TEST(AppProcess, TheFirstPictureShowsTheTexturedQuadBesideTheAxes) {
   int width = 0, height = 0;
   Window w = 0;
   bool mapped = WaitForMappedWindow(dpy, pid, &width, &height, &w);
-  // The game starts within its first frames: read the window until the arrows are there.
+  // The game starts within its first frames: read the window until the arrows are there, and the
+  // attract scene, which takes every light away at its start, is playing.
   Census c;
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
   while (mapped && std::chrono::steady_clock::now() < until) {
     c = Count(dpy, w, width, height);
-    if (c.red > 0 && c.green > 0 && c.blue > 0 && c.light > 0 && c.title > 0) break;
+    if (c.red > 0 && c.green > 0 && c.blue > 0 && c.light > 0 && c.title > 0 && c.stripe > 0) break;
     usleep(100 * 1000);
   }
   // One more frame later: the same picture, complete.
@@ -119,8 +122,10 @@ TEST(AppProcess, TheFirstPictureShowsTheTexturedQuadBesideTheAxes) {
   // The quad: a square of some 200 pixels a side, both checker colours on it.
   EXPECT_GT(c.light, 10000);
   EXPECT_GT(c.dark, 10000);
-  // The block in the right half of the middle row: its lit face white, the face the light
-  // misses grey from the ambient light alone, and the glow on the black past the lit edge.
+  EXPECT_GT(c.stripe, 0) << "the attract scene is not playing";
+  // The block in the right half of the middle row, lit while the scene plays: its lit face white,
+  // the face the light misses grey from the ambient light alone, and the glow on the black past
+  // the lit edge.
   ASSERT_EQ(int(middle.px.size()), width);
   int lit = -1;
   for (int x = width / 2; x < width && lit < 0; x++)
