@@ -179,6 +179,35 @@ Res* ResPickShader(Res* geometry);
 // (else d3) it names.
 int ResCheckShaderData(const char* shader, Res* geometry);
 
+// ---- Placing resources into the world --------------------------------------------------------
+// A loaded subtree becomes live objects: display objects with shader, light group, display flags,
+// physics and collision, lights in their light groups, colliders, function holders. The option
+// texts' trigger words defer a piece until a trigger fires, kill it by one, or give it a
+// destruction program.
+
+enum : int { RES_PLACE_NOW = 0x1 };  // ResPlaceObjects: the "create_trigger" word is ignored
+enum ResAddResult : int {
+  RES_ADD_NO_GROUP = 1,  // "group.pattern": no such group
+  RES_ADD_NO_MATCH = 2,  // "group.pattern": nothing in reach matches
+};
+enum {
+  RES_ADD_NAME_MAX = 127,
+  RES_LIGHT_GROUP_MAX = 201,  // light_group0 .. light_group201; -1 is light_groupG
+  RES_LIGHT_GROUP_GLOBAL = -1,
+};
+// Places what the name selects: "group.pattern" the first match from the group on, a plain
+// pattern every top-level match (and, for depth > 0, matches down to that many levels, at most
+// RES_WALK_DEPTH) inside a new "grp" object named after it, handed to outGroup. keepMark 0 makes
+// the "3da" marker current first. 0, RES_ADD_NO_GROUP, RES_ADD_NO_MATCH, or a placement's
+// negative code.
+int ResAddByName(const char* name, int depth, int keepMark, int flags, Obj** outGroup);
+// Places one resource and its subtree next to anchor (an object or a child-list head; null: the
+// current mark), which is the current mark during the walk; the mark is restored after. 0, or
+// the negative code of an object that could not be made.
+int ResPlaceObjects(Res* res, int flags, N2* anchor);
+// The light group an option text's "lgroup=" names: 0 without one and outside -1..201.
+int ResLightGroupOf(const char* text);
+
 // ---- UV animation of display objects ---------------------------------------------------------
 
 // The texture-coordinate animation an option text gives a display object: a scrolling (and

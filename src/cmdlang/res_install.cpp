@@ -54,12 +54,13 @@ int LoadShaderByName(const char* name) {
   return ShaderLoad(&program, name);
 }
 
-enum { RW_KILL = 32, RW_LOAD = 39, RW_ADD = 41, RW_RESTAG = 104 };
+enum { RW_KILL = 32, RW_LOAD = 39, RW_RESTAG = 104 };
 
 }  // namespace
 
 void respInstallObjHooks();
 void respInstallObjWords();
+void respInstallPlacement();
 
 void ResInstallHooks() {
   respInstallObjHooks();
@@ -97,7 +98,6 @@ void ResInstallHooks() {
   respSetHandler(RW_KILL, respKill);
   respSetHandler(RW_LOAD, respLoad);
   respSetHandler(RW_RESTAG, respResTag);
-  respSetHandler(RW_ADD, respAdd);
   const SmActionHooks act = {
       .resLoadGroup = LoadGroupByName, .shaderLoad = LoadShaderByName, .runCF = resRunCF,
       .findKeyValue = respFindKeyValue};
@@ -105,4 +105,5 @@ void ResInstallHooks() {
   respRenderWordsInstall();
   const RespHooks resp = {.aniControl = ObjAniControl};
   respSetHooks(&resp);
+  respInstallPlacement();
 }

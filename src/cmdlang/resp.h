@@ -300,11 +300,17 @@ struct RespHooks {
   int (*teventCancelObjSignal)(const char* trigger, Obj* seqObj, int signal);
   int (*teventStartSeq)(const char* trigger, const char* sequence, int repeat);
   int (*teventCancelStartSeq)(const char* trigger, const char* sequence);
+  // Placement's deferred pieces: the resource "group.name" (or either alone) added, or an object
+  // killed, when the trigger first fires. Positive: the event's id.
+  int (*teventAddRes)(const char* trigger, const char* name, const char* group);
+  int (*teventKillObj)(const char* trigger, uint32_t objectId);
   // Physics: a display object as a static actor, as a dynamic actor of that density, or its
   // parts as static meshes. Negative on failure.
   int (*physAddStatic)(Obj* obj);
   int (*physAddDynamic)(Obj* obj, float density);
   int (*physAddStaticParts)(Obj* obj, int mode, float value);
+  // Physics: the material of a display object's actor.
+  int (*physSetMaterial)(Obj* obj, float restitution, float staticFriction, float dynamicFriction);
   // Renderer: logs and clears the pending GL errors under the label. 0.
   int (*checkGlError)(const char* label);
   // Renderer: a GL buffer (RESP_BUFFER_*) made and filled with static data: 0 with *name;

@@ -219,10 +219,22 @@ bool respIsWord(const char* text) {
   return true;
 }
 
+// A sequence name may hold '%': the command text is not a format, and the tokenizer reads it
+// as part of the word.
+static bool AniNameIsWord(const char* name) {
+  if (!name || !*name) return false;
+  for (const char* p = name; *p; p++) {
+    char one[2] = {*p, 0};
+    if (*p != '%' && !respIsWord(one)) return false;
+  }
+  return true;
+}
+
 int respRunAni(const char* name) {
   // The name goes into command text: a plain word only, so it cannot close the list early.
-  if (!respIsWord(name) || strlen(name) > 48) return Q7_ERR_SYNTAX;
-  char text[64];
+  enum { ANI_TEXT_SIZE = 128, ANI_NAME_MAX = ANI_TEXT_SIZE - 8 };
+  if (!AniNameIsWord(name) || strlen(name) > ANI_NAME_MAX) return Q7_ERR_SYNTAX;
+  char text[ANI_TEXT_SIZE];
   StrFormat(text, sizeof(text), "ani(- %s)", name);
   return respExecString(text);
 }

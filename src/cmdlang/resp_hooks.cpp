@@ -34,10 +34,13 @@ int LeastTeventObjSignal(const char*, Obj*, int, int) { return 0; }
 int LeastTeventCancelObjSignal(const char*, Obj*, int) { return 0; }
 int LeastTeventStartSeq(const char*, const char*, int) { return 0; }
 int LeastTeventCancelStartSeq(const char*, const char*) { return 0; }
+int LeastTeventAddRes(const char*, const char*, const char*) { return 0; }
+int LeastTeventKillObj(const char*, uint32_t) { return 0; }
 // No physics scene: nothing is added.
 int LeastPhysAddStatic(Obj*) { return 0; }
 int LeastPhysAddDynamic(Obj*, float) { return 0; }
 int LeastPhysAddStaticParts(Obj*, int, float) { return 0; }
+int LeastPhysSetMaterial(Obj*, float, float, float) { return 0; }
 int LeastCheckGl(const char*) { return 0; }
 int LeastBufferUpload(int, const void*, size_t, uint32_t* name) {  // no renderer: no buffers
   *name = 0;
@@ -77,9 +80,12 @@ const RespHooks kLeast = {
     .teventCancelObjSignal = LeastTeventCancelObjSignal,
     .teventStartSeq = LeastTeventStartSeq,
     .teventCancelStartSeq = LeastTeventCancelStartSeq,
+    .teventAddRes = LeastTeventAddRes,
+    .teventKillObj = LeastTeventKillObj,
     .physAddStatic = LeastPhysAddStatic,
     .physAddDynamic = LeastPhysAddDynamic,
     .physAddStaticParts = LeastPhysAddStaticParts,
+    .physSetMaterial = LeastPhysSetMaterial,
     .checkGlError = LeastCheckGl,
     .bufferUpload = LeastBufferUpload,
     .bufferDelete = LeastBufferDelete,
@@ -102,8 +108,9 @@ void respSetHooks(const RespHooks* h) {
               &RespHooks::sndSetVolume, &RespHooks::aniControl, &RespHooks::inputCount,
               &RespHooks::fontCreateText, &RespHooks::teventObjSignal,
               &RespHooks::teventCancelObjSignal, &RespHooks::teventStartSeq,
-              &RespHooks::teventCancelStartSeq, &RespHooks::physAddStatic,
-              &RespHooks::physAddDynamic, &RespHooks::physAddStaticParts,
+              &RespHooks::teventCancelStartSeq, &RespHooks::teventAddRes,
+              &RespHooks::teventKillObj, &RespHooks::physAddStatic, &RespHooks::physAddDynamic,
+              &RespHooks::physAddStaticParts, &RespHooks::physSetMaterial,
               &RespHooks::checkGlError, &RespHooks::bufferUpload, &RespHooks::bufferDelete,
               &RespHooks::countBuffers, &RespHooks::shaderLoadProgram, &RespHooks::fogSet,
               &RespHooks::fogGet, &RespHooks::videoPlaneTextures, &RespHooks::teventSetSplineSpeed);

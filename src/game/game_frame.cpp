@@ -58,6 +58,7 @@ static bool StartGame() {
     return false;
   }
   GameClearStartFailure();
+  GameScenePlayerInit();
   g_lastWallMs = SysTimeMs();
   g_started = true;
   return true;
@@ -78,7 +79,10 @@ static void SwitchDisplayObjectsOn() {
   VidSetDisplayFlags(VidGetDisplayFlags() | VID_DISPLAY_OBJECTS);
 }
 
-int GameRenderHookStub(DrawState*) { return -1; }
+int GameRenderHookStub(DrawState* ds) {
+  GameSceneDrawFlat(ds);
+  return -1;
+}
 
 void GameDisplayFrame() {
   SwitchDisplayObjectsOn();
@@ -98,6 +102,7 @@ void GameDisplayFrame() {
   DrawFrame();
   ProcSchedule();
   NBLoadFrame(SysTimeMs, NBLOAD_FRAME_BUDGET_MS);
+  GameScenePlayerStep();
   ObjPreFrame();
   ObjSweep();
   ResFlushUnloaded();

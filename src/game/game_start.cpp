@@ -22,7 +22,10 @@ int gameInit() {
   return AudInit() < 0 ? -1 : 0;
 }
 
-int GameShutdown() { return 0; }
+int GameShutdown() {
+  GameScenePlayerClose();
+  return 0;
+}
 
 int GameMakeUnitName(char* name32) {
   int unit = 0;

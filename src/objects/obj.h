@@ -241,6 +241,7 @@ struct ObjDisp {
   float rootPosition[3];  // skinned groups: where the skeleton's first joint is
   float outline[9];       // the outline settings the renderer draws with DISPF_OUTLINE
   int32_t physMode;       // DISP_PHYS_*: what the physics scene holds of it
+  Res* instance;          // the d2i (geometry instance) it was placed from, or null
 };
 // ObjDisp::physMode. Set to none, the physics step releases the object's actor.
 enum : int32_t { DISP_PHYS_NONE = 0, DISP_PHYS_STATIC = 1, DISP_PHYS_DYNAMIC = 2, DISP_PHYS_SKELETON = 3 };

@@ -155,6 +155,7 @@ enum : uint16_t {
   GEO_EXTRA_BLOCK = 3,     // an extra block
   GEO_EXTRA_VIDEO = 4,     // d2: an extra block whose texture planes come from a video
   GEO_STRIP = 0x20,        // d2: a triangle strip; d3: strip entries instead of faces
+  GEO_STATIC_ACTOR = 0x200, // placement adds a static physics actor in any case
   GEO_FULL_XFORM = 0x4000, // the placement's xform applies, not its parts
 };
 
@@ -175,6 +176,17 @@ struct DispPartData {
 enum {
   GEO_TEX_SETS = 8,      // texture-coordinate sets, set 0 included
   GEO_GENERIC_SETS = 8,  // generic four-component attribute sets
+};
+
+// What the extra block of a d2 or d3 asks of physics when the geometry is placed: kind 0 none,
+// GEO_PHYS_* otherwise.
+enum { GEO_PHYS_NONE = 0, GEO_PHYS_STATIC = 1, GEO_PHYS_DYNAMIC = 2, GEO_PHYS_STATIC_PARTS = 3 };
+struct GeoPhysics {
+  int32_t kind;
+  float density;
+  float staticFriction;
+  float dynamicFriction;
+  float restitution;
 };
 
 // One primitive's arrays of a d2 mesh, packed: positions 3, colours 4, texture coordinates 2 and
@@ -221,6 +233,7 @@ struct D2Data {
   int32_t videoIndex;      // with GEO_EXTRA_VIDEO: the video whose planes texture units 1 to 7
   const char* optionText;  // the resource's option text, or null
   GeoTextures textures;
+  GeoPhysics phys;         // from the extra block; zero without one
 };
 
 enum { D3_VECTOR_SETS = 16 };
@@ -276,6 +289,7 @@ struct D3Data {
   D3TexSets texSets;
   const char* optionText;     // the resource's option text, or null
   GeoTextures textures;
+  GeoPhysics phys;            // from the extra block; zero without one
 };
 
 // ---- Vertex-buffer companions (vbo) -----------------------------------------------------------
@@ -497,6 +511,11 @@ enum {
   Q7X_SPARE_REFS2 = 56,    // two refs, unused
   Q7X_SHININESS = 64,      // f32
   Q7X_SPARE_REF3 = 68,     // ref, unused
+  Q7X_PHYS_KIND = 140,     // i32 GEO_PHYS_*
+  Q7X_PHYS_DENSITY = 144,  // f32
+  Q7X_PHYS_STATIC_FRICTION = 148,
+  Q7X_PHYS_DYNAMIC_FRICTION = 152,
+  Q7X_PHYS_RESTITUTION = 156,
   Q7X_SIZE = 160,
 };
 

@@ -34,10 +34,11 @@ void PhysXInstallHooks() {
   h.physJointCreate = HookJointCreate;
   h.physXObjHasJoint = PhysXObjHasJoint;
   ObjSetHooks(&h);
-  // create's .pxs, .pxd and .px3.
+  // create's .pxs, .pxd and .px3, and the material placement gives a geometry's actor.
   RespHooks r{};
   r.physAddStatic = PhysXAddStatic;
   r.physAddDynamic = PhysXAddDynamic;
   r.physAddStaticParts = PhysXAddStaticParts;
+  r.physSetMaterial = PhysXSetMaterial;
   respSetHooks(&r);
 }

@@ -125,6 +125,18 @@ bool ReadD2Sets(const ResFixupCtx* c, size_t x, D2In* in) {
   return ReadLayers(c, x, in->texSets, &in->textures);
 }
 
+// The physics request of an extra block (x: its offset); none unless the low bits say 3.
+GeoPhysics ReadPhysics(const ResFixupCtx* c, uint16_t flags, size_t x) {
+  GeoPhysics p = {};
+  if ((flags & GEO_EXTRA_MASK) != GEO_EXTRA_BLOCK) return p;
+  p.kind = int32_t(ResFixupU32(c, x + Q7X_PHYS_KIND));
+  p.density = ResFixupF32(c, x + Q7X_PHYS_DENSITY);
+  p.staticFriction = ResFixupF32(c, x + Q7X_PHYS_STATIC_FRICTION);
+  p.dynamicFriction = ResFixupF32(c, x + Q7X_PHYS_DYNAMIC_FRICTION);
+  p.restitution = ResFixupF32(c, x + Q7X_PHYS_RESTITUTION);
+  return p;
+}
+
 size_t D2Bytes(const D2In& in) {
   size_t floats = 0;
   for (int i = 0; i < 4; i++) floats += in.tri4[i].count + in.quad4[i].count;
@@ -169,6 +181,7 @@ int FixD2(ResFixupCtx* c) {
     d->extra = x;
   }
   d->textures = in.textures;
+  if (in.ext) d->phys = ReadPhysics(c, in.flags, Q7D2_SIZE);
   uint32_t image = ResFixupU32(c, Q7D2_IMAGE);
   if ((in.flags & GEO_EXTRA_MASK) == GEO_EXTRA_VIDEO) d->videoIndex = int32_t(image);
   else d->textures.imageId = image;
@@ -299,6 +312,7 @@ int FixD3(ResFixupCtx* c) {
   d->shininess = in.ext ? in.shininess : 0;
   d->textures = in.textures;
   d->textures.imageId = ResFixupU32(c, Q7D3_IMAGE);
+  if (in.ext) d->phys = ReadPhysics(c, in.flags, Q7D3_SIZE);
   d->optionText = CopyText(c, k, in.text);
   if (in.run && d->optionText) ResFixupRunText(c->res, d->optionText);
   return in.ext ? int(RES_D3_EXT_SIZE) : int(Q7D3_SIZE);

@@ -14,6 +14,7 @@
 #include "core/text.h"
 #include "objects/obj.h"
 #include "objects/objects.h"
+#include "scene/scene_local.h"
 #include "scene/trig.h"
 
 namespace {
@@ -227,6 +228,7 @@ int TriggersInit() {
   const ObjHooks hooks = {
       .trigFire = TrigFire, .trigIsFired = TrigIsFired, .trigMarkDone = TrigMarkDone};
   ObjSetHooks(&hooks);
+  SceneInstallHooks();
   return 0;
 }
 

@@ -1,7 +1,7 @@
 // The run command's first picture, read back from the window of the built binary: the quad of
 // ordwyn.q7 textured with its checker through shader1, and the arrows of the compiled-in "axis"
 // routine beside it, seen through the main camera set from the "view" resource, on the cleared
-// screen.
+// screen with the attract scene's flat pieces behind them.
 #include <signal.h>
 #include <unistd.h>
 
@@ -81,7 +81,6 @@ TEST(AppProcess, TheFirstPictureShowsTheTexturedQuadBesideTheAxes) {
   // The quad: a square of some 200 pixels a side, both checker colours on it.
   EXPECT_GT(c.light, 10000);
   EXPECT_GT(c.dark, 10000);
-  EXPECT_EQ(c.other, 0);
   auto lines = LogMessages(root.read(kLog));
   EXPECT_EQ(IndexOf(lines, std::regex("Couldn't add.*")), std::string::npos);
   EXPECT_EQ(IndexOf(lines, std::regex("LOCKUP.*")), std::string::npos);

@@ -98,7 +98,7 @@ TEST_F(Q7Test, TheScriptFunctionsComeFromTheGame) {
 TEST_F(Q7Test, TheGizmoRoutinesArePlacedByAddAndTheCameraSetByCam) {
   ASSERT_EQ(ResLoad("compiled"), 0);
   ASSERT_EQ(ObjWorldSetup(), 0);
-  ASSERT_EQ(respExecString("cam(cam2d) add(axis) add(nub) add(box) add(nosuch)"), 0);
+  ASSERT_EQ(respExecString("cam(cam2d) add(compiled.axis) add(compiled.nub) add(compiled.box) add(nosuch)"), 0);
   std::vector<ObjFunc*> funcs;
   for (N2* n = ObjGetWorldRecord()->root.next; n && n->type != N2_HEAD; n = n->next)
     if (n->type == N2_OBJ && n->sub == OBJ_FUNC) funcs.push_back(reinterpret_cast<ObjFunc*>(n));
@@ -113,9 +113,9 @@ TEST_F(Q7Test, TheGizmoRoutinesArePlacedByAddAndTheCameraSetByCam) {
   ASSERT_TRUE(cam);
   EXPECT_TRUE(cam->camFlags & CAMF_ORTHO);  // cam2d is orthographic
   std::string log = root_->read("ordwynuser/log/syslog_tz5.txt");
-  EXPECT_NE(log.find("Couldn't add box"), std::string::npos);  // only functions are placed
-  EXPECT_NE(log.find("Couldn't add nosuch"), std::string::npos);
-  EXPECT_EQ(log.find("Couldn't add axis"), std::string::npos);
+  // A plain name places whatever it matches, nothing for no match, and is never an error.
+  EXPECT_EQ(log.find("Couldn't add"), std::string::npos);
+  EXPECT_NE(ObjFindByName("nosuch", OBJ_GRP), nullptr);
 }
 
 int gShaders;

@@ -1,0 +1,202 @@
+// The scene player as a stand-in for the game's own: it reads the emitter definitions once into
+// a scratch scene, then plays the attract scene through its life (load under the tag "gs", ten
+// program loads a frame, start, its "SCENE_END" listener, end) and plays it again each time it
+// ends; not while a program named with -p runs. Until the renderer draws meshes, the game's
+// render hook also draws a flat picture of the scene: one rectangle for every visible display
+// object of the scene's level, from its geometry's bound and first colour.
+#include <GL/gl.h>
+
+#include <cstring>
+
+#include "audits/adj.h"
+#include "cmdlang/cmdlang.h"
+#include "core/sys.h"
+#include "core/wnd.h"
+#include "game/game_local.h"
+#include "objects/obj.h"
+#include "objects/payload.h"
+#include "render/shader.h"
+#include "scene/scene.h"
+
+int GameScenePlayerCount;
+int GamePlayerCount;
+
+namespace {
+
+enum { LOAD_STEPS = 10, DRAW_LEVEL = 2 };
+constexpr float kFlatDepth = -0.999f;  // eye z: just before the far plane of the flat view
+constexpr char kSceneName[] = "ordwynattract";
+constexpr char kEndKey[] = "sceneEvent.SCENE_END";
+
+struct Player {
+  Scene* emitters;  // the scratch record whose definitions every scene shares
+  Scene* scene;
+  bool stopped;     // a scene failed to load: nothing more is tried
+  bool playing;     // a scene has been loaded at least once
+};
+Player gPlayer;
+
+int PlayerCount() { return GameScenePlayerCount; }
+int Adjustment(int id) { return AdjGet(id); }
+
+int OnSceneEnd(Trigger*, TriggerEvent* ev) {
+  if (auto* s = static_cast<Scene*>(ev->data)) s->state = SCENE_END_REQUESTED;
+  return 0;
+}
+
+// The resources of the player's tag that the new scene does not name go.
+void UnloadOthers(Scene* s) {
+  N2* head = &ResGetState()->root;
+  for (N2* n = head->next; n != head; n = n->next) {
+    Res* r = reinterpret_cast<Res*>(n);
+    if (n->type != N2_RES || r->tag[0] != s->loadTag[0] || r->tag[1] != s->loadTag[1]) continue;
+    bool named = false;
+    for (DListNode* e = s->resources.first; e && !named; e = e->next) {
+      char name[SCENE_FILE_SIZE];
+      SceneLoadName(static_cast<SceneResource*>(e->data)->file, name);
+      named = ResNameMatch(name, nullptr, r->name);
+    }
+    if (!named) ResMarkUnload(r);
+  }
+  ObjSweep();
+  ResFlushUnloaded();
+}
+
+void LoadNext() {
+  Scene* s = gPlayer.scene;
+  if (gPlayer.playing) SceneEnd(s, 0, 1, 1, 1);
+  SceneFreeContents(s);
+  SceneInitRecord(s);
+  s->loadTag[0] = 'g';
+  s->loadTag[1] = 's';
+  SceneShareDefs(s, gPlayer.emitters);
+  if (SceneLoad(s, kSceneName, 0) < 0) {
+    SysLog("GameSceneLoad error: could not load scene %s\n", kSceneName);
+    gPlayer.stopped = true;
+    return;
+  }
+  gPlayer.playing = true;
+  SceneSetCurrent(s);
+  UnloadOthers(s);
+  s->autoStart = 0;
+  SceneLoadPrograms(s);
+}
+
+void Start(Scene* s) {
+  GameScenePlayerCount = GamePlayerCount;
+  SceneStart(s);
+  TrigAddListener(nullptr, 0, "SCENE_END", kEndKey, OnSceneEnd, 1, s);
+}
+
+// ---- The flat picture ---------------------------------------------------------------------------
+
+struct Bound {
+  float x, y, r;
+  const float* colour;  // rgba, or null
+};
+
+bool BoundOf(const Res* r, Bound* b) {
+  if (!r || !r->data) return false;
+  if (r->lnk.sub == RES_D2) {
+    const auto* d = static_cast<const D2Data*>(r->data);
+    *b = {d->boundCentre[0], d->boundCentre[1], d->boundRadius,
+          d->quad.colours ? d->quad.colours : d->tri.colours};
+    return true;
+  }
+  if (r->lnk.sub == RES_D3) {
+    const auto* d = static_cast<const D3Data*>(r->data);
+    *b = {d->boundCentre[0], d->boundCentre[1], d->boundRadius, nullptr};
+    return true;
+  }
+  return false;
+}
+
+void DrawDisp(const ObjDisp* d) {
+  Bound b;
+  if ((d->dispFlags & DISPF_HIDDEN) || !BoundOf(d->h.res, &b)) return;
+  float h = b.r * 0.7071f;
+  if (b.colour) glColor3f(b.colour[0], b.colour[1], b.colour[2]);
+  else glColor3f(0.9f, 0.9f, 0.9f);
+  // At the far end of the depth range: behind whatever the world lists drew.
+  glBegin(GL_QUADS);
+  glVertex3f(b.x - h, b.y - h, kFlatDepth);
+  glVertex3f(b.x + h, b.y - h, kFlatDepth);
+  glVertex3f(b.x + h, b.y + h, kFlatDepth);
+  glVertex3f(b.x - h, b.y + h, kFlatDepth);
+  glEnd();
+}
+
+void DrawList(N2* head) {
+  for (N2* n = head->next; n != head; n = n->next) {
+    if (n->type != N2_OBJ || (n->flags & (OBJF_KILLED | OBJF_INACTIVE))) continue;
+    auto* o = reinterpret_cast<Obj*>(n);
+    if (n->sub == OBJ_DISP && ObjGetLevel(o) == DRAW_LEVEL) DrawDisp(reinterpret_cast<ObjDisp*>(o));
+    if (ObjHasKids(n)) DrawList(ObjKids(n));
+  }
+}
+
+}  // namespace
+
+void GameScenePlayerInit() {
+  // A program named with -p has the stage to itself: loading a scene would end it.
+  const SysState* st = SysGetState();
+  if (st->gameParam && st->gameParamEnd > st->gameParam) gPlayer.stopped = true;
+  const SceneHooks h = {.playerCount = PlayerCount, .adjGet = Adjustment};
+  SceneSetHooks(&h);
+  if (!gPlayer.emitters && SceneCreate(&gPlayer.emitters) == 0)
+    SceneLoadEmitters(gPlayer.emitters, SCENE_EMITTER_FILE);
+  if (!gPlayer.scene) SceneCreate(&gPlayer.scene);
+}
+
+void GameScenePlayerClose() {
+  if (gPlayer.scene && SceneGetCurrent() == gPlayer.scene) SceneSetCurrent(nullptr);
+  SceneDestroy(gPlayer.scene);
+  SceneDestroy(gPlayer.emitters);
+  gPlayer = {};
+}
+
+void GameScenePlayerStep() {
+  Scene* s = gPlayer.scene;
+  if (!s || gPlayer.stopped) return;
+  switch (s->state) {
+    case SCENE_NEW:
+    case SCENE_ENDED: LoadNext(); break;
+    case SCENE_LOADING: SceneLoadStep(s, LOAD_STEPS); break;
+    case SCENE_LOADED: Start(s); break;
+    case SCENE_END_REQUESTED: SceneEnd(s, 0, 1, 1, 0); break;
+    default: break;
+  }
+}
+
+Scene* GameScenePlayerScene() { return gPlayer.scene; }
+
+void GameSceneDrawFlat(DrawState* ds) {
+  WndState* w = WndGetState();
+  ObjWorld* world = ObjGetWorldRecord();
+  if (!w->ready || !world || !world->root.next) return;
+  ShaderUse(nullptr, nullptr, ds, 0);  // fixed function, through the draw state's cache
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  float aspect = w->height > 0 ? float(w->width) / float(w->height) : 1.0f;
+  glOrtho(-4.0 * aspect, 4.0 * aspect, -4.0, 4.0, -1.0, 1.0);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_FOG);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_ALPHA_TEST);
+  DrawList(&world->root);
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopAttrib();
+}
