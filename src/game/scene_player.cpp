@@ -25,6 +25,7 @@ namespace {
 
 enum { LOAD_STEPS = 10, DRAW_LEVEL = 2 };
 constexpr float kFlatDepth = -0.999f;  // eye z: just before the far plane of the flat view
+constexpr float kDegrees = 57.29578f;
 constexpr char kSceneName[] = "ordwynattract";
 constexpr char kEndKey[] = "sceneEvent.SCENE_END";
 
@@ -126,11 +127,43 @@ void DrawDisp(const ObjDisp* d) {
   glEnd();
 }
 
+// A d3 mesh is drawn as itself, flattened onto the view: its triangles turned and moved by its
+// placement, where physics writes the pose of a body that has no vel child.
+bool DrawMesh(const ObjDisp* d) {
+  const Res* r = d->h.res;
+  if (!r || !r->data || r->lnk.sub != RES_D3) return false;
+  const auto* m = static_cast<const D3Data*>(r->data);
+  if ((m->flags & GEO_STRIP) || !m->faces || !m->positions) return false;
+  if (d->dispFlags & DISPF_HIDDEN) return true;
+  const GeoPlacement& p = m->place;
+  glPushMatrix();
+  glTranslatef(0.0f, 0.0f, kFlatDepth);
+  glScalef(1.0f, 1.0f, 0.0f);  // flat once turned: every corner at the picture's depth
+  glTranslatef(p.translation[0], p.translation[1], 0.0f);
+  glRotatef(p.angles[0] * kDegrees, 1, 0, 0);
+  glRotatef(p.angles[1] * kDegrees, 0, 1, 0);
+  glRotatef(p.angles[2] * kDegrees, 0, 0, 1);
+  glColor3f(0.9f, 0.9f, 0.9f);
+  glBegin(GL_TRIANGLES);
+  for (int f = 0; f < m->faceCount; f++)
+    for (const D3Corner& c : m->faces[f].corners) {
+      if (c.vertex < 0 || c.vertex >= m->vertexCount) continue;
+      const float* v = m->positions + 3 * c.vertex;
+      glVertex3f(v[0], v[1], v[2]);
+    }
+  glEnd();
+  glPopMatrix();
+  return true;
+}
+
 void DrawList(N2* head) {
   for (N2* n = head->next; n != head; n = n->next) {
     if (n->type != N2_OBJ || (n->flags & (OBJF_KILLED | OBJF_INACTIVE))) continue;
     auto* o = reinterpret_cast<Obj*>(n);
-    if (n->sub == OBJ_DISP && ObjGetLevel(o) == DRAW_LEVEL) DrawDisp(reinterpret_cast<ObjDisp*>(o));
+    if (n->sub == OBJ_DISP && ObjGetLevel(o) == DRAW_LEVEL) {
+      auto* d = reinterpret_cast<ObjDisp*>(o);
+      if (!DrawMesh(d)) DrawDisp(d);
+    }
     if (ObjHasKids(n)) DrawList(ObjKids(n));
   }
 }
