@@ -24,7 +24,7 @@ int GamePlayerCount;
 namespace {
 
 enum { LOAD_STEPS = 10, DRAW_LEVEL = 2 };
-constexpr float kFlatDepth = -0.999f;  // eye z: just before the far plane of the flat view
+constexpr float kFlatDepth = 0.0f;
 constexpr float kDegrees = 57.29578f;
 constexpr char kSceneName[] = "ordwynattract";
 constexpr char kEndKey[] = "sceneEvent.SCENE_END";
@@ -118,7 +118,6 @@ void DrawDisp(const ObjDisp* d) {
   float h = b.r * 0.7071f;
   if (b.colour) glColor3f(b.colour[0], b.colour[1], b.colour[2]);
   else glColor3f(0.9f, 0.9f, 0.9f);
-  // At the far end of the depth range: behind whatever the world lists drew.
   glBegin(GL_QUADS);
   glVertex3f(b.x - h, b.y - h, kFlatDepth);
   glVertex3f(b.x + h, b.y - h, kFlatDepth);
@@ -217,9 +216,7 @@ void GameSceneDrawFlat(DrawState* ds) {
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   glLoadIdentity();
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glDepthMask(GL_FALSE);
+  glDisable(GL_DEPTH_TEST);
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_LIGHTING);
   glDisable(GL_FOG);
