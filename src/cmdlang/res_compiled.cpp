@@ -76,8 +76,11 @@ const ImageData kCheckerImg = {IMG_FORMAT_RGB, IMGF_MIPMAPS, 8, 8, COMPILED_IMAG
 const ImageData k2x2Img = {IMG_FORMAT_RGBA, 0, 2, 2, COMPILED_IMAGE_IDS + 2, 0, sizeof(k2x2), 0,
                            k2x2};
 
-// The 2-D camera: orthographic, looking down -z from z = 1.
-const CamData kCam2d = {CAMDATA_ORTHO, {0, 0, 0}, {0, 0, 1}, 0.8f, 0, 0.1f, 100.0f, 0, nullptr, 0};
+// The 2-D camera: orthographic over the overlay's 136.6 screen units across (a tenth of the
+// 1366-pixel design screen, the units texts and string groups are placed in), x from the left
+// edge, centred on the design screen's middle and looking down -z past the text plane z = -100.
+const CamData kCam2d = {CAMDATA_ORTHO, {0, 0, 0}, {68.3f, 38.4f, 0}, 0.8f, 136.6f, 0.1f, 200.0f, 0,
+                        nullptr, 0};
 
 const D4Data kShdef = {0, 0, {0, 0, 0, 0, 0, 0}, nullptr};
 

@@ -213,6 +213,12 @@ int localizationLookup(const char* key, const LocRecord** record, const char** t
   return 0;
 }
 
+int localizationLookupEnglish(const char* key, const LocRecord** record) {
+  const LocRecord* eng = key ? Find(&gEnglishTable, key) : nullptr;
+  if (record) *record = eng;
+  return eng ? 0 : -1;
+}
+
 int localizationHasKey(const char* key) {
   return key && (Find(&gLangTable, key) || Find(&gEnglishTable, key)) ? 1 : 0;
 }

@@ -72,6 +72,9 @@ int localizationSelectRegion(int index);
 // *text (when given) receives the second text narrowed to bytes, or null when empty. Returns 0.
 // The record and text are static and overwritten by the next lookup.
 int localizationLookup(const char* key, const LocRecord** record, const char** text);
+// The English entry of a key: 0 with *record set, or -1 (and null) when English has no such key.
+// The reference a translation's format is checked against before it is used as a format.
+int localizationLookupEnglish(const char* key, const LocRecord** record);
 // 1 when either table holds the key, else 0.
 int localizationHasKey(const char* key);
 

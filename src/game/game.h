@@ -1,6 +1,11 @@
 // Subsystem 8, the block game: the module hooks of the chains, the unit name and the display
 // callback that runs each frame.
 #pragma once
+#include <cstdint>
+
+// The renderer's display bits GameStart sets: linear texture filtering and blended translucent
+// text among them.
+enum : uint32_t { GAME_DISPLAY_BITS = 0x220eb };
 
 struct DrawState;
 

@@ -11,6 +11,7 @@
 #include "game/game_local.h"
 #include "objects/obj.h"
 #include "objects/objects.h"
+#include "render/render.h"
 #include "objects/sm.h"
 #include "render/render.h"
 
@@ -123,6 +124,7 @@ static void LoadAudits() {
 }
 
 int GameStart() {
+  VidSetDisplayFlags(VidGetDisplayFlags() | GAME_DISPLAY_BITS);
   int rc = StartEngine();
   LoadAudits();
   if (rc < 0) return rc;

@@ -26,6 +26,7 @@ namespace {
 enum { LOAD_STEPS = 10, DRAW_LEVEL = 2 };
 constexpr float kFlatDepth = 0.0f;
 constexpr float kDegrees = 57.29578f;
+constexpr float kMeshColour[3] = {0.85f, 0.7f, 0.45f};  // d3 meshes carry no colours of their own
 constexpr char kSceneName[] = "ordwynattract";
 constexpr char kEndKey[] = "sceneEvent.SCENE_END";
 
@@ -142,7 +143,7 @@ bool DrawMesh(const ObjDisp* d) {
   glRotatef(p.angles[0] * kDegrees, 1, 0, 0);
   glRotatef(p.angles[1] * kDegrees, 0, 1, 0);
   glRotatef(p.angles[2] * kDegrees, 0, 0, 1);
-  glColor3f(0.9f, 0.9f, 0.9f);
+  glColor3f(kMeshColour[0], kMeshColour[1], kMeshColour[2]);
   glBegin(GL_TRIANGLES);
   for (int f = 0; f < m->faceCount; f++)
     for (const D3Corner& c : m->faces[f].corners) {

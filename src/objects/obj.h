@@ -302,6 +302,13 @@ struct ObjStr {
   ObjGlyph* glyphs;        // capacity records right behind the record
 };
 
+// Text panel (kind 4): a box of bitmap text over a dark quad, in pixels.
+struct ObjTxt {
+  ObjHead h;
+  const char* text;
+  int16_t x, y, width, height;
+};
+
 // Light (kind 15): placed by its transform chain, or fixed where its resource puts it.
 enum : uint32_t {
   LITF_PARTNER = 0x4,   // another light pairs with this one
@@ -939,6 +946,12 @@ struct ObjHooks {
   void (*zoneSensorUpdate)(Obj* plane);
   // Physics: a joint of the physics scene carries the object's id (non-zero).
   int (*physXObjHasJoint)(Obj* obj);
+  // Font layer: marked-up text laid out into a new text object (0, or negative with *out null),
+  // and measured in the current font (0, or non-zero with both sizes 0).
+  int (*fontCreateTextEx)(const char* text, const char* end, uint32_t flags, float scaleX,
+                          float scaleY, float x, float y, ObjStr** out);
+  int (*fontMeasureText)(const char* text, const char* end, uint32_t flags, float scaleX,
+                         float scaleY, float* outWidth, float* outHeight, int line);
 };
 enum : uint32_t {
   OBJ_RENDER_DISPLAY_OBJECTS = 0x40000,  // the executor steps and lists display objects

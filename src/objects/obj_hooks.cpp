@@ -82,6 +82,16 @@ void LeastCamCopy(int, ObjCam*) {}
 int LeastEmitterUpdate(PartEmitter*, float) { return 0; }
 void LeastZoneSensor(Obj*) {}
 int LeastHasJoint(Obj*) { return 0; }
+// No font layer: no text can be made or measured.
+int LeastCreateText(const char*, const char*, uint32_t, float, float, float, float, ObjStr** out) {
+  if (out) *out = nullptr;
+  return -1;
+}
+int LeastMeasureText(const char*, const char*, uint32_t, float, float, float* w, float* h, int) {
+  if (w) *w = 0;
+  if (h) *h = 0;
+  return -1;
+}
 
 const ObjHooks kLeast = {
     .execStringEx = LeastExecStringEx,
@@ -137,6 +147,8 @@ const ObjHooks kLeast = {
     .particleEmitterUpdate = LeastEmitterUpdate,
     .zoneSensorUpdate = LeastZoneSensor,
     .physXObjHasJoint = LeastHasJoint,
+    .fontCreateTextEx = LeastCreateText,
+    .fontMeasureText = LeastMeasureText,
 };
 
 }  // namespace
@@ -163,7 +175,8 @@ void ObjSetHooks(const ObjHooks* h) {
               &ObjHooks::sceneCountMatches, &ObjHooks::screenAspect, &ObjHooks::unprojectScreen,
               &ObjHooks::execString, &ObjHooks::runTextFrom, &ObjHooks::resPickShader,
               &ObjHooks::resCheckShaderData, &ObjHooks::camCopy, &ObjHooks::particleEmitterUpdate,
-              &ObjHooks::zoneSensorUpdate, &ObjHooks::physXObjHasJoint);
+              &ObjHooks::zoneSensorUpdate, &ObjHooks::physXObjHasJoint,
+              &ObjHooks::fontCreateTextEx, &ObjHooks::fontMeasureText);
 }
 
 const ObjHooks* ObjGetHooks() { return &gObjHooks; }

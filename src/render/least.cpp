@@ -1,22 +1,16 @@
-// Stand-in renderer parts: fonts and text lay out and draw nothing; the off-screen targets are
-// never made, so every target stays invalid and binding one binds the screen, and the bloom
-// draws nothing; the lights only switch GL's eight lights off and
-// clear the draw state's light fields.
+// Stand-in renderer parts: the off-screen targets are never made, so every target stays invalid
+// and binding one binds the screen, and the bloom draws nothing; the lights only switch GL's eight
+// lights off and clear the draw state's light fields.
 #include <GL/gl.h>
 
 #include <cstring>
 
 #include "render/render.h"
 
-int FontInit() { return 0; }
-int FontReset(int) { return 0; }
 int DrawReset(int) { return 0; }
 
 int DrawTargetsInit() { return 0; }
 void DrawBloom(DrawState*, int) {}
-
-void DrawTextObject(DrawState*, Obj*, int) {}
-void DrawTextPanel(Obj*) {}
 
 void DrawResetLights(DrawState* ds) {
   for (int k = 0; k < DRAW_LIGHT_SLOTS; k++) glDisable(GLenum(GL_LIGHT0 + k));

@@ -20,7 +20,7 @@ constexpr float kViewHeight = 8.0f;
 constexpr float kLeft = 0.0f, kRight = 3.0f;
 constexpr float kFloorTop = -3.0f;
 constexpr float kSettledTop = kFloorTop + 2.0f;  // two rows of unit boxes
-constexpr int kRowPixels = 8;  // grey pixels that make a row part of a box
+constexpr int kRowPixels = 8;  // pixels of the mesh colour that make a row part of a box
 
 int64_t NowMs() {
   timespec t;
@@ -28,9 +28,10 @@ int64_t NowMs() {
   return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-bool Grey(unsigned long p) {
+// The flat picture's colour of a d3 mesh (0.85, 0.7, 0.45).
+bool MeshColour(unsigned long p) {
   int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
-  return r >= 215 && r <= 240 && g >= 215 && g <= 240 && b >= 215 && b <= 240;
+  return r >= 205 && r <= 229 && g >= 166 && g <= 190 && b >= 103 && b <= 127;
 }
 
 // The height of the highest box row over the floor in world units, or -100 when none shows;
@@ -44,7 +45,7 @@ bool TopOfBoxes(Display* dpy, Window w, int width, int height, float* top) {
   *top = -100;
   for (int y = 0; y < floorRow && *top < -99; y++) {
     int n = 0;
-    for (int x = x0; x < x1; x++) n += Grey(XGetPixel(img, x, y));
+    for (int x = x0; x < x1; x++) n += MeshColour(XGetPixel(img, x, y));
     if (n >= kRowPixels) *top = (height / 2 - y) / unit;
   }
   XDestroyImage(img);

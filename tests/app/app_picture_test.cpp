@@ -1,7 +1,8 @@
 // The run command's first picture, read back from the window of the built binary: the quad of
 // ordwyn.q7 textured with its checker through shader1, and the arrows of the compiled-in "axis"
 // routine beside it, seen through the main camera set from the "view" resource, on the cleared
-// screen with the attract scene's flat pieces behind them.
+// screen with the attract scene's flat pieces beside them; over it the white title drawn through
+// the overlay camera.
 #include <signal.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@ using namespace apptest;
 struct Census {
   int red = 0, green = 0, blue = 0, black = 0, other = 0;
   int light = 0, dark = 0;  // the checker's two colours (230 grey, and 40 60 160) and their blends
+  int title = 0;            // greys right of the quad: the white title and its smoothed edges
   int Coloured() const { return red + green + blue; }
 };
 
@@ -29,6 +31,13 @@ Census Count(Display* dpy, Window w, int width, int height) {
   Census c;
   XImage* img = XGetImage(dpy, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
   if (!img) return c;
+  int quadRight = -1;  // the checker's dark colour never leaves the quad
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++) {
+      unsigned long p = XGetPixel(img, x, y);
+      unsigned long r = (p & img->red_mask) >> 16, g = (p & img->green_mask) >> 8, b = p & img->blue_mask;
+      if (b > r + 40 && b > g + 40 && b != 255 && x > quadRight) quadRight = x;
+    }
   for (int y = 0; y < height; y++) {
     for (int x = 0; x < width; x++) {
       unsigned long p = XGetPixel(img, x, y);
@@ -38,6 +47,7 @@ Census Count(Display* dpy, Window w, int width, int height) {
       else if (rgb == std::array<unsigned long, 3>{0, 255, 0}) c.green++;
       else if (rgb == std::array<unsigned long, 3>{0, 0, 255}) c.blue++;
       else if (rgb == std::array<unsigned long, 3>{0, 0, 0}) c.black++;
+      else if (x > quadRight && rgb[0] == rgb[1] && rgb[1] == rgb[2]) c.title++;
       else if (rgb[0] > 150 && rgb[1] > 150 && rgb[2] > 150) c.light++;
       else if (rgb[2] > rgb[0] + 40 && rgb[2] > rgb[1] + 40) c.dark++;
       else c.other++;
@@ -63,7 +73,7 @@ TEST(AppProcess, TheFirstPictureShowsTheTexturedQuadBesideTheAxes) {
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
   while (mapped && std::chrono::steady_clock::now() < until) {
     c = Count(dpy, w, width, height);
-    if (c.red > 0 && c.green > 0 && c.blue > 0 && c.light > 0) break;
+    if (c.red > 0 && c.green > 0 && c.blue > 0 && c.light > 0 && c.title > 0) break;
     usleep(100 * 1000);
   }
   // One more frame later: the same picture, complete.
@@ -81,6 +91,8 @@ TEST(AppProcess, TheFirstPictureShowsTheTexturedQuadBesideTheAxes) {
   // The quad: a square of some 200 pixels a side, both checker colours on it.
   EXPECT_GT(c.light, 10000);
   EXPECT_GT(c.dark, 10000);
+  // "QUENDLE" in ordwyn24: some 20 pixels high and 100 long.
+  EXPECT_GT(c.title, 500);
   auto lines = LogMessages(root.read(kLog));
   EXPECT_EQ(IndexOf(lines, std::regex("Couldn't add.*")), std::string::npos);
   EXPECT_EQ(IndexOf(lines, std::regex("LOCKUP.*")), std::string::npos);

@@ -151,7 +151,8 @@ TEST_F(GameStartTest, TheFirstFrameSwitchesDisplayObjectsOn) {
   EXPECT_FALSE(ObjGetHooks()->renderFlags() & OBJ_RENDER_DISPLAY_OBJECTS);
   GameDisplayFrame();
   EXPECT_TRUE(ObjGetHooks()->renderFlags() & OBJ_RENDER_DISPLAY_OBJECTS);
-  EXPECT_EQ(VidGetDisplayFlags(), VID_DISPLAY_INIT | VID_DISPLAY_OBJECTS);
+  EXPECT_EQ(VidGetDisplayFlags(), VID_DISPLAY_INIT | VID_DISPLAY_OBJECTS | GAME_DISPLAY_BITS)
+      << "the game's own display bits too";
   VidSetDisplayFlags(0);
 }
 
