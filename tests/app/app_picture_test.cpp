@@ -1,8 +1,8 @@
 // The run command's first picture, read back from the window of the built binary: the quad of
 // ordwyn.q7 textured with its checker through shader1, and the arrows of the compiled-in "axis"
 // routine beside it, seen through the main camera set from the "view" resource, on the cleared
-// screen with the attract scene's flat pieces beside them; over it the white title drawn through
-// the overlay camera.
+// screen beside the attract scene's flat pieces; over it the white title drawn through the
+// overlay camera.
 #include <signal.h>
 #include <unistd.h>
 
