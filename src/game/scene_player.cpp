@@ -6,6 +6,7 @@
 // object of the scene's level, from its geometry's bound and first colour.
 #include <GL/gl.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "audits/adj.h"
@@ -25,7 +26,6 @@ namespace {
 
 enum { LOAD_STEPS = 10, DRAW_LEVEL = 2 };
 constexpr float kFlatDepth = 0.0f;
-constexpr float kDegrees = 57.29578f;
 constexpr float kMeshColour[3] = {0.85f, 0.7f, 0.45f};  // d3 meshes carry no colours of their own
 constexpr char kSceneName[] = "ordwynattract";
 constexpr char kEndKey[] = "sceneEvent.SCENE_END";
@@ -135,24 +135,23 @@ bool DrawMesh(const ObjDisp* d) {
   const auto* m = static_cast<const D3Data*>(r->data);
   if ((m->flags & GEO_STRIP) || !m->faces || !m->positions) return false;
   if (d->dispFlags & DISPF_HIDDEN) return true;
+  // The turn Rx Ry Rz of the placement's angles, then its move; depth is dropped.
   const GeoPlacement& p = m->place;
-  glPushMatrix();
-  glTranslatef(0.0f, 0.0f, kFlatDepth);
-  glScalef(1.0f, 1.0f, 0.0f);  // flat once turned: every corner at the picture's depth
-  glTranslatef(p.translation[0], p.translation[1], 0.0f);
-  glRotatef(p.angles[0] * kDegrees, 1, 0, 0);
-  glRotatef(p.angles[1] * kDegrees, 0, 1, 0);
-  glRotatef(p.angles[2] * kDegrees, 0, 0, 1);
+  float cx = std::cos(p.angles[0]), sx = std::sin(p.angles[0]), cy = std::cos(p.angles[1]);
+  float sy = std::sin(p.angles[1]), cz = std::cos(p.angles[2]), sz = std::sin(p.angles[2]);
+  const float row0[3] = {cy * cz, -cy * sz, sy};
+  const float row1[3] = {sx * sy * cz + cx * sz, -sx * sy * sz + cx * cz, -sx * cy};
   glColor3f(kMeshColour[0], kMeshColour[1], kMeshColour[2]);
   glBegin(GL_TRIANGLES);
   for (int f = 0; f < m->faceCount; f++)
     for (const D3Corner& c : m->faces[f].corners) {
       if (c.vertex < 0 || c.vertex >= m->vertexCount) continue;
       const float* v = m->positions + 3 * c.vertex;
-      glVertex3f(v[0], v[1], v[2]);
+      float x = row0[0] * v[0] + row0[1] * v[1] + row0[2] * v[2] + p.translation[0];
+      float y = row1[0] * v[0] + row1[1] * v[1] + row1[2] * v[2] + p.translation[1];
+      glVertex3f(x, y, kFlatDepth);
     }
   glEnd();
-  glPopMatrix();
   return true;
 }
 

@@ -16,8 +16,8 @@ using namespace apptest;
 
 // The flat picture's view: 8 units high, as wide as the window's aspect gives.
 constexpr float kViewHeight = 8.0f;
-// The columns over the boxes (x from -0.1 to 3.1) and inside the floor, clear of other pieces.
-constexpr float kLeft = 0.0f, kRight = 3.0f;
+// The columns over the boxes (x from 0.9 to 4.1) and inside the floor, clear of other pieces.
+constexpr float kLeft = 1.0f, kRight = 4.0f;
 constexpr float kFloorTop = -3.0f;
 constexpr float kSettledTop = kFloorTop + 2.0f;  // two rows of unit boxes
 constexpr int kRowPixels = 8;  // pixels of the mesh colour that make a row part of a box
