@@ -6,6 +6,7 @@
 // object of the scene's level, from its geometry's bound and first colour.
 #include <GL/gl.h>
 
+#include <cmath>
 #include <cstring>
 
 #include "audits/adj.h"
@@ -25,6 +26,7 @@ namespace {
 
 enum { LOAD_STEPS = 10, DRAW_LEVEL = 2 };
 constexpr float kFlatDepth = 0.0f;
+constexpr float kMeshColour[3] = {0.85f, 0.7f, 0.45f};  // d3 meshes carry no colours of their own
 constexpr char kSceneName[] = "ordwynattract";
 constexpr char kEndKey[] = "sceneEvent.SCENE_END";
 
@@ -125,11 +127,42 @@ void DrawDisp(const ObjDisp* d) {
   glEnd();
 }
 
+// A d3 mesh is drawn as itself, flattened onto the view: its triangles turned and moved by its
+// placement, where physics writes the pose of a body that has no vel child.
+bool DrawMesh(const ObjDisp* d) {
+  const Res* r = d->h.res;
+  if (!r || !r->data || r->lnk.sub != RES_D3) return false;
+  const auto* m = static_cast<const D3Data*>(r->data);
+  if ((m->flags & GEO_STRIP) || !m->faces || !m->positions) return false;
+  if (d->dispFlags & DISPF_HIDDEN) return true;
+  // The turn Rx Ry Rz of the placement's angles, then its move; depth is dropped.
+  const GeoPlacement& p = m->place;
+  float cx = std::cos(p.angles[0]), sx = std::sin(p.angles[0]), cy = std::cos(p.angles[1]);
+  float sy = std::sin(p.angles[1]), cz = std::cos(p.angles[2]), sz = std::sin(p.angles[2]);
+  const float row0[3] = {cy * cz, -cy * sz, sy};
+  const float row1[3] = {sx * sy * cz + cx * sz, -sx * sy * sz + cx * cz, -sx * cy};
+  glColor3f(kMeshColour[0], kMeshColour[1], kMeshColour[2]);
+  glBegin(GL_TRIANGLES);
+  for (int f = 0; f < m->faceCount; f++)
+    for (const D3Corner& c : m->faces[f].corners) {
+      if (c.vertex < 0 || c.vertex >= m->vertexCount) continue;
+      const float* v = m->positions + 3 * c.vertex;
+      float x = row0[0] * v[0] + row0[1] * v[1] + row0[2] * v[2] + p.translation[0];
+      float y = row1[0] * v[0] + row1[1] * v[1] + row1[2] * v[2] + p.translation[1];
+      glVertex3f(x, y, kFlatDepth);
+    }
+  glEnd();
+  return true;
+}
+
 void DrawList(N2* head) {
   for (N2* n = head->next; n != head; n = n->next) {
     if (n->type != N2_OBJ || (n->flags & (OBJF_KILLED | OBJF_INACTIVE))) continue;
     auto* o = reinterpret_cast<Obj*>(n);
-    if (n->sub == OBJ_DISP && ObjGetLevel(o) == DRAW_LEVEL) DrawDisp(reinterpret_cast<ObjDisp*>(o));
+    if (n->sub == OBJ_DISP && ObjGetLevel(o) == DRAW_LEVEL) {
+      auto* d = reinterpret_cast<ObjDisp*>(o);
+      if (!DrawMesh(d)) DrawDisp(d);
+    }
     if (ObjHasKids(n)) DrawList(ObjKids(n));
   }
 }

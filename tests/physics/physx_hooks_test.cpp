@@ -1,5 +1,6 @@
 // The object layer reaches physics through its hooks once the world is made: dynamic bodies,
 // groups, joints that never break, and physjoint objects freed or left without joint.
+#include "cmdlang/res.h"
 #include "cmdlang/resp.h"
 #include "objects/util.h"
 #include "physx_fixture.h"
@@ -26,6 +27,56 @@ TEST_F(PhysXHooksTest, TheCreateWordsPhysicsReachesTheWorld) {
   EXPECT_GE(respGetHooks()->physAddDynamic(box, 100.0f), 0);
   Frame();
   EXPECT_NE(Actor(box), nullptr);
+}
+
+// Placing a mesh whose extension block asks for physics builds its actor in the world: a
+// static floor, and a body of the block's density and material that falls onto it and writes
+// its pose into its own geometry.
+TEST_F(PhysXHooksTest, PlacedMeshesGetTheActorsAndMaterialOfTheirPhysicsBlock) {
+  ASSERT_EQ(ResInit(), 0);
+  ASSERT_EQ(ResTreeInit(0), 0);
+  ASSERT_EQ(ObjWorldSetup(), 0);
+  struct Piece {
+    const char* name;
+    std::vector<float> corners;
+    float at[3];
+    GeoPhysics phys;
+  } pieces[] = {
+      {"floor", BoxTriangles(3, 0.5f, 3), {0, -0.5f, 0}, {GEO_PHYS_STATIC, 0, 0.6f, 0.5f, 0.1f}},
+      {"crate", BoxTriangles(0.5f, 0.5f, 0.5f), {0, 2, 0}, {GEO_PHYS_DYNAMIC, 100, 0.7f, 0.6f, 0.2f}},
+  };
+  Res* group = nullptr;
+  ASSERT_EQ(ResAlloc(&group, RES_GROUP, sizeof(Res), RESA_KIDS, "yard"), 0);
+  std::vector<D3Data*> geometry;
+  for (Piece& p : pieces) {
+    Res* g = Geometry(p.corners, GEO_EXTRA_BLOCK, p.at);
+    D3Data* d = static_cast<D3Data*>(g->data);
+    d->phys = p.phys;
+    geometry.push_back(d);
+    Res* r = nullptr;
+    ASSERT_EQ(ResAlloc(&r, RES_D3, sizeof(Res), RESA_NO_LINK, p.name), 0);
+    NodeListAppend(ResKids(group), &r->lnk);
+    r->data = d;
+  }
+  ASSERT_EQ(ResAddByName("yard", 0, 1, 0, nullptr), 0);
+  Obj* floor = ObjFindByName("floor", OBJ_DISP);
+  Obj* crate = ObjFindByName("crate", OBJ_DISP);
+  ASSERT_NE(Actor(floor), nullptr);
+  EXPECT_FALSE(SdkActorIsDynamic(Actor(floor)));
+  Frames(3);  // the body was queued
+  SdkActor* a = Actor(crate);
+  ASSERT_NE(a, nullptr);
+  EXPECT_TRUE(SdkActorIsDynamic(a));
+  EXPECT_NEAR(SdkActorMass(a), 100.0f, 0.5f);
+  const SdkMaterial* m = SdkSceneMaterial(PhysXGetScene(), SdkShapeMaterial(SdkActorShape(a)));
+  ASSERT_NE(m, nullptr);
+  EXPECT_FLOAT_EQ(SdkMaterialRestitution(m), 0.2f);
+  EXPECT_FLOAT_EQ(SdkMaterialStaticFriction(m), 0.7f);
+  EXPECT_FLOAT_EQ(SdkMaterialDynamicFriction(m), 0.6f);
+  Frames(180);
+  EXPECT_NEAR(geometry[1]->place.translation[1], 0.5f, 0.05f);  // resting on the floor's top
+  EXPECT_FLOAT_EQ(geometry[0]->place.translation[1], -0.5f);
+  ResTreeClose();
 }
 
 TEST_F(PhysXHooksTest, AJointAskedNeverToBreakIsUnbreakableAndGoesWithItsObject) {

@@ -5,6 +5,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -25,6 +26,7 @@ namespace {
 
 const std::string kTool = QUENDLE_TEST_BINARY_DIR "/tools/q7tool/q7tool";
 const std::string kOrdwyn = QUENDLE_TEST_DATA_ROOT "/q7/ordwyndata/hd_pc/ordwyn.q7";
+const std::string kAttract = QUENDLE_TEST_DATA_ROOT "/q7/ordwyndata/hd_pc/ordwynattract.q7";
 
 int RunTool(std::vector<std::string> args) {
   args.insert(args.begin(), kTool);
@@ -56,6 +58,7 @@ TEST(Q7Description, ErrorsNameTheLine) {
       {"# nothing\n", "no chunk"},
       {"chunk wave\n  fov 1\n", "line 2: \"fov\" outside a record"},
       {"chunk wave\nsk s\n joint only three\n", "line 3: \"joint\" is no key of sk"},
+      {"chunk wave\nd3 box\n physics dynamic 100\n", "line 3: \"physics\" is no key of d3"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.text);
@@ -184,6 +187,52 @@ TEST(Q7DataTree, OrdwynHoldsTheViewTheQuadAndItsImage) {
   EXPECT_EQ(root.read("ordwynuser/log/syslog_tz5.txt").find("LOCKUP"), std::string::npos)
       << root.read("ordwynuser/log/syslog_tz5.txt");
   ResSetCompiledRoutine("axis", nullptr);
+  NBLoadInit();
+  ResTreeClose();
+  ObjClose();
+}
+
+// The attract scene's pieces, loaded by the engine: a static floor and five unit boxes, each a
+// record of its own (a body without a vel child writes its pose into its geometry), listed as
+// triangles rather than strips, dynamic with density 100 by their physics block.
+TEST(Q7DataTree, TheAttractPiecesHoldAStaticFloorAndFiveBoxesThatFall) {
+  std::string bytes = qtest::ReadFile(kAttract);
+  ASSERT_FALSE(bytes.empty());
+  qtest::TempRoot root;
+  root.write("q7/ordwyndata/hd_pc/ordwynattract.q7", bytes);
+  ProcInit();
+  ASSERT_EQ(ObjWorldReset(0), 0);
+  ASSERT_EQ(ResInit(), 0);
+  ASSERT_EQ(ResTreeInit(0), 0);
+  ASSERT_EQ(DrawInit(), 0);
+  NBLoadInit();
+  EXPECT_EQ(respExecString("load(ordwynattract)"), 0);
+  struct Piece {
+    const char* name;
+    int kind;
+    float density;
+  } pieces[] = {{"floor", GEO_PHYS_STATIC, 0},   {"box1", GEO_PHYS_DYNAMIC, 100},
+                {"box2", GEO_PHYS_DYNAMIC, 100}, {"box3", GEO_PHYS_DYNAMIC, 100},
+                {"box4", GEO_PHYS_DYNAMIC, 100}, {"box5", GEO_PHYS_DYNAMIC, 100}};
+  std::vector<const D3Data*> seen;
+  for (const Piece& p : pieces) {
+    SCOPED_TRACE(p.name);
+    Res* r = ResFind(nullptr, p.name, RES_D3, nullptr);
+    ASSERT_NE(r, nullptr);
+    const auto* d = static_cast<const D3Data*>(r->data);
+    EXPECT_EQ(d->flags & (GEO_EXTRA_MASK | GEO_STRIP), GEO_EXTRA_BLOCK);
+    EXPECT_EQ(d->phys.kind, p.kind);
+    EXPECT_EQ(d->phys.density, p.density);
+    EXPECT_GT(d->phys.staticFriction, 0);
+    EXPECT_EQ(d->faceCount * 3, d->vertexCount);  // triangles' corners in turn
+    for (const D3Data* other : seen) EXPECT_NE(other, d);
+    seen.push_back(d);
+    if (p.kind != GEO_PHYS_DYNAMIC) continue;
+    float lo = 1e9f, hi = -1e9f;
+    for (int i = 0; i < d->vertexCount; i++)
+      lo = std::min(lo, d->positions[3 * i]), hi = std::max(hi, d->positions[3 * i]);
+    EXPECT_FLOAT_EQ(hi - lo, 1.0f);
+  }
   NBLoadInit();
   ResTreeClose();
   ObjClose();

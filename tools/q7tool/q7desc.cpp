@@ -135,6 +135,29 @@ bool Fill(Builder& b, const Line& l, bool checker) {
   return true;
 }
 
+// "physics <kind> <density> <static friction> <dynamic friction> <restitution>": the kind a word
+// of kPhysKinds or a number; the extension block carries it.
+const std::map<std::string, int32_t> kPhysKinds = {
+    {"none", GEO_PHYS_NONE},
+    {"static", GEO_PHYS_STATIC},
+    {"dynamic", GEO_PHYS_DYNAMIC},
+    {"parts", GEO_PHYS_STATIC_PARTS},
+};
+
+bool Physics(Builder& b, const Line& l) {
+  if (l.words.size() != 6) return false;
+  bool d3 = b.rec.type == RES_D3;
+  PhysSpec& p = d3 ? b.d3.phys : b.d2.phys;
+  auto k = kPhysKinds.find(l.words[1]);
+  p.kind = k != kPhysKinds.end() ? k->second : int32_t(I(l.words[1]));
+  p.density = F(l.words[2]);
+  p.staticFriction = F(l.words[3]);
+  p.dynamicFriction = F(l.words[4]);
+  p.restitution = F(l.words[5]);
+  (d3 ? b.d3.ext : b.d2.ext) = true;
+  return true;
+}
+
 bool Placement(Builder& b, const Line& l) {
   const std::string& k = l.words[0];
   float* t = b.rec.type == RES_D3 ? b.d3.translation : b.d2.translation;
@@ -148,6 +171,7 @@ bool Placement(Builder& b, const Line& l) {
     for (int i = 0; i < 4; i++) bound[i] = F(l.words[1 + i]);
     return true;
   }
+  if (k == "physics") return Physics(b, l);
   return false;
 }
 

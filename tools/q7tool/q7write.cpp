@@ -67,6 +67,14 @@ namespace {
 void RefFloats(Blob& b, size_t at, const std::vector<float>& v) {
   if (!v.empty()) b.Point(at, FloatsBlob(v));
 }
+void PutPhysics(Blob& b, size_t x, const PhysSpec& p) {
+  b.Put32(x + Q7X_PHYS_KIND, uint32_t(p.kind));
+  b.PutF(x + Q7X_PHYS_DENSITY, p.density);
+  b.PutF(x + Q7X_PHYS_STATIC_FRICTION, p.staticFriction);
+  b.PutF(x + Q7X_PHYS_DYNAMIC_FRICTION, p.dynamicFriction);
+  b.PutF(x + Q7X_PHYS_RESTITUTION, p.restitution);
+}
+
 void RefText(Blob& b, size_t at, const std::string& text) {
   if (!text.empty()) b.Point(at, TextBlob(text));
 }
@@ -123,6 +131,7 @@ Blob D2Payload(const D2Spec& s) {
     RefFloats(b, x + Q7X_ATTR_DATA, s.genericData);
     if (!s.components.empty()) b.Point(x + Q7X_ATTR_KINDS, Ints(s.components));
     b.PutF(x + Q7X_SHININESS, s.shininess);
+    PutPhysics(b, x, s.phys);
   }
   return b;
 }
@@ -169,6 +178,7 @@ Blob D3Payload(const D3Spec& s) {
     RefFloats(b, x + Q7X_ATTR_DATA, s.vectorData);
     if (!s.vectorFlags.empty()) b.Point(x + Q7X_ATTR_KINDS, Ints(s.vectorFlags));
     b.PutF(x + Q7X_SHININESS, s.shininess);
+    PutPhysics(b, x, s.phys);
   }
   return b;
 }

@@ -61,6 +61,13 @@ std::vector<uint8_t> Write(const File& file);
 bool Parse(const std::string& text, File* out, std::string* error);
 
 // Payload builders shared by the description reader and the tests.
+
+// What placement asks of physics for a mesh (GEO_PHYS_*), kept in the extension block.
+struct PhysSpec {
+  int32_t kind = 0;
+  float density = 0, staticFriction = 0, dynamicFriction = 0, restitution = 0;
+};
+
 struct D2Prim {
   std::vector<float> positions, colours, texCoords, normals;
 };
@@ -82,6 +89,7 @@ struct D2Spec {
   std::vector<float> genericData;
   std::vector<uint32_t> components;
   float shininess = 0;
+  PhysSpec phys;
 };
 Blob D2Payload(const D2Spec& s);
 
@@ -107,6 +115,7 @@ struct D3Spec {
   std::vector<uint32_t> vectorFlags;
   std::vector<float> vectorData;
   float shininess = 0;
+  PhysSpec phys;
 };
 Blob D3Payload(const D3Spec& s);
 
