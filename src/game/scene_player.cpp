@@ -2,8 +2,8 @@
 // a scratch scene, then plays the attract scene through its life (load under the tag "gs", ten
 // program loads a frame, start, its "SCENE_END" listener, end) and plays it again each time it
 // ends; not while a program named with -p runs. Until the renderer draws meshes, the game's
-// render hook also draws a flat picture of the scene: one rectangle for every visible display
-// object of the scene's level, from its geometry's bound and first colour.
+// render hook also draws a flat picture of the scene behind the world: one rectangle for every
+// visible display object of the scene's level, from its geometry's bound and first colour.
 #include <GL/gl.h>
 
 #include <cmath>
@@ -25,7 +25,9 @@ int GamePlayerCount;
 namespace {
 
 enum { LOAD_STEPS = 10, DRAW_LEVEL = 2 };
-constexpr float kFlatDepth = 0.0f;
+// Just in front of the cleared far plane: the flat picture shows only where the world drew
+// nothing, so that its pieces never cover what the world draws.
+constexpr float kFlatDepth = -0.999f;
 constexpr float kMeshColour[3] = {0.85f, 0.7f, 0.45f};  // d3 meshes carry no colours of their own
 constexpr char kSceneName[] = "ordwynattract";
 constexpr char kEndKey[] = "sceneEvent.SCENE_END";
@@ -216,7 +218,9 @@ void GameSceneDrawFlat(DrawState* ds) {
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   glLoadIdentity();
-  glDisable(GL_DEPTH_TEST);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_FALSE);
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_LIGHTING);
   glDisable(GL_FOG);
