@@ -195,7 +195,7 @@ TEST(Q7DataTree, OrdwynHoldsTheViewTheQuadAndItsImage) {
 // The attract scene's pieces, loaded by the engine: a static floor and five unit boxes, each a
 // record of its own (a body without a vel child writes its pose into its geometry), listed as
 // triangles rather than strips, dynamic with density 100 by their physics block.
-TEST(Q7DataTree, TheAttractPiecesHoldAStaticFloorAndFiveBoxesThatFall) {
+TEST(Q7DataTree, TheAttractPiecesHoldTheirLightsAStaticFloorAndFiveBoxesThatFall) {
   std::string bytes = qtest::ReadFile(kAttract);
   ASSERT_FALSE(bytes.empty());
   qtest::TempRoot root;
@@ -207,6 +207,16 @@ TEST(Q7DataTree, TheAttractPiecesHoldAStaticFloorAndFiveBoxesThatFall) {
   ASSERT_EQ(DrawInit(), 0);
   NBLoadInit();
   EXPECT_EQ(respExecString("load(ordwynattract)"), 0);
+  // The scene's own lights: starting it takes every other light away.
+  Res* fill = ResFind(nullptr, "fill", RES_LIGHT, nullptr);
+  Res* sun = ResFind(nullptr, "sun", RES_LIGHT, nullptr);
+  ASSERT_NE(fill, nullptr);
+  ASSERT_NE(sun, nullptr);
+  EXPECT_EQ(static_cast<const LightData*>(fill->data)->type, DRAW_LIGHT_AMBIENT);
+  const auto* s = static_cast<const LightData*>(sun->data);
+  EXPECT_EQ(s->type, DRAW_LIGHT_DIRECTIONAL);
+  EXPECT_LT(s->direction[1], 0);  // from above
+  EXPECT_GT(s->intensity, 1);
   struct Piece {
     const char* name;
     int kind;
