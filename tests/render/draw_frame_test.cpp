@@ -6,7 +6,6 @@
 // After gtest: Xlib defines macros (None, Bool) that clash with its templates.
 #include <GL/gl.h>
 #include <X11/Xlib.h>
-#include <dlfcn.h>
 
 #include <array>
 #include <chrono>
@@ -28,30 +27,13 @@
 #include "render/gl_shim.h"
 #include "render/render.h"
 #include "render/shader.h"
+#include "gl_window.h"
 #include "support/testroot.h"
 
 namespace {
 
 constexpr int kWidth = 640, kHeight = 480;
 const char* const kLog = "ordwynuser/log/syslog_tz5.txt";
-
-bool DisplayUp() {
-  const char* name = getenv("DISPLAY");
-  if (!name || !name[0]) return false;
-  Display* d = XOpenDisplay(name);
-  if (!d) return false;
-  XCloseDisplay(d);
-  return true;
-}
-
-// Mesa's driver held loaded, so that its lifetime allocations are suppressed by module name.
-void PinGlDriver() {
-  static bool pinned = false;
-  if (pinned) return;
-  pinned = true;
-  for (const char* lib : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "swrast_dri.so"})
-    if (dlopen(lib, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE)) return;
-}
 
 using Rgb = std::array<int, 3>;
 const Rgb kBlack = {0, 0, 0}, kRed = {255, 0, 0}, kGreen = {0, 255, 0}, kBlue = {0, 0, 255};
@@ -142,8 +124,8 @@ class DrawFrameGl : public ::testing::Test {
   qtest::TempRoot root;
   Program programs[2] = {};
   void SetUp() override {
-    if (!DisplayUp()) GTEST_SKIP() << "no X display (run the tests under Xvfb)";
-    PinGlDriver();
+    if (!qtest::GlDisplayUp()) GTEST_SKIP() << "no X display (run the tests under Xvfb)";
+    qtest::GlPinDriver();
     memset(SysGetState(), 0, sizeof(SysState));
     glshim::Reset();
     gCalls.clear();

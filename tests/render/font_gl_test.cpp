@@ -6,8 +6,6 @@
 #include <GL/gl.h>
 #include <X11/Xlib.h>
 
-#include <dlfcn.h>
-
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +13,7 @@
 
 #include "core/core.h"
 #include "font_fixture.h"
+#include "gl_window.h"
 #include "render/bitmap_text.h"
 #include "render/draw_state.h"
 #include "cmdlang/res.h"
@@ -25,23 +24,6 @@ namespace {
 
 constexpr int kW = 320, kH = 240;
 constexpr uint32_t kDisplayBlend = 0x40;  // the display flag of blended translucent text
-
-bool DisplayUp() {
-  const char* name = getenv("DISPLAY");
-  if (!name || !name[0]) return false;
-  Display* d = XOpenDisplay(name);
-  if (!d) return false;
-  XCloseDisplay(d);
-  return true;
-}
-
-void PinGlDriver() {
-  static bool pinned = false;
-  if (pinned) return;
-  pinned = true;
-  for (const char* lib : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "swrast_dri.so"})
-    if (dlopen(lib, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE)) return;
-}
 
 using Rgb = std::array<int, 3>;
 
@@ -57,8 +39,8 @@ class FontGl : public FontTest {
  protected:
   qtest::XLock xlock;
   void SetUp() override {
-    if (!DisplayUp()) GTEST_SKIP() << "no X display (run the tests under Xvfb)";
-    PinGlDriver();
+    if (!qtest::GlDisplayUp()) GTEST_SKIP() << "no X display (run the tests under Xvfb)";
+    qtest::GlPinDriver();
     FontTest::SetUp();
     memset(SysGetState(), 0, sizeof(SysState));
     FbInit();

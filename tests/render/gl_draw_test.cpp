@@ -7,8 +7,6 @@
 #include <GL/gl.h>
 #include <X11/Xlib.h>
 
-#include <dlfcn.h>
-
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -18,29 +16,12 @@
 #include "objects/disp.h"
 #include "objects/objects.h"
 #include "support/payload_fixture.h"
+#include "gl_window.h"
 #include "support/testroot.h"
 
 namespace {
 
 constexpr int kWidth = 320, kHeight = 240;
-
-bool DisplayUp() {
-  const char* name = getenv("DISPLAY");
-  if (!name || !name[0]) return false;
-  Display* d = XOpenDisplay(name);
-  if (!d) return false;
-  XCloseDisplay(d);
-  return true;
-}
-
-// Mesa's driver held loaded, so that its lifetime allocations are suppressed by module name.
-void PinGlDriver() {
-  static bool pinned = false;
-  if (pinned) return;
-  pinned = true;
-  for (const char* lib : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "swrast_dri.so"})
-    if (dlopen(lib, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE)) return;
-}
 
 using Rgb = std::array<int, 3>;
 
@@ -84,8 +65,8 @@ class GlDraw : public ::testing::Test {
   qtest::TempRoot root;
   qtest::PayloadFixture pay;
   void SetUp() override {
-    if (!DisplayUp()) GTEST_SKIP() << "no X display (run the tests under Xvfb)";
-    PinGlDriver();
+    if (!qtest::GlDisplayUp()) GTEST_SKIP() << "no X display (run the tests under Xvfb)";
+    qtest::GlPinDriver();
     memset(SysGetState(), 0, sizeof(SysState));
     FbInit();
     WndInit();

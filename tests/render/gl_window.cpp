@@ -20,14 +20,17 @@ bool GlDisplayUp() {
   return true;
 }
 
+void GlPinDriver() {
+  static bool pinned = false;
+  if (pinned) return;
+  pinned = true;
+  for (const char* lib : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "swrast_dri.so"})
+    if (dlopen(lib, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE)) return;
+}
+
 bool GlOpenWindow(int width, int height) {
   if (!GlDisplayUp()) return false;
-  static bool pinned = false;
-  if (!pinned) {
-    pinned = true;
-    for (const char* lib : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "swrast_dri.so"})
-      if (dlopen(lib, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE)) break;
-  }
+  GlPinDriver();
   memset(SysGetState(), 0, sizeof(SysState));
   FbInit();
   WndInit();

@@ -10,6 +10,8 @@ namespace qtest {
 
 // True when an X display answers.
 bool GlDisplayUp();
+// Holds Mesa's driver loaded, so that its lifetime allocations are suppressed by module name.
+void GlPinDriver();
 // Opens the window (width x height) once the display is up, with Mesa's driver held loaded so
 // that its lifetime allocations are suppressed by module name. False when there is no display.
 bool GlOpenWindow(int width, int height);

@@ -9,8 +9,6 @@
 #include <GL/glext.h>
 #include <X11/Xlib.h>
 
-#include <dlfcn.h>
-
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -34,29 +32,13 @@
 #include "render/res_fixup.h"
 #include "render/shader.h"
 #include "render/shader_gl.h"
+#include "gl_window.h"
 #include "support/testroot.h"
 
 namespace {
 
 constexpr int kWidth = 64, kHeight = 64;
 constexpr int kTolerance = 4;  // 8-bit levels
-
-bool DisplayUp() {
-  const char* name = getenv("DISPLAY");
-  if (!name || !name[0]) return false;
-  Display* d = XOpenDisplay(name);
-  if (!d) return false;
-  XCloseDisplay(d);
-  return true;
-}
-
-void PinGlDriver() {
-  static bool pinned = false;
-  if (pinned) return;
-  pinned = true;
-  for (const char* lib : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "swrast_dri.so"})
-    if (dlopen(lib, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE)) return;
-}
 
 using Rgb = std::array<float, 3>;
 
@@ -96,8 +78,8 @@ class ShaderGlTest : public ::testing::Test {
   std::vector<GLuint> textures;
 
   void SetUp() override {
-    if (!DisplayUp()) GTEST_SKIP() << "no X display (run the tests under Xvfb)";
-    PinGlDriver();
+    if (!qtest::GlDisplayUp()) GTEST_SKIP() << "no X display (run the tests under Xvfb)";
+    qtest::GlPinDriver();
     memset(SysGetState(), 0, sizeof(SysState));
     FbInit();
     WndInit();

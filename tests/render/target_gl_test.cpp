@@ -6,7 +6,6 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <X11/Xlib.h>
-#include <dlfcn.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -24,6 +23,7 @@
 #include "objects/objects.h"
 #include "render/render.h"
 #include "render/shader.h"
+#include "gl_window.h"
 #include "support/testroot.h"
 
 namespace {
@@ -31,23 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 constexpr int kWidth = 640, kHeight = 480;
 const char* const kLog = "ordwynuser/log/syslog_tz5.txt";
-
-bool DisplayUp() {
-  const char* name = getenv("DISPLAY");
-  if (!name || !name[0]) return false;
-  Display* d = XOpenDisplay(name);
-  if (!d) return false;
-  XCloseDisplay(d);
-  return true;
-}
-
-void PinGlDriver() {
-  static bool pinned = false;
-  if (pinned) return;
-  pinned = true;
-  for (const char* lib : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "swrast_dri.so"})
-    if (dlopen(lib, RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE)) return;
-}
 
 GLint Attachment(GLenum point, GLenum what) {
   GLint v = 0;
@@ -84,8 +67,8 @@ class TargetGl : public ::testing::Test {
   DrawState ds = {};
 
   void SetUp() override {
-    if (!DisplayUp()) GTEST_SKIP() << "no X display (run the tests under Xvfb)";
-    PinGlDriver();
+    if (!qtest::GlDisplayUp()) GTEST_SKIP() << "no X display (run the tests under Xvfb)";
+    qtest::GlPinDriver();
     memset(SysGetState(), 0, sizeof(SysState));
     // The programs come from the built data tree.
     fs::path data = fs::path(QUENDLE_TEST_DATA_ROOT) / "q7" / "ordwyndata";
