@@ -24,6 +24,7 @@ struct SysState {
   char encDir[256];            // enciphered resources
   char logDir[256];            // system log
   char modemId[20];            // modem identity text
+  uint8_t flags;               // system flags the input module sets (cabinet/inp.h)
 };
 
 SysState* SysGetState();

@@ -69,6 +69,8 @@ int WndSetSwapInterval(int interval);  // 0 accepted, negative when refused or m
 typedef int (*WndEventFn)(int code, const void* data);
 void WndSetEventHook(WndEventFn fn);
 #define WND_EVENT_JOY_AXES 73
+#define WND_EVENT_KEY_DOWN 66  // the key's text
+#define WND_EVENT_KEY_UP 67
 
 // Joystick device.
 int WndJoyOpen();

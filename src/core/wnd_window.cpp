@@ -40,6 +40,21 @@ void WndPostHeldKey() {
 
 static void WndReshape(int width, int height) { glViewport(0, 0, width, height); }
 
+// Shift, control and alt ride on the event code as 0x100, 0x200 and 0x400.
+static int WndModifierBits() {
+  int m = glutGetModifiers();
+  return ((m & GLUT_ACTIVE_SHIFT) ? 0x100 : 0) | ((m & GLUT_ACTIVE_CTRL) ? 0x200 : 0) |
+         ((m & GLUT_ACTIVE_ALT) ? 0x400 : 0);
+}
+
+// A key's press and release go to the input layer as the key's text.
+static void WndKey(unsigned char key, int code) {
+  char text[2] = {char(key), 0};
+  WndPostEvent(code | WndModifierBits(), text);
+}
+static void WndKeyDown(unsigned char key, int, int) { WndKey(key, WND_EVENT_KEY_DOWN); }
+static void WndKeyUp(unsigned char key, int, int) { WndKey(key, WND_EVENT_KEY_UP); }
+
 // The display GLUT will use: DISPLAY when set, else display 0.0 of this machine. It is opened
 // once here because freeglut ends the process inside glutInit when it cannot reach it.
 static const char* WndDisplayName() {
@@ -112,6 +127,10 @@ int WndOpen(int width, int height, int fullScreen) {
   glutSetWindow(id);
   glutSetCursor(GLUT_CURSOR_NONE);
   glutReshapeFunc(WndReshape);
+  // A held key is one press: a coin key held down inserts one coin.
+  glutIgnoreKeyRepeat(1);
+  glutKeyboardFunc(WndKeyDown);
+  glutKeyboardUpFunc(WndKeyUp);
   g_wnd.ready = 1;
   return 0;
 }

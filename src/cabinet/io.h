@@ -1,0 +1,28 @@
+// The I/O board glue: connects the USB I/O board, samples it once a frame, sets its lamps and
+// pays tickets in batches the board's 10-bit counter can hold, counting each ticket as paid when
+// the board reports it.
+#pragma once
+#include <cstdint>
+
+enum { IO_TICKET_BATCH_MAX = 1023, IO_LAMPS = 16 };
+
+int IoConnect();
+int IoDisconnect();
+int IoIsConnected();
+int IoSample();
+int IoSetLamp(int lamp, int level);
+// Sets dispenser 0 or 1 to pay n tickets (the first batch goes to the board, the rest is
+// carried); 0 when the board took it and reports no fault, else -1 (the batch stays queued).
+int IoDispenseTickets(int dispenser, int n);
+// Adds n tickets to what the dispenser still has to pay.
+int IoAddTickets(int dispenser, int n);
+int IoTicketStatus(int dispenser);  // the dispenser's status bits; bit 0 empty or jammed
+// The board's dispenser reports: type 1 the tickets it still has to pay, type 2 status bits.
+int IoTicketCallback(int object, int type, int value);
+int IoTicketsPending();  // of the current batch
+int IoTicketsCarried();  // for later batches
+
+// The stand-in board: connected, no inputs, each dispenser paying one ticket per 100 ms of game
+// time as a falling count.
+enum { IO_STANDIN_PAY_MS = 100 };
+int IoStandinBoardCount(int dispenser);
