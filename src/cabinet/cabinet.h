@@ -1,15 +1,12 @@
 // Subsystem 9, cabinet hardware: the module hooks of the chains, the lamps, the coin queue and
 // the input events.
 #pragma once
+#include "cabinet/cab.h"
 #include "cabinet/inp.h"
 
 int IntInit();
-int GunInit();
-int CabInit();
 int CoinQueueInit();
 int IoStart(int arg);
-int GunClose();
-int CabClose();
 int IoClose();
 int LampAllOff();
 #define LAMP_SEQ_DEFAULT 0
