@@ -2,10 +2,10 @@
 // the input events.
 #pragma once
 #include "cabinet/cab.h"
+#include "cabinet/coinq.h"
 #include "cabinet/inp.h"
 
 int IntInit();
-int CoinQueueInit();
 int IoStart(int arg);
 int IoClose();
 int LampAllOff();

@@ -116,9 +116,16 @@ int InpPostSpots(int player, const void* a, const void* b);
 int InpJammaCallback(int kind, intptr_t a1, intptr_t a2, intptr_t a3, intptr_t a4, intptr_t a5,
                      intptr_t a6);
 
-// Upward calls of the cabinet layer; the online services fill them.
+// Upward calls of the cabinet layer; the online services fill them. The least: presses are not
+// stamped, the time text is stamped here, pay records go nowhere.
+struct CurrencyRecord;
 struct CabHooks {
   void (*hwDataMarkEvent)(int activity);
+  // Stamps the current UTC time ("%Y-%m-%d %H:%M:%S") into the shared time text of the pay
+  // records and returns that text.
+  const char* (*netStampNowUtc)();
+  int (*netSubmitPayInfo)(const char* timeText, int kind, float money,
+                          const CurrencyRecord* currency, int extra);
 };
 void CabSetHooks(const CabHooks* hooks);
 const CabHooks* CabGetHooks();

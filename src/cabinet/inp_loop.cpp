@@ -1,5 +1,6 @@
 // The input module's start-up, per-frame poll, control operations and the JAMMA board's reports.
 #include <cstring>
+#include <ctime>
 
 #include "audits/aud_counters.h"
 #include "audits/aud_hooks.h"
@@ -11,11 +12,25 @@
 #include "core/hooks.h"
 #include "core/sys.h"
 
-static const CabHooks kCabDefaults = {.hwDataMarkEvent = nullptr};
+static const char* CabStampNowUtc() {
+  static char text[32];
+  struct tm tm;
+  if (SysTimeNow(&tm, SYS_TIME_UTC) < 0) return text;
+  SysTimeFormat(&tm, text, sizeof(text), "%Y-%m-%d %H:%M:%S");
+  return text;
+}
+static int CabNoPayInfo(const char*, int, float, const CurrencyRecord*, int) { return 0; }
+
+static const CabHooks kCabDefaults = {
+    .hwDataMarkEvent = nullptr,
+    .netStampNowUtc = CabStampNowUtc,
+    .netSubmitPayInfo = CabNoPayInfo,
+};
 static CabHooks g_cabHooks = kCabDefaults;
 
 void CabSetHooks(const CabHooks* hooks) {
-  HookInstall(g_cabHooks, kCabDefaults, hooks, &CabHooks::hwDataMarkEvent);
+  HookInstall(g_cabHooks, kCabDefaults, hooks, &CabHooks::hwDataMarkEvent,
+              &CabHooks::netStampNowUtc, &CabHooks::netSubmitPayInfo);
 }
 const CabHooks* CabGetHooks() { return &g_cabHooks; }
 

@@ -1,10 +1,9 @@
-// Stand-in cabinet hardware: no coin queue or lamps; every init, reset and close
+// Stand-in cabinet hardware: no lamps; every init, reset and close
 // succeeds, and the input module, the stations and the I/O glue are their own.
 #include "cabinet/cabinet.h"
 #include "core/core.h"
 
 int IntInit() { return 0; }
-int CoinQueueInit() { return 0; }
 int IoStart(int) { return 0; }
 int IoClose() { return 0; }
 int LampAllOff() { return 0; }
