@@ -116,7 +116,7 @@ void AppInstallHooks() {
 
 void AppLampsDefault() {
   LampAllOff();
-  LampSeqStart(LAMP_SEQ_DEFAULT, -1);
+  LampSeqStart(LampDefaultSequence(), -1);
 }
 
 static void SetIfEmpty(char* setting, size_t size, const char* value) {

@@ -4,11 +4,9 @@
 #include "cabinet/cab.h"
 #include "cabinet/coinq.h"
 #include "cabinet/inp.h"
+#include "cabinet/io.h"
+#include "cabinet/lamp.h"
 
 int IntInit();
 int IoStart(int arg);
 int IoClose();
-int LampAllOff();
-#define LAMP_SEQ_DEFAULT 0
-// Starts a lamp sequence; a repeat count of -1 repeats it forever.
-int LampSeqStart(int sequence, int repeat);

@@ -11,6 +11,7 @@ int IoDisconnect();
 int IoIsConnected();
 int IoSample();
 int IoSetLamp(int lamp, int level);
+int IoSetOutput(int output, int value);  // on/off outputs 0 and 1
 // Sets dispenser 0 or 1 to pay n tickets (the first batch goes to the board, the rest is
 // carried); 0 when the board took it and reports no fault, else -1 (the batch stays queued).
 int IoDispenseTickets(int dispenser, int n);
@@ -26,3 +27,5 @@ int IoTicketsCarried();  // for later batches
 // time as a falling count.
 enum { IO_STANDIN_PAY_MS = 100 };
 int IoStandinBoardCount(int dispenser);
+int IoStandinLamp(int lamp);
+int IoStandinOutput(int output);

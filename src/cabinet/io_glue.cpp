@@ -39,6 +39,12 @@ int IoSetLamp(int lamp, int level) {
   return 0;
 }
 
+int IoSetOutput(int output, int value) {
+  if (output < 0 || output > 1) return -1;
+  IoBoardSetOutput(output, value);
+  return 0;
+}
+
 static int IoSendBatch(int dispenser, int total) {
   int batch = std::min(total, int(IO_TICKET_BATCH_MAX));
   g_io.carry = total - batch;

@@ -11,6 +11,7 @@ static struct {
   int count[2];
   uint64_t lastPay[2];
   int lamps[IO_LAMPS];
+  int outputs[2];
 } g_board;
 
 static int BoardIndex(int object) {
@@ -25,6 +26,7 @@ int IoBoardConnect() {
 }
 void IoBoardDisconnect() {}
 void IoBoardSetLamp(int lamp, int level) { g_board.lamps[lamp] = level; }
+void IoBoardSetOutput(int output, int value) { g_board.outputs[output] = value; }
 
 int IoBoardSetTickets(int object, int n) {
   int i = BoardIndex(object);
@@ -57,3 +59,5 @@ void IoBoardStep() {
 }
 
 int IoStandinBoardCount(int dispenser) { return g_board.count[dispenser ? 1 : 0]; }
+int IoStandinLamp(int lamp) { return (lamp >= 0 && lamp < IO_LAMPS) ? g_board.lamps[lamp] : 0; }
+int IoStandinOutput(int output) { return g_board.outputs[output ? 1 : 0]; }

@@ -1,4 +1,4 @@
-// Stand-in cabinet hardware: no lamps; every init, reset and close
+// Stand-in cabinet hardware: every init, reset and close
 // succeeds, and the input module, the stations and the I/O glue are their own.
 #include "cabinet/cabinet.h"
 #include "core/core.h"
@@ -6,5 +6,3 @@
 int IntInit() { return 0; }
 int IoStart(int) { return 0; }
 int IoClose() { return 0; }
-int LampAllOff() { return 0; }
-int LampSeqStart(int, int) { return 0; }
