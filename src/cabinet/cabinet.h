@@ -7,6 +7,3 @@
 #include "cabinet/io.h"
 #include "cabinet/lamp.h"
 
-int IntInit();
-int IoStart(int arg);
-int IoClose();

@@ -11,7 +11,6 @@ int IoDisconnect();
 int IoIsConnected();
 int IoSample();
 int IoSetLamp(int lamp, int level);
-int IoSetOutput(int output, int value);  // on/off outputs 0 and 1
 // Sets dispenser 0 or 1 to pay n tickets (the first batch goes to the board, the rest is
 // carried); 0 when the board took it and reports no fault, else -1 (the batch stays queued).
 int IoDispenseTickets(int dispenser, int n);
@@ -23,9 +22,30 @@ int IoTicketCallback(int object, int type, int value);
 int IoTicketsPending();  // of the current batch
 int IoTicketsCarried();  // for later batches
 
+int IoSetOutput(int output, int value);  // on/off outputs 0..7
+int IoAddCoinMeter(int meter, int pulses);
+int IoSendCommand(int value);
+int IoEnableKeepAlive(int on);
+int IoStart(int arg);
+int IoClose();
+int IoGetAnalog(int* v19, int* v20, int* v21, int* v22);
+int IoGetBoardVersion();
+int IoGetLibraryVersion();
+// A switch object's transition count as the board reports it (the switch callback).
+int IoSwitchReport(int object, int value);
+int IntInit();
+int IntSetHandler(int slot, void (*handler)());
+enum { IO_FAULT_BAD_SLOT = 1126, IO_FAULT_NO_HANDLERS = 1127, IO_FAULT_NO_HANDLERS2 = 1128 };
+
+// The game's out-of-tickets watch, called each sample with dispenser 1's status; the game installs
+// it (the cabinet layer sits above the game's flow, which owns the states).
+typedef void (*IoGameFlowFn)(int dispenser1Status);
+void IoSetGameFlow(IoGameFlowFn fn);
+
 // The stand-in board: connected, no inputs, each dispenser paying one ticket per 100 ms of game
 // time as a falling count.
 enum { IO_STANDIN_PAY_MS = 100 };
 int IoStandinBoardCount(int dispenser);
 int IoStandinLamp(int lamp);
 int IoStandinOutput(int output);
+int IoStandinMeter(int meter);

@@ -1,82 +1,174 @@
-// The ticket side of the I/O board glue, over the stand-in board below it.
+// The I/O board glue: the board's objects become input events, ticket accounting and joystick
+// values; once a frame it samples the board, runs its events, sends the outputs, watches the
+// reset bit and keeps the board alive. Payouts go out in batches the board's 10-bit count holds.
 #include <algorithm>
+#include <cstring>
 
 #include "audits/adj.h"
 #include "audits/aud_counters.h"
+#include "cabinet/dnio.h"
+#include "cabinet/inp.h"
 #include "cabinet/io.h"
-#include "cabinet/io_local.h"
+#include "core/sys.h"
+
+enum { IO_KEEP_ALIVE_FRAMES = 300, IO_KEEP_ALIVE_COMMAND = 3, IO_LIBRARY_VERSION = 6 };
 
 static struct {
   int connected;
+  int analog[4];       // inputs 19..22
+  int lastCount[64];   // -1 = none consumed yet
   int pending;
   int carry;
+  int keepAlive;
+  int keepAliveOn;
+  int version;
+  IoGameFlowFn gameFlow;
 } g_io;
 
-static int IoObject(int dispenser) { return dispenser ? IO_OBJ_DISPENSER2 : IO_OBJ_DISPENSER1; }
+struct IoObjectRow {
+  int object;
+  DNIO_Callback callback;
+  int pressCode, releaseCode;
+};
+
+static int IoSwitchCallback(int object, int type, int value);
+static int IoAnalogCallback(int object, int type, int value);
+
+static const IoObjectRow kObjects[] = {
+    {0, IoSwitchCallback, 48, 49},  {1, IoSwitchCallback, 50, 51}, {7, IoSwitchCallback, 38, 39},
+    {8, IoSwitchCallback, 46, 47},  {3, IoSwitchCallback, 52, 53}, {5, IoSwitchCallback, 54, 55},
+    {6, IoSwitchCallback, 56, 57},  {4, IoSwitchCallback, 60, 61}, {2, IoSwitchCallback, 58, 59},
+    {29, nullptr, 0, 0},            {30, nullptr, 0, 0},           {33, IoTicketCallback, 0, 0},
+    {34, IoTicketCallback, 0, 0},   {36, nullptr, 0, 0},           {37, nullptr, 0, 0},
+    {38, nullptr, 0, 0},            {39, nullptr, 0, 0},           {40, nullptr, 0, 0},
+    {41, nullptr, 0, 0},            {42, nullptr, 0, 0},           {43, nullptr, 0, 0},
+    {44, nullptr, 0, 0},            {45, nullptr, 0, 0},           {46, nullptr, 0, 0},
+    {47, nullptr, 0, 0},            {48, nullptr, 0, 0},           {49, nullptr, 0, 0},
+    {50, nullptr, 0, 0},            {51, nullptr, 0, 0},           {52, nullptr, 0, 0},
+    {53, nullptr, 0, 0},            {54, nullptr, 0, 0},           {55, nullptr, 0, 0},
+    {56, nullptr, 0, 0},            {57, nullptr, 0, 0},           {58, nullptr, 0, 0},
+    {59, nullptr, 0, 0},            {23, nullptr, 0, 0},           {24, nullptr, 0, 0},
+    {27, nullptr, 0, 0},
+};
+static const int kAnalogEnabled[4] = {1, 1, 1, 1};
+
+int IntInit() { return 0; }
+int IntSetHandler(int slot, void (*)()) {
+  if (slot < 0 || slot > 18) {
+    SysLockup(IO_FAULT_BAD_SLOT);
+    return -1;
+  }
+  // Interrupt handlers are not supported on this board.
+  SysLockup(IO_FAULT_NO_HANDLERS);
+  SysLockup(IO_FAULT_NO_HANDLERS2);
+  return -2;
+}
 
 int IoConnect() {
-  if (IoBoardConnect() != 0) {
+  if (DNIO_Init() != 0 || DNIO_Connect() != 0) {
     g_io.connected = 0;
     return -1;
   }
   g_io.connected = 1;
+  memset(g_io.analog, 0, sizeof(g_io.analog));
+  for (int& c : g_io.lastCount) c = -1;
+  for (const IoObjectRow& row : kObjects) DNIO_SetCallback(row.object, row.callback);
+  for (int i = 0; i < 4; i++) {
+    if (kAnalogEnabled[i]) {
+      DNIO_SetCallback(19 + i, IoAnalogCallback);
+      DNIO_SetAnalogMode(19 + i, 1, 1);
+    } else {
+      DNIO_SetAnalogMode(19 + i, 1, 0);
+    }
+  }
+  DNIO_SetTicketMode(1);
   g_io.pending = 0;
   g_io.carry = 0;
+  g_io.keepAlive = IO_KEEP_ALIVE_FRAMES;
+  g_io.keepAliveOn = 1;
   return 0;
 }
 
 int IoDisconnect() {
-  IoBoardDisconnect();
+  if (g_io.connected) DNIO_Disconnect();
   g_io.connected = 0;
   return 0;
 }
 
+int IoStart(int) { return 0; }
+int IoClose() { return 0; }
 int IoIsConnected() { return g_io.connected; }
+void IoSetGameFlow(IoGameFlowFn fn) { g_io.gameFlow = fn; }
+
+int IoGetAnalog(int* v19, int* v20, int* v21, int* v22) {
+  int* out[4] = {v19, v20, v21, v22};
+  for (int i = 0; i < 4; i++)
+    if (out[i]) *out[i] = g_io.analog[i];
+  return 0;
+}
+int IoGetBoardVersion() { return g_io.version & 0xFFFF; }
+int IoGetLibraryVersion() { return IO_LIBRARY_VERSION; }
+
+int IoTicketStatus(int dispenser) {
+  return DNIO_GetTicketStatus(dispenser ? DNIO_OBJ_DISPENSER2 : DNIO_OBJ_DISPENSER1);
+}
 
 int IoSetLamp(int lamp, int level) {
   if (lamp < 0 || lamp >= IO_LAMPS) return -1;
-  IoBoardSetLamp(lamp, level);
+  DNIO_SetLamp(DNIO_OBJ_LAMP0 + lamp, level);
   return 0;
 }
-
 int IoSetOutput(int output, int value) {
-  if (output < 0 || output > 1) return -1;
-  IoBoardSetOutput(output, value);
+  if (output < 0 || output > 7) return -1;
+  DNIO_SetOutput(DNIO_OBJ_OUTPUT0 + output, value);
+  return 0;
+}
+int IoAddCoinMeter(int meter, int pulses) {
+  if (meter < 0 || meter > 1) return -1;
+  DNIO_AddCoinMeter(DNIO_OBJ_COIN_METER1 + meter, pulses);
+  return 0;
+}
+int IoSendCommand(int value) {
+  DNIO_SendCommand(value);
+  return 0;
+}
+int IoEnableKeepAlive(int on) {
+  g_io.keepAliveOn = on ? 1 : 0;
   return 0;
 }
 
-static int IoSendBatch(int dispenser, int total) {
+static int DispenserObject(int dispenser) {
+  return dispenser ? DNIO_OBJ_DISPENSER2 : DNIO_OBJ_DISPENSER1;
+}
+
+static int SendBatch(int dispenser, int total) {
   int batch = std::min(total, int(IO_TICKET_BATCH_MAX));
   g_io.carry = total - batch;
-  int rc = IoBoardSetTickets(IoObject(dispenser), batch);
+  int rc = DNIO_SetTickets(DispenserObject(dispenser), batch);
   g_io.pending = batch;
   return (rc == 0 && IoTicketStatus(dispenser) == 0) ? 0 : -1;
 }
 
 int IoDispenseTickets(int dispenser, int n) {
   if (dispenser < 0 || dispenser > 1) return -1;
-  return IoSendBatch(dispenser, std::max(n, 0));
+  return SendBatch(dispenser, std::max(n, 0));
 }
 
 int IoAddTickets(int dispenser, int n) {
   if (dispenser < 0 || dispenser > 1) return -1;
-  return IoSendBatch(dispenser, std::max(n, 0) + g_io.pending);
-}
-
-int IoTicketStatus(int dispenser) {
-  return IoBoardTicketStatus(dispenser ? IO_OBJ_DISPENSER2 : IO_OBJ_DISPENSER1);
+  return SendBatch(dispenser, std::max(n, 0) + g_io.pending);
 }
 
 int IoTicketsPending() { return g_io.pending; }
 int IoTicketsCarried() { return g_io.carry; }
 
 int IoTicketCallback(int object, int type, int value) {
-  if (object != IO_OBJ_DISPENSER1 && object != IO_OBJ_DISPENSER2) return -1;
-  if (type == 2) {
+  if (object != DNIO_OBJ_DISPENSER1 && object != DNIO_OBJ_DISPENSER2) return -1;
+  if (type == DNIO_EV_STATUS) {
     if (value & 1) AudSetTicketError(1);
     return 0;
   }
-  if (type != 1) return 0;
+  if (type != DNIO_EV_TICKETS_LEFT) return 0;
   if (value < g_io.pending) {
     g_io.pending -= 1;
     AudAddTicketsOwed(-AdjGet(ADJ_TICKET_MULTIPLIER));
@@ -85,18 +177,61 @@ int IoTicketCallback(int object, int type, int value) {
   }
   if (value == 0) {
     if (g_io.pending != 0) {
-      IoBoardAddTickets(object, g_io.pending);
+      DNIO_AddTickets(object, g_io.pending);
     } else if (g_io.carry != 0) {
       int carry = g_io.carry;
       g_io.carry = 0;
-      IoDispenseTickets(object - IO_OBJ_DISPENSER1, carry);
+      IoDispenseTickets(object - DNIO_OBJ_DISPENSER1, carry);
     }
   }
   return 0;
 }
 
-int IoSample() {
-  if (!g_io.connected) return 0;
-  IoBoardStep();
+static const IoObjectRow* FindRow(int object) {
+  for (const IoObjectRow& row : kObjects)
+    if (row.object == object) return &row;
+  return nullptr;
+}
+
+// A burst of transitions between two reports posts each of them in order; the first report after
+// connecting posts at most one.
+static int IoSwitchCallback(int object, int type, int value) {
+  if (type != DNIO_EV_COUNT) return -1;
+  const IoObjectRow* row = FindRow(object);
+  if (!row) return -1;
+  int& last = g_io.lastCount[object];
+  int start = last >= 0 ? last : value - 1;
+  for (int c = start; c < value; c++) InpPostEvent((c & 1) ? row->releaseCode : row->pressCode, nullptr);
+  last = value;
   return 0;
 }
+
+static int IoAnalogCallback(int object, int type, int value) {
+  if (object < 19 || object > 22 || type != DNIO_EV_COUNT) return -1;
+  g_io.analog[object - 19] = value;
+  return 0;
+}
+
+int IoSample() {
+  if (!g_io.connected) return 0;
+  DNIO_SampleInput();
+  DNIO_DispatchEvents();
+  DNIO_SendOutputs();
+  if (DNIO_GetBoardStatus() & 1) {
+    AudCountIoReset();
+    DNIO_AckReset();
+  }
+  if (g_io.gameFlow) g_io.gameFlow(IoTicketStatus(1));
+  if (g_io.keepAliveOn) {
+    if (g_io.keepAlive == 0) {
+      g_io.keepAlive = IO_KEEP_ALIVE_FRAMES;
+      DNIO_SendCommand(IO_KEEP_ALIVE_COMMAND);
+    } else {
+      g_io.keepAlive--;
+    }
+  }
+  g_io.version = DNIO_GetValue(DNIO_OBJ_VERSION);
+  return 0;
+}
+
+int IoSwitchReport(int object, int value) { return IoSwitchCallback(object, DNIO_EV_COUNT, value); }

@@ -8,6 +8,7 @@
 #include "audits/audits.h"
 #include "audits/aud_counters.h"
 #include "audits/aud_hooks.h"
+#include "cabinet/inp.h"
 #include "cabinet/io.h"
 #include "core/clock.h"
 #include "support/testroot.h"
@@ -81,6 +82,28 @@ TEST_F(IoTest, AddingDuringABatchRaisesTheBoardCount) {
   EXPECT_EQ(IoDispenseTickets(2, 1), -1);
   EXPECT_EQ(IoTicketCallback(35, 1, 0), -1);
   EXPECT_EQ(IoSetLamp(16, 1), -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(IoTest, SwitchBurstsPostEveryTransitionInOrder) {
+  InpReset(0);
+  IoSwitchReport(0, 4);  // the first report after connecting: at most one event
+  EXPECT_EQ(InpGetState()->sw[INP_SW_COIN1], 2);  // count 3 was a release
+  IoSwitchReport(0, 7);  // 4, 5, 6: press, release, press
+  EXPECT_EQ(InpGetState()->sw[INP_SW_COIN1], 5);
+  EXPECT_EQ(IoSwitchReport(9, 1), -1);  // not a switch object
+}
+
+TEST_F(IoTest, CoinMetersAndOutputs) {
+  EXPECT_EQ(IoAddCoinMeter(0, 3), 0);
+  EXPECT_EQ(IoAddCoinMeter(2, 3), -1);
+  EXPECT_EQ(IoStandinMeter(0), 3);
+  EXPECT_EQ(IoSetOutput(7, 1), 0);
+  EXPECT_EQ(IoStandinOutput(7), 1);
+  EXPECT_EQ(IoSetOutput(8, 1), -1);
 }
 
 }  // namespace
