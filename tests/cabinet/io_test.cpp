@@ -45,10 +45,10 @@ class IoTest : public ::testing::Test {
     AudSetHooks(nullptr);
     SysClockSetSource(nullptr);
   }
-  // Game time passes in frames of 4 ms; the glue samples the board each frame.
+  // Game time passes in frames of 20 ms; the glue samples the board each frame.
   static void Run(int ms) {
-    for (int t = 0; t < ms; t += 4) {
-      g_nowUs += 4000;
+    for (int t = 0; t < ms; t += 20) {
+      g_nowUs += 20000;
       IoSample();
     }
   }
@@ -62,7 +62,7 @@ TEST_F(IoTest, OwedTicketsArePaidInBatchesAtTheMultiple) {
   EXPECT_EQ(IoDispenseTickets(0, 1250), 0);
   EXPECT_EQ(IoTicketsPending(), 1023);
   EXPECT_EQ(IoTicketsCarried(), 227);
-  Run(96);
+  Run(80);
   EXPECT_EQ(IoTicketsPending(), 1023);  // the first ticket needs a whole period
   Run(1023 * 100);
   EXPECT_EQ(IoTicketsCarried(), 0);
