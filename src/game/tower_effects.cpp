@@ -42,17 +42,17 @@ void GameZoneChange(int zone) {
   GameEventToNamed("tile*", ev);
   GameProgEvent("gamecamprog", ev);
   GameSetZone((uint32_t)zone, 1);
-  GamePlay().lampZoneFlash(zone >= ZONE_TOP ? -1 : kZoneFlashRepeat);
+  GameField().lampZoneFlash(zone >= ZONE_TOP ? -1 : kZoneFlashRepeat);
 }
 
 void GameLandingSound(int height) {
-  if (GamePlay().cabMode() != GAME_CAB_GAME) return;
+  if (GameField().cabMode() != GAME_CAB_GAME) return;
   if (height < 1 || height >= kLandingHeights || height % 3 == 0) return;
   if (gLandingPlayed[height]) return;
   gLandingPlayed[height] = 1;
   char name[32];
   snprintf(name, sizeof name, "RAND_land_%d", height);
-  GamePlay().sndPlayVol(name, 255);
+  GameField().sndPlayVol(name, 255);
 }
 
 void GameLandingSoundsClear() {

@@ -15,7 +15,7 @@ int gLocalState;
 
 int DefGameState() { return gLocalState; }
 void DefSetState(int s) { gLocalState = s; }
-int DefIsOver() { return GamePlay().gameState() >= 2 && GamePlay().gameState() <= 6; }
+int DefIsOver() { return GameField().gameState() >= 2 && GameField().gameState() <= 6; }
 int DefZero() { return 0; }
 uint32_t DefClock() { return GameClockMs; }
 int DefSnd(const char*, int) { return 0; }
@@ -25,7 +25,7 @@ void DefTicketValue(uint32_t) {}
 void DefFrame() {}
 void DefKillText(const char*) {}
 
-const GamePlayHooks kDefaults = {
+const GameFieldHooks kDefaults = {
     .gameState = DefGameState,
     .setState = DefSetState,
     .isOver = DefIsOver,
@@ -40,21 +40,21 @@ const GamePlayHooks kDefaults = {
     .showZoneFrame = DefFrame,
     .killTextGroup = DefKillText,
 };
-GamePlayHooks gHooks = kDefaults;
+GameFieldHooks gHooks = kDefaults;
 
 uint32_t ZoneOf(uint32_t z) { return z < ZONE_COUNT ? z : (uint32_t)ZONE_FALLBACK; }
 
 }  // namespace
 
-void GamePlaySetHooks(const GamePlayHooks* hooks) {
-  HookInstall(gHooks, kDefaults, hooks, &GamePlayHooks::gameState, &GamePlayHooks::setState,
-              &GamePlayHooks::isOver, &GamePlayHooks::cabMode, &GamePlayHooks::clockMs,
-              &GamePlayHooks::attractPass, &GamePlayHooks::payoutLevel, &GamePlayHooks::sndPlayVol,
-              &GamePlayHooks::lampZoneFlash, &GamePlayHooks::showZonePrize,
-              &GamePlayHooks::showTicketValue, &GamePlayHooks::showZoneFrame,
-              &GamePlayHooks::killTextGroup);
+void GameFieldSetHooks(const GameFieldHooks* hooks) {
+  HookInstall(gHooks, kDefaults, hooks, &GameFieldHooks::gameState, &GameFieldHooks::setState,
+              &GameFieldHooks::isOver, &GameFieldHooks::cabMode, &GameFieldHooks::clockMs,
+              &GameFieldHooks::attractPass, &GameFieldHooks::payoutLevel, &GameFieldHooks::sndPlayVol,
+              &GameFieldHooks::lampZoneFlash, &GameFieldHooks::showZonePrize,
+              &GameFieldHooks::showTicketValue, &GameFieldHooks::showZoneFrame,
+              &GameFieldHooks::killTextGroup);
 }
-const GamePlayHooks* GamePlayGetHooks() { return &gHooks; }
+const GameFieldHooks* GameFieldGetHooks() { return &gHooks; }
 
 void GameLoadZoneRow() {
   GameZone.zone = ZoneOf(GameZone.zone);
@@ -65,7 +65,7 @@ int GameSetZone(uint32_t z, int keepPrev) {
   uint32_t set = ZoneOf(z);
   GameZone.prevZone = keepPrev ? GameZone.zone : set;
   GameZone.zone = set;
-  if (z < ZONE_COUNT && GamePlay().cabMode() == GAME_CAB_GAME && GamePlay().gameState() != GAME_STATE_NONE)
+  if (z < ZONE_COUNT && GameField().cabMode() == GAME_CAB_GAME && GameField().gameState() != GAME_STATE_NONE)
     GameZone.ticketsWon = GameZoneTicketValue((int)set);
   return (int)set;
 }
@@ -84,13 +84,13 @@ uint32_t GameZoneTicketValue(int z) {
 
 int GameZoneCheck(uint32_t height) {
   if (height > GameZone.maxHeight) GameZone.maxHeight = height;
-  if (GamePlay().isOver()) return 0;
+  if (GameField().isOver()) return 0;
   uint32_t z = 0;
   while (z < ZONE_HEIGHTS && height >= GameZoneHeights[z]) z++;
   if (GameZone.zone >= z) return 0;
   GameZoneChange((int)z);
   if (z == ZONE_TOP) {
-    GamePlay().setState(GAME_STATE_WON);
+    GameField().setState(GAME_STATE_WON);
     GameEventToNamed("cube*", "still");
     GameProgEvent("gamecubedrop", "quit");
   }

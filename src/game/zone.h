@@ -55,7 +55,7 @@ void GameZoneInstallHooks();
 // What the playfield asks of the game frame and the cabinet. Until the game installs its own,
 // each does the least: a local game state (state 2 to 6 over), cabinet mode 0, the objects'
 // game clock, pass counter 0, payout level 0, no sound, no lamps, no screens.
-struct GamePlayHooks {
+struct GameFieldHooks {
   int (*gameState)();
   void (*setState)(int state);
   int (*isOver)();
@@ -73,9 +73,9 @@ struct GamePlayHooks {
   void (*showZoneFrame)();
   void (*killTextGroup)(const char* name);
 };
-void GamePlaySetHooks(const GamePlayHooks* hooks);
-const GamePlayHooks* GamePlayGetHooks();
-inline const GamePlayHooks& GamePlay() { return *GamePlayGetHooks(); }
+void GameFieldSetHooks(const GameFieldHooks* hooks);
+const GameFieldHooks* GameFieldGetHooks();
+inline const GameFieldHooks& GameField() { return *GameFieldGetHooks(); }
 
 enum {
   GAME_STATE_NONE = 0, GAME_STATE_RUNNING = 1, GAME_STATE_WON = 3, GAME_STATE_STRUCK = 5,
