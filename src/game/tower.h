@@ -109,6 +109,7 @@ int GameCreateTiles(const char* program, int plainTiles);
 
 // ---- Events, sounds, effects ----
 void GameZoneChange(int zone);
+const char* GameZoneEventName(int zone);  // "zone_zero", "zone_one", "zone_win" (3), else "zone_two"
 void GameLandingSound(int height);
 void GameLandingSoundsClear();
 int GameEventToNamed(const char* pattern, const char* event);

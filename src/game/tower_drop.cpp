@@ -53,7 +53,7 @@ struct Side {
 Side SideRange(float room, float other, float minW, float maxW, bool right) {
   Side s = {true, minW, maxW};
   if (maxW <= room) return s;
-  s.usable = right ? room <= other : other < room;
+  s.usable = right ? other <= room : other < room;
   if (minW <= room) {
     s.max = room > (room / maxW) * maxW ? room : (room / maxW) * maxW;
   } else {

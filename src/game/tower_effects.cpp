@@ -20,7 +20,9 @@ constexpr float kParticleSpeed = 0.008f;
 
 uint8_t gLandingPlayed[kLandingHeights];
 
-const char* ZoneEvent(int zone) {
+}  // namespace
+
+const char* GameZoneEventName(int zone) {
   switch (zone) {
     case 0: return "zone_zero";
     case 1: return "zone_one";
@@ -28,6 +30,8 @@ const char* ZoneEvent(int zone) {
     default: return "zone_two";
   }
 }
+
+namespace {
 
 void SendEvent(Obj* obj, void* event) { ObjDoEventActions(obj, static_cast<const char*>(event), nullptr); }
 
@@ -38,7 +42,7 @@ void FlashDone(Proc*) { GameStackTune.winFlash = 0; }
 }  // namespace
 
 void GameZoneChange(int zone) {
-  const char* ev = ZoneEvent(zone);
+  const char* ev = GameZoneEventName(zone);
   GameEventToNamed("tile*", ev);
   GameProgEvent("gamecamprog", ev);
   GameSetZone((uint32_t)zone, 1);
