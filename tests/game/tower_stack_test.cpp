@@ -1,6 +1,7 @@
 // The tower on the real physics layer: blocks dropped on the base join it by joints and raise
 // its height; a tipped or sunk block leaves with the blocks on it while they all stay in the
 // world; a block at rest stays whatever the sign of its orientation quaternion.
+#include "core/mem.h"
 #include "game/tower.h"
 #include "game/zone.h"
 #include "objects/control.h"
@@ -127,6 +128,27 @@ TEST_F(TowerStack, BrokenJointReleasesTheNode) {
   GameStackWalk(&GameStackRoot, 0);
   EXPECT_EQ(NodeOf(blocks[0]), nullptr);
   EXPECT_EQ(GameStackRoot.height, 1);
+}
+
+int SceneJoints() {
+  static int n;
+  n = 0;
+  PhysXForEachJoint([](SdkJoint*) { n++; });
+  return n;
+}
+
+TEST_F(TowerStack, FourthBlockOnABlockStaysLoose) {
+  Build(1);
+  GameStackNode* n = NodeOf(blocks[0]);
+  for (GameStackNode*& kid : n->kids) {  // three blocks already on it (gone from the world)
+    kid = static_cast<GameStackNode*>(MemAllocZero(sizeof(GameStackNode)));
+    kid->blockId = 99999, kid->parent = n, kid->height = kid->count = 1;
+  }
+  ASSERT_EQ(SceneJoints(), 1);
+  Obj* loose = Drop();
+  EXPECT_EQ(NodeOf(loose), nullptr);
+  EXPECT_EQ(SceneJoints(), 1);  // each contact's new joint was released
+  EXPECT_EQ(ObjFindById(loose->oid), loose);
 }
 
 }  // namespace
