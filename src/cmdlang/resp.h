@@ -276,7 +276,9 @@ void respWordsReset();  // cfg, flags, key macros, shadow back to zero
 
 struct RespHooks {
   // Block game.
-  int (*gameClockOp)(int op, int value);
+  // Op RESP_CLOCK_SET sets the game clock to value; RESP_CLOCK_GET writes it through the
+  // uint32_t pointer value. 0.
+  int (*gameClockOp)(int op, intptr_t value);
   uint32_t (*getFrameFlags)();
   void (*setFrameFlags)(uint32_t flags);
   // Cabinet: gun speed of player n.

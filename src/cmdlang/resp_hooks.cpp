@@ -8,9 +8,10 @@ namespace {
 uint32_t gFrameFlags;  // the display callback's pause bits until the game keeps its own
 int gFrameClockMs;
 
-int LeastClockOp(int op, int value) {
-  if (op == RESP_CLOCK_SET) gFrameClockMs = value;
-  return op == RESP_CLOCK_GET ? gFrameClockMs : 0;
+int LeastClockOp(int op, intptr_t value) {
+  if (op == RESP_CLOCK_SET) gFrameClockMs = int(value);
+  if (op == RESP_CLOCK_GET && value) *reinterpret_cast<uint32_t*>(value) = uint32_t(gFrameClockMs);
+  return 0;
 }
 uint32_t LeastGetFrameFlags() { return gFrameFlags; }
 void LeastSetFrameFlags(uint32_t f) { gFrameFlags = f; }

@@ -194,7 +194,7 @@ int Stop(ObjState* st, const Code&) {
 int StartTime(ObjState* st, const Code& k) {
   if (!st->vel) return Missing();
   if (k.op == OP_STORE) StoreBits(st, k, float(st->vel->updateMs));
-  else st->vel->updateMs = uint32_t(respGetHooks()->gameClockOp(RESP_CLOCK_GET, 0));
+  else respGetHooks()->gameClockOp(RESP_CLOCK_GET, intptr_t(&st->vel->updateMs));
   return 0;
 }
 

@@ -1,111 +1,188 @@
-// The display callback: the first frames run the game's start until it succeeds; every frame
-// after that runs the per-frame steps of the modules that exist, in the game's order. The frame
-// is drawn, swapped and the next one asked for by DrawFrame; where nothing syncs, the swap's wait
-// for the frame time paces the frames.
+// The display callback: the first calls run the game's start until it succeeds; every call then
+// takes the frame time and runs each module's per-frame step in one fixed order, the loader
+// within its budget, the scene player, and the ticket-error line. Also the standing cameras and
+// the idle cabinet process.
+#include <GL/freeglut.h>
+
+#include <cstring>
+
 #include "audits/audits.h"
 #include "cmdlang/cmdlang.h"
+#include "cmdlang/nbload.h"
 #include "core/core.h"
 #include "core/proc.h"
 #include "core/rand.h"
+#include "game/difficulty.h"
 #include "game/game.h"
 #include "game/game_local.h"
+#include "game/gcon.h"
+#include "game/scene_player.h"
+#include "objects/cam.h"
 #include "objects/obj.h"
 #include "objects/objects.h"
 #include "physics/physics.h"
+#include "render/font.h"
 #include "render/render.h"
-#include "scene/scene.h"
+#include "scene/postfx.h"
+#include "scene/trig.h"
 
-static bool g_started;
-static bool g_called;  // the first call has switched the display objects on
-static uint32_t g_frameClock;  // game time: the processes' time base, advanced by each frame
-static uint64_t g_lastWallMs;
+namespace {
 
-uint32_t* GameFrameClock() { return &g_frameClock; }
+ObjStr* gTixText;      // the ticket-error line of this frame
+bool gSwitchedOn;      // the first call switched the display objects on
+int gLoggedFailure;    // the start's failure logged last (0: none)
 
-void GameFrameReset() {
-  g_started = false;
-  g_called = false;
-  g_frameClock = 0;
+enum : uint32_t { kConCamFlags = 0x12 };
+enum { kCabProcStack = 2048, kCabProcFirstSleep = 30 };
+constexpr uint32_t kTixColour = 0xFFFF0000;
+// The top line in the units of the 2-D overlay (136.6 across, 76.8 high).
+constexpr float kOverlayWidth = 136.6f, kOverlayHeight = 76.8f;
+constexpr float kTixX = 0.5f, kTixY = 0.0125f;
+
+// A camera of the root set from "cam2d" (named, or unnamed), announced to the renderer.
+bool AddCamera(const char* name, Res* from, uint32_t flags) {
+  ObjCam* cam = nullptr;
+  if (ObjAllocT(&cam, OBJ_CAM, OBJA_KIDS | OBJA_KIDS_FIRST | OBJA_ROOT) < 0 || !cam) return false;
+  if (name) strncpy(cam->h.name, name, sizeof cam->h.name - 1);
+  if (from) ObjCamSet(cam, from, 0, 0);
+  cam->camFlags = uint16_t(cam->camFlags | flags);
+  return CamAdded(&cam->h.o) >= 0;
 }
 
-// The frame time: game time advances by the wall time since the last frame.
-static void StepFrameClock() {
-  uint64_t now = SysTimeMs();
-  uint32_t elapsed = (uint32_t)now - (uint32_t)g_lastWallMs;
-  g_lastWallMs = now;
-  g_frameClock += elapsed;
-}
-
-// The process that holds the cabinet's idle time; its id bit keeps it through world clears.
-static void GameCabProc(Proc* self) {
-  ProcControl(self, PROC_OP_SLEEP_PASSES, 30);
-  for (;;) ProcControl(self, PROC_OP_SLEEP_PASSES, 1);
-}
-
-// The counts the signal handlers left (added once the audits are loaded) and the periodic saves.
-static void AuditStep() {
-  SysSignalSafePoint();
-  AudLoop();
-}
-
-// The first frames: the start, then the cabinet's process. False while either fails.
-static bool StartGame() {
-  RandSeed((int)SysTimeLocal());
-  if (GameStart() < 0) return false;
-  int rc = ProcCreate(nullptr, "GameCabProc", 2048, 0, 0x10000, GameCabProc);
-  if (rc < 0) {
-    GameReportStartFailure("ProcCreate", rc);
-    return false;
-  }
-  GameClearStartFailure();
-  GameScenePlayerInit();
-  g_lastWallMs = SysTimeMs();
-  g_started = true;
+bool AddMarker(const char* name) {
+  ObjMrk* m = nullptr;
+  if (ObjAllocT(&m, OBJ_MRK, OBJA_ROOT) < 0 || !m) return false;
+  strncpy(m->h.name, name, sizeof m->h.name - 1);
   return true;
 }
 
-// A frame whose start failed runs nothing of the game, but the audits the first try loaded keep
-// counting and saving, and the frame is paced like any other: the next one tries again.
-static void FailedStartFrame() {
-  if (AudIsLoaded()) AuditStep();
-  DrawFrame();
-  SysSetOneFrame(0);
+// The first call's start: the seed, the game's start, the cabinet process. False while it fails;
+// each failure is logged when it differs from the one logged last.
+bool StartGame() {
+  RandSeed(int(SysTimeLocal()));
+  int rc = GameStart();
+  if (rc >= 0) {
+    rc = ProcCreate(nullptr, "GameCabProc", kCabProcStack, 0, GAME_ID_CAB_PROC, GameCabProc);
+    if (rc >= 0) {
+      gLoggedFailure = 0;
+      gGame.jammaOp(31, 3, 0);
+      GameScenePlayerInit();
+      return true;
+    }
+  }
+  if (rc != gLoggedFailure) SysLog("GameStart(): failed (%d), tried again every frame\n", rc);
+  gLoggedFailure = rc;
+  return false;
 }
 
-// The executor steps and lists display objects from the first frame on.
-static void SwitchDisplayObjectsOn() {
-  if (g_called) return;
-  g_called = true;
+// Nothing is drawn, but the next frame is asked for: there is no idle callback.
+void AskNextFrame() {
+  if (WndGetState()->ready) glutPostRedisplay();
+}
+
+void SwitchDisplayObjectsOn() {
+  if (gSwitchedOn) return;
+  gSwitchedOn = true;
   VidSetDisplayFlags(VidGetDisplayFlags() | VID_DISPLAY_OBJECTS);
 }
 
-int GameRenderHookStub(DrawState* ds) {
-  GameSceneDrawFlat(ds);
-  return -1;
+}  // namespace
+
+void GameMakeStandingCameras() {
+  Res* cam2d = ResFind(nullptr, "cam2d", RES_CAMERA, nullptr);
+  if (cam2d && !AddCamera(nullptr, cam2d, 0)) return;
+  if (!AddMarker("cam3") || !AddMarker("camf3")) return;
+  if (cam2d && !AddCamera("cam2dF", cam2d, 0)) return;
+  if (!AddMarker("camf2") || !AddMarker("hud") || !AddMarker("camScr")) return;
+  if (cam2d && !AddCamera("cam2dT", cam2d, 0)) return;
+  if (!AddMarker("lastMrk")) return;
+  AddCamera("concam", nullptr, kConCamFlags);
+}
+
+void GameCabProc(Proc* self) {
+  ProcControl(self, PROC_OP_SLEEP_PASSES, kCabProcFirstSleep);
+  for (;;) ProcControl(self, PROC_OP_SLEEP_PASSES, 1);
+}
+
+void GameForgetTicketErrorText() { gTixText = nullptr; }
+
+void GameShowTicketError(int owed, float depth) {
+  ObjKillRef(reinterpret_cast<Obj**>(&gTixText));
+  gTixText = nullptr;
+  float x = (kTixX + GameAttractJitter()) * kOverlayWidth;
+  float y = (1.0f - kTixY) * kOverlayHeight;
+  uint32_t flags = FONT_CREATE | FONT_H_CENTRE | FONT_V_TOP_CLEAR;
+  int rc = owed > 0 ? FontPrintLocalized(kTixColour, "TIX_ERR_OWE", flags, 1.0f, 1.0f, x, y, &gTixText, owed)
+                    : FontPrintLocalized(kTixColour, "TIX_ERR", flags, 1.0f, 1.0f, x, y, &gTixText);
+  if (rc < 0 || !gTixText) {
+    gTixText = nullptr;
+    return;
+  }
+  (void)depth;
+  Obj* mark = ObjFindMark("lastMrk");
+  if (mark) NodeListInsertAfter(&mark->lnk, &gTixText->h.o.lnk);
+  else NodeListAppend(&ObjGetWorldRecord()->root, &gTixText->h.o.lnk);
+}
+
+uint32_t GameTicketErrorTextId() { return gTixText ? gTixText->h.o.oid : 0; }
+
+void GameTicketErrorText() {
+  ObjKillRef(reinterpret_cast<Obj**>(&gTixText));
+  gTixText = nullptr;
+  int mode = GameGetCabMode();
+  if (mode == CAB_MODE_OPERATOR || mode == CAB_MODE_OUT_OF_TICKETS) return;
+  if (AudCoinWord(AUD_COIN_TICKET_ERROR) != 1) return;
+  GameShowTicketError(AudCoinWord(AUD_COIN_CURR_TIX_OWED), 0.0f);
 }
 
 void GameDisplayFrame() {
   SwitchDisplayObjectsOn();
-  if (!g_started && !StartGame()) {
-    FailedStartFrame();
-    return;
+  GameTiming* t = GameGetTiming();
+  bool first = !t->started;
+  if (first) {
+    if (!StartGame()) {
+      AskNextFrame();
+      SysSetOneFrame(0);
+      return;
+    }
+    t->started = true;
   }
-  uint32_t before = g_frameClock;
-  StepFrameClock();
-  ObjSetFrameClock(int32_t(g_frameClock - before), g_frameClock);  // no pause yet: every step counts
-  AuditStep();
-  SysFrameTick();
-  WndJoyPoll();
-  TrigFrameUpdate();
-  ObjExecAll();
+  GameTimingStep(SysTimeMs(), first);
+  // A step back moves the game clock only: objects and physics get a step of 0.
+  ObjSetFrameClock(t->frameDelta > 0 ? t->frameDelta : 0, t->frameClock);
+  int kept = 0;
+  GameVolumeButtons();
+  SysSignalSafePoint();
+  AudLoop();
+  kept |= SysFrameTick();
+  kept |= gGame.netModemLoop();
+  gGame.telemetrySave();
+  kept |= WndJoyPoll();
+  kept |= WndJoyPoll2();
+  kept |= gGame.inpLoop();
+  gGame.cardLoop();
+  gGame.gunUpdateFireTimers();
+  kept |= gGame.cabLoop();
+  kept |= TrigFrameUpdate();
+  GameSlotStep(t->frameDelta);
+  kept |= ObjExecAll();
   PhysXStep();
-  PostFxUpdate(float(g_frameClock - before));
-  DrawFrame();
-  ProcSchedule();
-  NBLoadFrame(SysTimeMs, NBLOAD_FRAME_BUDGET_MS);
-  GameScenePlayerStep();
+  PostFxUpdate(float(t->prevDelta));
+  kept |= DrawFrame();
+  kept |= ProcSchedule();
+  kept |= GConLoop();
   ObjPreFrame();
+  gGame.hwDataSave();
+  gGame.lampSeqStep(t->prevDelta);
+  GameLoaderLoop(NBLoadStep, SysTimeMs, t->loaderBudgetMs);
+  GameScenePlayerStep(1000, 10);
+  GameTicketErrorText();
   ObjSweep();
   ResFlushUnloaded();
+  kept |= gGame.inpEndFrame();
+  gGame.coinQueueLoop();
+  gGame.netMsgLoop();
+  gGame.dispatchLoop();
   SysSetOneFrame(0);
+  (void)kept;  // the callback's result: nothing reads it
 }

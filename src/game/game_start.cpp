@@ -1,67 +1,181 @@
-// The game's start: its hooks of the start-up and shutdown chains, the unit name, and GameStart,
-// which the first frames run until it succeeds.
+// The game's init, its configuration tables, GameStart (run by the first frames until it
+// succeeds), the standing cameras, the installs into the layers below, and the shutdown.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "audits/adj.h"
+#include "audits/aud_hooks.h"
 #include "audits/audits.h"
 #include "cmdlang/cmdlang.h"
+#include "cmdlang/res_load.h"
+#include "cmdlang/resp.h"
+#include "core/base/settings.h"
+#include "core/config.h"
 #include "core/core.h"
+#include "core/mem.h"
 #include "core/proc.h"
+#include "core/qmath.h"
+#include "core/root.h"
+#include "game/difficulty.h"
 #include "game/game.h"
 #include "game/game_local.h"
+#include "game/gcon.h"
+#include "game/scene_player.h"
 #include "objects/obj.h"
 #include "objects/objects.h"
-#include "render/render.h"
 #include "objects/sm.h"
+#include "objects/smact.h"
+#include "objects/util.h"
 #include "render/render.h"
 
-int gameInit() {
-  const DrawHooks draw = {.renderHook = GameRenderHookStub};
-  DrawSetHooks(&draw);
-  GameFrameReset();
-  GameClearStartFailure();
-  return AudInit() < 0 ? -1 : 0;
+namespace {
+
+#define GAME_CONF_DIR "/q7/ordwyndata/econf"
+#define GAME_TELEM_DIR "/q7/ordwyndata/exml/"
+// The cabinet's unit number: one decimal number in a plain file of the system settings.
+#define GAME_UNIT_NUMBER_FILE "/ordwynsys/unitnumber"
+constexpr float kDefaultBridgeTime = 24.0f;
+constexpr char kDefaultStart[] = "set(str1 atstart) run(perm)";
+
+HashTable gConfTable;
+HashTable gTemplateTable;
+HashTable* const gConf = &gConfTable;
+HashTable* const gTemplates = &gTemplateTable;
+float gBridgeTime = kDefaultBridgeTime;
+uint8_t gStatus;
+char gUnitName[32];
+
+// A console line of the start and the same line in the system log.
+#define START_LINE(...) GConPrintf(__VA_ARGS__)
+
+// A configuration table read again from its enciphered file.
+int LoadTable(HashTable* table, const char* file) {
+  HashFree(table);
+  return EconfRead(file, table);
 }
 
-int GameShutdown() {
-  GameScenePlayerClose();
+void Step(bool failed, const char* message, int* result) {
+  if (!failed) return;
+  puts(message);
+  *result = -1;
+}
+
+int LoadTelemetry() {
+  char* lut = nullptr;
+  char* fields = nullptr;
+  int lutLen = 0, fieldsLen = 0;
+  if (GameLoadEncFile("telemLUT.xml", GAME_TELEM_DIR, &lut, &lutLen) != 0) return -1;
+  if (GameLoadEncFile("telemFields.xml", GAME_TELEM_DIR, &fields, &fieldsLen) != 0) {
+    MemFree(lut);
+    return -1;
+  }
+  // A refused telemetry set-up is printed but leaves the init's result as it was.
+  if (gGame.telemetryInit(lut, lutLen, fields, fieldsLen) < 0) puts("TelemetryInit failed!");
+  MemFree(lut);
+  MemFree(fields);
   return 0;
 }
 
-int GameMakeUnitName(char* name32) {
-  int unit = 0;
-  if (name32) snprintf(name32, 32, "%d-QUENZ", unit);
-  return unit;
+// ---- Installs into the layers below ----------------------------------------------------------------
+
+int AudCabMode() { return GameGetCabMode(); }
+uint32_t AudGameClock() { return GameFrameClock(); }
+const HashTable* ConfTable() { return gConf; }
+const HashTable* TemplateTable() { return gTemplates; }
+
+void InstallHooks() {
+  const AudHooks aud = {.cabMode = AudCabMode, .gameClockMs = AudGameClock};
+  AudSetHooks(&aud);
+  const RespHooks resp = {.gameClockOp = GameClockOp,
+                          .getFrameFlags = GameGetFrameFlags,
+                          .setFrameFlags = GameSetFrameFlags};
+  respSetHooks(&resp);
+  const SmActionHooks act = {.sceneObjIdByName = SceneObjIdByName,
+                             .setGameSpeed = GameSetTimeScale,
+                             .tapoutEntry = GameSceneTapoutCallbackProc,
+                             .gameConf = ConfTable,
+                             .damageTemplates = TemplateTable};
+  SmSetActionHooks(&act);
+  const DrawHooks draw = {.renderHook = GameRenderHookStub};
+  DrawSetHooks(&draw);
+  GameInstallScriptCommands();
 }
 
-// ---- Failure report -------------------------------------------------------------------------------
+// ---- GameStart's pieces --------------------------------------------------------------------------
 
-static char g_failedStep[32];
-static int g_failedCode;
-
-void GameReportStartFailure(const char* step, int rc) {
-  if (rc == g_failedCode && strcmp(step, g_failedStep) == 0) return;
-  SysLog("GameStart(): %s() FAILED! (%d), tried again every frame\n", step, rc);
-  snprintf(g_failedStep, sizeof g_failedStep, "%s", step);
-  g_failedCode = rc;
+void Banner() {
+  START_LINE("Quendle");
+  START_LINE("Copyright the makers of Quendle. All rights reserved.");
+  START_LINE("Version: %02d.%02d.%02d.%s RELEASE", 1, 80, 0, "US");
+  START_LINE("Build: %s %s", __DATE__, __TIME__);
+  char version[256] = "";
+  gGame.sndGetVersionText(1, version, sizeof version);
+  START_LINE("KFX Version: %s", version);
+  START_LINE("Initializing...");
 }
 
-void GameClearStartFailure() {
-  g_failedStep[0] = 0;
-  g_failedCode = 0;
+void SwitchCallbacks() { GameInstallSwitchCallbacks(); }
+
+void Communications() {
+  START_LINE("Starting communications interface");
+  gGame.setCommsActive(1);
+  GConSetLatch(0);
 }
 
-// ---- The start ------------------------------------------------------------------------------------
+void SoundAndRecords() {
+  AudLoadAllData();
+  int lower = AdjGet(ADJ_MINIMUM_VOLUME), upper = -1;
+  gGame.sndVolumeLimits(&lower, &upper, 1);
+  AudClearOperatorRecord();
+  AudClearUnitServiceWords();
+  AudLoadOperatorRecord();
+  AudLoadUnitRecord();
+  gGame.netApplyLocationTimeZone();
+}
 
-static const char kDefaultStart[] = "set(str1 atstart) run(perm)";
+enum { JAMMA_SCREEN = 13, JAMMA_OP_A = 42, JAMMA_OP_B = 34, JAMMA_OP_C = 40, JAMMA_FRAME = 31 };
+void Jamma() {
+  gGame.jammaOp(JAMMA_SCREEN, 640, 480);
+  for (int op : {JAMMA_OP_A, JAMMA_OP_B, JAMMA_OP_C}) gGame.jammaOp(op, 1, 0);
+}
 
-// The first program: -p names a state-machine program; otherwise the start-up command runs,
-// unless a tool already claimed the start (str1 "tool2") and the command is the default one.
-static void RunFirstProgram() {
+void CardReader() {
+  char version[64] = "";
+  if (gGame.cardOpen(1, version, sizeof version) < 0) {
+    START_LINE("Could not open card reader port.");
+    return;
+  }
+  START_LINE("Card Interface Version: %s", version);
+}
+
+// The full check runs until it has once passed; a check that checked nothing never counts.
+void FileCheck() {
+  int passed = AdjGet(ADJ_FILE_CHECK_PASSED);
+  if (passed > 0) {
+    START_LINE("Checking game files, please standby...");
+  } else {
+    START_LINE("Initial power-on.");
+    START_LINE("Checking all game files, please standby...");
+  }
+  int rc = gGame.diagCheckAllFiles(passed > 0 ? passed : 0);
+  if (rc == GAME_FILE_CHECK_NONE) return;
+  if (rc != 0) {
+    START_LINE("Game file errors detected.");
+    START_LINE("Please run file check in 'test' mode.");
+    gStatus |= GAME_STATUS_FILE_ERROR;
+    SysLog("GameStart(): .cf file check produced errors.\n");
+  }
+  if (passed <= 0 && !(gStatus & GAME_STATUS_FILE_ERROR)) AdjSet(ADJ_FILE_CHECK_PASSED, 1, 1);
+}
+
+// -p names a state-machine program; otherwise the start-up command runs, unless a tool already
+// claimed the start (str1 "tool2") and the command is the default one.
+void FirstProgram() {
   const SysState* st = SysGetState();
   if (st->gameParam && st->gameParamEnd > st->gameParam) {
     char name[64];
-    size_t n = (size_t)(st->gameParamEnd - st->gameParam);
+    size_t n = size_t(st->gameParamEnd - st->gameParam);
     if (n >= sizeof name) return;  // no program has a name that long
     memcpy(name, st->gameParam, n);
     name[n] = '\0';
@@ -71,65 +185,130 @@ static void RunFirstProgram() {
   const char* text = st->startCmd ? st->startCmd : kDefaultStart;
   const char* end = st->startCmd ? st->startCmdEnd : text + strlen(text);
   const char* str1 = respStrVar(1);
-  bool isDefault = (size_t)(end - text) == strlen(kDefaultStart) &&
-                   strncmp(text, kDefaultStart, end - text) == 0;
+  bool isDefault = size_t(end - text) == strlen(kDefaultStart) &&
+                   strncmp(text, kDefaultStart, size_t(end - text)) == 0;
   if (str1 && strcmp(str1, "tool2") == 0 && isDefault) return;
   respExecStringEx(nullptr, nullptr, nullptr, text, end);
 }
 
-static int StartResourceTree() { return ResTreeInit(0) < 0 ? -1 : 0; }
-static int StartWorld() { return ObjWorldReset(0) < 0 ? -1 : 0; }
-static int StartTimeBase() {
-  ProcControl(nullptr, PROC_OP_SET_TIMEBASE, (intptr_t)GameFrameClock());
+int EngineStart() {
+  int rc = ResStartup();
+  if (rc < 0) return rc;
+  if ((rc = GameStateMachinesInit()) < 0) return rc;
+  return ObjWorldSetup();
+}
+
+}  // namespace
+
+// ---- Configuration --------------------------------------------------------------------------------
+
+int GameLoadCnnf() {
+  int rc = LoadTable(gConf, "gameconf.txt");
+  if (rc < 0) return rc;
+  if ((rc = LoadTable(gTemplates, "dtemplates.txt")) < 0) return rc;
+  gBridgeTime = CfgGetFloat(gConf, "OBJ_BRIDGE_TIME", kDefaultBridgeTime);
+  if (ObjWorld* w = ObjGetWorldRecord()) w->bridgeTime = gBridgeTime;
+  GameLoadSlotGroups();
+  gGame.gunLoadWeaponConfig(gConf);
   return 0;
 }
 
-struct GameStartStep {
-  const char* name;  // as the failure line names it
-  int (*fn)();
-};
+const HashTable* GameConf() { return gConf; }
+const HashTable* GameDamageTemplates() { return gTemplates; }
+float GameBridgeTime() { return gBridgeTime; }
+uint8_t* GameStatusByte() { return &gStatus; }
 
-// The engine's part of the start, in its order: the resource tree, the world and the processes'
-// time base, the resources' start (the compiled-in image, the state machines, the shader
-// programs), the world's standing objects.
-static const GameStartStep kEngineSteps[] = {
-    {"ResTreeInit", StartResourceTree},
-    {"ObjWorldReset", StartWorld},
-    {"ProcControl", StartTimeBase},
-    {"ResStartup", ResStartup},
-    {"ObjWorldSetup", ObjWorldSetup},
-};
+// ---- Init -----------------------------------------------------------------------------------------
 
-static int StartEngine() {
-  for (const GameStartStep& step : kEngineSteps) {
-    int rc = step.fn();
-    if (rc < 0) {
-      GameReportStartFailure(step.name, rc);
-      return rc;
-    }
-  }
-  return 0;
+int gameInit() {
+  GameTimingReset();
+  GameSetGameStartBusy(0);
+  gStatus = 0;
+  InstallHooks();
+  int result = 0;
+  Step(GameLoadCnnf() < 0, "GameLoadCnnf() failed!", &result);
+  Step(gGame.joystickThreadInit() < 0, "JoystickThreadInit() failed!", &result);
+  Step(gGame.cardInit() < 0, "CardInit() failed!", &result);
+  Step(GConInit() < 0, "GConInit() failed!", &result);
+  Step(AudInit() < 0, "AudInit() failed!", &result);
+  Step(SelInit() < 0, "SelInit() failed!", &result);
+  Step(int16_t(AtInit() & 0xFFFF) < 0, "AtInit() failed!", &result);
+  Step(gGame.prtsInfoInit() < 0, "PrtsInfoInit() failed!", &result);
+  Step(GameDifficultyCountersInit() < 0, "PrtsInfoInit() failed!", &result);
+  MathInitSinTable();
+  SkelJointCacheClear();
+  // The telemetry files are the one step whose failure ends the init at once.
+  if (LoadTelemetry() < 0) return -1;
+  return result;
 }
 
-// The stored counts, loaded at the first try whatever the engine's part gave: while the state
-// machines cannot start, the signal counts and the audit saves still go on each frame. Never
-// loaded twice, so a later try does not read the files back over counts made since.
-static void LoadAudits() {
-  if (AudIsLoaded()) return;
-  AudLoadAllData();
-  AudClearOperatorRecord();
-  AudClearUnitServiceWords();
-  AudLoadOperatorRecord();
-  AudLoadUnitRecord();
-}
+// ---- GameStart --------------------------------------------------------------------------------------
 
 int GameStart() {
+  ObjSetCreateLevel(0);
+  if (ResTreeInit(0) < 0 || ObjWorldReset(0) < 0) return -1;
+  if (ObjWorld* w = ObjGetWorldRecord()) w->bridgeTime = gBridgeTime;
+  ProcControl(nullptr, PROC_OP_SET_TIMEBASE, intptr_t(&GameGetTiming()->frameClock));
   VidSetDisplayFlags(VidGetDisplayFlags() | GAME_DISPLAY_BITS);
-  int rc = StartEngine();
-  LoadAudits();
+  Banner();
+  int rc = EngineStart();
   if (rc < 0) return rc;
+  GameMakeStandingCameras();
+  SwitchCallbacks();
+  Communications();
+  SoundAndRecords();
+  Jamma();
   AudPayTicketsOwed();
-  RunFirstProgram();
+  CardReader();
+  FileCheck();
+  START_LINE("System initialization complete.");
+  START_LINE("Game starting...");
+  FirstProgram();
   ResPushLoadTag('g', 'm');
   return 0;
 }
+
+// ---- Shutdown, names, stubs --------------------------------------------------------------------
+
+int GameShutdown() {
+  gGame.textInputClose();
+  gGame.cardClose();
+  GameScenePlayerClose();
+  GameStateMachinesClose();
+  HashFree(gConf);
+  HashFree(gTemplates);
+  return 0;
+}
+
+const char* GameInternalName() { return "ordwyn"; }
+
+const char* GameVersionSuffix() {
+  static char suffix[8];
+  suffix[0] = 0;
+  return suffix;
+}
+
+void GameCoinHookStub() {}
+void GameScenePlayerHookStub() {}
+
+int GameRenderHookStub(DrawState* ds) {
+  GameSceneDrawFlat(ds);
+  return -1;
+}
+
+int GameMakeUnitName(char* name32) {
+  int unit = 0;
+  char path[512];
+  if (SysRootPath(GAME_UNIT_NUMBER_FILE, path, sizeof path) == 0)
+    if (FILE* f = fopen(path, "r")) {
+      if (fscanf(f, "%d", &unit) != 1 || unit < 0) unit = 0;
+      fclose(f);
+    }
+  memset(gUnitName, 0, sizeof gUnitName);
+  snprintf(gUnitName, sizeof gUnitName, "%d%s", unit, "-QUENZ");
+  memcpy(AudUnitRecord(), gUnitName, AUD_UNIT_ID_SIZE);
+  if (name32) memcpy(name32, gUnitName, sizeof gUnitName);
+  return unit;
+}
+
+const char* GameUnitName() { return gUnitName; }

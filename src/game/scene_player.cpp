@@ -1,7 +1,7 @@
 // The scene player as a stand-in for the game's own: it reads the emitter definitions once into
-// a scratch scene, then plays the attract scene through its life (load under the tag "gs", ten
-// program loads a frame, start, its "SCENE_END" listener, end) and plays it again each time it
-// ends; not while a program named with -p runs. Until the renderer draws meshes, the game's
+// a scratch scene, then plays the scene it is asked for through its life (load under the tag
+// "gs", ten program loads a frame, start, its "SCENE_END" listener, end); not while a program
+// named with -p runs. A scene that cannot be read is logged and ends at once. Until the renderer draws meshes, the game's
 // render hook also draws a flat picture of the scene behind the world: one rectangle for every
 // visible display object of the scene's level, from its geometry's bound and first colour.
 #include <GL/gl.h>
@@ -14,6 +14,7 @@
 #include "core/sys.h"
 #include "core/wnd.h"
 #include "game/game_local.h"
+#include "game/scene_player.h"
 #include "objects/obj.h"
 #include "objects/payload.h"
 #include "render/shader.h"
@@ -29,24 +30,21 @@ enum { LOAD_STEPS = 10, DRAW_LEVEL = 2 };
 // nothing, so that its pieces never cover what the world draws.
 constexpr float kFlatDepth = -0.999f;
 constexpr float kMeshColour[3] = {0.85f, 0.7f, 0.45f};  // d3 meshes carry no colours of their own
-constexpr char kSceneName[] = "ordwynattract";
 constexpr char kEndKey[] = "sceneEvent.SCENE_END";
 
 struct Player {
   Scene* emitters;  // the scratch record whose definitions every scene shares
   Scene* scene;
-  bool stopped;     // a scene failed to load: nothing more is tried
+  bool stopped;     // a program named with -p has the stage
   bool playing;     // a scene has been loaded at least once
+  bool pending;     // a scene was asked for and is not loaded yet
+  char name[32];
 };
 Player gPlayer;
 
 int PlayerCount() { return GameScenePlayerCount; }
 int Adjustment(int id) { return AdjGet(id); }
 
-int OnSceneEnd(Trigger*, TriggerEvent* ev) {
-  if (auto* s = static_cast<Scene*>(ev->data)) s->state = SCENE_END_REQUESTED;
-  return 0;
-}
 
 // The resources of the player's tag that the new scene does not name go.
 void UnloadOthers(Scene* s) {
@@ -74,9 +72,10 @@ void LoadNext() {
   s->loadTag[0] = 'g';
   s->loadTag[1] = 's';
   SceneShareDefs(s, gPlayer.emitters);
-  if (SceneLoad(s, kSceneName, 0) < 0) {
-    SysLog("GameSceneLoad error: could not load scene %s\n", kSceneName);
-    gPlayer.stopped = true;
+  gPlayer.pending = false;
+  if (SceneLoad(s, gPlayer.name, 0) < 0) {
+    SysLog("GameSceneLoad error: could not load scene %s\n", gPlayer.name);
+    s->state = SCENE_ENDED;  // so whoever waits for it goes on
     return;
   }
   gPlayer.playing = true;
@@ -89,7 +88,7 @@ void LoadNext() {
 void Start(Scene* s) {
   GameScenePlayerCount = GamePlayerCount;
   SceneStart(s);
-  TrigAddListener(nullptr, 0, "SCENE_END", kEndKey, OnSceneEnd, 1, s);
+  TrigAddListener(nullptr, 0, "SCENE_END", kEndKey, GameSceneEndCallback, 1, s);
 }
 
 // ---- The flat picture ---------------------------------------------------------------------------
@@ -189,17 +188,61 @@ void GameScenePlayerClose() {
   gPlayer = {};
 }
 
-void GameScenePlayerStep() {
+void GameScenePlayerStep(int, int) {
   Scene* s = gPlayer.scene;
   if (!s || gPlayer.stopped) return;
+  if (gPlayer.pending) {
+    LoadNext();
+    return;
+  }
   switch (s->state) {
-    case SCENE_NEW:
-    case SCENE_ENDED: LoadNext(); break;
     case SCENE_LOADING: SceneLoadStep(s, LOAD_STEPS); break;
     case SCENE_LOADED: Start(s); break;
     case SCENE_END_REQUESTED: SceneEnd(s, 0, 1, 1, 0); break;
     default: break;
   }
+}
+
+int GameSceneEndCallback(Trigger*, TriggerEvent* ev) {
+  if (auto* s = static_cast<Scene*>(ev->data)) s->state = SCENE_END_REQUESTED;
+  return 0;
+}
+
+int GameScenePlay(const char* name) {
+  if (!name || !name[0]) return -1;
+  snprintf(gPlayer.name, sizeof gPlayer.name, "%s", name);
+  gPlayer.pending = true;
+  return 0;
+}
+
+void GameSceneLoad(const char* name) { GameScenePlay(name); }
+
+int GameSceneIsRunning() {
+  return gPlayer.scene && (gPlayer.scene->state == SCENE_STARTED ||
+                           gPlayer.scene->state == SCENE_END_REQUESTED) ? 1 : 0;
+}
+
+int GameSceneIsLoading() {
+  if (gPlayer.pending) return 1;
+  return gPlayer.scene && (gPlayer.scene->state == SCENE_LOADING ||
+                           gPlayer.scene->state == SCENE_LOADED) ? 1 : 0;
+}
+
+// The record's contents go; the shared emitter lists are dropped, never freed.
+int GameSceneReset() {
+  Scene* s = gPlayer.scene;
+  if (!s) return 0;
+  if (SceneGetCurrent() == s) SceneSetCurrent(nullptr);
+  SceneFreeContents(s);
+  SceneInitRecord(s);
+  gPlayer.playing = false;
+  return 0;
+}
+
+int GameSceneStop() {
+  GameSetTimeScale(1.0f);
+  gPlayer.pending = false;
+  return GameSceneReset();
 }
 
 Scene* GameScenePlayerScene() { return gPlayer.scene; }

@@ -232,7 +232,9 @@ TEST_F(FlowTest, SetSettings) {
   respExecString("set(game run)");
   EXPECT_EQ(respGetHooks()->getFrameFlags() & 3u, 0u);
   respExecString("set(time 10)");
-  EXPECT_EQ(respGetHooks()->gameClockOp(3, 0), 160);
+  uint32_t clock = 0;
+  respGetHooks()->gameClockOp(RESP_CLOCK_GET, intptr_t(&clock));
+  EXPECT_EQ(clock, 160u);
   EXPECT_EQ(respExecString("set(bogus 1) print(no)"), -10999);
   EXPECT_TRUE(gCalls.empty());
   EXPECT_EQ(respExecString("set level 2"), -10999);
@@ -246,7 +248,9 @@ TEST_F(FlowTest, SetTimeZeroRestartsSequences) {
   EXPECT_EQ(respExecString("set(time 0)"), 0);
   EXPECT_NE(reinterpret_cast<ObjSeq*>(o)->startMs, 1u);
   EXPECT_EQ(reinterpret_cast<ObjSeq*>(o)->wait, 0);
-  EXPECT_EQ(respGetHooks()->gameClockOp(3, 0), 0);
+  uint32_t clock = 1;
+  respGetHooks()->gameClockOp(RESP_CLOCK_GET, intptr_t(&clock));
+  EXPECT_EQ(clock, 0u);
 }
 
 TEST_F(FlowTest, SetShadowAndGunSpeed) {

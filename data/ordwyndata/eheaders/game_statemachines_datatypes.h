@@ -1,0 +1,174 @@
+/* Parameter structures of the game's state-machine classes and actions. Programs read and write
+   them by member path, so each keeps the layout of the structure the game is built with. The
+   class structures begin with the scene-dispatch members of the engine. */
+
+typedef struct {
+  Obj* owner;
+  ObjExeContext* context;
+  ObjVel* vel;
+  ObjAniRes* ani;
+  int channel;
+  int recoveryPoint;
+  int recoveryCount;
+  uns32 timerStart;
+  uns32 elapsed;
+  int lastHeight;
+  int lastZone;
+  int runningGame;
+  int lastCredits;
+  float selfStartX;
+  float selfTargetX;
+  uns32 selfStartTime;
+  int nodeFlag;
+  float nodeHeight;
+  uns32 settleStart;
+  int landed;
+  uns32 touched[27];
+  int highBlock;
+  float startPos[3];
+  float endPos[3];
+  float startColor[4];
+  float endColor[4];
+} SM_Block_Params;
+
+typedef struct {
+  Obj* owner;
+  ObjExeContext* context;
+  ObjVel* vel;
+  ObjAniRes* ani;
+  int channel;
+  int recoveryPoint;
+  int recoveryCount;
+  uns32 timerStart;
+  int row;
+  int column;
+  int zone;
+  float startPos[3];
+  float startScale[3];
+  float startColor[4];
+} SM_TileParams;
+
+typedef struct {
+  char name[32];
+} SM_SetLinkNameParams;
+
+typedef struct {
+  int dynamic;
+  float density;
+  int flags;
+  int kinematic;
+} SM_PhysxAddParams;
+
+typedef struct {
+  char cam[32];
+} SM_AddCamParams;
+
+typedef struct {
+  char mark[32];
+  char name[32];
+} SM_LoadAddQ7Params;
+
+typedef struct {
+  int zeroVelocity;
+} SM_PhysxRemoveParams;
+
+typedef struct {
+  char machine[32];
+  char event[32];
+} SM_ProgDoEventParams;
+
+typedef struct {
+  char program[32];
+} SM_HandleCreateParams;
+
+typedef struct {
+  float duration;
+  float target[3];
+  float start[3];
+} SM_TimedScaleParams;
+
+typedef struct {
+  float duration;
+  float target[3];
+  int relative;
+  float start[3];
+} SM_TimedTransParams;
+
+typedef struct {
+  float duration;
+  float target[4];
+  int use[4];
+  float start[4];
+} SM_TimedColorChangeParams;
+
+typedef struct {
+  int reserved;
+} SM_BlockCreateParams;
+
+typedef struct {
+  int reserved;
+} SM_BlockDropIntervalParams;
+
+typedef struct {
+  int reserved;
+} SM_TileCreateParams;
+
+typedef struct {
+  int reserved;
+} SM_GameplayInitParams;
+
+typedef struct {
+  int reserved;
+} SM_SetZoneParams;
+
+typedef struct {
+  int reserved;
+} SM_CreateHowToPlayXParams;
+
+typedef struct {
+  int reserved;
+} SM_CreateHTPArrowsParams;
+
+typedef struct {
+  int reserved;
+} SM_CreateInfoFrameParams;
+
+typedef struct {
+  int reserved;
+} SM_InitParams;
+
+typedef struct {
+  int reserved;
+} SM_BlockDropParams;
+
+typedef struct {
+  int reserved;
+} SM_ChangeColorParams;
+
+typedef struct {
+  int reserved;
+} SM_BlockCheckLandedParams;
+
+typedef struct {
+  int reserved;
+} SM_ExplodeParams;
+
+typedef struct {
+  int reserved;
+} SM_TileCascadeParams;
+
+typedef struct {
+  int reserved;
+} SM_TileLaunchGameProgsParams;
+
+typedef struct {
+  int reserved;
+} SM_TileMotionParams;
+
+typedef struct {
+  int reserved;
+} SM_TileScaleParams;
+
+typedef struct {
+  int reserved;
+} SM_TileColorFadeParams;

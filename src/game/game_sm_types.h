@@ -1,0 +1,104 @@
+// The parameter structures of the game's state-machine classes and actions.
+//
+// data/ordwyndata/eheaders/game_statemachines_datatypes.h declares every structure here with the
+// same members in the same order; static_asserts in game_sm.cpp and a test of the parsed header
+// tie the two. Actions not built yet keep a structure of one reserved word, which their own code
+// widens (header and structure together).
+#pragma once
+#include <cstdint>
+
+#include "objects/sm.h"
+
+enum { GAME_TOUCHED_IDS = 27 };
+
+// SceneDispatch: a block's program and the scene programs. Begins with the scene-dispatch
+// structure, so the engine's actions read their members where they expect them.
+struct SM_Block_Params {
+  Obj* owner;
+  ObjExeContext* context;
+  ObjVel* vel;
+  ObjAniRes* ani;
+  int channel;
+  int recoveryPoint;
+  int recoveryCount;
+  uns32 timerStart;
+  uns32 elapsed;       // ms in the current block action
+  int lastHeight;      // WAIT_FOR_STACK_GROW
+  int lastZone;        // WAIT_FOR_ZONE_CHANGE
+  int runningGame;     // GAME_RUNNING_CHECK
+  int lastCredits;
+  float selfStartX;    // HANDLE_SELFPLAY_LOOK
+  float selfTargetX;
+  uns32 selfStartTime;
+  int nodeFlag;        // landing data
+  float nodeHeight;
+  uns32 settleStart;
+  int landed;
+  uns32 touched[GAME_TOUCHED_IDS];
+  int highBlock;
+  float startPos[3];
+  float endPos[3];
+  float startColor[4];
+  float endColor[4];
+};
+
+// The four tile classes.
+struct SM_TileParams {
+  Obj* owner;
+  ObjExeContext* context;
+  ObjVel* vel;
+  ObjAniRes* ani;
+  int channel;
+  int recoveryPoint;
+  int recoveryCount;
+  uns32 timerStart;
+  int row;
+  int column;
+  int zone;
+  float startPos[3];
+  float startScale[3];
+  float startColor[4];
+};
+
+// Actions built with the utilities.
+struct SM_SetLinkNameParams { char name[32]; };
+struct SM_PhysxAddParams { int dynamic; float density; int flags; int kinematic; };
+struct SM_AddCamParams { char cam[32]; };
+struct SM_LoadAddQ7Params { char mark[32]; char name[32]; };
+struct SM_PhysxRemoveParams { int zeroVelocity; };
+struct SM_ProgDoEventParams { char machine[32]; char event[32]; };
+struct SM_HandleCreateParams { char program[32]; };
+struct SM_TimedScaleParams { float duration; float target[3]; float start[3]; };
+struct SM_TimedTransParams {
+  float duration;
+  float target[3];
+  int relative;
+  float start[3];
+};
+struct SM_TimedColorChangeParams {
+  float duration;
+  float target[4];  // red, green, blue, alpha
+  int use[4];       // which of them change
+  float start[4];
+};
+
+// Actions of the tower, the tiles, the instructions, the credits and the awards: one reserved
+// word until their code gives them members.
+struct SM_BlockCreateParams { int reserved; };
+struct SM_BlockDropIntervalParams { int reserved; };
+struct SM_TileCreateParams { int reserved; };
+struct SM_GameplayInitParams { int reserved; };
+struct SM_SetZoneParams { int reserved; };
+struct SM_CreateHowToPlayXParams { int reserved; };
+struct SM_CreateHTPArrowsParams { int reserved; };
+struct SM_CreateInfoFrameParams { int reserved; };
+struct SM_InitParams { int reserved; };
+struct SM_BlockDropParams { int reserved; };
+struct SM_ChangeColorParams { int reserved; };
+struct SM_BlockCheckLandedParams { int reserved; };
+struct SM_ExplodeParams { int reserved; };
+struct SM_TileCascadeParams { int reserved; };
+struct SM_TileLaunchGameProgsParams { int reserved; };
+struct SM_TileMotionParams { int reserved; };
+struct SM_TileScaleParams { int reserved; };
+struct SM_TileColorFadeParams { int reserved; };
