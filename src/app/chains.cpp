@@ -7,6 +7,7 @@
 
 #include "app/app.h"
 #include "audits/audits.h"
+#include "cabinet/cab_game.h"
 #include "cabinet/cabinet.h"
 #include "cmdlang/cmdlang.h"
 #include "cmdlang/resp.h"
@@ -14,6 +15,7 @@
 #include "core/cryptstream.h"
 #include "core/loc.h"
 #include "game/game.h"
+#include "game/game_credits.h"
 #include "gunshell/gun_state.h"
 #include "media/media.h"
 #include "media/soundlib/kfx.h"
@@ -99,7 +101,21 @@ static void AppInstallActionHooks() {
   SmInstallEngineActions();
 }
 
+// The game reaches the cabinet and the sound layer through its hook tables.
+static void AppInstallGameHooks() {
+  CabInstallGameHooks();
+  GameHooks g{};
+  g.sndPlayVol = SndPlayVol;
+  g.sndSetVolume = SndSetVolume;
+  g.sndStopAll = SndStopAll;
+  GameSetHooks(&g);
+  GameCreditHooks c{};
+  c.sndGetVolume = SndGetVolume;
+  GameCreditSetHooks(&c);
+}
+
 void AppInstallHooks() {
+  AppInstallGameHooks();
   const RespHooks resp = {
       .sndPlayNum = SndPlayNum,
       .sndPlayNumVol = SndPlayNumVol,

@@ -11,6 +11,7 @@
 #include "core/proc.h"
 #include "game/difficulty.h"
 #include "game/game.h"
+#include "game/game_credits.h"
 #include "game/game_local.h"
 #include "game/scene_player.h"
 #include "objects/cam.h"
@@ -70,11 +71,10 @@ void PlayAgainCleanup(Proc*) {
   gTimerText = nullptr;
 }
 
-// The start and coin switches of the cabinet. Their handlers belong to the credits; until they
-// are built nothing is installed over the input's own.
-void StartButton(int, int) {}
-void CoinDrop(int, int) {}
-void ServiceCredit(int, int) {}
+// The start, coin and service switches: the second word is the presses since the last call.
+void StartButton(int sw, int presses) { GameStartButton(sw, presses); }
+void CoinDrop(int sw, int presses) { GameCoinDrop(sw, presses); }
+void ServiceCredit(int sw, int presses) { GameServiceCredit(sw, presses); }
 
 }  // namespace
 

@@ -89,9 +89,15 @@ struct SM_BlockDropIntervalParams { int reserved; };
 struct SM_TileCreateParams { int reserved; };
 struct SM_GameplayInitParams { int reserved; };
 struct SM_SetZoneParams { int reserved; };
-struct SM_CreateHowToPlayXParams { int reserved; };
-struct SM_CreateHTPArrowsParams { int reserved; };
-struct SM_CreateInfoFrameParams { int reserved; };
+struct SM_CreateHowToPlayXParams { char program[32]; float y; int crossed; };
+struct SM_CreateHTPArrowsParams { float y; };
+struct SM_CreateInfoFrameParams {
+  float x, y;
+  int scaled;
+  char frameProgram[32];
+  char fillProgram[32];
+  int jitter;
+};
 struct SM_InitParams { int reserved; };
 struct SM_BlockDropParams { int reserved; };
 struct SM_ChangeColorParams { int reserved; };

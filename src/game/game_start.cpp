@@ -19,6 +19,7 @@
 #include "core/root.h"
 #include "game/difficulty.h"
 #include "game/game.h"
+#include "game/game_credits.h"
 #include "game/game_local.h"
 #include "game/gcon.h"
 #include "game/scene_player.h"
@@ -226,6 +227,7 @@ int gameInit() {
   gStatus = 0;
   InstallHooks();
   int result = 0;
+  Step(GameCreditsInit() < 0, "GameCreditsInit() failed!", &result);
   Step(GameLoadCnnf() < 0, "GameLoadCnnf() failed!", &result);
   Step(gGame.joystickThreadInit() < 0, "JoystickThreadInit() failed!", &result);
   Step(gGame.cardInit() < 0, "CardInit() failed!", &result);

@@ -54,10 +54,7 @@ int GameFlowStart() {
   return GameFlowCreate();
 }
 
-void GameStackClear() {}
 void GameStackReset(Obj*) {}
-int GameProgEvent(const char*, const char*) { return -1; }
-void GameVolumeButtons() {}
 
 #include "scene/scene.h"
 uint32_t SceneObjIdByName(const char* name) {

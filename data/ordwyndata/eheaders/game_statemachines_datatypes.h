@@ -122,15 +122,22 @@ typedef struct {
 } SM_SetZoneParams;
 
 typedef struct {
-  int reserved;
+  char program[32];
+  float y;
+  int crossed;
 } SM_CreateHowToPlayXParams;
 
 typedef struct {
-  int reserved;
+  float y;
 } SM_CreateHTPArrowsParams;
 
 typedef struct {
-  int reserved;
+  float x;
+  float y;
+  int scaled;
+  char frameProgram[32];
+  char fillProgram[32];
+  int jitter;
 } SM_CreateInfoFrameParams;
 
 typedef struct {

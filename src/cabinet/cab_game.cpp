@@ -1,0 +1,93 @@
+// The cabinet's services in the game's hook tables: switch callbacks and words, the per-frame
+// loops, the stations, the boards' dispenser, outputs and meters, the lamps, the coin queue and
+// the pay records.
+#include "cabinet/cab_game.h"
+
+#include "cabinet/cabinet.h"
+#include "cabinet/jamma.h"
+#include "game/game.h"
+#include "game/game_credits.h"
+
+namespace {
+
+GameSwitchFn gSwitchFns[32];
+
+// Presses between two switch words: the odd words in (last, now].
+int Presses(int last, int now) {
+  if (now <= last) return 0;
+  return (now + 1) / 2 - (last + 1) / 2;
+}
+
+int Dispatch(int sw, InpState* s) {
+  if (sw < 1 || sw > 31 || !gSwitchFns[sw]) return 1;
+  gSwitchFns[sw](sw, Presses(s->watch[sw].last, s->sw[sw]));
+  return 0;
+}
+
+int SetSwitchCallback(int sw, GameSwitchFn fn) {
+  if (sw < 1 || sw > 31) return -1;
+  gSwitchFns[sw] = fn;
+  return InpOp(nullptr, INP_OP_WATCH, fn ? reinterpret_cast<intptr_t>(Dispatch) : 0, sw);
+}
+
+uint32_t SwitchWord(int sw) {
+  InpState* s = InpGetState();
+  return s && sw >= 0 && sw < 32 ? uint32_t(s->sw[sw]) : 0;
+}
+
+void ClearStations() {
+  for (int i = 0; i < 2; i++)
+    if (CabPlayerSlot* st = CabGetStation(i)) st->state = 0;
+}
+
+int LampSeq(int sequence, int repeat) {
+  (void)sequence;  // one chase stands for every sequence until the game's tables are data
+  return LampSeqStart(LampDefaultSequence(), repeat);
+}
+void StepLamps(int ms) { LampSeqStep(ms); }
+int CoinLoop() {
+  CoinQueueLoop();
+  return 0;
+}
+int Jamma(int op, int a, int b) { return JammaOp(op, a, b); }
+
+void StationPlaying(int player, int on) {
+  CabPlayerSlot* st = CabGetStation(player);
+  if (!st) return;
+  if (on) st->state |= CAB_SLOT_PLAYING;
+  else st->state &= uint8_t(~CAB_SLOT_PLAYING);
+}
+const char* Stamp() { return CabGetHooks()->netStampNowUtc(); }
+int Pay(const char* when, int kind, float money, const CurrencyRecord* currency, int extra) {
+  return CabGetHooks()->netSubmitPayInfo(when, kind, money, currency, extra);
+}
+
+}  // namespace
+
+void CabInstallGameHooks() {
+  GameHooks g{};
+  g.setSwitchCallback = SetSwitchCallback;
+  g.switchWord = SwitchWord;
+  g.inpLoop = InpLoop;
+  g.inpEndFrame = InpEndFrame;
+  g.cabLoop = CabLoop;
+  g.clearStations = ClearStations;
+  g.jammaOp = Jamma;
+  g.ioIsConnected = IoIsConnected;
+  g.ioSetOutput = IoSetOutput;
+  g.ioTicketStatus = IoTicketStatus;
+  g.lampSeqStart = LampSeq;
+  g.lampSeqStep = StepLamps;
+  g.coinQueueLoop = CoinLoop;
+  GameSetHooks(&g);
+  GameCreditHooks c{};
+  c.spendCredits = CabSpendCredits;
+  c.setStationPlaying = StationPlaying;
+  c.coinQueueAdd = CoinQueueAdd;
+  c.ioAddTickets = IoAddTickets;
+  c.ioAddCoinMeter = IoAddCoinMeter;
+  c.stampNowUtc = Stamp;
+  c.submitPayInfo = Pay;
+  c.setLamp = InpSetLamp;
+  GameCreditSetHooks(&c);
+}

@@ -1,0 +1,54 @@
+// The link between the playfield's zone state and the rest of the game: the playfield's hooks get
+// the game's state, clock, payout level, sounds and screens; the audits' game hooks get the
+// slots, the zone value, a game record's figures and the clamped prize computation. The
+// playfield's header is kept apart from the game frame's (both name the game states).
+#include "audits/aud_hooks.h"
+#include "game/game_credits.h"
+#include "game/game_money.h"
+#include "game/game_screens.h"
+#include "game/game_slots.h"
+#include "game/game_text.h"
+#include "game/zone.h"
+
+int GameGetCabMode();
+int GameGetState();
+void GameSetState(int s);
+int GameIsOver();
+uint32_t GameFrameClock();
+int GameScreenSound(const char* name, int volume);
+
+namespace {
+void RecordInfo(int* difficulty, int* topStack, int* blocksGiven) {
+  if (difficulty) *difficulty = GameZone.payoutLevel;
+  if (topStack) *topStack = int(GameZone.maxHeight);
+  if (blocksGiven) *blocksGiven = GameZone.blocksCreated;
+}
+void KillGroup(const char* name) { GameTextKillGroup(name); }
+}  // namespace
+
+uint32_t GameAwardTicketsWon() { return GameZone.ticketsWon; }
+void GameAwardSetTicketsWon(uint32_t n) { GameZone.ticketsWon = n; }
+uint32_t GameCurrentZone() { return GameZone.zone; }
+uint32_t GameZoneValue(int z) { return GameZoneTicketValue(z); }
+
+void GameFieldLinkInstall() {
+  GameFieldHooks f{};
+  f.gameState = GameGetState;
+  f.setState = GameSetState;
+  f.isOver = GameIsOver;
+  f.cabMode = GameGetCabMode;
+  f.clockMs = GameFrameClock;
+  f.payoutLevel = GamePayoutLevel;
+  f.sndPlayVol = GameScreenSound;
+  f.showZonePrize = GameShowZonePrize;
+  f.showTicketValue = GameShowTicketValue;
+  f.showZoneFrame = GameShowZoneFrame;
+  f.killTextGroup = KillGroup;
+  GameFieldSetHooks(&f);
+  GameZoneInstallHooks();
+  AudHooks a{};
+  a.gamePlayerIsPlaying = GamePlayerIsPlaying;
+  a.gameRecordInfo = RecordInfo;
+  a.adjRecalcPrizeValues = AdjRecalcPrizeValues;
+  AudSetHooks(&a);
+}

@@ -1,0 +1,69 @@
+// The two player slots. This game is played from one station; a slot marks the player who
+// started, lights that player's start lamp and resets the shell's per-player figures.
+#include "game/game_slots.h"
+
+#include <cstring>
+
+#include "audits/audits.h"
+#include "core/sys.h"
+#include "game/game.h"
+#include "game/game_credits.h"
+
+namespace {
+GamePlayerSlotRec gSlots[GAME_SLOTS];
+uint32_t gStartTime[GAME_SLOTS];
+int gPlayersIn;
+int gMountedWeapon;
+
+bool Valid(int i) { return i >= 0 && i < GAME_SLOTS; }
+int StartLamp(int i) { return i == 0 ? GAME_LAMP_START_P1 : GAME_LAMP_START_P2; }
+}  // namespace
+
+GamePlayerSlotRec* GamePlayerSlot(int i) { return Valid(i) ? &gSlots[i] : nullptr; }
+
+int GamePlayerIsPlaying(int i) {
+  if (!Valid(i)) {
+    SysLockup(GAME_FAULT_BAD_SLOT);
+    return -1;
+  }
+  return (gSlots[i].flags & GAME_SLOT_IN_GAME) ? 1 : 0;
+}
+
+int GamePlayerJoin(int i) {
+  if (!Valid(i)) {
+    SysLockup(GAME_FAULT_BAD_SLOT);
+    return -1;
+  }
+  GamePlayerSlotRec& s = gSlots[i];
+  gPlayersIn = gPlayersIn + 1 > GAME_SLOTS ? GAME_SLOTS : gPlayersIn + 1;
+  s.flags |= GAME_SLOT_JOINED | GAME_SLOT_IN_GAME;
+  s.score = s.bonus = 0;
+  memset(s.shotStats, 0, sizeof s.shotStats);
+  s.health = GAME_SLOT_HEALTH;
+  s.continueState = -1;
+  gStartTime[i] = GameFrameClock();
+  AudCountPlayerJoin(i);
+  GameCredit().setLamp(StartLamp(i), GAME_LAMP_FULL);
+  return 0;
+}
+
+void GamePlayerLeave(int i) {
+  if (!Valid(i)) return;
+  gSlots[i].flags &= ~uint32_t(GAME_SLOT_JOINED | GAME_SLOT_IN_GAME);
+  gSlots[i].continueState = -1;
+  gPlayersIn = gPlayersIn > 0 ? gPlayersIn - 1 : 0;
+  GameCredit().setLamp(StartLamp(i), 0);
+}
+
+void GameSlotClearNames(int i) {
+  if (!Valid(i)) return;
+  GamePlayerSlotRec& s = gSlots[i];
+  s.score = 0;
+  s.continueState = -1;
+  s.name1[0] = s.name2[0] = s.name3[0] = 0;
+}
+
+int GamePlayersIn() { return gPlayersIn; }
+uint32_t GamePlayerStartTime(int i) { return Valid(i) ? gStartTime[i] : 0; }
+int GameGetMountedWeapon() { return gMountedWeapon; }
+void GameSetMountedWeapon(int mode) { gMountedWeapon = mode; }

@@ -1,0 +1,27 @@
+// Player slots: who joined and plays, and the per-player figures of the gun shell's HUD, reset at
+// each start.
+#pragma once
+#include <cstdint>
+
+enum { GAME_SLOTS = 2, GAME_SLOT_JOINED = 0x1, GAME_SLOT_IN_GAME = 0x2, GAME_SLOT_HEALTH = 1000 };
+enum { GAME_FAULT_BAD_SLOT = -1 };
+enum { GAME_LAMP_START_P1 = 13, GAME_LAMP_START_P2 = 11, GAME_LAMP_FULL = 4095 };
+
+struct GamePlayerSlotRec {
+  uint32_t flags;
+  int score, bonus;
+  char name1[21], name2[21], name3[11];
+  int health;
+  int shotStats[4];
+  int continueState;  // -1: no continue runs
+};
+
+GamePlayerSlotRec* GamePlayerSlot(int i);  // null for i other than 0 and 1
+int GamePlayerIsPlaying(int i);            // the in-game bit; -1 with a fault for a bad index
+int GamePlayerJoin(int i);                 // 0, or -1 with a fault
+void GamePlayerLeave(int i);
+void GameSlotClearNames(int i);
+int GamePlayersIn();
+uint32_t GamePlayerStartTime(int i);
+int GameGetMountedWeapon();
+void GameSetMountedWeapon(int mode);

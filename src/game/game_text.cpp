@@ -1,0 +1,119 @@
+// Texts and display objects of the game screens.
+#include "game/game_text.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "objects/dispres.h"
+#include "objects/obj.h"
+#include "game/play_objects.h"
+
+namespace {
+
+enum : uint32_t { kShadow = 0x111111, kYellow = 0xffff00, kWhite = 0xffffff };
+constexpr float kDigitPitch = 17.0f, kNarrow = 0.85f, kNarrowAbove = 1.1f, kShadowShift = 0.5f;
+
+GameScreenTrace gTrace;
+
+void Insert(Obj* o, const char* marker) {
+  if (Obj* m = marker ? ObjFindMark(marker) : nullptr) {
+    NodeListRemove(&o->lnk);
+    NodeListInsertAfter(&m->lnk, &o->lnk);
+  }
+}
+
+int Digits(int n) {
+  int d = 1;
+  for (unsigned v = unsigned(n < 0 ? -n : n); v >= 10; v /= 10) d++;
+  return d;
+}
+
+}  // namespace
+
+void GameScreenSetTrace(const GameScreenTrace* t) { gTrace = t ? *t : GameScreenTrace{}; }
+const GameScreenTrace* GameScreenGetTrace() { return &gTrace; }
+
+void GameTextTraced(const char* key, const GameTextAt& at) {
+  if (gTrace.text) gTrace.text(key, at);
+}
+
+void GameTextPlace(ObjStr* s, const GameTextAt& at) {
+  if (at.group) snprintf(s->h.name, sizeof s->h.name, "%s", at.group);
+  Insert(&s->h.o, at.marker);
+  if (at.program) GameRunSecondProgram(&s->h.o, at.program);
+}
+
+ObjStr* GameTextMarkup(const GameTextAt& at, float ux, float uy, const char* markup) {
+  ObjStr* s = nullptr;
+  if (FontCreateTextEx(markup, nullptr, FONT_CREATE | FONT_H_CENTRE, at.sx, at.sy, ux, uy, &s) < 0 || !s)
+    return nullptr;
+  GameTextPlace(s, at);
+  return s;
+}
+
+void GameTextKillGroup(const char* group) {
+  if (gTrace.kill) gTrace.kill(group);
+  ObjKillAllByName(group, OBJ_STR);
+}
+
+uint32_t GameDispAt(const char* name, const char* res, const char* program, const char* marker,
+                    float ux, float uy, const char* shader) {
+  if (gTrace.object) gTrace.object(name, program, ux, uy);
+  ObjDisp* d = nullptr;
+  uint32_t id = 0;
+  if (marker) ObjSetMark(marker);
+  ObjVel* vel = nullptr;
+  ObjCreateDispRes(DISPRES_GEOMETRY, name, res ? res : name, nullptr, 0, 0, nullptr, 0, shader, 0, 0, 0,
+                   0, 0, nullptr, program, nullptr, 1, &d, nullptr, &vel, nullptr, nullptr, &id);
+  if (!d) return 0;
+  if (vel) {
+    vel->translation[0] = ux;
+    vel->translation[1] = uy;
+  }
+  return id;
+}
+
+void GameDispKill(const char* name) {
+  if (gTrace.kill) gTrace.kill(name);
+  ObjKillAllByName(name, OBJ_DISP);
+}
+
+float GameBigNumberPitch(int digits, float scale) {
+  float pitch = kDigitPitch * scale;
+  return digits == 4 && scale > kNarrowAbove ? pitch * kNarrow : pitch;
+}
+
+void GameShowBigNumber(int n, float yFrac, float scale, const char* group, const char* program) {
+  int count = Digits(n);
+  float pitch = GameBigNumberPitch(count, scale);
+  float y = yFrac * GAME_SCREEN_H;
+  float right = GAME_SCREEN_W * 0.5f + pitch * float(count - 1) * 0.5f;
+  GameTextAt at{group, 0, yFrac, scale, scale, program};
+  unsigned v = unsigned(n < 0 ? -n : n);
+  for (int i = 0; i < count; i++, v /= 10) {
+    int d = int(v % 10);
+    float x = right - pitch * float(i);
+    char text[64];
+    snprintf(text, sizeof text, "<f numbonusb96><c %d>%d", int(kShadow), d);
+    GameTextMarkup(at, x + kShadowShift, y - kShadowShift, text);
+    snprintf(text, sizeof text, "<f numbonusb96><c %d>%d", int(kYellow), d);
+    GameTextMarkup(at, x, y, text);
+    snprintf(text, sizeof text, "<f numbonusf96><c %d>%d", int(kWhite), d);
+    GameTextMarkup(at, x, y, text);
+  }
+  if (gTrace.text) gTrace.text("BIG_NUMBER", at);
+}
+
+void GameShowDigits(int n, float yFrac, float sx, float sy, const char* group,
+                    const char* shadowProgram, const char* faceProgram) {
+  char text[64];
+  GameTextAt at{group, 0.51f, yFrac - 0.005f, sx, sy, shadowProgram};
+  snprintf(text, sizeof text, "<f numbonusb96><c 0x%x>%i", kShadow, n);
+  GameTextMarkup(at, at.x * GAME_SCREEN_W, at.y * GAME_SCREEN_H, text);
+  at.x = 0.5f, at.y = yFrac, at.program = faceProgram;
+  snprintf(text, sizeof text, "<f numbonusb96><c 0x%x>%i", kYellow, n);
+  GameTextMarkup(at, at.x * GAME_SCREEN_W, at.y * GAME_SCREEN_H, text);
+  snprintf(text, sizeof text, "<f numbonusf96><c 0x%x>%i", kWhite, n);
+  GameTextMarkup(at, at.x * GAME_SCREEN_W, at.y * GAME_SCREEN_H, text);
+  if (gTrace.text) gTrace.text("DIGITS", at);
+}
