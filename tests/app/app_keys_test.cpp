@@ -50,7 +50,7 @@ TEST(AppProcess, KeysPayForAGameAndStartIt) {
   int width = 0, height = 0;
   Window w = 0;
   bool mapped = WaitForMappedWindow(dpy, pid, &width, &height, &w);
-  bool ready = mapped && WaitForLog(root, pid, std::regex("Game starting.*"));
+  bool ready = mapped && WaitForLog(root, pid, std::regex("GameStart\\(\\): the game is running.*"));
   bool started = false;
   if (ready) {
     XSetInputFocus(dpy, w, RevertToPointerRoot, CurrentTime);
