@@ -252,7 +252,7 @@ Res* NamedRes(RespCtx* ctx, const RespArg& a, const int* types) {
 
 bool HasType(const Res* r, int type) { return r && ResType(r) == type; }
 
-void InfoSeq(RespCtx* ctx, const RespArg& a, Room room) {
+void InfoSeq(const RespArg& a, Room room) {
   char name[NAME_MAX + 1];
   StrCopyRange(name, a.s, a.e, sizeof(name));
   void* data = nullptr;
@@ -293,7 +293,7 @@ void InfoWord(RespCtx* ctx, int code, const RespArg& a, Room room) {
       StrFormat(room.at, room.size, "<-cat>texMem=%d\n", bytes);
       break;
     }
-    case RW_SEQ: InfoSeq(ctx, a, room); break;
+    case RW_SEQ: InfoSeq(a, room); break;
     case RW_ANI_WORD: InfoAni(ctx, a, room); break;
     case RW_LIGHTCREATE: InfoLight(ctx, a, room); break;
     case RW_COL: InfoCol(a, room); break;

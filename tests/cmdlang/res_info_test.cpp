@@ -222,5 +222,13 @@ TEST_F(ResInfoTest, PredicatesAndOrder) {
   EXPECT_EQ(CompareFloatAsc(nullptr, nullptr), 0);
 }
 
+// "-" stands for no label: no sequence is looked at.
+TEST_F(ResInfoTest, TheLabelDashIsNoneWithoutASearch) {
+  const char* out = nullptr;
+  EXPECT_EQ(respSeqFindLabel(nullptr, "-", nullptr, &out), RESP_LABEL_NONE);
+  EXPECT_EQ(respSeqFindLabel(nullptr, "-x", nullptr, &out), RESP_LABEL_NOT_FOUND);
+  EXPECT_EQ(out, nullptr);
+}
+
 }  // namespace
 }  // namespace cmdtest
