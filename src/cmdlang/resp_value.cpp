@@ -217,8 +217,12 @@ int respTime(RespCtx* ctx, Res*) {
     if (code == RW_CLOSE) return 0;
     if (code == Q7_END_OF_TEXT) return Q7_END_OF_TEXT;
     if (code != RW_WAVE) continue;
+    if (SkipToEquals(ctx) < 0) return Q7_END_OF_TEXT;
+    RespArg v = respReadArg(ctx);
+    if (v.code < 0) return v.code;
+    if (v.closed) return 0;  // "wave=" with no number: the list has ended
     uint32_t value = 0;
-    if (SkipToEquals(ctx) < 0 || respGetArg(ctx, 'u', 10, &value) < 0) return Q7_END_OF_TEXT;
+    StrParseNumber(v.s, v.e, 'u', 10, &value);
     respGetHooks()->gameClockOp(RESP_CLOCK_SET, int(value));
   }
 }

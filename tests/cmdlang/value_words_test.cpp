@@ -122,6 +122,9 @@ TEST_F(ValueWordTest, TimeSetsTheFrameClock) {
   EXPECT_STREQ(rest, " more");
   EXPECT_EQ(Run(W_TIME, "(wave = 20 wave=30)"), 0);
   EXPECT_EQ(h->gameClockOp(RESP_CLOCK_GET, 0), 30);
+  EXPECT_EQ(Run(W_TIME, "(wave=) more"), 0);  // no number: the list ends at its ')'
+  EXPECT_EQ(h->gameClockOp(RESP_CLOCK_GET, 0), 30);
+  EXPECT_STREQ(rest, " more");
   EXPECT_EQ(Run(W_TIME, "(wave=5"), Q7_END_OF_TEXT);
   EXPECT_EQ(Run(W_TIME, "(wave"), Q7_END_OF_TEXT);
   EXPECT_EQ(Run(W_TIME, "wave=5"), Q7_ERR_SYNTAX);
