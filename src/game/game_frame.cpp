@@ -9,6 +9,7 @@
 #include "core/rand.h"
 #include "game/game.h"
 #include "game/game_local.h"
+#include "game/scene_player.h"
 #include "objects/obj.h"
 #include "objects/objects.h"
 #include "physics/physics.h"
@@ -104,6 +105,7 @@ void GameDisplayFrame() {
   ProcSchedule();
   NBLoadFrame(SysTimeMs, NBLOAD_FRAME_BUDGET_MS);
   GameScenePlayerStep();
+  GameAttractLeastStep();
   ObjPreFrame();
   ObjSweep();
   ResFlushUnloaded();

@@ -12,14 +12,6 @@ void GameFrameReset();
 void GameReportStartFailure(const char* step, int rc);
 void GameClearStartFailure();
 
-// The scene player: set up after the start (the emitter definitions read once), stepped once a
-// frame after the loader, closed with the game; its flat picture of the scene's display objects.
-struct Scene;
-struct DrawState;
-extern int GameScenePlayerCount;  // the players when the scene started, read by its actors
-extern int GamePlayerCount;
-void GameScenePlayerInit();
-void GameScenePlayerStep();
-void GameScenePlayerClose();
-Scene* GameScenePlayerScene();
-void GameSceneDrawFlat(DrawState* ds);
+// The scene player (game/scene_player.h) and the stand-in attract loop that replays the attract
+// scene from the frame, after the scene player's step.
+void GameAttractLeastStep();

@@ -9,6 +9,7 @@
 #include "core/proc.h"
 #include "game/game.h"
 #include "game/game_local.h"
+#include "game/scene_player.h"
 #include "objects/obj.h"
 #include "objects/objects.h"
 #include "render/render.h"
