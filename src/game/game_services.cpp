@@ -19,13 +19,20 @@ constexpr float kMarkerDepth = 2.0f;
 enum { CAB_MODE_STARTING = 3, START_LAMPS = 2, MARKER_RESULTS = 8, MARKER_SLOT_OBJ = 2 };
 
 GameSelState gSel;
-Proc* gTimerProc;
+struct TimerProc {
+  Proc* proc;
+  int32_t id;
+  ProcEntryFn entry;
+};
+TimerProc gTimer;
 
-// A remembered process may have ended since: only one still on the live list is killed.
-bool IsLive(const Proc* p) {
+// A remembered process may have ended since and its record gone to another: only a live record
+// that is still the same process (its id and body) is killed.
+bool StillRunning(const TimerProc& t) {
   N2* head = ProcGetList();
   for (N2* n = head->next; n && n != head; n = n->next)
-    if (reinterpret_cast<Proc*>(n) == p) return !(p->flags & PROC_DEAD);
+    if (reinterpret_cast<Proc*>(n) == t.proc)
+      return !(t.proc->flags & PROC_DEAD) && t.proc->id == t.id && t.proc->entry == t.entry;
   return false;
 }
 
@@ -38,12 +45,14 @@ int SelInit() {
   return 0;
 }
 
-void GameSetTimerProc(Proc* proc) { gTimerProc = proc; }
+void GameSetTimerProc(Proc* proc) {
+  gTimer = proc ? TimerProc{proc, proc->id, proc->entry} : TimerProc{};
+}
 
 void GameKillTimerProc() {
-  if (!gTimerProc) return;
-  if (IsLive(gTimerProc)) ProcControl(gTimerProc, PROC_OP_KILL, 0);
-  gTimerProc = nullptr;
+  if (!gTimer.proc) return;
+  if (StillRunning(gTimer)) ProcControl(gTimer.proc, PROC_OP_KILL, 0);
+  gTimer = {};
 }
 
 int GameFlowStart() {
