@@ -96,6 +96,14 @@ int LoadScene(const char* name) {
   return 0;
 }
 
+// The flush finished every queued load and let its request go: the entries are loaded.
+void MarkRequestsLoaded(Scene* s) {
+  for (DListNode* e = s->resources.first; e; e = e->next) {
+    auto* r = static_cast<SceneResource*>(e->data);
+    if (r->requestId) r->loaded = 1;
+  }
+}
+
 int PendingPrograms(const Scene* s) {
   int n = 0;
   for (DListNode* e = s->pendingPrograms.first; e; e = e->next) n++;
@@ -146,6 +154,7 @@ int GameScenePlay(const char* name) {
   TimeScaleOne();
   if (LoadScene(name) < 0) return -1;
   NBLoadFlush(0);
+  MarkRequestsLoaded(s);
   SceneLoadStep(s, PendingPrograms(s));
   s->state = SCENE_LOADED;  // started without waiting for loads that failed to finish
   GameLoadSlotGroups();
