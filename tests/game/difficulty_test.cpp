@@ -6,6 +6,8 @@
 #include <string>
 
 #include "core/base/settings.h"
+#include "core/config.h"
+#include "core/cryptstream.h"
 #include "core/mem.h"
 #include "core/proc.h"
 #include "game/difficulty.h"
@@ -156,6 +158,25 @@ TEST_F(Difficulty, OddKeysAndTimerSettings) {
   gConf = {};
   CfgParseText(&gConf, "NUM_REDBULLET_SLOTS = 0\n", nullptr, "#", MemAlloc, MemFree);
   EXPECT_LT(GameDifficultyCountersInit(), 0);
+}
+
+// The shipped configuration: four slots, none serving a group, the default time-outs.
+TEST_F(Difficulty, TheDataTreesConfigurationGivesTheDefaults) {
+  std::string old = getenv("QUENDLE_ROOT") ? getenv("QUENDLE_ROOT") : "";
+  setenv("QUENDLE_ROOT", QUENDLE_TEST_DATA_ROOT, 1);
+  CryptKeysReset();
+  ASSERT_EQ(EconfRead("gameconf.txt", &gConf), 0);
+  setenv("QUENDLE_ROOT", old.c_str(), 1);
+  CryptKeysReset();
+  ASSERT_EQ(GameDifficultyCountersInit(), 0);
+  EXPECT_EQ(D().slots.count, 4);
+  EXPECT_EQ(D().counterMax, 1000);
+  for (int i = 0; i < 4; i++) {
+    EXPECT_EQ(Slot(i).flags & SLOT_ENABLED, 0u);
+    EXPECT_EQ(Slot(i).minimum, 1000u);
+    EXPECT_EQ(Slot(i).middle, 3000u);
+    EXPECT_EQ(Slot(i).maximum, 5000u);
+  }
 }
 
 TEST(GameWrapAngle, Cases) {
