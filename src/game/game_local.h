@@ -63,7 +63,7 @@ uint32_t GameTicketErrorTextId();
 // ---- The tower's pieces the flow and the actions call --------------------------------------
 
 void GameStackClear();
-void GameStackReset(Obj* base);
+void GameStackReset(uint32_t baseId);
 int GameProgEvent(const char* machine, const char* event);
 
 // ---- Utility actions ----------------------------------------------------------------------------

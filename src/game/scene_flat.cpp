@@ -1,0 +1,128 @@
+// The flat picture of the scene: until the renderer draws meshes, the game's render hook draws
+// one rectangle for every visible display object of the scene's level behind the world, from its
+// geometry's bound and first colour; a d3 mesh is drawn as its own triangles, flattened.
+#include <GL/gl.h>
+
+#include <cmath>
+
+#include "core/wnd.h"
+#include "game/scene_player.h"
+#include "objects/obj.h"
+#include "objects/payload.h"
+#include "render/shader.h"
+
+namespace {
+
+enum { DRAW_LEVEL = 2 };
+// Just in front of the cleared far plane: the flat picture shows only where the world drew
+// nothing, so that its pieces never cover what the world draws.
+constexpr float kFlatDepth = -0.999f;
+constexpr float kMeshColour[3] = {0.85f, 0.7f, 0.45f};  // d3 meshes carry no colours of their own
+
+struct Bound {
+  float x, y, r;
+  const float* colour;  // rgba, or null
+};
+
+bool BoundOf(const Res* r, Bound* b) {
+  if (!r || !r->data) return false;
+  if (r->lnk.sub == RES_D2) {
+    const auto* d = static_cast<const D2Data*>(r->data);
+    *b = {d->boundCentre[0], d->boundCentre[1], d->boundRadius,
+          d->quad.colours ? d->quad.colours : d->tri.colours};
+    return true;
+  }
+  if (r->lnk.sub == RES_D3) {
+    const auto* d = static_cast<const D3Data*>(r->data);
+    *b = {d->boundCentre[0], d->boundCentre[1], d->boundRadius, nullptr};
+    return true;
+  }
+  return false;
+}
+
+void DrawDisp(const ObjDisp* d) {
+  Bound b;
+  if ((d->dispFlags & DISPF_HIDDEN) || !BoundOf(d->h.res, &b)) return;
+  float h = b.r * 0.7071f;
+  if (b.colour) glColor3f(b.colour[0], b.colour[1], b.colour[2]);
+  else glColor3f(0.9f, 0.9f, 0.9f);
+  glBegin(GL_QUADS);
+  glVertex3f(b.x - h, b.y - h, kFlatDepth);
+  glVertex3f(b.x + h, b.y - h, kFlatDepth);
+  glVertex3f(b.x + h, b.y + h, kFlatDepth);
+  glVertex3f(b.x - h, b.y + h, kFlatDepth);
+  glEnd();
+}
+
+// A d3 mesh is drawn as itself, flattened onto the view: its triangles turned and moved by its
+// placement, where physics writes the pose of a body that has no vel child.
+bool DrawMesh(const ObjDisp* d) {
+  const Res* r = d->h.res;
+  if (!r || !r->data || r->lnk.sub != RES_D3) return false;
+  const auto* m = static_cast<const D3Data*>(r->data);
+  if ((m->flags & GEO_STRIP) || !m->faces || !m->positions) return false;
+  if (d->dispFlags & DISPF_HIDDEN) return true;
+  // The turn Rx Ry Rz of the placement's angles, then its move; depth is dropped.
+  const GeoPlacement& p = m->place;
+  float cx = std::cos(p.angles[0]), sx = std::sin(p.angles[0]), cy = std::cos(p.angles[1]);
+  float sy = std::sin(p.angles[1]), cz = std::cos(p.angles[2]), sz = std::sin(p.angles[2]);
+  const float row0[3] = {cy * cz, -cy * sz, sy};
+  const float row1[3] = {sx * sy * cz + cx * sz, -sx * sy * sz + cx * cz, -sx * cy};
+  glColor3f(kMeshColour[0], kMeshColour[1], kMeshColour[2]);
+  glBegin(GL_TRIANGLES);
+  for (int f = 0; f < m->faceCount; f++)
+    for (const D3Corner& c : m->faces[f].corners) {
+      if (c.vertex < 0 || c.vertex >= m->vertexCount) continue;
+      const float* v = m->positions + 3 * c.vertex;
+      float x = row0[0] * v[0] + row0[1] * v[1] + row0[2] * v[2] + p.translation[0];
+      float y = row1[0] * v[0] + row1[1] * v[1] + row1[2] * v[2] + p.translation[1];
+      glVertex3f(x, y, kFlatDepth);
+    }
+  glEnd();
+  return true;
+}
+
+void DrawList(N2* head) {
+  for (N2* n = head->next; n != head; n = n->next) {
+    if (n->type != N2_OBJ || (n->flags & (OBJF_KILLED | OBJF_INACTIVE))) continue;
+    auto* o = reinterpret_cast<Obj*>(n);
+    if (n->sub == OBJ_DISP && ObjGetLevel(o) == DRAW_LEVEL) {
+      auto* d = reinterpret_cast<ObjDisp*>(o);
+      if (!DrawMesh(d)) DrawDisp(d);
+    }
+    if (ObjHasKids(n)) DrawList(ObjKids(n));
+  }
+}
+
+}  // namespace
+
+void GameSceneDrawFlat(DrawState* ds) {
+  WndState* w = WndGetState();
+  ObjWorld* world = ObjGetWorldRecord();
+  if (!w->ready || !world || !world->root.next) return;
+  ShaderUse(nullptr, nullptr, ds, 0);  // fixed function, through the draw state's cache
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  float aspect = w->height > 0 ? float(w->width) / float(w->height) : 1.0f;
+  glOrtho(-4.0 * aspect, 4.0 * aspect, -4.0, 4.0, -1.0, 1.0);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadIdentity();
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LESS);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_FOG);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_ALPHA_TEST);
+  DrawList(&world->root);
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopAttrib();
+}
