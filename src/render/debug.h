@@ -87,7 +87,7 @@ int DrawSegmentsOfDigit(int digit);  // 0 outside 0 to 9
 void DrawQuadAt(float x, float y, float z, float width, float height);
 void DrawQuadXYZ(int begin, int end, float x, float y, float z, float width, float height);
 
-enum { DRAW_TEST_WIDTH = 64, DRAW_TEST_HEIGHT = 48 };
+constexpr int DRAW_TEST_WIDTH = 64, DRAW_TEST_HEIGHT = 48;  // units of the test space
 enum { DRAW_FILL_BLACK, DRAW_FILL_WHITE, DRAW_FILL_RED, DRAW_FILL_GREEN, DRAW_FILL_BLUE };
 void DrawTestColourBars();
 void DrawTestFill(int which);
