@@ -161,6 +161,45 @@ TEST_F(DebugGl, SkinnedDrawingStopsAtAPartWhoseBoneIsMissing) {
   EXPECT_EQ(Lockups(), std::vector<int>{DRAW_LOCKUP_DEBUG_BONE});
 }
 
+TEST_F(DebugGl, ObjectCollidersDrawUnderTheWorldMatrixAndTheirOwnPlacement) {
+  ColCell cell = {};
+  cell.centre[0] = 50;
+  cell.centre[1] = 50;
+  cell.radius = 10;
+  Collider c(COL_KIND_RIGID, &cell, 1);
+  c.data.flags = COL_OWN_PLACEMENT;
+  c.data.translation[1] = 50;  // a zero scale component: no scale
+  Res geometry = {};
+  ObjDisp* disp = nullptr;
+  ASSERT_EQ(ObjAllocT(&disp, OBJ_DISP, OBJA_KIDS | OBJA_ROOT), 0);
+  disp->h.res = &geometry;
+  disp->rd.matrixValid = 1;
+  const float world[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 100, 0, 0, 1};
+  memcpy(disp->rd.glModel, world, sizeof world);
+  ObjColr* colr = nullptr;
+  ASSERT_EQ(ObjAllocT(&colr, OBJ_COLR, OBJA_UNLINKED), 0);
+  colr->h.res = &c.res;
+  NodeListAppend(ObjKids(&disp->h.o), &colr->h.o.lnk);
+  Ortho(kW, kH);
+  VidGetState()->debugCollision = VID_DEBUG_COL_FILLED;
+  // A d2 mesh, and a d3 mesh without a skeleton, both draw the hull at (150, 100).
+  for (uint8_t type : {uint8_t(RES_D2), uint8_t(RES_D3)}) {
+    SCOPED_TRACE(int(type));
+    Clear();
+    geometry.lnk.sub = type;
+    DrawDebugColliders(&disp->h.o);
+    EXPECT_TRUE(Same(qtest::GlPixel(150, 100), kWhite));
+    EXPECT_TRUE(Same(qtest::GlPixel(50, 50), kBlack));
+  }
+  Clear();
+  colr->colrFlags |= COLRF_NOT_TESTED;  // hidden from the tests: not drawn
+  DrawDebugColliders(&disp->h.o);
+  EXPECT_TRUE(Same(qtest::GlPixel(150, 100), kBlack));
+  GLint depth = 0;
+  glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+  EXPECT_EQ(depth, 1);  // every push popped
+}
+
 TEST_F(DebugGl, TestCardBands) {
   struct Sample {
     float x, y;
