@@ -35,6 +35,7 @@ enum : uint16_t {
   OBJF_TRANSLUCENT = 0x40,
   OBJF_PERMANENT = 0x80,
   OBJF_ANIMS_ATTACHED = 0x100,  // display objects: ObjAttachAnimations has run for it
+  OBJF_STRING_GROUP = 0x400,    // a string group (objects/strgrp.h)
   OBJF_EXECUTED = 0x800,        // the executor has run it at least once
   OBJF_PROBE_LINKED = 0x2000,
 };
@@ -300,6 +301,7 @@ struct ObjStr {
   uint16_t used;
   uint16_t capacity;
   ObjGlyph* glyphs;        // capacity records right behind the record
+  char subName[8];         // in a string group: "str", "string" or the caller's
 };
 
 // Text panel (kind 4): a box of bitmap text over a dark quad, in pixels.

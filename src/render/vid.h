@@ -81,6 +81,8 @@ struct VidState {
   int32_t cursor;
   int32_t minTri, minQuad;
   char findName[32];
+  // What the debug collision drawings show (VID_DEBUG_COL_*, render/debug.h); 0 draws none.
+  uint32_t debugCollision;
 };
 
 VidState* VidGetState();
