@@ -2,6 +2,7 @@
 // skipped looping particles, the emission volume, the radial modes, the size ease-out, the
 // self-kill with its effects group, the delay, and the emitter calls of the making Part.
 #include <cmath>
+#include <cstring>
 
 #include "objects/sm.h"
 #include "particle_fixture.h"
@@ -41,6 +42,25 @@ TEST_F(ParticleTest, ALoopingStepBeyondTheLimitEmitsOnlyTheLastParticlesButCount
   EXPECT_EQ(e->emitted, 100u);
   EXPECT_EQ(e->lastEmit, 1000);
   EXPECT_NEAR(Nth(e, 4)->age, 40, kEps);  // the oldest kept: the 96th of the step
+}
+
+TEST_F(ParticleTest, EmissionByDistanceFillsThePathAndCarriesTheRest) {
+  Defs(Emitter("e", "<ejectionMode>1</ejectionMode><ejectionRate>0.75</ejectionRate><maxParticles>10</maxParticles>"
+                    "<looping>1</looping><lifetime>5000</lifetime>"));
+  PartEmitter* e = FromDef("e");
+  e->transform[0] = 2;  // moved from the origin to x 2 in this step
+  particle_emitter_update(e, 16);
+  ASSERT_EQ(e->particles.count, 2);
+  EXPECT_NEAR(Nth(e, 1)->origin[0], 0, kEps) << "the first at the far end of the path";
+  EXPECT_NEAR(Nth(e, 0)->origin[0], 0.75f, kEps);
+  EXPECT_NEAR(e->carryDistance, 0.5f, kEps);
+  memcpy(e->prevTransform, e->transform, sizeof e->transform);
+  e->transform[0] = 2.25f;
+  particle_emitter_update(e, 16);
+  EXPECT_EQ(e->particles.count, 3) << "the carried 0.5 and 0.25 more make one step";
+  memcpy(e->prevTransform, e->transform, sizeof e->transform);
+  particle_emitter_update(e, 16);
+  EXPECT_EQ(e->particles.count, 3) << "standing still emits nothing";
 }
 
 TEST_F(ParticleTest, EmissionVolumes) {
