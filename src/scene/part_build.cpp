@@ -99,8 +99,9 @@ Rect RectOf(const PartEmitter* e, const Particle* p) {
   uint32_t cols = e->frameDim[0], rows = e->frameDim[1];
   r.du = cols ? 1.0f / float(cols) : 1.0f;
   r.dv = rows ? 1.0f / float(rows) : 1.0f;
-  uint32_t frame = uint32_t(std::max(0.0f, (p->age + p->phase) / float(e->frameTimeMS)));
-  frame %= e->numFrames;
+  // Reduced as a float: a long life must not overflow the frame count.
+  float steps = std::floor(std::max(0.0f, (p->age + p->phase) / float(e->frameTimeMS)));
+  uint32_t frame = uint32_t(std::fmod(steps, float(e->numFrames)));
   uint32_t column = cols ? frame % cols : 0, row = cols ? frame / cols : 0;
   r.u = float(column) * r.du;
   r.v = float(row) * r.dv;

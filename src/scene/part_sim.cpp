@@ -21,6 +21,7 @@ constexpr float kMotionScale = 0.0625f;  // units per 16 ms
 constexpr float kObjectMotionScale = 0.0625f;
 constexpr float kObjectSpinScale = 0.03125f;
 constexpr float kTwoPi = 6.2831855f;
+constexpr long kMostDue = 1L << 20;  // emissions one step may schedule
 constexpr char kWorldFolder[] = "3dz";
 constexpr char kObjectShader[] = "shader1";
 enum : uint32_t { OBJ_PART_FLAGS_FOG = 768, OBJ_PART_FLAGS = 896 };
@@ -218,7 +219,9 @@ void EmitByTime(PartEmitter* e, float dt) {
   long due, skip = 0;
   long left = long(e->totalParticles) - long(e->emitted);
   if (e->ejectionRate != 0) {
-    due = long(float(e->elapsed - e->lastEmit) / e->ejectionRate);
+    // Bounded: a rate near 0 must not overflow the count.
+    double ratio = double(e->elapsed - e->lastEmit) / double(e->ejectionRate);
+    due = long(std::clamp(ratio, -1.0, double(kMostDue)));
     if (e->looping) skip = due > long(e->maxParticles) ? due - long(e->maxParticles) : 0;
     else due = std::min(due, left);
   } else {
@@ -276,7 +279,7 @@ float EasedSize(const PartEmitter* e, const Particle* p) {
 bool OneShotOver(const PartEmitter* e, const Particle* p) {
   if (e->animating != 1 || !e->frameTimeMS || !e->killondone || !e->numFrames || e->type == PART_STREAKS)
     return false;
-  return uint32_t(p->age / float(e->frameTimeMS)) >= e->numFrames;
+  return std::floor(p->age / float(e->frameTimeMS)) >= float(e->numFrames);
 }
 
 void Move(const PartEmitter* e, Particle* p, float dt) {
