@@ -7,6 +7,7 @@
 
 #include "cmdlang/resp.h"
 #include "core/text.h"
+#include "objects/anim.h"
 #include "objects/col.h"
 #include "objects/objects.h"
 #include "objects/util.h"
@@ -185,6 +186,56 @@ TEST_F(PlaneTest, MovingAndNewContacts) {
   // Another id on a plane that had contacts: a small and an enter splash.
   FxPlaneAddContact(p_, std::array<float, 3>{3, 0.1f, 3}.data(), 9);
   EXPECT_EQ(Step({{0.9f, 0.1f, 0}}), "se");
+}
+
+TEST_F(PlaneTest, ASkinnedModelsPartCrossingTheSurfaceMakesContacts) {
+  // One collision part on joint 0: a triangle across y 0, moved by the joint's transform.
+  const float tri[9] = {-0.5f, -0.5f, 0, 0.5f, -0.5f, 0, 0, 0.5f, 0};
+  ColCell cell = {};
+  cell.joint = 0;
+  cell.triangles = tri;
+  cell.triangleCount = 1;
+  ColData col = {};
+  col.kind = COL_KIND_SKINNED;
+  col.cells = &cell;
+  col.cellCount = 1;
+  D3Data mesh = {};
+  Obj* model = nullptr;
+  ASSERT_EQ(ObjAlloc(&model, OBJ_DISP, sizeof(ObjDisp), OBJA_KIDS | OBJA_ROOT), 0);
+  Res* meshRes = Make(RES_D3, "swimmer", &mesh);
+  reinterpret_cast<ObjHead*>(model)->res = meshRes;
+  model->flags |= OBJO_LISTED;
+  ObjSk* sk = nullptr;
+  ASSERT_EQ(ObjSkAlloc(&sk, 1, OBJA_UNLINKED), 0);
+  NodeListAppend(ObjKids(model), &sk->h.o.lnk);
+  ObjColr* colr = nullptr;
+  ASSERT_EQ(ObjAllocT(&colr, OBJ_COLR, OBJA_UNLINKED), 0);
+  Res* colRes = Make(RES_COL, "swimmer_col", &col);
+  colr->h.res = colRes;
+  NodeListAppend(ObjKids(model), &colr->h.o.lnk);
+  auto place = [&](float x, float y) {
+    const float xf[12] = {x, y, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+    memcpy(sk->model[0], xf, sizeof xf);
+  };
+  place(1, 0);
+  EXPECT_EQ(Step({}), "e");
+  place(1.6f, 0);
+  EXPECT_EQ(Step({}), "sb") << "a part that moved 0.6 while crossing";
+  ASSERT_EQ(p_->previous.count, 1);
+  const auto* c = static_cast<const FxPlaneContact*>(p_->previous.first->data);
+  EXPECT_NEAR(c->x, 1.6f, 1e-5);
+  EXPECT_NEAR(c->y, 0.1f, 1e-5);
+  EXPECT_EQ(c->id, colr->h.o.oid);
+  place(1.6f, 5);  // out of the water
+  ASSERT_EQ(FxPlaneUpdate(obj_), 0);
+  ASSERT_EQ(gSplashes.size(), 1u);
+  EXPECT_EQ(gSplashes[0].kind, 'l');
+  EXPECT_NEAR(gSplashes[0].x, 1.6f, 1e-5) << "at the last contact point";
+  gSplashes.clear();
+  col.kind = COL_KIND_RIGID;  // another kind of collision data is not tested
+  place(1.6f, 0);
+  EXPECT_EQ(Step({}), "");
+  meshRes->data = colRes->data = nullptr;
 }
 
 TEST_F(PlaneTest, AProbeThroughTheSurfaceSplashesWhereItCrossesAndIsKilled) {
