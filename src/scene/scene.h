@@ -216,8 +216,11 @@ struct SceneHooks {
   int (*adjGet)(int id);
   // Effect planes of the scene: made at its start. 0.
   int (*createFxPlanes)(Scene* scene);
+  // Sound: plays the named playlist at a world point (an effects group's sound member). 0, or
+  // negative.
+  int (*SndPlayAtPoint)(const char* name, const float* point);
 };
 // Each non-null member replaces its hook; null restores every default: no players, every
-// adjustment 0, no effect planes.
+// adjustment 0, no effect planes, no sound.
 void SceneSetHooks(const SceneHooks* hooks);
 const SceneHooks* SceneGetHooks();

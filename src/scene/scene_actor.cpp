@@ -67,6 +67,9 @@ int AddRootAni(Obj* owner) {
   if (int e = ObjAllocT(&ani, OBJ_ANI, OBJA_UNLINKED)) return e;
   NameChild(&ani->h.o, kRootName);
   ani->aniFlags |= ACTIVE_ANI;
+  // Until a resource plays on it, the root animation holds the identity pose: a pose of zero
+  // scale would collapse whatever the owner places (an effects group's emitters).
+  for (int i = 0; i < 3; i++) ani->pose.scale[i] = ani->prevPose.scale[i] = 1.0f;
   NodeListAppend(ObjKids(owner), &ani->h.o.lnk);
   return 0;
 }

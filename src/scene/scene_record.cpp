@@ -9,6 +9,7 @@
 #include "objects/sm.h"
 #include "objects/smact.h"
 #include "scene/scene.h"
+#include "scene/particle.h"
 #include "scene/scene_local.h"
 
 namespace {
@@ -95,9 +96,14 @@ int MatchOne(Obj* o, const char* resName, int kill, const char* eventName) {
 
 int LeastPlayers() { return 0; }
 int LeastAdj(int) { return 0; }
-int LeastFxPlanes(Scene*) { return 0; }  // no effect planes are made
+int StartFxPlanes(Scene*) { return SceneCreateFxPlanes(); }
+int LeastSound(const char*, const float*) { return 0; }  // nothing plays
 const SceneHooks kLeast = {
-    .playerCount = LeastPlayers, .adjGet = LeastAdj, .createFxPlanes = LeastFxPlanes};
+    .playerCount = LeastPlayers,
+    .adjGet = LeastAdj,
+    .createFxPlanes = StartFxPlanes,
+    .SndPlayAtPoint = LeastSound,
+};
 SceneHooks gHooks = kLeast;
 
 int MatchCurrent(const char* pattern, int kill, const char* event) {
@@ -115,7 +121,7 @@ uint32_t IdByName(const char* name) {
 
 void SceneSetHooks(const SceneHooks* h) {
   HookInstall(gHooks, kLeast, h, &SceneHooks::playerCount, &SceneHooks::adjGet,
-              &SceneHooks::createFxPlanes);
+              &SceneHooks::createFxPlanes, &SceneHooks::SndPlayAtPoint);
 }
 const SceneHooks* SceneGetHooks() { return &gHooks; }
 
@@ -125,6 +131,7 @@ void SceneInstallHooks() {
   a.sceneMatchObjs = MatchCurrent;
   a.sceneObjIdByName = IdByName;
   SmSetActionHooks(&a);
+  PartInstallHooks();
 }
 
 // ---- Record -------------------------------------------------------------------------------------
