@@ -16,6 +16,7 @@
 #include "game/game.h"
 #include "gunshell/gun_state.h"
 #include "media/media.h"
+#include "media/video.h"
 #include "media/soundlib/kfx.h"
 #include "objects/obj.h"
 #include "objects/objects.h"
@@ -25,6 +26,7 @@
 #include "operator/operator.h"
 #include "physics/physics.h"
 #include "render/render.h"
+#include "render/res_fixup.h"
 #include "scene/scene.h"
 
 static const AppInit kPhase1[] = {
@@ -99,6 +101,24 @@ static void AppInstallActionHooks() {
   SmInstallEngineActions();
 }
 
+// The video words' services over the video module.
+static void* AppVideoFind(const char* pattern) { return getVideoFromObject(pattern); }
+static void AppVideoPlay(void* video, uint32_t flags) {
+  auto* v = static_cast<VideoDecoder*>(video);
+  VideoAddFlags(v, flags & (VIDEO_LOOP | VIDEO_KILL | VIDEO_IGNORE_CLOCK));
+  VideoSetState(v, VIDEO_STATE_PLAYING);
+}
+static void AppVideoReady(void* video) {
+  auto* v = static_cast<VideoDecoder*>(video);
+  VideoSetState(v, VIDEO_STATE_READY);
+  VideoRewind(v);
+  VideoResetMarkers(v);
+  if (VideoDecodeNext(v) == VIDEO_NEW_FRAME) VideoUploadFrame(v);
+}
+static void AppVideoEndText(void* video, const char* text) {
+  VideoSetEndText(static_cast<VideoDecoder*>(video), text);
+}
+
 void AppInstallHooks() {
   const RespHooks resp = {
       .sndPlayNum = SndPlayNum,
@@ -106,11 +126,26 @@ void AppInstallHooks() {
       .sndLoadBank = SndLoadBank,
       .sndUnloadBank = SndUnloadBank,
       .sndSetVolume = SndSetVolume,
+      .videoPlaneTextures = VideoPlanesOfTexture,
+      .videoAttach = VideoAttachToObject,
+      .videoFind = AppVideoFind,
+      .videoPlay = AppVideoPlay,
+      .videoReady = AppVideoReady,
+      .videoSetEndText = AppVideoEndText,
+      .videoSetObjectTexture = VideoSetObjectTexture,
+      .videoScanObjects = VideoScanObjects,
   };
   respSetHooks(&resp);
   const ObjHooks obj = {
-      .sndPlayVol = AppSndPlayVol, .sndPlayAtObject = AppSndPlayAtObject, .sndPlayNum = SndPlayNum};
+      .sndPlayVol = AppSndPlayVol,
+      .sndPlayAtObject = AppSndPlayAtObject,
+      .videoPlaneTextures = VideoPlanesOfImage,
+      .sndPlayNum = SndPlayNum,
+      .videoUnbind = VideoUnbind,
+  };
   ObjSetHooks(&obj);
+  const ResGlHooks gl = {.videoFree = VideoFree};
+  ResSetGlHooks(&gl);
   AppInstallActionHooks();
 }
 

@@ -107,6 +107,7 @@ void ResInstallHooks() {
   respRenderTextureInstall();
   respLightWordsInstall();
   respDispInstall();
+  respVideoWordsInstall();
   const RespHooks resp = {.aniControl = ObjAniControl};
   respSetHooks(&resp);
   respInstallPlacement();

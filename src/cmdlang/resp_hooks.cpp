@@ -69,6 +69,14 @@ void LeastSetDisplayFlags(uint32_t f) { gDisplayFlags = f; }
 void LeastDisplayValue(int, int) {}
 void LeastFindName(const char*) {}
 void LeastTextureCounts(int32_t* count, int32_t* bytes) { *count = *bytes = 0; }
+// No video module: no object has a video.
+int LeastVideoAttach(const char*) { return -1; }
+void* LeastVideoFind(const char*) { return nullptr; }
+void LeastVideoPlay(void*, uint32_t) {}
+void LeastVideoReady(void*) {}
+void LeastVideoEndText(void*, const char*) {}
+int LeastVideoLink(const char*, const char*) { return -1; }
+int LeastVideoScan(const char*) { return 0; }
 
 const RespHooks kLeast = {
     .gameClockOp = LeastClockOp,
@@ -107,6 +115,13 @@ const RespHooks kLeast = {
     .setDisplayValue = LeastDisplayValue,
     .setFindName = LeastFindName,
     .textureCounts = LeastTextureCounts,
+    .videoAttach = LeastVideoAttach,
+    .videoFind = LeastVideoFind,
+    .videoPlay = LeastVideoPlay,
+    .videoReady = LeastVideoReady,
+    .videoSetEndText = LeastVideoEndText,
+    .videoSetObjectTexture = LeastVideoLink,
+    .videoScanObjects = LeastVideoScan,
 };
 
 RespHooks gHooks = kLeast;
@@ -127,7 +142,10 @@ void respSetHooks(const RespHooks* h) {
               &RespHooks::countBuffers, &RespHooks::shaderLoadProgram, &RespHooks::fogSet,
               &RespHooks::fogGet, &RespHooks::videoPlaneTextures, &RespHooks::teventSetSplineSpeed,
               &RespHooks::getDisplayFlags, &RespHooks::setDisplayFlags,
-              &RespHooks::setDisplayValue, &RespHooks::setFindName, &RespHooks::textureCounts);
+              &RespHooks::setDisplayValue, &RespHooks::setFindName, &RespHooks::textureCounts,
+              &RespHooks::videoAttach, &RespHooks::videoFind, &RespHooks::videoPlay,
+              &RespHooks::videoReady, &RespHooks::videoSetEndText,
+              &RespHooks::videoSetObjectTexture, &RespHooks::videoScanObjects);
 }
 
 const RespHooks* respGetHooks() { return &gHooks; }
