@@ -104,17 +104,9 @@ static void AppInstallActionHooks() {
 // The video words' services over the video module.
 static void* AppVideoFind(const char* pattern) { return getVideoFromObject(pattern); }
 static void AppVideoPlay(void* video, uint32_t flags) {
-  auto* v = static_cast<VideoDecoder*>(video);
-  VideoAddFlags(v, flags & (VIDEO_LOOP | VIDEO_KILL | VIDEO_IGNORE_CLOCK));
-  VideoSetState(v, VIDEO_STATE_PLAYING);
+  VideoPlay(static_cast<VideoDecoder*>(video), flags);
 }
-static void AppVideoReady(void* video) {
-  auto* v = static_cast<VideoDecoder*>(video);
-  VideoSetState(v, VIDEO_STATE_READY);
-  VideoRewind(v);
-  VideoResetMarkers(v);
-  if (VideoDecodeNext(v) == VIDEO_NEW_FRAME) VideoUploadFrame(v);
-}
+static void AppVideoReady(void* video) { VideoReady(static_cast<VideoDecoder*>(video)); }
 static void AppVideoEndText(void* video, const char* text) {
   VideoSetEndText(static_cast<VideoDecoder*>(video), text);
 }

@@ -127,6 +127,11 @@ int VideoGetEventAt(uint32_t texture, int* a, int* b, int* width, int* height);
 // "vidplay": (re)opens the video of the object's texture and adds the "vidanim" record. 0, or -1
 // when there is no such object, video or stream.
 int VideoAttachToObject(const char* name);
+// "vidplay" on a found video: the flags are added (never cleared) and it plays.
+void VideoPlay(VideoDecoder* v, uint32_t flags);
+// "vidready": ready state, rewound, start time and last frame unset, the first frame decoded and
+// uploaded (the callback then leaves it stopped there).
+void VideoReady(VideoDecoder* v);
 // The playing decoder of the last textured object matching the pattern, or null.
 VideoDecoder* getVideoFromObject(const char* pattern);
 // The callback of a "vidanim" record (the record's resource is the video).

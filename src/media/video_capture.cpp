@@ -264,7 +264,9 @@ int VideoCaptureClose(VideoCapture* c) {
   bool ok = !c->failed && WritePages(c, true);
   if (c->file && fclose(c->file) != 0) ok = false;
   Release(c);
-  return ok ? 0 : VIDEO_ERR_OGG;
+  if (ok) return 0;
+  SysLog("%s", kOggError);
+  return VIDEO_ERR_OGG;
 }
 
 int VideoCaptureFrames(const VideoCapture* c) { return c ? c->frames : 0; }

@@ -148,6 +148,20 @@ int VideoAttachToObject(const char* name) {
   return 0;
 }
 
+void VideoPlay(VideoDecoder* v, uint32_t flags) {
+  if (!v) return;
+  v->flags |= flags & (VIDEO_LOOP | VIDEO_KILL | VIDEO_IGNORE_CLOCK);
+  v->state = VIDEO_STATE_PLAYING;
+}
+
+void VideoReady(VideoDecoder* v) {
+  if (!v) return;
+  v->state = VIDEO_STATE_READY;
+  VideoRewind(v);
+  VideoResetMarkers(v);
+  if (VideoDecodeNext(v) == VIDEO_NEW_FRAME) VideoUploadFrame(v);
+}
+
 VideoDecoder* getVideoFromObject(const char* pattern) {
   if (!pattern) return nullptr;
   ObjDisp* last = nullptr;
@@ -183,6 +197,10 @@ void VideoAnimCallback(Obj* record) {
   VidData* vd = VidOf(r);
   auto* v = vd ? static_cast<VideoDecoder*>(vd->decoder) : nullptr;
   if (!v || !(v->state == VIDEO_STATE_READY || v->state > 0)) return;
+  if (v->state == VIDEO_STATE_READY && v->lastFrame >= 0) {
+    v->state = VIDEO_STATE_STOPPED;  // "vidready" decoded and showed the first frame already
+    return;
+  }
   if (v->state > 0 && v->startMs < 0) v->startMs = int64_t(VideoNow());
   int d = VideoDecodeNext(v);
   if (d == VIDEO_NEW_FRAME) {
