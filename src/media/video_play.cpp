@@ -144,7 +144,7 @@ int VideoAttachToObject(const char* name) {
   v->startMs = -1;
   ObjBindTextures(&d->h.o, 0);  // the plane textures are the layers now
   if (AddAnimRecord(&d->h.o, video) < 0) return -1;
-  if (v->mode != VIDEO_MODE_PLAIN) d->h.o.lnk.flags |= OBJF_TRANSLUCENT;
+  if (v->mode != VIDEO_MODE_PLAIN) d->dispFlags |= DISPF_BLENDED;  // drawn after the opaque world
   return 0;
 }
 
