@@ -29,19 +29,50 @@ inline const uint8_t* Row(const th_img_plane& p, int row) {
   return p.data + ptrdiff_t(row) * p.stride;
 }
 
-void ConvertRow(const th_ycbcr_buffer yuv, int picX, int frameRow, int width, int bpp, int mode,
+// One output row. The chroma terms of a sample serve the two pixels it covers; the tables are
+// read through local pointers so that the byte stores do not make the compiler read them again.
+template <int kMode>
+void ConvertRowT(const uint8_t* y, const uint8_t* u, const uint8_t* v, int picX, int width,
+                 int lastU, const uint8_t* alphaRow, uint8_t* out) {
+  constexpr int bpp = kMode == VIDEO_MODE_PLAIN ? 3 : 4;
+  const int* luma = gLuma;
+  const int* rvT = gRV;
+  const int* gvT = gGV;
+  const int* guT = gGU;
+  const int* buT = gBU;
+  const uint8_t* clamp = gClamp - CLAMP_LOW;
+  int cxDone = -1, rv = 0, guv = 0, bu = 0;
+  for (int c = 0; c < width; c++, out += bpp) {
+    const int x = picX + c;
+    const int cx = std::min(x >> 1, lastU);
+    if (cx != cxDone) {
+      cxDone = cx;
+      rv = rvT[v[cx]];
+      guv = gvT[v[cx]] + guT[u[cx]];
+      bu = buT[u[cx]];
+    }
+    const int l = luma[y[x]];
+    const uint8_t r = clamp[l + rv], g = clamp[l - guv], b = clamp[l + bu];
+    out[0] = r;
+    out[1] = g;
+    out[2] = b;
+    if constexpr (kMode == VIDEO_MODE_ALPHA_COLOUR) out[3] = uint8_t((r + g + b) / 3);
+    if constexpr (kMode == VIDEO_MODE_ALPHA_STACKED) out[3] = alphaRow[x];
+  }
+}
+
+void ConvertRow(const th_ycbcr_buffer yuv, int picX, int frameRow, int width, int mode,
                 const uint8_t* alphaRow, uint8_t* out) {
   const uint8_t* y = Row(yuv[0], frameRow);
   const uint8_t* u = Row(yuv[1], frameRow >> 1);
   const uint8_t* v = Row(yuv[2], frameRow >> 1);
   const int lastU = yuv[1].width - 1;
-  for (int c = 0; c < width; c++, out += bpp) {
-    int x = picX + c;
-    int cx = std::min(x >> 1, lastU);
-    Pixel(y[x], u[cx], v[cx], out);
-    if (mode == VIDEO_MODE_ALPHA_COLOUR) out[3] = uint8_t((out[0] + out[1] + out[2]) / 3);
-    else if (mode == VIDEO_MODE_ALPHA_STACKED) out[3] = alphaRow[x];
-  }
+  if (mode == VIDEO_MODE_ALPHA_COLOUR)
+    ConvertRowT<VIDEO_MODE_ALPHA_COLOUR>(y, u, v, picX, width, lastU, alphaRow, out);
+  else if (mode == VIDEO_MODE_ALPHA_STACKED)
+    ConvertRowT<VIDEO_MODE_ALPHA_STACKED>(y, u, v, picX, width, lastU, alphaRow, out);
+  else
+    ConvertRowT<VIDEO_MODE_PLAIN>(y, u, v, picX, width, lastU, alphaRow, out);
 }
 
 void CopyPlane(const th_img_plane& p, int x0, int y0, int w, int h, uint8_t* out) {
@@ -71,7 +102,7 @@ void VideoConvertFrame(VideoDecoder* v, const th_ycbcr_buffer yuv) {
   for (int r = 0; r < v->outH; r++) {
     int frameRow = v->picY + r;
     const uint8_t* alpha = v->mode == VIDEO_MODE_ALPHA_STACKED ? Row(yuv[0], frameRow + half) : nullptr;
-    ConvertRow(yuv, v->picX, frameRow, v->outW, v->outBpp, v->mode, alpha,
+    ConvertRow(yuv, v->picX, frameRow, v->outW, v->mode, alpha,
                v->frame + size_t(r) * size_t(v->outW) * size_t(v->outBpp));
   }
 }
