@@ -4,10 +4,12 @@
 // the slot table; broken and truncated clips; the capture's clamps and failures.
 #include <algorithm>
 #include <cstring>
+#include <deque>
 
 #include "cmdlang/cmdlang.h"
 #include "cmdlang/res.h"
 #include "cmdlang/resp.h"
+#include "core/mem.h"
 #include "core/proc.h"
 #include "media/video_fixture.h"
 #include "objects/obj.h"
@@ -494,6 +496,132 @@ TEST_F(Video, CaptureFlipPutsTheAlphaImageBelow) {
   EXPECT_EQ(out[17], 30);
   EXPECT_EQ(out[19], 255);
   EXPECT_EQ(out[28], 20);
+}
+
+}  // namespace
+
+// ---- Objects: "vidplay"'s attach, the object lookups, lending the texture --------------------
+
+namespace {
+
+class VideoObjects : public Video {
+ protected:
+  void SetUp() override {
+    Video::SetUp();
+    ProcInit();
+    ObjSetHooks(nullptr);
+    ASSERT_EQ(ObjWorldReset(0), 0);
+    ASSERT_EQ(ResInit(), 0);
+    ASSERT_EQ(ResTreeInit(0), 0);
+    clip_ = vidtest::CaptureClip(Path("o.ogv"), 32, 32, 2, true, vidtest::Stacked({{200, 40, 40, 255}}));
+  }
+  void TearDown() override {
+    for (VidData* v : vids_) {
+      VideoFree(v->decoder);
+      MemFree(v->heapCopy);
+      v->decoder = nullptr, v->heapCopy = nullptr;
+    }
+    ResTreeClose();
+    ObjClose();
+    for (VidData* v : vids_) delete v;
+    Video::TearDown();
+  }
+  Res* Record(int type, const char* name, void* data) {
+    Res* r = nullptr;
+    EXPECT_EQ(ResAlloc(&r, type, sizeof(Res), RESA_NO_REGISTER, name), 0);
+    r->data = data;
+    ResRegister(r, 0);
+    return r;
+  }
+  // An image (id, GL name), the video of the same name holding bytes, and a d2 screen showing
+  // the image, as an object of that name.
+  ObjDisp* Screen(const char* name, uint32_t id, uint32_t texture, const std::vector<uint8_t>& bytes) {
+    auto& img = images_.emplace_back();
+    img.imageId = id;
+    img.texture = texture;
+    Record(RES_IMAGE, name, &img);
+    auto& vid = vids_.emplace_back(new VidData{});
+    vid->size = uint32_t(bytes.size());
+    vid->heapCopy = static_cast<uint8_t*>(MemAlloc(bytes.size() + 1));
+    if (!bytes.empty()) memcpy(vid->heapCopy, bytes.data(), bytes.size());
+    Record(RES_VID, name, vid);
+    auto& geo = geos_.emplace_back();
+    geo.flags = GEO_EXTRA_VIDEO;
+    geo.textures.imageId = id;
+    Res* g = Record(RES_D2, name, &geo);
+    ObjDisp* d = nullptr;
+    EXPECT_EQ(ObjAllocT(&d, OBJ_DISP, OBJA_ROOT | OBJA_KIDS), 0);
+    snprintf(d->h.name, sizeof(d->h.name), "%s", name);
+    d->h.res = g;
+    return d;
+  }
+  ObjFunc* AnimRecord(ObjDisp* d) {
+    for (N2* n = ObjFirstKid(&d->h.o.lnk); n && n->type == N2_OBJ; n = n->next)
+      if (n->sub == OBJ_FUNC && strcmp(reinterpret_cast<ObjFunc*>(n)->h.name, "vidanim") == 0)
+        return reinterpret_cast<ObjFunc*>(n);
+    return nullptr;
+  }
+  std::vector<uint8_t> clip_;
+  std::deque<ImageData> images_;
+  std::deque<D2Data> geos_;
+  std::vector<VidData*> vids_;
+};
+
+TEST_F(VideoObjects, AttachOpensTheVideoOfTheScreensImage) {
+  ObjDisp* d = Screen("intro", 900, 55, clip_);
+  ASSERT_EQ(VideoAttachToObject("intro"), 0);
+  auto* v = static_cast<VideoDecoder*>(vids_[0]->decoder);
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(VideoGetTexture(v), 55u);
+  EXPECT_EQ(VideoGetState(v), VIDEO_STATE_READY);
+  EXPECT_EQ(VideoGetStartTime(v), -1);
+  EXPECT_TRUE(d->dispFlags & DISPF_BLENDED);  // alpha stacked: drawn blended
+  EXPECT_EQ(d->rd.textures[0], 55u);
+  EXPECT_EQ(VideoSlotCount(), 1);
+  ObjFunc* rec = AnimRecord(d);
+  ASSERT_NE(rec, nullptr);
+  // A second "vidplay" replaces the decoder and keeps the one record.
+  ASSERT_EQ(VideoAttachToObject("intro"), 0);
+  EXPECT_EQ(AnimRecord(d), rec);
+  EXPECT_EQ(VideoSlotCount(), 1);
+  // The words' lookups: wildcards, case; none for a name without a screen.
+  auto* now = static_cast<VideoDecoder*>(vids_[0]->decoder);
+  EXPECT_EQ(getVideoFromObject("INT*"), now);
+  EXPECT_EQ(getVideoFromObject("outro"), nullptr);
+  EXPECT_EQ(getVideoFromObject("x*"), nullptr);
+  EXPECT_NE(Log().find("getVideoFromObject returning NULL with wildcard string: x*"), std::string::npos);
+  EXPECT_EQ(VideoFindByTex(55), ResFind(nullptr, "intro", RES_VID, nullptr));
+  EXPECT_EQ(VideoFindObjectByTex(55), &d->h.o);
+  // The ready frame through the record, then the texture lent to another object.
+  VideoAnimCallback(&rec->h.o);
+  EXPECT_EQ(VideoGetLastFrame(now), 0);
+  EXPECT_EQ(VideoGetState(now), VIDEO_STATE_STOPPED);
+  ObjDisp* other = nullptr;
+  ASSERT_EQ(ObjAllocT(&other, OBJ_DISP, OBJA_ROOT | OBJA_KIDS), 0);
+  snprintf(other->h.name, sizeof(other->h.name), "wall");
+  EXPECT_EQ(VideoSetObjectTexture("intro", "wall"), 0);
+  EXPECT_EQ(other->rd.textures[0], 55u);
+  EXPECT_EQ(VideoScanObjects("*"), 2);
+  EXPECT_EQ(VideoUnbind("intro"), 0);  // stopped: nothing to unbind
+  VideoPlay(now, 0);
+  EXPECT_EQ(VideoUnbind("intro"), 1);
+  EXPECT_EQ(VideoGetState(now), VIDEO_STATE_STOPPED);
+}
+
+TEST_F(VideoObjects, AttachFailuresLeaveNoDecoder) {
+  std::vector<uint8_t> cut(clip_.begin(), clip_.begin() + 100);
+  Screen("broken", 901, 56, cut);
+  ObjDisp* plain = nullptr;
+  ASSERT_EQ(ObjAllocT(&plain, OBJ_DISP, OBJA_ROOT | OBJA_KIDS), 0);
+  snprintf(plain->h.name, sizeof(plain->h.name), "nothing");
+  EXPECT_EQ(VideoAttachToObject("broken"), -1);
+  EXPECT_EQ(vids_[0]->decoder, nullptr);
+  EXPECT_EQ(AnimRecord(plain), nullptr);
+  EXPECT_EQ(VideoAttachToObject("nothing"), -1);  // no geometry, no image
+  EXPECT_EQ(VideoAttachToObject("missing"), -1);
+  EXPECT_EQ(VideoAttachToObject("BROKEN"), -1);   // the exact name only
+  EXPECT_EQ(VideoSlotCount(), 0);
+  EXPECT_NE(Log().find("End of file while searching for codec headers."), std::string::npos);
 }
 
 }  // namespace
