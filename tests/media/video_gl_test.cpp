@@ -81,12 +81,14 @@ class VideoGl : public testing::Test {
  protected:
   void SetUp() override {
     QTEST_NEED_GL(kSize, kSize);
+    gl_ = true;
     ASSERT_EQ(glewInit(), GLEW_OK);
     VideoSetClock(vidtest::TestClock);
     VideoSetGl(true);
     VideoSlotClear();
   }
   void TearDown() override {
+    if (!gl_) return;  // skipped: no window, nothing made
     VideoFree(gpu_);
     VideoFree(cpu_);
     if (tex_) glDeleteTextures(1, &tex_);
@@ -132,6 +134,7 @@ class VideoGl : public testing::Test {
     // Edges between the clip's flat areas are filtered differently: a few points may differ.
     EXPECT_LE(bad, checked / 20);
   }
+  bool gl_ = false;
   GLuint tex_ = 0, program_ = 0;
   VideoDecoder* gpu_ = nullptr;
   VideoDecoder* cpu_ = nullptr;
