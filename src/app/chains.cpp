@@ -18,6 +18,7 @@
 #include "game/game_credits.h"
 #include "gunshell/gun_state.h"
 #include "media/media.h"
+#include "media/video.h"
 #include "media/soundlib/kfx.h"
 #include "objects/obj.h"
 #include "objects/objects.h"
@@ -27,6 +28,7 @@
 #include "operator/operator.h"
 #include "physics/physics.h"
 #include "render/render.h"
+#include "render/res_fixup.h"
 #include "scene/scene.h"
 
 static const AppInit kPhase1[] = {
@@ -108,10 +110,26 @@ static void AppInstallGameHooks() {
   g.sndPlayVol = SndPlayVol;
   g.sndSetVolume = SndSetVolume;
   g.sndStopAll = SndStopAll;
+  g.sndGetVersionText = SndGetVersionText;
+  g.sndVolumeLimits = SndVolumeLimits;
+  g.kfxStopName = kfx_stop_name;
   GameSetHooks(&g);
+  SceneHooks scene{};
+  scene.SndPlayAtPoint = SndPlayAtPoint;
+  SceneSetHooks(&scene);
   GameCreditHooks c{};
   c.sndGetVolume = SndGetVolume;
   GameCreditSetHooks(&c);
+}
+
+// The video words' services over the video module.
+static void* AppVideoFind(const char* pattern) { return getVideoFromObject(pattern); }
+static void AppVideoPlay(void* video, uint32_t flags) {
+  VideoPlay(static_cast<VideoDecoder*>(video), flags);
+}
+static void AppVideoReady(void* video) { VideoReady(static_cast<VideoDecoder*>(video)); }
+static void AppVideoEndText(void* video, const char* text) {
+  VideoSetEndText(static_cast<VideoDecoder*>(video), text);
 }
 
 void AppInstallHooks() {
@@ -122,11 +140,27 @@ void AppInstallHooks() {
       .sndLoadBank = SndLoadBank,
       .sndUnloadBank = SndUnloadBank,
       .sndSetVolume = SndSetVolume,
+      .videoPlaneTextures = VideoPlanesOfTexture,
+      .sndListBanks = SndListBanks,
+      .videoAttach = VideoAttachToObject,
+      .videoFind = AppVideoFind,
+      .videoPlay = AppVideoPlay,
+      .videoReady = AppVideoReady,
+      .videoSetEndText = AppVideoEndText,
+      .videoSetObjectTexture = VideoSetObjectTexture,
+      .videoScanObjects = VideoScanObjects,
   };
   respSetHooks(&resp);
   const ObjHooks obj = {
-      .sndPlayVol = AppSndPlayVol, .sndPlayAtObject = AppSndPlayAtObject, .sndPlayNum = SndPlayNum};
+      .sndPlayVol = AppSndPlayVol,
+      .sndPlayAtObject = AppSndPlayAtObject,
+      .videoPlaneTextures = VideoPlanesOfImage,
+      .sndPlayNum = SndPlayNum,
+      .videoUnbind = VideoUnbind,
+  };
   ObjSetHooks(&obj);
+  const ResGlHooks gl = {.videoFree = VideoFree};
+  ResSetGlHooks(&gl);
   AppInstallActionHooks();
 }
 

@@ -110,6 +110,7 @@ void ResInstallHooks() {
   respValueWordsInstall();
   respPhysXInstall();
   respFcInstall();
+  respVideoWordsInstall();
   const RespHooks resp = {.aniControl = ObjAniControl};
   respSetHooks(&resp);
   respInstallPlacement();

@@ -365,7 +365,25 @@ struct RespHooks {
   int (*physSetVelocity)(Obj* obj, float x, float y, float z);
   int (*physSetVelocityMagnitude)(Obj* obj, float magnitude);
   int (*physReset)();
+  // Video: the words' services. videoAttach (re)opens the video of the object of exactly that
+  // name (0, or -1); videoFind is the playing video of the objects matching the pattern, opaque
+  // here (null: none); videoPlay adds the RESP_VIDEO_* flags (never clears one) and plays;
+  // videoReady shows the first frame and stops; videoSetEndText keeps the end command;
+  // videoSetObjectTexture lends the video's texture to the object; videoScanObjects walks the
+  // video objects and changes nothing.
+  int (*videoAttach)(const char* name);
+  void* (*videoFind)(const char* pattern);
+  void (*videoPlay)(void* video, uint32_t flags);
+  void (*videoReady)(void* video);
+  void (*videoSetEndText)(void* video, const char* text);
+  int (*videoSetObjectTexture)(const char* video, const char* object);
+  int (*videoScanObjects)(const char* name);
 };
+// The video words ("vidplay", "vidstop", "vidready", "viddone", "vidalink"), and their play
+// options.
+void respVideoWordsInstall();
+enum : uint32_t { RESP_VIDEO_LOOP = 0x1, RESP_VIDEO_KILL = 0x2, RESP_VIDEO_IGNORE = 0x4 };
+enum { RESP_VIDEO_NAME_MAX = 127 };
 enum { RESP_DISP_CURSOR = 1, RESP_DISP_MINTRI = 2, RESP_DISP_MINQUAD = 3 };
 // The handlers of the light words and of "disp".
 void respLightWordsInstall();
@@ -495,6 +513,7 @@ enum RespObjWordLockup : int {
   RESP_LOCKUP_OBJ_RATE = 1111,         // obj rm: not an animation object
   RESP_LOCKUP_OBJ_SPEED = 1112,        // obj sp: no object chosen
   RESP_LOCKUP_OBJ_FLAG = 1113,         // obj fl: a name that is no flag of the object's kind
+  RESP_LOCKUP_VIDEO_OPTION = 1113,     // vidplay fl=: a word that is no play option
   RESP_LOCKUP_OBJ_CODE = 1114,         // obj: an unknown code, or one whose vel or kind is missing
 };
 

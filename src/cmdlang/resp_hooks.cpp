@@ -78,6 +78,14 @@ int LeastPhysObj(Obj*) { return 0; }
 int LeastPhysObjInt(Obj*, int) { return 0; }
 int LeastPhysObjVec(Obj*, float, float, float) { return 0; }
 int LeastPhysReset() { return 0; }
+// No video module: no object has a video.
+int LeastVideoAttach(const char*) { return -1; }
+void* LeastVideoFind(const char*) { return nullptr; }
+void LeastVideoPlay(void*, uint32_t) {}
+void LeastVideoReady(void*) {}
+void LeastVideoEndText(void*, const char*) {}
+int LeastVideoLink(const char*, const char*) { return -1; }
+int LeastVideoScan(const char*) { return 0; }
 
 const RespHooks kLeast = {
     .gameClockOp = LeastClockOp,
@@ -125,6 +133,13 @@ const RespHooks kLeast = {
     .physSetVelocity = LeastPhysObjVec,
     .physSetVelocityMagnitude = LeastPhysObjFloat,
     .physReset = LeastPhysReset,
+    .videoAttach = LeastVideoAttach,
+    .videoFind = LeastVideoFind,
+    .videoPlay = LeastVideoPlay,
+    .videoReady = LeastVideoReady,
+    .videoSetEndText = LeastVideoEndText,
+    .videoSetObjectTexture = LeastVideoLink,
+    .videoScanObjects = LeastVideoScan,
 };
 
 RespHooks gHooks = kLeast;
@@ -149,7 +164,10 @@ void respSetHooks(const RespHooks* h) {
               &RespHooks::sndListBanks, &RespHooks::physSetGravity, &RespHooks::physAddSimple,
               &RespHooks::physRemove, &RespHooks::physSetNonCollideGroup,
               &RespHooks::physSetDamping, &RespHooks::physSetVelocity,
-              &RespHooks::physSetVelocityMagnitude, &RespHooks::physReset);
+              &RespHooks::physSetVelocityMagnitude, &RespHooks::physReset,
+              &RespHooks::videoAttach, &RespHooks::videoFind, &RespHooks::videoPlay,
+              &RespHooks::videoReady, &RespHooks::videoSetEndText,
+              &RespHooks::videoSetObjectTexture, &RespHooks::videoScanObjects);
 }
 
 const RespHooks* respGetHooks() { return &gHooks; }

@@ -183,8 +183,9 @@ int FixD2(ResFixupCtx* c) {
   d->textures = in.textures;
   if (in.ext) d->phys = ReadPhysics(c, in.flags, Q7D2_SIZE);
   uint32_t image = ResFixupU32(c, Q7D2_IMAGE);
+  // A video's d2 shows the video's image as its main texture; its planes come from the video.
   if ((in.flags & GEO_EXTRA_MASK) == GEO_EXTRA_VIDEO) d->videoIndex = int32_t(image);
-  else d->textures.imageId = image;
+  d->textures.imageId = image;
   d->optionText = CopyText(c, k, in.text);
   // The d2 text runs once: its run flag is not kept.
   if (in.run && d->optionText) ResFixupRunText(c->res, d->optionText);

@@ -386,7 +386,8 @@ std::vector<Case> Cases() {
       {"shader6", flatMap, Scale(kTexColour, kLit)},
       {"shader6_sk", flatMapSkin, Scale(kTexColour, kLit), true},
       {"shader100", planes, Mul(yuv, {0.5f, 1, 1})},
-      {"shader100b", planes, Scale(Mul(yuv, {0.5f, 1, 1}), y), false, true},
+      // The alpha is the raw luma of the lower half (here the same flat plane).
+      {"shader100b", planes, Scale(Mul(yuv, {0.5f, 1, 1}), Byte(128)), false, true},
       {"shader101", [](ShaderGlTest& t) { t.Texture(1, {128, 128, 255, 255}); OneLight();
                                           ShaderSetUniformF("uTime", 0.37f); },
        Scale(kTexColour, kLit)},

@@ -1,5 +1,6 @@
 // q7tool: writes .q7 resource files from descriptions, and lists and checks them.
-//   q7tool write DESCRIPTION OUT.q7   (checks what it wrote)
+//   q7tool write DESCRIPTION OUT.q7 [FILES]  (checks what it wrote; FILES: where "file" names
+//                                            lie, the description's folder by default)
 //   q7tool list FILE.q7
 //   q7tool check FILE.q7              (exit 1 when a problem is found)
 #include <cstdio>
@@ -22,12 +23,15 @@ bool ReadFile(const char* path, std::string* out) {
 }
 
 int Usage() {
-  fprintf(stderr, "usage: q7tool write DESCRIPTION OUT.q7 | list FILE.q7 | check FILE.q7\n");
+  fprintf(stderr, "usage: q7tool write DESCRIPTION OUT.q7 [FILES] | list FILE.q7 | check FILE.q7\n");
   return 2;
 }
 
-int Write(const char* description, const char* outPath) {
+int Write(const char* description, const char* outPath, const char* files) {
   std::string text, error;
+  std::string folder = files ? files : description;
+  if (!files) folder = folder.find('/') == std::string::npos ? "." : folder.substr(0, folder.rfind('/'));
+  q7::SetFilesFolder(folder);
   if (!ReadFile(description, &text)) {
     fprintf(stderr, "q7tool: cannot read %s\n", description);
     return 1;
@@ -69,7 +73,8 @@ int Inspect(const char* path, bool list) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::string(argv[1]) == "write") return Write(argv[2], argv[3]);
+  if ((argc == 4 || argc == 5) && std::string(argv[1]) == "write")
+    return Write(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
   if (argc == 3 && std::string(argv[1]) == "list") return Inspect(argv[2], true);
   if (argc == 3 && std::string(argv[1]) == "check") return Inspect(argv[2], false);
   return Usage();

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -90,6 +92,18 @@ std::vector<float> Floats(const Line& l, size_t from = 1) {
 bool Three(const Line& l, float* out, size_t from = 1) {
   if (l.words.size() < from + 3) return false;
   for (int i = 0; i < 3; i++) out[i] = F(l.words[from + i]);
+  return true;
+}
+
+std::string gFilesFolder = ".";
+
+// A plain file name (no separator, no "..") in the files folder, appended to out.
+bool ReadNamedFile(const std::string& name, std::vector<uint8_t>* out) {
+  if (name.empty() || name.find('/') != std::string::npos || name.find("..") != std::string::npos)
+    return false;
+  std::ifstream in(gFilesFolder + "/" + name, std::ios::binary);
+  if (!in) return false;
+  out->insert(out->end(), std::istreambuf_iterator<char>(in), {});
   return true;
 }
 
@@ -379,6 +393,7 @@ const std::map<std::string, Handler> kFnt = {
 
 const std::map<std::string, Handler> kBytes = {
     {"bytes", [](Builder& b, const Line& l) { return Hex(l, &b.bytes); }},
+    {"file", [](Builder& b, const Line& l) { return l.words.size() == 2 && ReadNamedFile(l.words[1], &b.bytes); }},
 };
 
 const std::map<std::string, Handler> kWords = {
@@ -532,5 +547,7 @@ bool Parse(const std::string& text, File* out, std::string* error) {
   if (out->chunks.empty()) return fail("no chunk");
   return true;
 }
+
+void SetFilesFolder(const std::string& folder) { gFilesFolder = folder; }
 
 }  // namespace q7

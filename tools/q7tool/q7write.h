@@ -57,6 +57,9 @@ struct File {
 std::vector<uint8_t> ChunkData(const Chunk& chunk, uint32_t* budget = nullptr);
 std::vector<uint8_t> Write(const File& file);
 
+// The folder a description's "file" names are read from (plain names only).
+void SetFilesFolder(const std::string& folder);
+
 // The description language (see tools/q7tool/README.md). False with a message naming the line.
 bool Parse(const std::string& text, File* out, std::string* error);
 

@@ -1,0 +1,153 @@
+// The attract scene's alpha clip over its world, read back from the window of the built binary
+// running with a fixed frame step: the clip's colour bars where its upper part is opaque, and
+// its frame counter (eight blocks) read at two moments, each a frame of the clip, the later one
+// further on.
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "process_fixture.h"
+// After the fixture: Xutil's macros need Xlib's types.
+#include <X11/Xutil.h>
+
+namespace {
+
+using namespace apptest;
+using Rgb = std::array<int, 3>;
+
+struct Shot {
+  int width = 0, height = 0;
+  std::vector<Rgb> px;
+  const Rgb& at(int x, int y) const { return px[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+Shot Read(Display* dpy, Window w, int width, int height) {
+  Shot s;
+  XImage* img = XGetImage(dpy, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+  if (!img) return s;
+  s.width = width, s.height = height;
+  for (int y = 0; y < height; y++)
+    for (int x = 0; x < width; x++) {
+      unsigned long p = XGetPixel(img, x, y);
+      s.px.push_back({int((p & img->red_mask) >> 16), int((p & img->green_mask) >> 8), int(p & img->blue_mask)});
+    }
+  XDestroyImage(img);
+  return s;
+}
+
+// Magenta and cyan come only from the clip's bars: their bounding box is the bars' band.
+struct Box {
+  int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+  bool Empty() const { return x1 < 0; }
+};
+bool Magenta(const Rgb& p) { return p[0] > 200 && p[1] < 70 && p[2] > 200; }
+bool Cyan(const Rgb& p) { return p[0] < 70 && p[1] > 200 && p[2] > 200; }
+
+Box Band(const Shot& s) {
+  Box b;
+  for (int y = 0; y < s.height; y++)
+    for (int x = 0; x < s.width; x++)
+      if (Magenta(s.at(x, y)) || Cyan(s.at(x, y)))
+        b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y), b.x1 = std::max(b.x1, x), b.y1 = std::max(b.y1, y);
+  return b;
+}
+
+// The clip's picture on the screen. The cabinet's roll turns it: the picture's rows run along
+// the screen's x (top at the left), its columns along y (left at the bottom). The band holds
+// bars 2 to 4 (cyan, green, magenta) of eight and the upper quarter of the rows.
+struct Picture {
+  double left, top;      // screen x of row 0, screen y of column 0
+  double rowPx, colPx;   // screen pixels per picture row fraction, per column fraction
+  bool Valid() const { return rowPx > 20 && colPx > 20; }
+  // The screen point of the picture point (u across, v down, 0 to 1).
+  std::array<int, 2> At(double u, double v) const { return {int(left + v * rowPx), int(top - u * colPx)}; }
+};
+
+Picture Locate(const Box& band) {
+  Picture p{};
+  double barsPx = band.y1 - band.y0 + 1;  // three bars
+  p.colPx = barsPx * 8 / 3;
+  p.top = band.y1 + 2 * p.colPx / 8;      // bars 0 and 1 lie below the band
+  p.left = band.x0;
+  p.rowPx = (band.x1 - band.x0 + 1) * 4;  // the opaque band is the upper quarter
+  return p;
+}
+
+// The frame number the eight blocks show (most significant first), or -1 when a block is
+// neither lit nor unlit within the codec's tolerance.
+int Counter(const Shot& s, const Picture& p) {
+  int n = 0;
+  for (int k = 0; k < 8; k++) {
+    auto [x, y] = p.At((16.0 + 32.0 * k) / 256.0, 14.0 / 16.0);
+    if (x < 0 || y < 0 || x >= s.width || y >= s.height) return -1;
+    const Rgb& c = s.at(x, y);
+    bool lit = c[0] > 200 && c[1] > 200 && c[2] > 200;
+    bool unlit = abs(c[0] - 55) < 25 && abs(c[1] - 55) < 25 && abs(c[2] - 55) < 25;
+    if (!lit && !unlit) return -1;
+    n = n * 2 + (lit ? 1 : 0);
+  }
+  return n;
+}
+
+TEST(AppVideo, TheAttractClipPlaysOverTheWorld) {
+  Xvfb x;
+  ASSERT_TRUE(x.Start()) << "Xvfb did not start";
+  Display* dpy = x.Watch();
+  ASSERT_NE(dpy, nullptr);
+  qtest::TempRoot root;
+  LinkData(root);
+  pid_t pid = Spawn(root.path(), x.display, {"-ws", "-f"});
+  int width = 0, height = 0;
+  Window w = 0;
+  bool mapped = WaitForMappedWindow(dpy, pid, &width, &height, &w);
+  Shot first, second;
+  Picture pic{};
+  int f1 = -1, f2 = -1;
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  while (mapped && std::chrono::steady_clock::now() < until && f1 < 0) {
+    first = Read(dpy, w, width, height);
+    Box band = Band(first);
+    if (!band.Empty()) pic = Locate(band);
+    if (pic.Valid()) f1 = Counter(first, pic);
+    if (f1 < 0) usleep(100 * 1000);
+  }
+  // Later frames: the counter has moved on (the clip loops after 90 frames and the scene may
+  // start it again, so a smaller number is a later frame too; only a different one is asked).
+  while (mapped && std::chrono::steady_clock::now() < until && (f2 < 0 || f2 == f1)) {
+    usleep(300 * 1000);
+    second = Read(dpy, w, width, height);
+    f2 = Counter(second, pic);
+  }
+  XCloseDisplay(dpy);
+  kill(pid, SIGTERM);
+  int status = WaitExit(pid);
+  ASSERT_TRUE(mapped) << root.read(kLog);
+  EXPECT_EQ(status, APP_EXIT_OK) << root.read(kLog);
+  ASSERT_TRUE(pic.Valid()) << "no clip on the screen";
+  EXPECT_GE(f1, 0);
+  EXPECT_LT(f1, 90);
+  EXPECT_GE(f2, 0);
+  EXPECT_LT(f2, 90);
+  EXPECT_NE(f1, f2);
+  // The bars of the first picture: white, yellow, cyan, green, magenta, red, blue, black.
+  const Rgb bars[8] = {{255, 255, 255}, {255, 255, 0}, {0, 255, 255}, {0, 255, 0},
+                       {255, 0, 255},   {255, 0, 0},   {0, 0, 255},   {0, 0, 0}};
+  for (int b = 0; b < 8; b++) {
+    auto [bx, by] = pic.At((b + 0.5) / 8, 0.125);
+    ASSERT_TRUE(bx >= 0 && by >= 0 && bx < width && by < height) << b;
+    const Rgb& c = first.at(bx, by);
+    for (int ch = 0; ch < 3; ch++) EXPECT_NEAR(c[size_t(ch)], bars[b][size_t(ch)], 40) << "bar " << b << " channel " << ch;
+  }
+  // Between the bars and the square the clip is clear: the world's checker shows through.
+  auto [cx, cy] = pic.At(0.5, 0.4);
+  const Rgb& clear = first.at(cx, cy);
+  EXPECT_TRUE(clear[2] > 100) << clear[0] << " " << clear[1] << " " << clear[2];
+}
+
+}  // namespace
