@@ -60,19 +60,18 @@ bool AddMarker(const char* name) {
 // each failure is logged when it differs from the one logged last.
 bool StartGame() {
   RandSeed(int(SysTimeLocal()));
-  int rc = GameStart();
-  if (rc >= 0) {
-    rc = ProcCreate(nullptr, "GameCabProc", kCabProcStack, 0, GAME_ID_CAB_PROC, GameCabProc);
-    if (rc >= 0) {
-      gLoggedFailure = 0;
-      gGame.jammaOp(31, 3, 0);
-      GameScenePlayerInit();
-      return true;
-    }
+  int rc = GameStart();  // logs its own failing step
+  if (rc < 0) return false;
+  rc = ProcCreate(nullptr, "GameCabProc", kCabProcStack, 0, GAME_ID_CAB_PROC, GameCabProc);
+  if (rc < 0) {
+    if (rc != gLoggedFailure) SysLog("GameStart(): GameCabProc failed (%d), tried again every frame\n", rc);
+    gLoggedFailure = rc;
+    return false;
   }
-  if (rc != gLoggedFailure) SysLog("GameStart(): failed (%d), tried again every frame\n", rc);
-  gLoggedFailure = rc;
-  return false;
+  gLoggedFailure = 0;
+  gGame.jammaOp(31, 3, 0);
+  GameScenePlayerInit();
+  return true;
 }
 
 // Nothing is drawn, but the next frame is asked for: there is no idle callback.

@@ -124,14 +124,21 @@ void Communications() {
   GConSetLatch(0);
 }
 
-void SoundAndRecords() {
+// The stored counts, loaded at the first try whatever the engine's part gives: while the state
+// machines cannot start, the signal counts and the audit saves still go on each frame. Never
+// loaded twice, so a later try does not read the files back over counts made since.
+void LoadAudits() {
+  if (AudIsLoaded()) return;
   AudLoadAllData();
-  int lower = AdjGet(ADJ_MINIMUM_VOLUME), upper = -1;
-  gGame.sndVolumeLimits(&lower, &upper, 1);
   AudClearOperatorRecord();
   AudClearUnitServiceWords();
   AudLoadOperatorRecord();
   AudLoadUnitRecord();
+}
+
+void SoundAndRecords() {
+  int lower = AdjGet(ADJ_MINIMUM_VOLUME), upper = -1;
+  gGame.sndVolumeLimits(&lower, &upper, 1);
   gGame.netApplyLocationTimeZone();
 }
 
@@ -192,11 +199,44 @@ void FirstProgram() {
   respExecStringEx(nullptr, nullptr, nullptr, text, end);
 }
 
-int EngineStart() {
+// A failing step is logged when it is not the failure logged last: the frames retry the start,
+// and a failure that lasts leaves one line, not one a frame. A start that succeeds clears it.
+char gFailedStep[32];
+int gFailedCode;
+
+void ReportStartFailure(const char* step, int rc) {
+  if (rc == gFailedCode && strcmp(step, gFailedStep) == 0) return;
+  SysLog("GameStart(): %s() FAILED! (%d), tried again every frame\n", step, rc);
+  snprintf(gFailedStep, sizeof gFailedStep, "%s", step);
+  gFailedCode = rc;
+}
+
+struct EngineStep {
+  const char* name;  // as the failure line names it
+  int (*fn)();
+};
+// The resources' start with the state machines (their classes read the data headers), then the
+// world's standing objects.
+int StartResources() {
   int rc = ResStartup();
-  if (rc < 0) return rc;
-  if ((rc = GameStateMachinesInit()) < 0) return rc;
-  return ObjWorldSetup();
+  return rc < 0 ? rc : GameStateMachinesInit();
+}
+const EngineStep kEngineSteps[] = {
+    {"ResStartup", StartResources},
+    {"ObjWorldSetup", ObjWorldSetup},
+};
+
+int EngineStart() {
+  for (const EngineStep& step : kEngineSteps) {
+    int rc = step.fn();
+    if (rc < 0) {
+      ReportStartFailure(step.name, rc);
+      return rc;
+    }
+  }
+  gFailedStep[0] = 0;
+  gFailedCode = 0;
+  return 0;
 }
 
 }  // namespace
@@ -253,6 +293,7 @@ int GameStart() {
   ProcControl(nullptr, PROC_OP_SET_TIMEBASE, intptr_t(&GameGetTiming()->frameClock));
   VidSetDisplayFlags(VidGetDisplayFlags() | GAME_DISPLAY_BITS);
   Banner();
+  LoadAudits();
   int rc = EngineStart();
   if (rc < 0) return rc;
   GameMakeStandingCameras();

@@ -117,13 +117,18 @@ TEST_F(ValueWordTest, BinRefusals) {
 
 TEST_F(ValueWordTest, TimeSetsTheFrameClock) {
   const RespHooks* h = respGetHooks();
+  auto clock = [h]() {
+    uint32_t ms = 0;
+    h->gameClockOp(RESP_CLOCK_GET, reinterpret_cast<intptr_t>(&ms));
+    return ms;
+  };
   EXPECT_EQ(Run(W_TIME, "(x wave=1500 y) more"), 0);
-  EXPECT_EQ(h->gameClockOp(RESP_CLOCK_GET, 0), 1500);
+  EXPECT_EQ(clock(), 1500u);
   EXPECT_STREQ(rest, " more");
   EXPECT_EQ(Run(W_TIME, "(wave = 20 wave=30)"), 0);
-  EXPECT_EQ(h->gameClockOp(RESP_CLOCK_GET, 0), 30);
+  EXPECT_EQ(clock(), 30u);
   EXPECT_EQ(Run(W_TIME, "(wave=) more"), 0);  // no number: the list ends at its ')'
-  EXPECT_EQ(h->gameClockOp(RESP_CLOCK_GET, 0), 30);
+  EXPECT_EQ(clock(), 30u);
   EXPECT_STREQ(rest, " more");
   EXPECT_EQ(Run(W_TIME, "(wave=5"), Q7_END_OF_TEXT);
   EXPECT_EQ(Run(W_TIME, "(wave"), Q7_END_OF_TEXT);

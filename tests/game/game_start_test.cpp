@@ -13,6 +13,7 @@
 #include "core/mem.h"
 #include "core/proc.h"
 #include "game/game.h"
+#include "gunshell/slot_table.h"
 #include "objects/obj.h"
 #include "objects/sm.h"
 #include "render/render.h"
@@ -36,6 +37,10 @@ class GameStartTest : public ::testing::Test {
     for (const auto& entry : fs::directory_iterator(data))
       if (entry.path().filename() != "eheaders")
         fs::create_symlink(entry.path(), mine / entry.path().filename());
+    // The other headers as they are built; the engine's own is the one each case damages.
+    for (const auto& entry : fs::directory_iterator(data / "eheaders"))
+      if (entry.path().filename() != "core_statemachines_datatypes.h")
+        fs::create_symlink(entry.path(), mine / "eheaders" / entry.path().filename());
     whole_ = qtest::ReadFile((data / "eheaders" / "core_statemachines_datatypes.h").string());
     root_.write(kHeader, whole_);
     ASSERT_GT(whole_.size(), 64u);
@@ -46,6 +51,7 @@ class GameStartTest : public ::testing::Test {
     ProcInit();
     ASSERT_EQ(ResInit(), 0);
     AudResetState();
+    SlotOpsInstall();  // the gun shell's slot tables, as the process entry installs them
     ASSERT_EQ(gameInit(), 0);
   }
   void TearDown() override {
