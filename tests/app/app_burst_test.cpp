@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "app/app.h"
@@ -22,7 +23,7 @@ constexpr int kBoxLeft = 110, kBoxTop = 400, kBoxWidth = 120, kBoxHeight = 70;
 struct BoxCount {
   int warm = 0;    // sparks: bright red over blue (added onto black)
   int stripe = 0;  // the attract scene's yellow stripe anywhere: the scene is playing
-  int lit = 0;     // anything brighter than black in the box
+  int lit = 0;     // any colour in the box (the clip's white square and grey smoke are not)
 };
 
 bool Warm(unsigned long r, unsigned long g, unsigned long b) { return r >= 150 && r > b + 60 && g >= 40; }
@@ -42,7 +43,8 @@ BoxCount Count(Display* dpy, Window w, int width, int height) {
       bool inBox = x >= kBoxLeft && x < kBoxLeft + kBoxWidth && y >= kBoxTop && y < kBoxTop + kBoxHeight;
       if (!inBox) continue;
       if (Warm(r, g, b)) c.warm++;
-      if (r + g + b > 30) c.lit++;
+      unsigned long hi = std::max({r, g, b}), lo = std::min({r, g, b});
+      if (hi > 30 && hi - lo > 40) c.lit++;
     }
   XDestroyImage(img);
   return c;
@@ -81,7 +83,7 @@ TEST(AppProcess, TheAttractBurstAddsWarmSparksWhereItIsLaunched) {
   EXPECT_EQ(status, APP_EXIT_OK) << root.read(kLog);
   ASSERT_GT(before.stripe, 0) << "the attract scene is not playing";
   EXPECT_EQ(before.warm, 0);
-  EXPECT_EQ(before.lit, 0) << "the box is not black before the burst";
+  EXPECT_EQ(before.lit, 0) << "the box has colour before the burst";
   EXPECT_GT(after.warm, 40) << root.read(kLog);
 }
 

@@ -1,6 +1,6 @@
 // The attract scene in the built process: the window read back shows the scene's pieces, the
-// sign actor appearing when the scene's program fires its trigger, and after the scene's end the
-// scene playing again.
+// sign actor appearing when the scene's program fires its trigger, and the scene playing again
+// (the frames between two runs are not swapped, so a new run shows as the actor gone again).
 #include <signal.h>
 #include <time.h>
 
@@ -19,12 +19,15 @@ struct Counts {
   bool ok = false;
 };
 
+constexpr int kLeftEdge = 200;
+
 Counts Read(Display* dpy, Window w, int width, int height) {
   Counts c;
   XImage* img = XGetImage(dpy, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
   if (!img) return c;
+  // Right of the clip's bars and the sparks, which carry such colours too.
   for (int y = 0; y < height; y += 2)
-    for (int x = 0; x < width; x += 2) {
+    for (int x = kLeftEdge; x < width; x += 2) {
       unsigned long p = XGetPixel(img, x, y);
       int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
       // The pieces' colours, not the pure ones of the axis arrows.
@@ -54,7 +57,7 @@ TEST(AppProcess, TheAttractSceneShowsItsPiecesItsActorAtItsTriggerAndPlaysAgain)
   Window win = 0;
   bool mapped = WaitForMappedWindow(dpy, pid, &width, &height, &win);
   ASSERT_TRUE(mapped) << root.read(kLog);
-  // Phases: the pieces without the actor, the actor, the scene gone, the actor again.
+  // Phases: the pieces without the actor, the actor, a new run without it, the actor again.
   enum { BEFORE, WITH_ACTOR, ENDED, AGAIN, DONE };
   int phase = BEFORE;
   Counts before, after;
@@ -69,7 +72,7 @@ TEST(AppProcess, TheAttractSceneShowsItsPiecesItsActorAtItsTriggerAndPlaysAgain)
         if (c.red > 0) after = c, phase = ENDED;
         break;
       case ENDED:
-        if (c.red == 0 && c.yellow == 0) phase = AGAIN;
+        if (c.red == 0) phase = AGAIN;
         break;
       case AGAIN:
         if (c.red > 0) phase = DONE;
