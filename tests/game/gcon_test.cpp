@@ -10,6 +10,7 @@
 #include "game/game.h"
 #include "game/gcon.h"
 #include "render/gl_window.h"
+#include "support/testroot.h"
 // X last: its macros would clash with the test framework.
 #include <GL/glx.h>
 #include <X11/Xutil.h>
@@ -113,6 +114,7 @@ std::vector<int> RightEdges(int width, int height) {
 }
 
 TEST(GConGl, The25thLineOverwritesTheFirstAndTheScreenStartsWithTheOldest) {
+  qtest::XLock xlock;  // read from the screen: no other test's window may lie over this one
   QTEST_NEED_GL(640, 480);
   ASSERT_EQ(FbSetMode(FbModeByName("640x480")), 0);
   GConInit();

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "cmdlang/cmdlang.h"
+
 #include "game/scene_player.h"
 #include "objects/smact.h"
 #include "scene/scene_fixture.h"
@@ -157,15 +159,11 @@ TEST_F(ScenePlayer, LeftoversOfItsTagThatTheNewSceneDoesNotNameAreUnloaded) {
     char tag[2];
     bool unloaded;
   } cases[] = {{"kept", {'g', 's'}, false}, {"other", {'g', 's'}, true}, {"mine", {'g', 'm'}, false}};
-  std::vector<Res*> groups;
-  for (const Case& c : cases) {
-    Res* g = Make(RES_GROUP, c.name);
-    memcpy(g->tag, c.tag, 2);
-    groups.push_back(g);
-  }
+  for (const Case& c : cases) memcpy(Make(RES_GROUP, c.name)->tag, c.tag, 2);
   GameSceneLoad("keep");
-  for (size_t i = 0; i < groups.size(); i++)
-    EXPECT_EQ((groups[i]->lnk.flags & RESF_UNLOAD) != 0, cases[i].unloaded) << cases[i].name;
+  // An unloaded group is out of the look-up tables (and freed by the load's flush).
+  for (const Case& c : cases)
+    EXPECT_EQ(ResFind(nullptr, c.name, RES_GROUP, nullptr) == nullptr, c.unloaded) << c.name;
 }
 
 TEST_F(ScenePlayer, EveryResetSharesTheEmitterDefinitionsWithoutFreeingThem) {
