@@ -60,24 +60,28 @@ bool AddMarker(const char* name) {
 // each failure is logged when it differs from the one logged last.
 bool StartGame() {
   RandSeed(int(SysTimeLocal()));
-  int rc = GameStart();
-  if (rc >= 0) {
-    rc = ProcCreate(nullptr, "GameCabProc", kCabProcStack, 0, GAME_ID_CAB_PROC, GameCabProc);
-    if (rc >= 0) {
-      gLoggedFailure = 0;
-      gGame.jammaOp(31, 3, 0);
-      GameScenePlayerInit();
-      return true;
-    }
+  if (GameStart() < 0) return false;  // GameStart logs its own failures
+  int rc = ProcCreate(nullptr, "GameCabProc", kCabProcStack, 0, GAME_ID_CAB_PROC, GameCabProc);
+  if (rc < 0) {
+    if (rc != gLoggedFailure) SysLog("GameStart(): ProcCreate() FAILED! (%d), tried again every frame\n", rc);
+    gLoggedFailure = rc;
+    return false;
   }
-  if (rc != gLoggedFailure) SysLog("GameStart(): failed (%d), tried again every frame\n", rc);
-  gLoggedFailure = rc;
-  return false;
+  gLoggedFailure = 0;
+  gGame.jammaOp(31, 3, 0);
+  GameScenePlayerInit();
+  return true;
 }
 
-// Nothing is drawn, but the next frame is asked for: there is no idle callback.
-void AskNextFrame() {
-  if (WndGetState()->ready) glutPostRedisplay();
+// A frame whose start failed draws nothing of the game, but the next frame is asked for (there
+// is no idle callback), paced by the empty frame's swap; the audits the first try loaded keep
+// counting and saving.
+void FailedStartFrame() {
+  if (AudIsLoaded()) {
+    SysSignalSafePoint();
+    AudLoop();
+  }
+  if (WndGetState()->ready) DrawFrame();
 }
 
 void SwitchDisplayObjectsOn() {
@@ -141,7 +145,7 @@ void GameDisplayFrame() {
   bool first = !t->started;
   if (first) {
     if (!StartGame()) {
-      AskNextFrame();
+      FailedStartFrame();
       SysSetOneFrame(0);
       return;
     }
