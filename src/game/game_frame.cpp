@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "audits/adj.h"
 #include "audits/audits.h"
 #include "cmdlang/cmdlang.h"
 #include "cmdlang/nbload.h"
@@ -35,7 +36,7 @@ int gLoggedFailure;    // the start's failure logged last (0: none)
 enum : uint32_t { kConCamFlags = 0x12 };
 enum { kCabProcStack = 2048, kCabProcFirstSleep = 30 };
 constexpr uint32_t kTixColour = 0xFFFF0000;
-// The top line in the units of the 2-D overlay (136.6 across, 76.8 high).
+// The top line in the units of the 2-D overlay: 136.6 across and 76.8 high, centred on 0.
 constexpr float kOverlayWidth = 136.6f, kOverlayHeight = 76.8f;
 constexpr float kTixX = 0.5f, kTixY = 0.0125f;
 
@@ -98,7 +99,7 @@ void GameMakeStandingCameras() {
   if (!AddMarker("cam3") || !AddMarker("camf3")) return;
   if (cam2d && !AddCamera("cam2dF", cam2d, 0)) return;
   if (!AddMarker("camf2") || !AddMarker("hud") || !AddMarker("camScr")) return;
-  if (cam2d && !AddCamera("cam2dT", cam2d, 0)) return;
+  if (cam2d && !AddCamera("cam2dT", cam2d, CAMF_NO_DEPTH)) return;
   if (!AddMarker("lastMrk")) return;
   AddCamera("concam", nullptr, kConCamFlags);
 }
@@ -113,8 +114,8 @@ void GameForgetTicketErrorText() { gTixText = nullptr; }
 void GameShowTicketError(int owed, float depth) {
   ObjKillRef(reinterpret_cast<Obj**>(&gTixText));
   gTixText = nullptr;
-  float x = (kTixX + GameAttractJitter()) * kOverlayWidth;
-  float y = (1.0f - kTixY) * kOverlayHeight;
+  float x = (kTixX + GameAttractJitter() - 0.5f) * kOverlayWidth;
+  float y = (0.5f - kTixY) * kOverlayHeight;
   uint32_t flags = FONT_CREATE | FONT_H_CENTRE | FONT_V_TOP_CLEAR;
   int rc = owed > 0 ? FontPrintLocalized(kTixColour, "TIX_ERR_OWE", flags, 1.0f, 1.0f, x, y, &gTixText, owed)
                     : FontPrintLocalized(kTixColour, "TIX_ERR", flags, 1.0f, 1.0f, x, y, &gTixText);
