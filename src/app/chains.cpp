@@ -99,6 +99,21 @@ static void AppInstallActionHooks() {
   SmInstallEngineActions();
 }
 
+// The game's reach into the sound layer and the cabinet's lamps; the rest of its table keeps the
+// least until those subsystems install theirs.
+static void AppInstallGameHooks() {
+  const GameHooks game = {
+      .lampSeqStart = LampSeqStart,
+      .sndGetVersionText = SndGetVersionText,
+      .sndVolumeLimits = SndVolumeLimits,
+      .sndStopAll = SndStopAll,
+      .kfxStopName = kfx_stop_name,
+      .sndPlayVol = SndPlayVol,
+      .sndSetVolume = SndSetVolume,
+  };
+  GameSetHooks(&game);
+}
+
 void AppInstallHooks() {
   const RespHooks resp = {
       .sndPlayNum = SndPlayNum,
@@ -112,6 +127,7 @@ void AppInstallHooks() {
       .sndPlayVol = AppSndPlayVol, .sndPlayAtObject = AppSndPlayAtObject, .sndPlayNum = SndPlayNum};
   ObjSetHooks(&obj);
   AppInstallActionHooks();
+  AppInstallGameHooks();
 }
 
 void AppLampsDefault() {
