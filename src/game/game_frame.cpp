@@ -36,7 +36,7 @@ int gLoggedFailure;    // the start's failure logged last (0: none)
 enum : uint32_t { kConCamFlags = 0x12 };
 enum { kCabProcStack = 2048, kCabProcFirstSleep = 30 };
 constexpr uint32_t kTixColour = 0xFFFF0000;
-// The top line in the units of the 2-D overlay: 136.6 across and 76.8 high, centred on 0.
+// The top line in the units of the 2-D overlay (136.6 across, 76.8 high), counted from its middle.
 constexpr float kOverlayWidth = 136.6f, kOverlayHeight = 76.8f;
 constexpr float kTixX = 0.5f, kTixY = 0.0125f;
 
