@@ -322,4 +322,33 @@ TEST_F(GameStartTest, AFailedFirstFrameIsLoggedOnceAndRetried) {
   VidSetDisplayFlags(0);
 }
 
+// The tap-out commands through "fc": the count of tap-outs left, and player 1's button 1
+// pressed since the reset, written into the result element "$n".
+uint32_t gButton1;
+uint32_t Button1(int sw) { return sw == 17 ? gButton1 : 0; }
+
+TEST_F(GameStartTest, TheTapOutCommandsCountDownAndSeeTheButton) {
+  ASSERT_EQ(gameInit(), 0);
+  ASSERT_EQ(GameStart(), 0);
+  const GameHooks h = {.switchWord = Button1};
+  GameSetHooks(&h);
+  RespCell block[8];
+  auto run = [&](const char* text) {
+    RespBlockInit(block, 8);
+    for (int i = RESP_BLOCK_HEAD; i < 8; i++) block[i] = 7;
+    respExecStringEx(nullptr, block, nullptr, text, text + strlen(text));
+    return block[RESP_BLOCK_HEAD + 1];
+  };
+  gButton1 = 4;
+  run("fc(fcTapOutReset 2)");
+  EXPECT_EQ(run("fc(fcTapOut $1)"), 0) << "not pressed, tap-outs left";
+  gButton1 = 5;  // pressed
+  EXPECT_EQ(run("fc(fcTapOut $1)"), 2);
+  EXPECT_EQ(run("fc(fcTapOut $1)"), 1) << "none left";
+  EXPECT_EQ(run("fc(fcTapOut 1)"), 7) << "no $: nothing written";
+  EXPECT_EQ(run("fc(fcTapOut $9)"), 7) << "outside the block: nothing written";
+  run("fc(fcTapOutReset 1)");
+  EXPECT_EQ(run("fc(fcTapOut $1)"), 0) << "the reset takes the press as old";
+}
+
 }  // namespace
