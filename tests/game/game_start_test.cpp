@@ -351,4 +351,51 @@ TEST_F(GameStartTest, TheTapOutCommandsCountDownAndSeeTheButton) {
   EXPECT_EQ(run("fc(fcTapOut $1)"), 0) << "the reset takes the press as old";
 }
 
+// A dispenser running dry: ignored during play, in the menus and with the screen switched off;
+// during the play-again offer or in attract the cabinet goes to mode 6, and it stays there
+// while tickets are owed, even once the dispenser is refilled.
+int gDispenserEmpty;
+int Dispenser(int) { return gDispenserEmpty; }
+
+TEST_F(GameStartTest, ADryDispenserTakesTheCabinetOutOfTicketsOnlyBetweenPlays) {
+  ASSERT_EQ(gameInit(), 0);
+  ASSERT_EQ(GameStart(), 0);
+  const GameHooks h = {.ioTicketStatus = Dispenser};
+  GameSetHooks(&h);
+  struct Case {
+    int mode, state, screenAdj;
+    int after;
+  };
+  const Case cases[] = {
+      {CAB_MODE_GAME, GAME_STATE_RUNNING, 1, CAB_MODE_GAME},
+      {CAB_MODE_GAME, GAME_STATE_WON, 1, CAB_MODE_GAME},
+      {CAB_MODE_GAME, GAME_STATE_LOST, 1, CAB_MODE_GAME},
+      {CAB_MODE_OPERATOR, GAME_STATE_NONE, 1, CAB_MODE_OPERATOR},
+      {CAB_MODE_ATTRACT, GAME_STATE_NONE, 0, CAB_MODE_ATTRACT},
+      {CAB_MODE_GAME, GAME_STATE_PLAY_AGAIN, 1, CAB_MODE_OUT_OF_TICKETS},
+      {CAB_MODE_ATTRACT, GAME_STATE_NONE, 1, CAB_MODE_OUT_OF_TICKETS},
+  };
+  AdjSet(ADJ_TICK_USE, 1, 0);
+  gDispenserEmpty = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.mode) + " " + std::to_string(c.state));
+    AdjSet(ADJ_OUTOFTIXSCREEN, c.screenAdj, 0);
+    GameSetCabMode(c.mode);
+    GameSetState(c.state);
+    GameOutOfTickets(0);
+    EXPECT_EQ(GameGetCabMode(), c.after);
+  }
+  EXPECT_TRUE(GameOutOfTicketsShown());
+  AudCoinWords()[AUD_COIN_CURR_TIX_OWED] = 3;
+  gDispenserEmpty = 0;
+  GameOutOfTicketsPoll();
+  EXPECT_FALSE(GameOutOfTicketsShown()) << "refilled: the screen goes";
+  EXPECT_EQ(GameGetCabMode(), CAB_MODE_OUT_OF_TICKETS) << "still owed";
+  AudCoinWords()[AUD_COIN_CURR_TIX_OWED] = 0;
+  GameOutOfTicketsPoll();
+  EXPECT_FALSE(GameOutOfTicketsShown());
+  GameSetCabMode(0);
+  GameSetState(0);
+}
+
 }  // namespace
