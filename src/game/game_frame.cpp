@@ -29,7 +29,7 @@
 
 namespace {
 
-ObjStr* gTixText;      // the ticket-error line of this frame
+uint32_t gTixId;       // the ticket-error line of this frame (an id: a world clear may free it)
 bool gSwitchedOn;      // the first call switched the display objects on
 int gLoggedFailure;    // the start's failure logged last (0: none)
 
@@ -109,31 +109,35 @@ void GameCabProc(Proc* self) {
   for (;;) ProcControl(self, PROC_OP_SLEEP_PASSES, 1);
 }
 
-void GameForgetTicketErrorText() { gTixText = nullptr; }
+// By id: the line may already be gone with the world's levelled objects, and one that is not
+// must not stay beside the next frame's.
+static void KillTicketErrorText() {
+  if (gTixId) ObjKillById(gTixId);
+  gTixId = 0;
+}
+
+void GameForgetTicketErrorText() { KillTicketErrorText(); }
 
 void GameShowTicketError(int owed, float depth) {
-  ObjKillRef(reinterpret_cast<Obj**>(&gTixText));
-  gTixText = nullptr;
+  KillTicketErrorText();
+  ObjStr* text = nullptr;
   float x = (kTixX + GameAttractJitter() - 0.5f) * kOverlayWidth;
   float y = (0.5f - kTixY) * kOverlayHeight;
   uint32_t flags = FONT_CREATE | FONT_H_CENTRE | FONT_V_TOP_CLEAR;
-  int rc = owed > 0 ? FontPrintLocalized(kTixColour, "TIX_ERR_OWE", flags, 1.0f, 1.0f, x, y, &gTixText, owed)
-                    : FontPrintLocalized(kTixColour, "TIX_ERR", flags, 1.0f, 1.0f, x, y, &gTixText);
-  if (rc < 0 || !gTixText) {
-    gTixText = nullptr;
-    return;
-  }
+  int rc = owed > 0 ? FontPrintLocalized(kTixColour, "TIX_ERR_OWE", flags, 1.0f, 1.0f, x, y, &text, owed)
+                    : FontPrintLocalized(kTixColour, "TIX_ERR", flags, 1.0f, 1.0f, x, y, &text);
+  if (rc < 0 || !text) return;
   (void)depth;
   Obj* mark = ObjFindMark("lastMrk");
-  if (mark) NodeListInsertAfter(&mark->lnk, &gTixText->h.o.lnk);
-  else NodeListAppend(&ObjGetWorldRecord()->root, &gTixText->h.o.lnk);
+  if (mark) NodeListInsertAfter(&mark->lnk, &text->h.o.lnk);
+  else NodeListAppend(&ObjGetWorldRecord()->root, &text->h.o.lnk);
+  gTixId = text->h.o.oid;
 }
 
-uint32_t GameTicketErrorTextId() { return gTixText ? gTixText->h.o.oid : 0; }
+uint32_t GameTicketErrorTextId() { return gTixId; }
 
 void GameTicketErrorText() {
-  ObjKillRef(reinterpret_cast<Obj**>(&gTixText));
-  gTixText = nullptr;
+  KillTicketErrorText();
   int mode = GameGetCabMode();
   if (mode == CAB_MODE_OPERATOR || mode == CAB_MODE_OUT_OF_TICKETS) return;
   if (AudCoinWord(AUD_COIN_TICKET_ERROR) != 1) return;
