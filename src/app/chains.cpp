@@ -162,6 +162,7 @@ void AppInstallHooks() {
   const ResGlHooks gl = {.videoFree = VideoFree};
   ResSetGlHooks(&gl);
   AppInstallActionHooks();
+  AppInstallGameHooks();
 }
 
 void AppLampsDefault() {

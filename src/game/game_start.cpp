@@ -19,7 +19,6 @@
 #include "core/root.h"
 #include "game/difficulty.h"
 #include "game/game.h"
-#include "game/game_credits.h"
 #include "game/game_local.h"
 #include "game/gcon.h"
 #include "game/scene_player.h"
@@ -124,19 +123,10 @@ void Communications() {
   GConSetLatch(0);
 }
 
-// The stored counts, loaded at the first try whatever the engine's part gives: while the state
-// machines cannot start, the signal counts and the audit saves still go on each frame. Never
-// loaded twice, so a later try does not read the files back over counts made since.
-void LoadAudits() {
-  if (AudIsLoaded()) return;
-  AudLoadAllData();
-  AudClearOperatorRecord();
-  AudClearUnitServiceWords();
-  AudLoadOperatorRecord();
-  AudLoadUnitRecord();
-}
+void LoadAudits();
 
 void SoundAndRecords() {
+  LoadAudits();
   int lower = AdjGet(ADJ_MINIMUM_VOLUME), upper = -1;
   gGame.sndVolumeLimits(&lower, &upper, 1);
   gGame.netApplyLocationTimeZone();
@@ -199,44 +189,47 @@ void FirstProgram() {
   respExecStringEx(nullptr, nullptr, nullptr, text, end);
 }
 
-// A failing step is logged when it is not the failure logged last: the frames retry the start,
-// and a failure that lasts leaves one line, not one a frame. A start that succeeds clears it.
+// The frames retry the start: a failure is logged when it differs from the one logged last, so a
+// failure that lasts leaves one line, not one a frame.
 char gFailedStep[32];
 int gFailedCode;
 
-void ReportStartFailure(const char* step, int rc) {
-  if (rc == gFailedCode && strcmp(step, gFailedStep) == 0) return;
+int Report(const char* step, int rc) {
+  if (rc >= 0 || (rc == gFailedCode && strcmp(step, gFailedStep) == 0)) return rc;
   SysLog("GameStart(): %s() FAILED! (%d), tried again every frame\n", step, rc);
   snprintf(gFailedStep, sizeof gFailedStep, "%s", step);
   gFailedCode = rc;
+  return rc;
 }
 
 struct EngineStep {
-  const char* name;  // as the failure line names it
+  const char* name;
   int (*fn)();
 };
-// The resources' start with the state machines (their classes read the data headers), then the
-// world's standing objects.
-int StartResources() {
-  int rc = ResStartup();
-  return rc < 0 ? rc : GameStateMachinesInit();
-}
 const EngineStep kEngineSteps[] = {
-    {"ResStartup", StartResources},
+    {"ResStartup", ResStartup},
+    {"GameStateMachinesInit", GameStateMachinesInit},
     {"ObjWorldSetup", ObjWorldSetup},
 };
 
 int EngineStart() {
-  for (const EngineStep& step : kEngineSteps) {
-    int rc = step.fn();
-    if (rc < 0) {
-      ReportStartFailure(step.name, rc);
-      return rc;
-    }
-  }
+  for (const EngineStep& s : kEngineSteps)
+    if (int rc = Report(s.name, s.fn()); rc < 0) return rc;
   gFailedStep[0] = 0;
   gFailedCode = 0;
   return 0;
+}
+
+// The stored counts load at the first try whatever the engine's part gives, so that the signal
+// counts and the audit saves go on while the start is retried; never twice, so a later try does
+// not read the files back over counts made since.
+void LoadAudits() {
+  if (AudIsLoaded()) return;
+  AudLoadAllData();
+  AudClearOperatorRecord();
+  AudClearUnitServiceWords();
+  AudLoadOperatorRecord();
+  AudLoadUnitRecord();
 }
 
 }  // namespace
@@ -267,7 +260,6 @@ int gameInit() {
   gStatus = 0;
   InstallHooks();
   int result = 0;
-  Step(GameCreditsInit() < 0, "GameCreditsInit() failed!", &result);
   Step(GameLoadCnnf() < 0, "GameLoadCnnf() failed!", &result);
   Step(gGame.joystickThreadInit() < 0, "JoystickThreadInit() failed!", &result);
   Step(gGame.cardInit() < 0, "CardInit() failed!", &result);
@@ -293,9 +285,11 @@ int GameStart() {
   ProcControl(nullptr, PROC_OP_SET_TIMEBASE, intptr_t(&GameGetTiming()->frameClock));
   VidSetDisplayFlags(VidGetDisplayFlags() | GAME_DISPLAY_BITS);
   Banner();
-  LoadAudits();
   int rc = EngineStart();
-  if (rc < 0) return rc;
+  if (rc < 0) {
+    LoadAudits();
+    return rc;
+  }
   GameMakeStandingCameras();
   SwitchCallbacks();
   Communications();
@@ -308,7 +302,6 @@ int GameStart() {
   START_LINE("Game starting...");
   FirstProgram();
   ResPushLoadTag('g', 'm');
-  SysLog("GameStart(): the game is running\n");
   return 0;
 }
 

@@ -52,7 +52,7 @@ int GameLoaderLoop(int (*step)(), uint64_t (*clock)(), int32_t budgetMs) {
     made++;
     if (step() == 0) break;
     if (made > GAME_LOADER_STEPS_MAX) break;
-    if (clock() >= start + uint64_t(int64_t(budgetMs))) break;
+    if (int64_t(clock()) >= int64_t(start) + int64_t(budgetMs)) break;
   }
   return made;
 }
