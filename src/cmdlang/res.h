@@ -179,6 +179,59 @@ Res* ResPickShader(Res* geometry);
 // (else d3) it names.
 int ResCheckShaderData(const char* shader, Res* geometry);
 
+// ---- Queries, listings and accessors ---------------------------------------------------------
+
+// ResInfo: the low byte of the first argument is the operation, the rest (>> 8) the room left in
+// the output text of a listing. Queries (1, 2, 4, 6, 8) write *out; listings (3, 5, 7, 9) append
+// to the text out. 0, or a query's negative result.
+enum ResInfoOp : int {
+  RES_INFO_SEQ_DATA = 1,    // name -> the data of the "seq" of that name
+  RES_INFO_NAME = 2,        // record -> its name
+  RES_INFO_KAN_LIST = 3,    // "kan" record: name, key count, flags, then each key's time and word
+  RES_INFO_GROUP = 4,       // name -> the "g" record
+  RES_INFO_GROUP_LIST = 5,  // "g" record: the length of each of its "kan" children
+  RES_INFO_COL_DATA = 6,    // name -> the data of the "col" of that name
+  RES_INFO_COL_LIST = 7,    // collision data: its kind and cells
+  RES_INFO_LIGHT_DATA = 8,  // name -> the data of the "lit" of that name
+  RES_INFO_LIGHT_LIST = 9,  // light data: kind, position, direction, colour and values
+};
+enum ResInfoResult : int {
+  RES_INFO_ABSENT = -1,   // no record of that name (also the fault of query 4)
+  RES_INFO_NO_DATA = -2,  // the record has no data
+};
+int ResInfo(int opAndSize, const void* arg, void* out);
+// 0; RES_VALID_* otherwise. Type 0 matches any.
+enum ResValidResult : int {
+  RES_VALID_NOT_RES = -1, RES_VALID_TYPE = -2, RES_VALID_NEXT = -3, RES_VALID_PREV = -4,
+};
+int ResValidate(const Res* res, int type);
+int ResCountTree();  // every record of the tree, at any depth
+// The first entry of a program-made function table (ResRegisterFuncTable) in the tree below
+// start (null: the root), at most RES_WALK_DEPTH levels down, whose name matches [name, end)
+// (A-Z folded, '*' in either ends the compare as a match). Tables the program did not make are
+// never read.
+struct ResFtEntry;
+ResFtEntry* ResFindFunction(N2* start, const char* name, const char* end);
+int ResLightGroup(const Res* res);      // "lit": 201 for the global value, else its "lgroup="
+int ResGeomLightGroup(const Res* res);  // "d3", "d2", "d2i": the "lgroup=" of its text, else 0
+enum ResKanQueryOp : int { RES_KAN_KEYS = 1, RES_KAN_WORD = 2, RES_KAN_HOLD = 3 };
+enum { RES_KAN_BAD_QUERY = -1 };  // also its fault
+// RES_KAN_KEYS: the key count; RES_KAN_WORD: *(uint32_t*)out; RES_KAN_HOLD: *(float*)out the
+// time the leading keys keep the first key's position. -1 for a record that is no "kan".
+int ResKanQuery(int query, const Res* kan, void* out);
+int ResApplyCamera(Res* res);  // "cam": sets the world's first camera from it; 0 or -1
+// For the n-th "sk" child of a group (all of them for 0) a "lookup_hash" record of its name,
+// from each type code to the group's child of that name and type, right after the skeleton.
+// How many were made.
+int ResBuildLookups(Res* group, int n);
+// Walk predicates (ObjFindPred: 0 accepts): an animation object whose flags share a bit with
+// the context's word; an image or mipmap record whose image id is the word.
+struct ObjFindCtx;
+int ObjAniMaskPred(ObjFindCtx* ctx, N2* node);
+int ResImageIdPred(ObjFindCtx* ctx, N2* node);
+// -1, 0, 1; a missing operand orders first.
+int CompareFloatAsc(const void* a, const void* b);
+
 // ---- Placing resources into the world --------------------------------------------------------
 // A loaded subtree becomes live objects: display objects with shader, light group, display flags,
 // physics and collision, lights in their light groups, colliders, function holders. The option

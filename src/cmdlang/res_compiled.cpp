@@ -17,22 +17,35 @@ namespace {
 
 ResRoutineFn gAxis, gQuads, gNub, gRcInit;
 
+// The least script function: the game installs its own (ResSetScriptFunction).
+int LeastScript(Obj*, RespCtx*) { return 0; }
+
+constexpr ResFtEntry Sys(const char* name) {
+  ResFtEntry e{};
+  for (int i = 0; name[i] && i < RES_FT_NAME_SIZE - 1; i++) e.name[i] = name[i];
+  e.fn = LeastScript;
+  e.word = RES_FT_CONTEXT;
+  return e;
+}
+
 ResFtEntry gSys[RES_SYS_FUNCTIONS] = {
-    {"fcAtStart", nullptr, 0},       {"fcCounterSet", nullptr, 0},
-    {"fcCounterDecr", nullptr, 0},   {"fcArray", nullptr, 0},
-    {"fciMath", nullptr, 0},         {"fcScale", nullptr, 0},
-    {"fcScaleAxis", nullptr, 0},     {"fcRot", nullptr, 0},
-    {"fcBlend", nullptr, 0},         {"fcRandVel", nullptr, 0},
-    {"fcSmoke", nullptr, 0},         {"fcCredits", nullptr, 0},
-    {"fc3DText", nullptr, 0},        {"fcRandSnd", nullptr, 0},
-    {"fcRandSndVol", nullptr, 0},    {"fcRandNum", nullptr, 0},
-    {"fcCamShake", nullptr, 0},      {"fcKillSecondaries", nullptr, 0},
-    {"fcAniWait", nullptr, 0},       {"fcAniRand", nullptr, 0},
-    {"fcTapOutReset", nullptr, 0},   {"fcTapOut", nullptr, 0},
-    {"fcBrCoinup", nullptr, 0},      {"fcPlaceObjRelativeToCamera", nullptr, 0},
-    {"fcFcpy", nullptr, 0},          {"fcSigStrength", nullptr, 0},
-    {"fcCreateLightRes", nullptr, 0},
+    Sys("fcAtStart"), Sys("fcCounterSet"), Sys("fcCounterDecr"),
+    Sys("fcArray"), Sys("fciMath"), Sys("fcScale"),
+    Sys("fcScaleAxis"), Sys("fcRot"), Sys("fcBlend"),
+    Sys("fcRandVel"), Sys("fcSmoke"), Sys("fcCredits"),
+    Sys("fc3DText"), Sys("fcRandSnd"), Sys("fcRandSndVol"),
+    Sys("fcRandNum"), Sys("fcCamShake"), Sys("fcKillSecondaries"),
+    Sys("fcAniWait"), Sys("fcAniRand"), Sys("fcTapOutReset"),
+    Sys("fcTapOut"), Sys("fcBrCoinup"), Sys("fcPlaceObjRelativeToCamera"),
+    Sys("fcFcpy"), Sys("fcSigStrength"), Sys("fcCreateLightRes"),
 };
+
+// The function tables the program made; "sys" is the first.
+struct ProgramTable {
+  const ResFtEntry* entries;
+  int count;
+};
+ProgramTable gTables[RES_FT_TABLES_MAX] = {{gSys, RES_SYS_FUNCTIONS}};
 
 struct NamedRoutine {
   const char* name;
@@ -144,12 +157,42 @@ int ResSetCompiledRoutine(const char* name, ResRoutineFn fn) {
       *r.slot = fn;
       return 0;
     }
+  return ResSetScriptFunction(name, reinterpret_cast<ResScriptFn>(fn));
+}
+
+int ResSetScriptFunction(const char* name, ResScriptFn fn) {
+  if (!name) return -1;
   for (ResFtEntry& e : gSys)
     if (strcmp(e.name, name) == 0) {
-      e.fn = reinterpret_cast<ResScriptFn>(fn);
+      e.fn = fn ? fn : LeastScript;
       return 0;
     }
   return -1;
+}
+
+int ResRegisterFuncTable(const ResFtEntry* entries, int count) {
+  if (!entries || count < 0) return -1;
+  for (ProgramTable& t : gTables)
+    if (!t.entries || t.entries == entries) {
+      t = {entries, count};
+      return 0;
+    }
+  return -1;
+}
+
+void ResUnregisterFuncTable(const ResFtEntry* entries) {
+  if (!entries || entries == gSys) return;
+  for (ProgramTable& t : gTables)
+    if (t.entries == entries) t = {nullptr, 0};
+}
+
+bool ResIsProgramFuncTable(const FtData* table) {
+  if (!table || !table->entries) return false;
+  for (const ProgramTable& t : gTables)
+    if (t.entries && table->entries >= t.entries && table->count <= t.count &&
+        table->entries + table->count <= t.entries + t.count)
+      return true;
+  return false;
 }
 
 int ResLoadCompiled(Res** out, const char* name) {

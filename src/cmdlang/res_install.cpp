@@ -107,6 +107,9 @@ void ResInstallHooks() {
   respRenderTextureInstall();
   respLightWordsInstall();
   respDispInstall();
+  respValueWordsInstall();
+  respPhysXInstall();
+  respFcInstall();
   const RespHooks resp = {.aniControl = ObjAniControl};
   respSetHooks(&resp);
   respInstallPlacement();

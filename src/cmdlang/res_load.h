@@ -133,18 +133,36 @@ typedef int (*ResScriptFn)(Obj* owner, RespCtx* ctx);  // "ft" entries
 typedef int (*ResJumpFn)(Res* record);                // "jmp" records, called once when loaded
 
 enum { RES_FT_NAME_SIZE = 32, RES_SYS_FUNCTIONS = 27 };
+// How fc calls an entry: with nothing, with the owner object, or with the owner and the running
+// command context (the only form whose result is looked at).
+enum ResFtForm : uint32_t { RES_FT_PLAIN = 1, RES_FT_OWNER = 2, RES_FT_CONTEXT = 3 };
+typedef void (*ResPlainFn)();
+typedef void (*ResOwnerFn)(Obj* owner);
 struct ResFtEntry {
   char name[RES_FT_NAME_SIZE];
-  ResScriptFn fn;
-  uint32_t word;
+  ResScriptFn fn;  // RES_FT_CONTEXT
+  uint32_t word;   // the calling form
+  ResPlainFn plain;     // RES_FT_PLAIN
+  ResOwnerFn withOwner;  // RES_FT_OWNER
 };
 struct FtData {
   uint16_t count;
   ResFtEntry* entries;
 };
 
-// 0, or -1 for a name the image has no routine for.
+// 0, or -1 for a name the image has no routine for. A script function of "sys" set to null gets
+// the least one back (it does nothing and returns 0).
 int ResSetCompiledRoutine(const char* name, ResRoutineFn fn);
+// The same for one of the 27 script functions of "sys", typed: 0, or -1 for no such name.
+int ResSetScriptFunction(const char* name, ResScriptFn fn);
+// Function tables the program made: only their entries are ever called (a table a file brought
+// is not). The compiled-in "sys" entries are registered from the start. 0, or -1 when the
+// registry is full or the arguments are null.
+enum { RES_FT_TABLES_MAX = 16 };
+int ResRegisterFuncTable(const ResFtEntry* entries, int count);
+void ResUnregisterFuncTable(const ResFtEntry* entries);
+// Whether a table's data lies within a registered table.
+bool ResIsProgramFuncTable(const FtData* table);
 // Parses the built-in image into a new group of that name under the tag "cm".
 int ResLoadCompiled(Res** out, const char* name);
 

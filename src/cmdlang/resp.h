@@ -75,6 +75,16 @@ enum RespLockup : int {
   RESP_LOCKUP_FRAME_TEXT = 1159,   // a sequence's per-frame text failed; it is removed
   RESP_LOCKUP_STAR = 1119,         // a single '*' prefix
   RESP_LOCKUP_UNKNOWN_WORD = 1120,  // a word without a handler, in strict mode
+  RESP_LOCKUP_BIN_RANGE = 1081,    // bin s2: the cell after the variable is outside its block
+  RESP_LOCKUP_PHYSX_OBJECT = 1181,  // physx: an object argument that names no live object
+  RESP_LOCKUP_UNLOAD_VAR = 2,      // unload: a "$" word that is no "$str"
+  RESP_LOCKUP_UNLOAD_STR = 1,      // unload: a string variable above str7
+};
+// Results of fc and unload that do not stop a run.
+enum RespFcResult : int {
+  RESP_FC_NO_FUNCTION = 1,  // fc: the entry that matched has no function
+  RESP_UNLOAD_VAR = 2,
+  RESP_UNLOAD_STR = 1,
 };
 
 // Token codes: 1..117 the command words, and these.
@@ -342,11 +352,28 @@ struct RespHooks {
   void (*setDisplayValue)(int which, int value);
   void (*setFindName)(const char* name);
   void (*textureCounts)(int32_t* count, int32_t* bytes);
+  // Sound: the loaded banks listed into out (at most size bytes, appended to its text). 0.
+  int (*sndListBanks)(char* out, int size);
+  // Physics, for "physx": the scene's gravity; an object as a simple dynamic actor; its actor
+  // removed; its non-colliding group, damping, velocity and speed; the whole world cleared. A
+  // null object is none (physSetMaterial: the default material). Results are not looked at.
+  int (*physSetGravity)(float x, float y, float z);
+  int (*physAddSimple)(Obj* obj, float value);
+  int (*physRemove)(Obj* obj);
+  int (*physSetNonCollideGroup)(Obj* obj, int group);
+  int (*physSetDamping)(Obj* obj, float damping);
+  int (*physSetVelocity)(Obj* obj, float x, float y, float z);
+  int (*physSetVelocityMagnitude)(Obj* obj, float magnitude);
+  int (*physReset)();
 };
 enum { RESP_DISP_CURSOR = 1, RESP_DISP_MINTRI = 2, RESP_DISP_MINQUAD = 3 };
 // The handlers of the light words and of "disp".
 void respLightWordsInstall();
 void respDispInstall();
+// The handlers of bin, time, info, print, mem, dc, game, nop and tool; of physx; of fc and unload.
+void respValueWordsInstall();
+void respPhysXInstall();
+void respFcInstall();
 enum { RESP_BUFFER_ARRAY = 0, RESP_BUFFER_ELEMENT = 1 };
 enum { RESP_BUFFER_NO_NAME = -5, RESP_BUFFER_UPLOAD = -6 };
 // Operations of the animation control that "ran" asks for.

@@ -70,6 +70,14 @@ void LeastSetDisplayFlags(uint32_t f) { gDisplayFlags = f; }
 void LeastDisplayValue(int, int) {}
 void LeastFindName(const char*) {}
 void LeastTextureCounts(int32_t* count, int32_t* bytes) { *count = *bytes = 0; }
+int LeastListBanks(char*, int) { return 0; }  // no sound layer: no banks to list
+// No physics world: "physx" changes nothing.
+int LeastGravity(float, float, float) { return 0; }
+int LeastPhysObjFloat(Obj*, float) { return 0; }
+int LeastPhysObj(Obj*) { return 0; }
+int LeastPhysObjInt(Obj*, int) { return 0; }
+int LeastPhysObjVec(Obj*, float, float, float) { return 0; }
+int LeastPhysReset() { return 0; }
 
 const RespHooks kLeast = {
     .gameClockOp = LeastClockOp,
@@ -108,6 +116,15 @@ const RespHooks kLeast = {
     .setDisplayValue = LeastDisplayValue,
     .setFindName = LeastFindName,
     .textureCounts = LeastTextureCounts,
+    .sndListBanks = LeastListBanks,
+    .physSetGravity = LeastGravity,
+    .physAddSimple = LeastPhysObjFloat,
+    .physRemove = LeastPhysObj,
+    .physSetNonCollideGroup = LeastPhysObjInt,
+    .physSetDamping = LeastPhysObjFloat,
+    .physSetVelocity = LeastPhysObjVec,
+    .physSetVelocityMagnitude = LeastPhysObjFloat,
+    .physReset = LeastPhysReset,
 };
 
 RespHooks gHooks = kLeast;
@@ -128,7 +145,11 @@ void respSetHooks(const RespHooks* h) {
               &RespHooks::countBuffers, &RespHooks::shaderLoadProgram, &RespHooks::fogSet,
               &RespHooks::fogGet, &RespHooks::videoPlaneTextures, &RespHooks::teventSetSplineSpeed,
               &RespHooks::getDisplayFlags, &RespHooks::setDisplayFlags,
-              &RespHooks::setDisplayValue, &RespHooks::setFindName, &RespHooks::textureCounts);
+              &RespHooks::setDisplayValue, &RespHooks::setFindName, &RespHooks::textureCounts,
+              &RespHooks::sndListBanks, &RespHooks::physSetGravity, &RespHooks::physAddSimple,
+              &RespHooks::physRemove, &RespHooks::physSetNonCollideGroup,
+              &RespHooks::physSetDamping, &RespHooks::physSetVelocity,
+              &RespHooks::physSetVelocityMagnitude, &RespHooks::physReset);
 }
 
 const RespHooks* respGetHooks() { return &gHooks; }

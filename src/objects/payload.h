@@ -87,6 +87,7 @@ struct ColPolygon {
 };
 
 struct ColCell {
+  uint8_t kind;  // the file's item marker (listed by "info")
   uint8_t id;
   int32_t part;
   float centre[3];

@@ -109,6 +109,7 @@ int PhysXSetPose(Obj* obj, float x, float y, float z, float ax, float ay, float 
 int PhysXSetNonCollideGroup(Obj* obj, int group);
 int PhysXSetKinematic(Obj* obj, int flag);
 int PhysXSetMaterial(Obj* obj, float restitution, float staticFriction, float dynamicFriction);
+int PhysXSetDefaultMaterial(float restitution, float staticFriction, float dynamicFriction);  // material 0
 void PhysXClampSpeed(SdkActor* actor, float limit);  // scene units
 // The same as a PhysXForEachActor callback: the word holds the limit (PhysXSpeedWord).
 void PhysXClampSpeedWord(SdkActor* actor, intptr_t word);

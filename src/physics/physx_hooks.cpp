@@ -1,5 +1,5 @@
-// The physics services that the object layer and the command words reach through their hook
-// tables.
+// The physics services that the object layer and the command words (create's actors, the
+// placement's materials, the "physx" word) reach through their hook tables.
 #include "cmdlang/resp.h"
 #include "physics/physx_local.h"
 
@@ -24,6 +24,17 @@ int HookJointCreate(Obj* a, Obj* b, float breakForce, float) {
                           limit, 0, 0, 0);
 }
 
+// "physx" names no object for the default material.
+int HookSetMaterial(Obj* obj, float restitution, float staticFriction, float dynamicFriction) {
+  if (!obj) return PhysXSetDefaultMaterial(restitution, staticFriction, dynamicFriction);
+  return PhysXSetMaterial(obj, restitution, staticFriction, dynamicFriction);
+}
+
+int HookSetGravity(float x, float y, float z) {
+  PhysXSetGravity(x, y, z);
+  return 0;
+}
+
 }  // namespace
 
 void PhysXInstallHooks() {
@@ -39,6 +50,15 @@ void PhysXInstallHooks() {
   r.physAddStatic = PhysXAddStatic;
   r.physAddDynamic = PhysXAddDynamic;
   r.physAddStaticParts = PhysXAddStaticParts;
-  r.physSetMaterial = PhysXSetMaterial;
+  r.physSetMaterial = HookSetMaterial;
+  // The "physx" word.
+  r.physSetGravity = HookSetGravity;
+  r.physAddSimple = PhysXAddSimple;
+  r.physRemove = PhysXRemove;
+  r.physSetNonCollideGroup = PhysXSetNonCollideGroup;
+  r.physSetDamping = PhysXSetDamping;
+  r.physSetVelocity = PhysXSetVelocity;
+  r.physSetVelocityMagnitude = PhysXSetVelocityMagnitude;
+  r.physReset = PhysXReset;
   respSetHooks(&r);
 }

@@ -15,15 +15,18 @@ void Give(SdkActor* a, SdkMaterial* m) {
 
 }  // namespace
 
+int PhysXSetDefaultMaterial(float restitution, float staticFriction, float dynamicFriction) {
+  if (!gPhysX.scene) return -1;
+  SdkMaterial* m0 = SdkSceneMaterial(gPhysX.scene, 0);
+  SdkMaterialSetRestitution(m0, restitution);
+  SdkMaterialSetStaticFriction(m0, staticFriction);
+  SdkMaterialSetDynamicFriction(m0, dynamicFriction);
+  return 0;
+}
+
 int PhysXSetMaterial(Obj* o, float restitution, float staticFriction, float dynamicFriction) {
   if (!o || !gPhysX.scene) return -1;
-  if (o->oid == 0) {
-    SdkMaterial* m0 = SdkSceneMaterial(gPhysX.scene, 0);
-    SdkMaterialSetRestitution(m0, restitution);
-    SdkMaterialSetStaticFriction(m0, staticFriction);
-    SdkMaterialSetDynamicFriction(m0, dynamicFriction);
-    return 0;
-  }
+  if (o->oid == 0) return PhysXSetDefaultMaterial(restitution, staticFriction, dynamicFriction);
   SdkActor* a = PhysXFindActor(o->oid);
   // The search stops short of the highest index, as the scene's count has always been read.
   uint16_t highest = SdkSceneHighestMaterialIndex(gPhysX.scene);

@@ -145,6 +145,7 @@ bool ScanCells(const ResFixupCtx* c, size_t cells, bool skinned, ColCounts* n) {
 void FillCell(const ResFixupCtx* c, size_t at, bool skinned, ColCell* o, Carve& k) {
   ResFixupCtx cell = *c;
   cell.payload = at;
+  o->kind = c->chunk[at + Q7CELL_MARKER];
   o->id = c->chunk[at + Q7CELL_ID];
   o->part = int32_t(ResFixupU32(&cell, Q7CELL_PART));
   ResFixupFloats(&cell, Q7CELL_CENTRE, o->centre, 3);

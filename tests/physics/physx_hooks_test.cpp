@@ -99,5 +99,37 @@ TEST_F(PhysXHooksTest, AJointAskedNeverToBreakIsUnbreakableAndGoesWithItsObject)
   EXPECT_EQ(SdkSceneJointCount(PhysXGetScene()), 0u);
 }
 
+// The physx word of command text reaches the world: gravity, the default material, a body by its
+// object id, its velocity and group, and a reset that clears every body.
+TEST_F(PhysXHooksTest, ThePhysxWordDrivesTheWorld) {
+  ASSERT_EQ(ResInit(), 0);
+  ASSERT_EQ(ResTreeInit(0), 0);
+  Base();
+  Obj* box = Box(0, 3, 0);
+  std::string id = std::to_string(box->oid);
+  EXPECT_EQ(respExecString("physx(grav 1 -9 2) physx(mat 0 0.25 0.5 0.125)"), 0);
+  SdkVec3 g = SdkSceneGetGravity(PhysXGetScene());
+  EXPECT_FLOAT_EQ(g.x, 1);
+  EXPECT_FLOAT_EQ(g.y, -9);
+  EXPECT_FLOAT_EQ(g.z, 2);
+  const SdkMaterial* m0 = SdkSceneMaterial(PhysXGetScene(), 0);
+  EXPECT_FLOAT_EQ(SdkMaterialRestitution(m0), 0.25f);
+  EXPECT_FLOAT_EQ(SdkMaterialStaticFriction(m0), 0.5f);
+  EXPECT_FLOAT_EQ(SdkMaterialDynamicFriction(m0), 0.125f);
+  EXPECT_EQ(respExecString(("physx(addSimple " + id + " 10)").c_str()), 0);
+  Frames(2);
+  SdkActor* a = Actor(box);
+  ASSERT_NE(a, nullptr);
+  EXPECT_TRUE(SdkActorIsDynamic(a));
+  EXPECT_EQ(respExecString(("physx(setVel " + id + " 0 0 0) physx(setNonCollideGroup " + id +
+                            " 3.9)").c_str()),
+            0);
+  EXPECT_EQ(SdkShapeGroup(SdkActorShape(a)), 3);
+  EXPECT_EQ(respExecString("physx(reset)"), 0);
+  EXPECT_EQ(Actor(box), nullptr);
+  EXPECT_FLOAT_EQ(SdkSceneGetGravity(PhysXGetScene()).y, -24.5f);  // the scene's own again
+  ResTreeClose();
+}
+
 }  // namespace
 }  // namespace physxtest
