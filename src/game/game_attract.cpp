@@ -1,6 +1,5 @@
 // The least attract loop: AtStart puts the cabinet in attract and makes the process "AtProc",
-// which plays the attract scene and then the self-playing game, each after a world clear, over
-// and over.
+// which plays the attract scene after a world clear, over and over.
 #include "core/proc.h"
 #include "game/game.h"
 #include "game/game_local.h"
@@ -9,18 +8,17 @@
 namespace {
 
 enum { kAtStack = 4096, kAttractGroup = 2 };
-constexpr const char* kAttractScenes[] = {"ordwynattract", "atautoplay"};
+constexpr char kAttractScene[] = "ordwynattract";
 
 bool SceneBusy() { return GameSceneIsRunning() || GameSceneIsLoading(); }
 
 void AtProc(Proc* self) {
-  for (;;)
-    for (const char* scene : kAttractScenes) {
-      GameClearWorld(1);
-      GameScenePlay(scene);
-      do ProcControl(self, PROC_OP_SLEEP, 1);
-      while (SceneBusy());
-    }
+  for (;;) {
+    GameClearWorld(1);
+    GameScenePlay(kAttractScene);
+    do ProcControl(self, PROC_OP_SLEEP, 1);
+    while (SceneBusy());
+  }
 }
 
 }  // namespace
