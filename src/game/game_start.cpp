@@ -20,6 +20,8 @@
 #include "game/difficulty.h"
 #include "game/game.h"
 #include "game/game_local.h"
+#include "game/play_params.h"
+#include "game/zone.h"
 #include "game/gcon.h"
 #include "game/scene_player.h"
 #include "objects/obj.h"
@@ -100,6 +102,8 @@ void InstallHooks() {
   const DrawHooks draw = {.renderHook = GameRenderHookStub};
   DrawSetHooks(&draw);
   GameInstallScriptCommands();
+  GameZoneInstallHooks();
+  GamePlayfieldRegister(GameActionSetHandler);
 }
 
 // ---- GameStart's pieces --------------------------------------------------------------------------
