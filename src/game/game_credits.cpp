@@ -125,7 +125,7 @@ void StartFromAttract(int player) {
     SysLog("GameStartButton(): the game flow did not start; credits given back\n");
     return;
   }
-  SysLog("GameStartButton(): player %d starts a game, %u credits left\n", player + 1, Credits());
+  SysLog("GameStartButton(): player %d starts a game, %d credits left\n", player + 1, int(Credits()));
   SendPay(GAME_PAY_START, AdjGet(ADJ_START_COST));
 }
 
