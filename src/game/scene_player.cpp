@@ -133,7 +133,7 @@ int GameSceneReset() {
   Scene* s = gPlayer.scene;
   if (!s) return 0;
   // Its resources go with it: physics writes the poses of a scene's bodies into their geometry.
-  if (gPlayer.playing) SceneEnd(s, 0, 1, 1, 1);
+  if (s->state != SCENE_NEW) SceneEnd(s, 0, 1, 1, 1);
   if (SceneGetCurrent() == s) SceneSetCurrent(nullptr);
   SceneFreeContents(s);
   SceneInitRecord(s);
