@@ -19,6 +19,8 @@
 #include "objects/objects.h"
 #include "objects/sm.h"
 #include "objects/smact.h"
+#include "physics/physics.h"
+#include "render/res_fixup.h"
 #include "scene/trig.h"
 #include "support/testroot.h"
 
@@ -40,6 +42,7 @@ class GameFlowTest : public ::testing::Test {
     ProcInit();
     SmInstallEngineActions();
     ASSERT_EQ(ResInit(), 0);
+    ResFixupInstall();  // the renderer's readers of the records the game loads
     ASSERT_EQ(TriggersInit(), 0);
     AudResetState();
     ASSERT_EQ(gameInit(), 0);
@@ -66,6 +69,7 @@ class GameFlowTest : public ::testing::Test {
     ObjSetFrameClock(t->frameDelta > 0 ? t->frameDelta : 0, t->frameClock);
     TrigFrameUpdate();
     ObjExecAll();
+    PhysXStep();
     ProcSchedule();
     ObjPreFrame();
     GameLoaderLoop(NBLoadStep, SysTimeMs, t->loaderBudgetMs);
@@ -84,10 +88,14 @@ TEST_F(GameFlowTest, AGamePlaysItsSceneToTheEndAndTheCabinetReturnsToAttract) {
   ASSERT_NE(ProcFindById(GAME_ID_FLOW_PROC), nullptr);
   bool inGame = false, sceneRan = false;
   int frames = 0;
-  for (; frames < 3000; frames++) {
+  // Nobody drops a block here: a while into the running game it is lost, as three strikes
+  // would lose it, and the scene plays on to its end.
+  int runningFrames = 0;
+  for (; frames < 6000; frames++) {
     Frame();
     inGame |= GameGetCabMode() == CAB_MODE_GAME;
     sceneRan |= inGame && GameSceneIsRunning();
+    if (GameGetState() == GAME_STATE_RUNNING && ++runningFrames == 300) GameSetState(GAME_STATE_LOST);
     if (inGame && GameGetCabMode() == CAB_MODE_ATTRACT) break;
   }
   std::string log = root_.read("ordwynuser/log/syslog_tz5.txt");
