@@ -104,18 +104,21 @@ static void AppInstallActionHooks() {
 // The game reaches the cabinet and the sound layer through its hook tables.
 static void AppInstallGameHooks() {
   CabInstallGameHooks();
-  GameHooks g{};
-  g.sndPlayVol = SndPlayVol;
-  g.sndSetVolume = SndSetVolume;
-  g.sndStopAll = SndStopAll;
-  GameSetHooks(&g);
+  const GameHooks game = {
+      .sndGetVersionText = SndGetVersionText,
+      .sndVolumeLimits = SndVolumeLimits,
+      .sndStopAll = SndStopAll,
+      .kfxStopName = kfx_stop_name,
+      .sndPlayVol = SndPlayVol,
+      .sndSetVolume = SndSetVolume,
+  };
+  GameSetHooks(&game);
   GameCreditHooks c{};
   c.sndGetVolume = SndGetVolume;
   GameCreditSetHooks(&c);
 }
 
 void AppInstallHooks() {
-  AppInstallGameHooks();
   const RespHooks resp = {
       .sndPlayNum = SndPlayNum,
       .sndPlayNumVol = SndPlayNumVol,
@@ -128,6 +131,7 @@ void AppInstallHooks() {
       .sndPlayVol = AppSndPlayVol, .sndPlayAtObject = AppSndPlayAtObject, .sndPlayNum = SndPlayNum};
   ObjSetHooks(&obj);
   AppInstallActionHooks();
+  AppInstallGameHooks();
 }
 
 void AppLampsDefault() {

@@ -32,7 +32,7 @@ enum { SW_P1_START = 7, SW_P2_START = 8, SW_COIN1 = 25, SW_COIN2 = 26, SW_BILL =
 constexpr char kSceneGame[] = "game";
 
 int gPlayAgainCount;
-ObjStr* gTimerText;
+uint32_t gTimerId;  // the text 'txtTimer', by id: a world clear may free it
 
 void KillGroup(int32_t mask, int32_t value) {
   const int32_t mv[2] = {mask, value};
@@ -57,18 +57,20 @@ void ResetPlay() {
 
 // The play-again text: "txtTimer" replaced at each step.
 void ShowTimer(int count) {
-  ObjKillRef(reinterpret_cast<Obj**>(&gTimerText));
-  gTimerText = nullptr;
+  if (gTimerId) ObjKillById(gTimerId);
+  gTimerId = 0;
   char text[64];
   snprintf(text, sizeof text, "<f %s72><c 0x%x> :%02d", GameInternalName(), 0xffffffu, count);
-  gTimerText = FontPlaceText(0.75f * 136.6f, 0.25f * 76.8f, text);
-  if (gTimerText) snprintf(gTimerText->h.name, sizeof gTimerText->h.name, "txtTimer");
+  if (ObjStr* s = FontPlaceText(0.75f * 136.6f, 0.25f * 76.8f, text)) {
+    snprintf(s->h.name, sizeof s->h.name, "txtTimer");
+    gTimerId = s->h.o.oid;
+  }
 }
 
 void PlayAgainCleanup(Proc*) {
   if (GameGetState() == GAME_STATE_PLAY_AGAIN) GameSetState(GAME_STATE_OVER);
-  ObjKillRef(reinterpret_cast<Obj**>(&gTimerText));
-  gTimerText = nullptr;
+  if (gTimerId) ObjKillById(gTimerId);
+  gTimerId = 0;
 }
 
 // The start, coin and service switches: the second word is the presses since the last call.

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "audits/adj.h"
 #include "audits/audits.h"
 #include "cmdlang/cmdlang.h"
 #include "cmdlang/nbload.h"
@@ -28,14 +29,14 @@
 
 namespace {
 
-ObjStr* gTixText;      // the ticket-error line of this frame
+uint32_t gTixId;       // the ticket-error line of this frame (an id: a world clear may free it)
 bool gSwitchedOn;      // the first call switched the display objects on
 int gLoggedFailure;    // the start's failure logged last (0: none)
 
 enum : uint32_t { kConCamFlags = 0x12 };
 enum { kCabProcStack = 2048, kCabProcFirstSleep = 30 };
 constexpr uint32_t kTixColour = 0xFFFF0000;
-// The top line in the units of the 2-D overlay (136.6 across, 76.8 high).
+// The top line in the units of the 2-D overlay (136.6 across, 76.8 high), counted from its middle.
 constexpr float kOverlayWidth = 136.6f, kOverlayHeight = 76.8f;
 constexpr float kTixX = 0.5f, kTixY = 0.0125f;
 
@@ -60,24 +61,28 @@ bool AddMarker(const char* name) {
 // each failure is logged when it differs from the one logged last.
 bool StartGame() {
   RandSeed(int(SysTimeLocal()));
-  int rc = GameStart();
-  if (rc >= 0) {
-    rc = ProcCreate(nullptr, "GameCabProc", kCabProcStack, 0, GAME_ID_CAB_PROC, GameCabProc);
-    if (rc >= 0) {
-      gLoggedFailure = 0;
-      gGame.jammaOp(31, 3, 0);
-      GameScenePlayerInit();
-      return true;
-    }
+  if (GameStart() < 0) return false;  // GameStart logs its own failures
+  int rc = ProcCreate(nullptr, "GameCabProc", kCabProcStack, 0, GAME_ID_CAB_PROC, GameCabProc);
+  if (rc < 0) {
+    if (rc != gLoggedFailure) SysLog("GameStart(): ProcCreate() FAILED! (%d), tried again every frame\n", rc);
+    gLoggedFailure = rc;
+    return false;
   }
-  if (rc != gLoggedFailure) SysLog("GameStart(): failed (%d), tried again every frame\n", rc);
-  gLoggedFailure = rc;
-  return false;
+  gLoggedFailure = 0;
+  gGame.jammaOp(31, 3, 0);
+  GameScenePlayerInit();
+  return true;
 }
 
-// Nothing is drawn, but the next frame is asked for: there is no idle callback.
-void AskNextFrame() {
-  if (WndGetState()->ready) glutPostRedisplay();
+// A frame whose start failed draws nothing of the game, but the next frame is asked for (there
+// is no idle callback), paced by the empty frame's swap; the audits the first try loaded keep
+// counting and saving.
+void FailedStartFrame() {
+  if (AudIsLoaded()) {
+    SysSignalSafePoint();
+    AudLoop();
+  }
+  if (WndGetState()->ready) DrawFrame();
 }
 
 void SwitchDisplayObjectsOn() {
@@ -94,7 +99,7 @@ void GameMakeStandingCameras() {
   if (!AddMarker("cam3") || !AddMarker("camf3")) return;
   if (cam2d && !AddCamera("cam2dF", cam2d, 0)) return;
   if (!AddMarker("camf2") || !AddMarker("hud") || !AddMarker("camScr")) return;
-  if (cam2d && !AddCamera("cam2dT", cam2d, 0)) return;
+  if (cam2d && !AddCamera("cam2dT", cam2d, CAMF_NO_DEPTH)) return;
   if (!AddMarker("lastMrk")) return;
   AddCamera("concam", nullptr, kConCamFlags);
 }
@@ -104,31 +109,35 @@ void GameCabProc(Proc* self) {
   for (;;) ProcControl(self, PROC_OP_SLEEP_PASSES, 1);
 }
 
-void GameForgetTicketErrorText() { gTixText = nullptr; }
-
-void GameShowTicketError(int owed, float depth) {
-  ObjKillRef(reinterpret_cast<Obj**>(&gTixText));
-  gTixText = nullptr;
-  float x = (kTixX + GameAttractJitter()) * kOverlayWidth;
-  float y = (1.0f - kTixY) * kOverlayHeight;
-  uint32_t flags = FONT_CREATE | FONT_H_CENTRE | FONT_V_TOP_CLEAR;
-  int rc = owed > 0 ? FontPrintLocalized(kTixColour, "TIX_ERR_OWE", flags, 1.0f, 1.0f, x, y, &gTixText, owed)
-                    : FontPrintLocalized(kTixColour, "TIX_ERR", flags, 1.0f, 1.0f, x, y, &gTixText);
-  if (rc < 0 || !gTixText) {
-    gTixText = nullptr;
-    return;
-  }
-  (void)depth;
-  Obj* mark = ObjFindMark("lastMrk");
-  if (mark) NodeListInsertAfter(&mark->lnk, &gTixText->h.o.lnk);
-  else NodeListAppend(&ObjGetWorldRecord()->root, &gTixText->h.o.lnk);
+// By id: the line may already be gone with the world's levelled objects, and one that is not
+// must not stay beside the next frame's.
+static void KillTicketErrorText() {
+  if (gTixId) ObjKillById(gTixId);
+  gTixId = 0;
 }
 
-uint32_t GameTicketErrorTextId() { return gTixText ? gTixText->h.o.oid : 0; }
+void GameForgetTicketErrorText() { KillTicketErrorText(); }
+
+void GameShowTicketError(int owed, float depth) {
+  KillTicketErrorText();
+  ObjStr* text = nullptr;
+  float x = (kTixX + GameAttractJitter() - 0.5f) * kOverlayWidth;
+  float y = (0.5f - kTixY) * kOverlayHeight;
+  uint32_t flags = FONT_CREATE | FONT_H_CENTRE | FONT_V_TOP_CLEAR;
+  int rc = owed > 0 ? FontPrintLocalized(kTixColour, "TIX_ERR_OWE", flags, 1.0f, 1.0f, x, y, &text, owed)
+                    : FontPrintLocalized(kTixColour, "TIX_ERR", flags, 1.0f, 1.0f, x, y, &text);
+  if (rc < 0 || !text) return;
+  (void)depth;
+  Obj* mark = ObjFindMark("lastMrk");
+  if (mark) NodeListInsertAfter(&mark->lnk, &text->h.o.lnk);
+  else NodeListAppend(&ObjGetWorldRecord()->root, &text->h.o.lnk);
+  gTixId = text->h.o.oid;
+}
+
+uint32_t GameTicketErrorTextId() { return gTixId; }
 
 void GameTicketErrorText() {
-  ObjKillRef(reinterpret_cast<Obj**>(&gTixText));
-  gTixText = nullptr;
+  KillTicketErrorText();
   int mode = GameGetCabMode();
   if (mode == CAB_MODE_OPERATOR || mode == CAB_MODE_OUT_OF_TICKETS) return;
   if (AudCoinWord(AUD_COIN_TICKET_ERROR) != 1) return;
@@ -141,7 +150,7 @@ void GameDisplayFrame() {
   bool first = !t->started;
   if (first) {
     if (!StartGame()) {
-      AskNextFrame();
+      FailedStartFrame();
       SysSetOneFrame(0);
       return;
     }

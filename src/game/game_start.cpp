@@ -124,14 +124,12 @@ void Communications() {
   GConSetLatch(0);
 }
 
+void LoadAudits();
+
 void SoundAndRecords() {
-  AudLoadAllData();
+  LoadAudits();
   int lower = AdjGet(ADJ_MINIMUM_VOLUME), upper = -1;
   gGame.sndVolumeLimits(&lower, &upper, 1);
-  AudClearOperatorRecord();
-  AudClearUnitServiceWords();
-  AudLoadOperatorRecord();
-  AudLoadUnitRecord();
   gGame.netApplyLocationTimeZone();
 }
 
@@ -192,11 +190,47 @@ void FirstProgram() {
   respExecStringEx(nullptr, nullptr, nullptr, text, end);
 }
 
+// The frames retry the start: a failure is logged when it differs from the one logged last, so a
+// failure that lasts leaves one line, not one a frame.
+char gFailedStep[32];
+int gFailedCode;
+
+int Report(const char* step, int rc) {
+  if (rc >= 0 || (rc == gFailedCode && strcmp(step, gFailedStep) == 0)) return rc;
+  SysLog("GameStart(): %s() FAILED! (%d), tried again every frame\n", step, rc);
+  snprintf(gFailedStep, sizeof gFailedStep, "%s", step);
+  gFailedCode = rc;
+  return rc;
+}
+
+struct EngineStep {
+  const char* name;
+  int (*fn)();
+};
+const EngineStep kEngineSteps[] = {
+    {"ResStartup", ResStartup},
+    {"GameStateMachinesInit", GameStateMachinesInit},
+    {"ObjWorldSetup", ObjWorldSetup},
+};
+
 int EngineStart() {
-  int rc = ResStartup();
-  if (rc < 0) return rc;
-  if ((rc = GameStateMachinesInit()) < 0) return rc;
-  return ObjWorldSetup();
+  for (const EngineStep& s : kEngineSteps)
+    if (int rc = Report(s.name, s.fn()); rc < 0) return rc;
+  gFailedStep[0] = 0;
+  gFailedCode = 0;
+  return 0;
+}
+
+// The stored counts load at the first try whatever the engine's part gives, so that the signal
+// counts and the audit saves go on while the start is retried; never twice, so a later try does
+// not read the files back over counts made since.
+void LoadAudits() {
+  if (AudIsLoaded()) return;
+  AudLoadAllData();
+  AudClearOperatorRecord();
+  AudClearUnitServiceWords();
+  AudLoadOperatorRecord();
+  AudLoadUnitRecord();
 }
 
 }  // namespace
@@ -254,7 +288,10 @@ int GameStart() {
   VidSetDisplayFlags(VidGetDisplayFlags() | GAME_DISPLAY_BITS);
   Banner();
   int rc = EngineStart();
-  if (rc < 0) return rc;
+  if (rc < 0) {
+    LoadAudits();
+    return rc;
+  }
   GameMakeStandingCameras();
   SwitchCallbacks();
   Communications();

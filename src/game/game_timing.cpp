@@ -52,7 +52,7 @@ int GameLoaderLoop(int (*step)(), uint64_t (*clock)(), int32_t budgetMs) {
     made++;
     if (step() == 0) break;
     if (made > GAME_LOADER_STEPS_MAX) break;
-    if (clock() >= start + uint64_t(int64_t(budgetMs))) break;
+    if (int64_t(clock()) >= int64_t(start) + int64_t(budgetMs)) break;
   }
   return made;
 }
@@ -71,7 +71,7 @@ int GameClockOp(int op, intptr_t value) {
       break;
     case RESP_CLOCK_GET:
       if (value) *reinterpret_cast<uint32_t*>(value) = gTiming.frameClock;
-      return int(gTiming.frameClock);
+      break;
     default: break;
   }
   return 0;

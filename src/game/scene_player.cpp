@@ -232,6 +232,8 @@ int GameSceneIsLoading() {
 int GameSceneReset() {
   Scene* s = gPlayer.scene;
   if (!s) return 0;
+  // Its resources go with it: physics writes the poses of a scene's bodies into their geometry.
+  if (gPlayer.playing) SceneEnd(s, 0, 1, 1, 1);
   if (SceneGetCurrent() == s) SceneSetCurrent(nullptr);
   SceneFreeContents(s);
   SceneInitRecord(s);

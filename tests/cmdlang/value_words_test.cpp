@@ -115,15 +115,21 @@ TEST_F(ValueWordTest, BinRefusals) {
   }
 }
 
+// The clock read through the hook's pointer form.
+uint32_t FrameClock() {
+  uint32_t clock = 0;
+  respGetHooks()->gameClockOp(RESP_CLOCK_GET, intptr_t(&clock));
+  return clock;
+}
+
 TEST_F(ValueWordTest, TimeSetsTheFrameClock) {
-  const RespHooks* h = respGetHooks();
   EXPECT_EQ(Run(W_TIME, "(x wave=1500 y) more"), 0);
-  EXPECT_EQ(h->gameClockOp(RESP_CLOCK_GET, 0), 1500);
+  EXPECT_EQ(FrameClock(), 1500u);
   EXPECT_STREQ(rest, " more");
   EXPECT_EQ(Run(W_TIME, "(wave = 20 wave=30)"), 0);
-  EXPECT_EQ(h->gameClockOp(RESP_CLOCK_GET, 0), 30);
+  EXPECT_EQ(FrameClock(), 30u);
   EXPECT_EQ(Run(W_TIME, "(wave=) more"), 0);  // no number: the list ends at its ')'
-  EXPECT_EQ(h->gameClockOp(RESP_CLOCK_GET, 0), 30);
+  EXPECT_EQ(FrameClock(), 30u);
   EXPECT_STREQ(rest, " more");
   EXPECT_EQ(Run(W_TIME, "(wave=5"), Q7_END_OF_TEXT);
   EXPECT_EQ(Run(W_TIME, "(wave"), Q7_END_OF_TEXT);

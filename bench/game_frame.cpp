@@ -1,0 +1,94 @@
+// A frame's own work in attract (every per-frame step but the picture: DrawFrame), over the
+// built data tree with the attract scene playing, against its peer: the 1 ms budget itself, a
+// wait of 1 ms on the steady clock. The ratio shows how much of the budget the frame uses.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "audits/audits.h"
+#include "cmdlang/cmdlang.h"
+#include "cmdlang/nbload.h"
+#include "core/core.h"
+#include "core/proc.h"
+#include "game/game.h"
+#include "game/game_local.h"
+#include "game/scene_player.h"
+#include "objects/obj.h"
+#include "objects/objects.h"
+#include "objects/smact.h"
+#include "physics/physics.h"
+#include "scene/trig.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+uint64_t gNow = 1000;
+
+bool SetUpGame() {
+  static bool ready = [] {
+    char dir[] = "/tmp/quendle-bench-XXXXXX";
+    if (!mkdtemp(dir)) return false;
+    fs::create_directories(fs::path(dir) / "q7");
+    fs::create_symlink(fs::path(QUENDLE_BENCH_DATA_ROOT) / "q7" / "ordwyndata",
+                       fs::path(dir) / "q7" / "ordwyndata");
+    setenv("QUENDLE_ROOT", dir, 1);
+    SysState* st = SysGetState();
+    static const char kNothing[] = "";
+    st->startCmd = st->startCmdEnd = kNothing;
+    st->startCmdGiven = 1;
+    ProcInit();
+    SmInstallEngineActions();
+    if (ResInit() != 0 || TriggersInit() != 0 || PhysXInit() != 0) return false;
+    if (gameInit() != 0 || GameStart() != 0) return false;
+    GameScenePlayerInit();
+    GameTimingStep(gNow, true);
+    AtStart();
+    return true;
+  }();
+  return ready;
+}
+
+// The display callback's steps after the frame time, less DrawFrame.
+void FrameWithoutPicture() {
+  gNow += 16;
+  GameTimingStep(gNow, false);
+  GameTiming* t = GameGetTiming();
+  ObjSetFrameClock(t->frameDelta > 0 ? t->frameDelta : 0, t->frameClock);
+  AudLoop();
+  SysFrameTick();
+  TrigFrameUpdate();
+  ObjExecAll();
+  PhysXStep();
+  ProcSchedule();
+  ObjPreFrame();
+  GameLoaderLoop(NBLoadStep, SysTimeMs, t->loaderBudgetMs);
+  GameScenePlayerStep(1000, 10);
+  GameTicketErrorText();
+  ObjSweep();
+  ResFlushUnloaded();
+}
+
+void BM_GameFrameWithoutPicture(benchmark::State& state) {
+  if (!SetUpGame()) {
+    state.SkipWithError("the game did not start over the data tree");
+    return;
+  }
+  for (int i = 0; i < 120; i++) FrameWithoutPicture();  // the attract scene loaded and playing
+  for (auto _ : state) FrameWithoutPicture();
+}
+BENCHMARK(BM_GameFrameWithoutPicture);
+
+void BM_FrameBudgetOneMs(benchmark::State& state) {
+  for (auto _ : state) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
+    while (std::chrono::steady_clock::now() < end) {
+    }
+  }
+}
+BENCHMARK(BM_FrameBudgetOneMs);
+
+}  // namespace

@@ -1,0 +1,103 @@
+// One game through the flow over the built data tree, frames stepped without drawing: the
+// game-flow start makes "GameFlowProc", which plays the scene "game" in cabinet mode 1; its
+// program runs to END_SCENE, and the cabinet returns to attract with "AtProc" playing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "audits/audits.h"
+#include "cmdlang/cmdlang.h"
+#include "cmdlang/nbload.h"
+#include "core/core.h"
+#include "core/proc.h"
+#include "game/difficulty.h"
+#include "game/game.h"
+#include "game/game_local.h"
+#include "game/scene_player.h"
+#include "objects/obj.h"
+#include "objects/objects.h"
+#include "objects/sm.h"
+#include "objects/smact.h"
+#include "scene/trig.h"
+#include "support/testroot.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class GameFlowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::path data = fs::path(QUENDLE_TEST_DATA_ROOT) / "q7" / "ordwyndata";
+    fs::create_directories(fs::path(root_.path()) / "q7");
+    fs::create_symlink(data, fs::path(root_.path()) / "q7" / "ordwyndata");
+    SysState* st = SysGetState();
+    static const char kNothing[] = "";
+    st->startCmd = st->startCmdEnd = kNothing;
+    st->startCmdGiven = 1;
+    GameSetHooks(nullptr);
+    ProcInit();
+    SmInstallEngineActions();
+    ASSERT_EQ(ResInit(), 0);
+    ASSERT_EQ(TriggersInit(), 0);
+    AudResetState();
+    ASSERT_EQ(gameInit(), 0);
+    ASSERT_EQ(GameStart(), 0) << root_.read("ordwynuser/log/syslog_tz5.txt");
+    GameScenePlayerInit();
+    GameTimingStep(now_, true);
+  }
+  void TearDown() override {
+    GameShutdown();
+    ProcCloseList();
+    SmClose();
+    ObjClose();
+    ResTreeClose();
+    AudResetState();
+    SysState* st = SysGetState();
+    st->startCmd = st->startCmdEnd = nullptr;
+    st->startCmdGiven = 0;
+  }
+  // A frame of the game without its picture.
+  void Frame() {
+    now_ += 16;
+    GameTimingStep(now_, false);
+    GameTiming* t = GameGetTiming();
+    ObjSetFrameClock(t->frameDelta > 0 ? t->frameDelta : 0, t->frameClock);
+    TrigFrameUpdate();
+    ObjExecAll();
+    ProcSchedule();
+    ObjPreFrame();
+    GameLoaderLoop(NBLoadStep, SysTimeMs, t->loaderBudgetMs);
+    GameScenePlayerStep(1000, 10);
+    ObjSweep();
+    ResFlushUnloaded();
+  }
+
+  qtest::TempRoot root_;
+  uint64_t now_ = 1000;
+};
+
+TEST_F(GameFlowTest, AGamePlaysItsSceneToTheEndAndTheCabinetReturnsToAttract) {
+  ASSERT_EQ(GameFlowStart(), 0);
+  EXPECT_EQ(GameGetCabMode(), CAB_MODE_STARTING);
+  ASSERT_NE(ProcFindById(GAME_ID_FLOW_PROC), nullptr);
+  bool inGame = false, sceneRan = false;
+  int frames = 0;
+  for (; frames < 3000; frames++) {
+    Frame();
+    inGame |= GameGetCabMode() == CAB_MODE_GAME;
+    sceneRan |= inGame && GameSceneIsRunning();
+    if (inGame && GameGetCabMode() == CAB_MODE_ATTRACT) break;
+  }
+  std::string log = root_.read("ordwynuser/log/syslog_tz5.txt");
+  EXPECT_TRUE(inGame) << log;
+  EXPECT_TRUE(sceneRan) << log;
+  EXPECT_EQ(GameGetCabMode(), CAB_MODE_ATTRACT) << frames << " frames\n" << log;
+  for (int i = 0; i < 5; i++) Frame();
+  EXPECT_EQ(ProcFindById(GAME_ID_FLOW_PROC), nullptr) << "the flow ended";
+  EXPECT_NE(ProcFindById(GAME_ID_AT_PROC), nullptr) << "attract plays";
+  EXPECT_EQ(log.find("could not load scene"), std::string::npos) << log;
+}
+
+}  // namespace
