@@ -48,8 +48,8 @@ struct Playfield {
   std::vector<Obj*> blocks;
   std::vector<SM_TileParams> tiles;
   SM_Instance inst = {};
-  SM_TileColorFadeParams color = {{}, {}, 1000000, 1, 0.5f, 0.25f};
-  SM_TileScaleParams scale = {{}, {}, 1000000, 2, 2};
+  SM_TileColorFadeParams color = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1000000, 1, 0.5f, 0.25f};
+  SM_TileScaleParams scale = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1000000, 2, 2};
   SM_Handler colorFn = Handler(ACT_TILE_COLOR), scaleFn = Handler(ACT_TILE_SCALE);
   uint32_t clock = 0;
 

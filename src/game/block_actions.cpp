@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "core/rand.h"
+#include "game/game.h"
 #include "game/play_objects.h"
 #include "game/play_params.h"
 #include "game/tower.h"
@@ -27,7 +28,6 @@ enum : uint32_t { kTileMarked = 0x40, kSettleMs = 500 };
 enum { kStrikeShows = 3 };
 
 SM_Block_Params* P(void* params) { return static_cast<SM_Block_Params*>(params); }
-GameBlockFields* F(void* params) { return &P(params)->b; }
 Obj* Owner(void* params) { return params ? P(params)->owner : nullptr; }
 ObjVel* VelP(void* params) { return params ? GameVelOf(P(params)->owner) : nullptr; }
 
@@ -44,7 +44,7 @@ void SetRgb(Obj* o, const float* c) {
   ObjSetColor(o, COLOR_SET, c[0], c[1], c[2], a);
 }
 int Snd(const char* name) { return GameField().sndPlayVol(name, 255); }
-bool GameMode() { return GameField().cabMode() == GAME_CAB_GAME; }
+bool GameMode() { return GameField().cabMode() == CAB_MODE_GAME; }
 
 int BlockCreate(SM_Instance*, void*, void* arg, uns32*) {
   auto* a = static_cast<SM_BlockCreateParams*>(arg);
@@ -59,7 +59,7 @@ int BlockCreate(SM_Instance*, void*, void* arg, uns32*) {
     SetScale(v, 1);
   }
   GameZone.blockCounter++;
-  GameZone.blocksCreated++;
+  GameGetPlay()->blocksCreated++;
   return SM_NEXT;
 }
 
@@ -92,10 +92,10 @@ Obj* NearestTile(int row, float x) {
 int BlockInit(SM_Instance*, void* params, void* arg, uns32*) {
   auto* a = static_cast<SM_InitParams*>(arg);
   if (!params || !a) return SM_ERROR;
-  GameBlockFields* f = F(params);
+  SM_Block_Params* f = P(params);
   const GameZoneRow& row = GameZone.zoneRow;
   float x = GameBlockDropTarget(row.dropLeft, row.dropRight);
-  GameZone.dropTargetX = x;
+  GameGetPlay()->dropTargetX = x;
   f->endPos[0] = x, f->endPos[1] = row.dropHeight, f->endPos[2] = row.dropDepth;
   f->endColor[0] = a->r, f->endColor[1] = a->g, f->endColor[2] = a->b;
   Obj* tile = NearestTile(row.tileRow, x);
@@ -114,7 +114,7 @@ int BlockInit(SM_Instance*, void* params, void* arg, uns32*) {
 int BlockAssignPlace(SM_Instance*, void* params, void*, uns32*) {
   ObjVel* v = VelP(params);
   if (!v) return SM_ERROR;
-  for (int k = 0; k < 3; k++) v->translation[k] = F(params)->startPos[k];
+  for (int k = 0; k < 3; k++) v->translation[k] = P(params)->startPos[k];
   SetScale(v, kRiseScale);
   return SM_NEXT;
 }
@@ -123,7 +123,7 @@ int BlockInitPlace(SM_Instance*, void* params, void*, uns32* frame) {
   ObjVel* v = VelP(params);
   if (!v) return SM_ERROR;
   Obj* o = Owner(params);
-  GameBlockFields* f = F(params);
+  SM_Block_Params* f = P(params);
   float r, g, b, a;
   ObjGetColor(o, &r, &g, &b, &a);
   ObjSetColor(o, COLOR_SET, r, g, b, 1.0f);
@@ -152,7 +152,7 @@ void Drop(Obj* o) {
 
 int BlockDrop(SM_Instance*, void* params, void* arg, uns32* frame) {
   if (!params || !arg || !Owner(params)) return SM_ERROR;
-  GameBlockFields* f = F(params);
+  SM_Block_Params* f = P(params);
   f->elapsed += frame ? *frame : 0;
   if (f->elapsed < (uns32)GameDiffValue4()) return SM_WAIT;
   Drop(Owner(params));
@@ -172,7 +172,7 @@ float AimShare(Obj* block) {
 int BlockFirstDrop(SM_Instance* inst, void* params, void* arg, uns32* frame) {
   auto* a = static_cast<SM_BlockDropParams*>(arg);
   if (!params || !a || !Owner(params)) return SM_ERROR;
-  GameBlockFields* f = F(params);
+  SM_Block_Params* f = P(params);
   if (inst->instrCalls == 0) a->prompted = 0;
   f->elapsed += frame ? *frame : 0;
   if (f->elapsed > (uns32)(a->maxWait / 3) && !a->prompted) {
@@ -181,7 +181,7 @@ int BlockFirstDrop(SM_Instance* inst, void* params, void* arg, uns32* frame) {
   }
   if (f->elapsed < (uns32)GameDiffValue4()) return SM_WAIT;
   if (f->elapsed < (uns32)a->maxWait && AimShare(Owner(params)) > kAimShare) return SM_WAIT;
-  GameZone.dropStop = 0;
+  GameGetPlay()->dropStop = 0;
   for (const char* hint : {"arrow_L", "move_handle", "arrow_R"})
     if (Obj* o = GameFindTop(hint, OBJ_DISP)) ObjKill(o);
   Drop(Owner(params));
@@ -199,7 +199,7 @@ int BlockKillCulled(SM_Instance*, void* params, void*, uns32*) {
 
 int StackUpdate(SM_Instance*, void*, void*, uns32*) {
   int s = GameField().gameState();
-  if (s == GAME_STATE_STRUCK) {
+  if (s == GAME_STATE_LOST) {
     GameStackClear();
     return SM_NEXT;
   }
@@ -239,12 +239,12 @@ void Strike(int s) {
   if (GameMode()) Snd(kSound[s]);
   GameEventToNamed(kX[s], "show");
   GameEventToNamed(kDrop[s], "show");
-  if (s == kStrikeShows - 1) GameField().setState(GAME_STATE_STRUCK);
+  if (s == kStrikeShows - 1) GameField().setState(GAME_STATE_LOST);
 }
 
-int Landed(Obj* o, GameBlockFields* f) {
+int Landed(Obj* o, SM_Block_Params* f) {
   int h = f->nodeHeight;
-  if (!f->onNode && h == 0)
+  if (!f->nodeFlag && h == 0)
     if (GameStackNode* n = GameStackLookup(o->oid); n && n != &GameStackRoot) h = n->depth;
   if (h <= 0) return SM_WAIT;
   if (h + 1 == GameStackRoot.height) GameLandingSound(h);
@@ -259,21 +259,21 @@ int BlockCheckLanded(SM_Instance*, void* params, void* arg, uns32*) {
   Obj* o = Owner(params);
   ObjVel* v = GameVelOf(o);
   if (!arg || !v) return SM_ERROR;
-  GameBlockFields* f = F(params);
+  SM_Block_Params* f = P(params);
   if (v->translation[1] < kFallenY) {
     ObjKill(o);
-    Strike(GameZone.strikes++);
+    Strike(GameGetPlay()->strikes++);
     return SM_END;
   }
   if (GameStackNode* n = GameStackLookup(o->oid); n && n != &GameStackRoot) {
-    f->onNode = 1;
+    f->nodeFlag = 1;
     f->nodeHeight = n->depth;
   }
   float vx = 0, vy = v->velocity[1], vz = 0;
   if (PhysXFindActor(o->oid)) PhysXGetVelocity(o, &vx, &vy, &vz);
   if (std::fabs(vy) >= kMovingSpeed) {
     if (f->landed)
-      for (int& t : f->touched) t = 0;
+      for (uns32& t : f->touched) t = 0;
     f->settleStart = 0;
     f->landed = 0;
     return SM_WAIT;
@@ -290,19 +290,19 @@ int BlockCheckLanded(SM_Instance*, void* params, void* arg, uns32*) {
 
 int BlockNewLanded(SM_Instance*, void* params, void*, uns32*) {
   if (!params) return SM_ERROR;
-  if (F(params)->onNode > 3) F(params)->highBlock = 1;
+  if (P(params)->nodeFlag > 3) P(params)->highBlock = 1;
   return SM_NEXT;
 }
 
 int BlockCol(SM_Instance* inst, void* params, void*, uns32*) {
   const auto* ev = static_cast<const GameColEvent*>(inst->eventData);
   if (!params || !ev) return SM_ERROR;
-  GameBlockFields* f = F(params);
-  for (int t : f->touched)
-    if (t == (int)ev->oid) return SM_NEXT;
-  for (int& t : f->touched)
+  SM_Block_Params* f = P(params);
+  for (uns32 t : f->touched)
+    if (t == ev->oid) return SM_NEXT;
+  for (uns32& t : f->touched)
     if (t == 0) {
-      t = (int)ev->oid;
+      t = ev->oid;
       Snd("RAND_cols");
       return SM_NEXT;
     }

@@ -150,7 +150,7 @@ int GameActHandleCreate(SM_Instance*, void*, void* arg, uns32*) {
   respExecString("set(tag 2)");
   if (rc >= 0 && disp) {
     ObjRunProgram(nullptr, &disp->h.o, "handle_col", nullptr, nullptr);
-    GameStackReset(&disp->h.o);
+    GameStackReset(disp->h.o.oid);
     PhysXSetMaterial(&disp->h.o, 0.0f, kHandleFriction, kHandleFriction);
   }
   return SM_NEXT;

@@ -1,7 +1,6 @@
-// The link between the playfield's zone state and the rest of the game: the playfield's hooks get
-// the game's state, clock, payout level, sounds and screens; the audits' game hooks get the
-// slots, the zone value, a game record's figures and the clamped prize computation. The
-// playfield's header is kept apart from the game frame's (both name the game states).
+// The link between the playfield and the rest of the game: the playfield's hooks get the payout
+// level, sounds and screens; the audits' game hooks get the slots, the zone value, a game
+// record's figures and the clamped prize computation.
 #include "audits/aud_hooks.h"
 #include "game/game_credits.h"
 #include "game/game_money.h"
@@ -10,34 +9,24 @@
 #include "game/game_text.h"
 #include "game/zone.h"
 
-int GameGetCabMode();
-int GameGetState();
-void GameSetState(int s);
-int GameIsOver();
-uint32_t GameFrameClock();
 int GameScreenSound(const char* name, int volume);
 
 namespace {
 void RecordInfo(int* difficulty, int* topStack, int* blocksGiven) {
   if (difficulty) *difficulty = GameZone.payoutLevel;
-  if (topStack) *topStack = int(GameZone.maxHeight);
-  if (blocksGiven) *blocksGiven = GameZone.blocksCreated;
+  if (topStack) *topStack = GameGetPlay()->maxHeight;
+  if (blocksGiven) *blocksGiven = GameGetPlay()->blocksCreated;
 }
 void KillGroup(const char* name) { GameTextKillGroup(name); }
 }  // namespace
 
-uint32_t GameAwardTicketsWon() { return GameZone.ticketsWon; }
-void GameAwardSetTicketsWon(uint32_t n) { GameZone.ticketsWon = n; }
-uint32_t GameCurrentZone() { return GameZone.zone; }
+uint32_t GameAwardTicketsWon() { return uint32_t(GameGetPlay()->ticketsWon); }
+void GameAwardSetTicketsWon(uint32_t n) { GameGetPlay()->ticketsWon = int(n); }
+uint32_t GameCurrentZone() { return uint32_t(GameGetPlay()->zone); }
 uint32_t GameZoneValue(int z) { return GameZoneTicketValue(z); }
 
 void GameFieldLinkInstall() {
   GameFieldHooks f{};
-  f.gameState = GameGetState;
-  f.setState = GameSetState;
-  f.isOver = GameIsOver;
-  f.cabMode = GameGetCabMode;
-  f.clockMs = GameFrameClock;
   f.payoutLevel = GamePayoutLevel;
   f.sndPlayVol = GameScreenSound;
   f.showZonePrize = GameShowZonePrize;

@@ -1,6 +1,7 @@
 // What the game's own files share: the hook table in force, the frame timing record, the
 // start's pieces, the utility actions, and the pieces of the tower the flow calls.
 #pragma once
+#include "game/tower.h"  // the stack calls of the flow and the actions
 #include <cstdint>
 
 #include "game/game.h"
@@ -60,11 +61,6 @@ float GameAttractJitter();
 void GameVolumeButtons();
 uint32_t GameTicketErrorTextId();
 
-// ---- The tower's pieces the flow and the actions call --------------------------------------
-
-void GameStackClear();
-void GameStackReset(Obj* base);
-int GameProgEvent(const char* machine, const char* event);
 
 // ---- Utility actions ----------------------------------------------------------------------------
 

@@ -17,7 +17,8 @@
 static_assert(offsetof(SM_Block_Params, timerStart) == offsetof(SM_Scene_Params, timerStart));
 static_assert(offsetof(SM_Block_Params, elapsed) == 48 && offsetof(SM_Block_Params, touched) == 96 &&
               offsetof(SM_Block_Params, highBlock) == 204 && sizeof(SM_Block_Params) == 264);
-static_assert(offsetof(SM_TileParams, row) == 48 && sizeof(SM_TileParams) == 104);
+static_assert(offsetof(SM_TileParams, row) == 48 && offsetof(SM_TileParams, phase) == 100 &&
+              sizeof(SM_TileParams) == 112);
 static_assert(sizeof(SM_TimedTransParams) == 32 && offsetof(SM_TimedTransParams, start) == 20);
 static_assert(sizeof(SM_TimedColorChangeParams) == 52 &&
               offsetof(SM_TimedColorChangeParams, start) == 36);

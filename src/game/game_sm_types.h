@@ -31,7 +31,7 @@ struct SM_Block_Params {
   float selfTargetX;
   uns32 selfStartTime;
   int nodeFlag;        // landing data
-  float nodeHeight;
+  int nodeHeight;      // the node's depth: 1 on the base
   uns32 settleStart;
   int landed;
   uns32 touched[GAME_TOUCHED_IDS];
@@ -58,6 +58,8 @@ struct SM_TileParams {
   float startPos[3];
   float startScale[3];
   float startColor[4];
+  int phase;           // 0 waiting for the wave, 1 running, 2 waiting for the return wave
+  uns32 elapsed;       // ms in the phase
 };
 
 // Actions built with the utilities.
@@ -84,11 +86,11 @@ struct SM_TimedColorChangeParams {
 
 // Actions of the tower, the tiles, the instructions, the credits and the awards: one reserved
 // word until their code gives them members.
-struct SM_BlockCreateParams { int reserved; };
-struct SM_BlockDropIntervalParams { int reserved; };
-struct SM_TileCreateParams { int reserved; };
-struct SM_GameplayInitParams { int reserved; };
-struct SM_SetZoneParams { int reserved; };
+struct SM_BlockCreateParams { char program[32]; };
+struct SM_BlockDropIntervalParams { int interval; };  // set by the first call
+struct SM_TileCreateParams { char name[32]; int flag; };
+struct SM_GameplayInitParams { int zone; int keepPrev; };
+struct SM_SetZoneParams { int zone; };
 struct SM_CreateHowToPlayXParams { char program[32]; float y; int crossed; };
 struct SM_CreateHTPArrowsParams { float y; };
 struct SM_CreateInfoFrameParams {
@@ -98,13 +100,39 @@ struct SM_CreateInfoFrameParams {
   char fillProgram[32];
   int jitter;
 };
-struct SM_InitParams { int reserved; };
-struct SM_BlockDropParams { int reserved; };
-struct SM_ChangeColorParams { int reserved; };
+struct SM_InitParams { float r, g, b; };
+struct SM_BlockDropParams { int maxWait; int prompted; };
+struct SM_ChangeColorParams { float r, g, b, a; int duration; float start[4]; };
 struct SM_BlockCheckLandedParams { int reserved; };
-struct SM_ExplodeParams { int reserved; };
-struct SM_TileCascadeParams { int reserved; };
-struct SM_TileLaunchGameProgsParams { int reserved; };
-struct SM_TileMotionParams { int reserved; };
-struct SM_TileScaleParams { int reserved; };
-struct SM_TileColorFadeParams { int reserved; };
+struct SM_ExplodeParams {
+  int tMin, tMax;
+  float spinMin, spinMax;
+  float dest[3], start[3];  // drawn by the first call
+  int duration;
+};
+struct SM_TileCascadeParams {
+  int reverse;
+  int colFromMiddle, mirrorCols, colDelay, rowFromMiddle, mirrorRows, rowDelay;
+};
+struct SM_TileLaunchGameProgsParams { char program[32]; int onlyHigh, onlyLow, always; };
+struct SM_TileMotionParams {
+  int colFromMiddle, mirrorCols, colDelay, rowFromMiddle, mirrorRows, rowDelay;
+  int selA, selB, selC;
+  int duration;
+  int move, dRow, dCol;
+  float heightOffset;
+  int rotate;
+  float rx, ry, rz;
+};
+struct SM_TileScaleParams {
+  int colFromMiddle, mirrorCols, colDelay, rowFromMiddle, mirrorRows, rowDelay;
+  int selA, selB, selC;
+  int duration;
+  float sx, sy;
+};
+struct SM_TileColorFadeParams {
+  int colFromMiddle, mirrorCols, colDelay, rowFromMiddle, mirrorRows, rowDelay;
+  int selA, selB, selC;
+  int duration;
+  float r, g, b;
+};

@@ -21,6 +21,8 @@
 #include "game/game.h"
 #include "game/game_credits.h"
 #include "game/game_local.h"
+#include "game/play_params.h"
+#include "game/zone.h"
 #include "game/gcon.h"
 #include "game/scene_player.h"
 #include "objects/obj.h"
@@ -101,6 +103,8 @@ void InstallHooks() {
   const DrawHooks draw = {.renderHook = GameRenderHookStub};
   DrawSetHooks(&draw);
   GameInstallScriptCommands();
+  GameZoneInstallHooks();
+  GamePlayfieldRegister(GameActionSetHandler);
 }
 
 // ---- GameStart's pieces --------------------------------------------------------------------------

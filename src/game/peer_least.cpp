@@ -1,7 +1,6 @@
-// The least of the console, the difficulty set-up, the game-flow start and the tower that the
+// The least of the console, the difficulty set-up, the game-flow start that the
 // game's frame and flow call: the console keeps its lines without drawing them, the difficulty
-// steps do nothing, the flow start creates the flow process, the block stack is empty, and no
-// program takes events.
+// steps do nothing, the flow start creates the flow process, and the volume buttons do nothing.
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -54,7 +53,6 @@ int GameFlowStart() {
   return GameFlowCreate();
 }
 
-void GameStackReset(Obj*) {}
 
 #include "scene/scene.h"
 uint32_t SceneObjIdByName(const char* name) {

@@ -1,92 +1,27 @@
-// The members of the game's program parameter blocks that the block, tile and zone actions use,
-// and those actions' own parameter structures. The type header
-// "game_statemachines_datatypes.h" describes the same layouts.
+// The playfield's actions: their ids, the wave timing of the tile actions, and the registration
+// of the handlers in the game's action tables.
 #pragma once
 #include <cstdint>
 
+#include "game/game_sm_types.h"
 #include "objects/sm.h"
 
-enum { BLOCK_TOUCHED_MAX = 27 };
+enum { BLOCK_TOUCHED_MAX = GAME_TOUCHED_IDS };
 
-// What the block actions keep per block, within SM_Block_Params.
-struct GameBlockFields {
-  uns32 elapsed;
-  float startPos[3], endPos[3];
-  float startColor[3], endColor[3];
-  int onNode, nodeHeight;
-  uns32 settleStart;
-  int landed;
-  int touched[BLOCK_TOUCHED_MAX];
-  int highBlock;
-};
-
-// What the tile actions keep per tile, within SM_TileParams.
-struct GameTileFields {
-  int tileZone;
-  int phase;
-  uns32 elapsed;
-};
-
-// Action parameters.
-struct SM_BlockCreateParams { char program[32]; };
-struct SM_BlockDropIntervalParams { int interval; };
-struct SM_InitParams { float r, g, b; };
-struct SM_BlockDropParams { int maxWait; int prompted; };
-struct SM_ChangeColorParams { float r, g, b, a; int duration; float start[4]; };
-struct SM_BlockCheckLandedParams { int unused; };
-struct SM_ExplodeParams {
-  int tMin, tMax;
-  float spinMin, spinMax;
-  float dest[3], start[3];  // set by the first call
-  int duration;
-};
-struct SM_TileCreateParams { char name[32]; int flag; };
-struct SM_SetZoneParams { int zone; };
-struct SM_GameplayInitParams { int zone; int keepPrev; };
-
-// The wave of the tile actions.
+// The wave of the tile actions and their selection flags, as their parameters begin.
 struct GameTileWave {
   int colFromMiddle, mirrorCols, colDelay;
   int rowFromMiddle, mirrorRows, rowDelay;
 };
 struct GameTileSel { int selA, selB, selC; };
-struct SM_TileCascadeParams { int reverse; GameTileWave wave; };
-struct SM_TileColorFadeParams { GameTileWave wave; GameTileSel sel; int duration; float r, g, b; };
-struct SM_TileScaleParams { GameTileWave wave; GameTileSel sel; int duration; float sx, sy; };
-struct SM_TileMotionParams {
-  GameTileWave wave;
-  GameTileSel sel;
-  int duration;
-  int move, dRow, dCol;
-  float heightOffset;
-  int rotate;
-  float rx, ry, rz;
-};
-struct SM_TileLaunchGameProgsParams { char program[32]; int onlyHigh, onlyLow, always; };
-
-// The program parameter blocks: the scene prefix, then the playfield's members.
-struct SM_Block_Params {
-  Obj* owner;
-  ObjExeContext* context;
-  ObjVel* vel;
-  ObjAniRes* ani;
-  int channel;
-  int recoveryPoint;
-  int recoveryCount;
-  uns32 timerStart;
-  GameBlockFields b;
-};
-struct SM_TileParams {
-  Obj* owner;
-  ObjExeContext* context;
-  ObjVel* vel;
-  ObjAniRes* ani;
-  int channel;
-  int recoveryPoint;
-  int recoveryCount;
-  uns32 timerStart;
-  GameTileFields t;
-};
+template <typename T>
+GameTileWave TileWaveOf(const T& a) {
+  return {a.colFromMiddle, a.mirrorCols, a.colDelay, a.rowFromMiddle, a.mirrorRows, a.rowDelay};
+}
+template <typename T>
+GameTileSel TileSelOf(const T& a) {
+  return {a.selA, a.selB, a.selC};
+}
 
 // Action ids of the playfield.
 enum : uns32 {

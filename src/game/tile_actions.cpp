@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/rand.h"
+#include "game/game.h"
 #include "game/play_objects.h"
 #include "game/play_params.h"
 #include "game/tower.h"
@@ -74,7 +75,7 @@ GameTileWave Returning(GameTileWave w) {
 template <typename Apply, typename Done>
 int Phases(void* params, GameTile* t, const GameTileWave& w, int duration, uns32* frame, bool endAtOrAbove,
            Apply apply, Done done) {
-  GameTileFields* f = &P(params)->t;
+  SM_TileParams* f = P(params);
   f->elapsed += frame ? *frame : 0;
   switch (f->phase) {
     case PHASE_WAIT:
@@ -106,11 +107,11 @@ int TileColor(SM_Instance*, void* params, void* arg, uns32* frame) {
   if (!params || !a) return SM_ERROR;
   GameTile* t = TileOf(params);
   if (!t) return SM_END;
-  if (!TileSelected(t->i, t->j, a->sel)) return SM_NEXT;
+  if (!TileSelected(t->i, t->j, TileSelOf(*a))) return SM_NEXT;
   Obj* o = Owner(params);
   const float target[3] = {a->r, a->g, a->b};
   return Phases(
-      params, t, a->wave, a->duration, frame, false,
+      params, t, TileWaveOf(*a), a->duration, frame, false,
       [&](float f) {
         float c[3];
         for (int k = 0; k < 3; k++) c[k] = t->color[k] + f * (target[k] - t->color[k]);
@@ -126,11 +127,11 @@ int TileScale(SM_Instance*, void* params, void* arg, uns32* frame) {
   if (!params || !a) return SM_ERROR;
   GameTile* t = TileOf(params);
   if (!t) return SM_END;
-  if (!TileSelected(t->i, t->j, a->sel)) return SM_NEXT;
+  if (!TileSelected(t->i, t->j, TileSelOf(*a))) return SM_NEXT;
   ObjVel* v = GameVelOf(Owner(params));
   const float target[2] = {a->sx, a->sy};
   return Phases(
-      params, t, a->wave, a->duration, frame, true,
+      params, t, TileWaveOf(*a), a->duration, frame, true,
       [&](float f) {
         if (!v) return;
         v->velFlags |= VELF_SCALE;
@@ -176,11 +177,11 @@ int TileMotion(SM_Instance*, void* params, void* arg, uns32* frame) {
   if (!params || !a) return SM_ERROR;
   GameTile* t = TileOf(params);
   if (!t) return SM_END;
-  if (!TileSelected(t->i, t->j, a->sel)) return SM_NEXT;
+  if (!TileSelected(t->i, t->j, TileSelOf(*a))) return SM_NEXT;
   ObjVel* v = GameVelOf(Owner(params));
   const float turn[3] = {a->rx, a->ry, a->rz};
   return Phases(
-      params, t, a->wave, a->duration, frame, true,
+      params, t, TileWaveOf(*a), a->duration, frame, true,
       [&](float f) {
         if (a->move) {
           float h, ang;
@@ -207,7 +208,7 @@ int TileCascade(SM_Instance* inst, void* params, void* arg, uns32*) {
   if (!params || !a) return SM_ERROR;
   GameTile* t = TileOf(params);
   if (!t) return SM_END;
-  GameTileWave w = a->wave;
+  GameTileWave w = TileWaveOf(*a);
   if (a->reverse) {
     w.mirrorCols = !w.mirrorCols;
     w.mirrorRows = 0;
@@ -218,7 +219,7 @@ int TileCascade(SM_Instance* inst, void* params, void* arg, uns32*) {
 int TileInit(SM_Instance*, void* params, void*, uns32*) {
   Obj* o = Owner(params);
   if (!o) return SM_ERROR;
-  P(params)->t.tileZone = (int)GameZone.zone;
+  P(params)->zone = (int)GameGetPlay()->zone;
   const char* name = ObjGetName(o);
   int i = 0, j = 0;
   if (!name || TileNameParse(name, strlen(name), &i, &j) != 0) {
@@ -246,7 +247,7 @@ int TileInit(SM_Instance*, void* params, void*, uns32*) {
 int TileZoneSync(SM_Instance*, void* params, void*, uns32*) {
   if (!params) return SM_ERROR;
   if (!TileOf(params)) return SM_END;
-  if (!GameZone.dropStop) P(params)->t.tileZone = (int)GameZone.zone;
+  if (!GameGetPlay()->dropStop) P(params)->zone = (int)GameGetPlay()->zone;
   return SM_NEXT;
 }
 

@@ -29,7 +29,6 @@ struct GameStackTuning {
   float tiltLimit;      // radians
   int32_t breakMode;    // 1 v x h, 2 v x 2h, 3 v x h x h, else v
   float speedLimit;     // scene units a second
-  int32_t winFlash;     // 1 while WinFlashProc runs
 };
 extern GameStackTuning GameStackTune;
 

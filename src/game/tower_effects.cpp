@@ -4,6 +4,7 @@
 
 #include "core/proc.h"
 #include "core/rand.h"
+#include "game/game.h"
 #include "game/play_objects.h"
 #include "game/tower.h"
 #include "game/zone.h"
@@ -37,7 +38,7 @@ void SendEvent(Obj* obj, void* event) { ObjDoEventActions(obj, static_cast<const
 
 float Signed(float v) { return RandInt(2) ? -v : v; }
 
-void FlashDone(Proc*) { GameStackTune.winFlash = 0; }
+void FlashDone(Proc*) { GameGetPlay()->winFlash = 0; }
 
 }  // namespace
 
@@ -50,7 +51,7 @@ void GameZoneChange(int zone) {
 }
 
 void GameLandingSound(int height) {
-  if (GameField().cabMode() != GAME_CAB_GAME) return;
+  if (GameField().cabMode() != CAB_MODE_GAME) return;
   if (height < 1 || height >= kLandingHeights || height % 3 == 0) return;
   if (gLandingPlayed[height]) return;
   gLandingPlayed[height] = 1;
@@ -79,7 +80,7 @@ int GameProgEvent(const char* name, const char* event) {
 }
 
 int GameParticleBurst(int count, float x, float y, float z, float r, float g, float b) {
-  float grow = GameZone.zone == 0 ? 1.5f : GameZone.zone == 1 ? 2.0f : 3.0f;
+  float grow = GameGetPlay()->zone == 0 ? 1.5f : GameGetPlay()->zone == 1 ? 2.0f : 3.0f;
   for (int k = 0; k < count; k++) {
     ObjVel* v = nullptr;
     ObjDisp* d = GameMakeDisp("particle", "particle", "shader0", "particleprog", GAME_CREATE_FLAGS, &v);
@@ -100,7 +101,7 @@ int GameParticleBurst(int count, float x, float y, float z, float r, float g, fl
 // the queue lives outside the process so a process killed asleep leaves nothing behind.
 void WinFlashProc(Proc* proc) {
   static uint32_t queue[kFlashQueue];
-  GameStackTune.winFlash = 1;
+  GameGetPlay()->winFlash = 1;
   ProcControl(proc, PROC_OP_SET_CLEANUP, reinterpret_cast<intptr_t>(FlashDone));
   size_t len = 0;
   queue[len++] = GameStackRoot.blockId;
@@ -118,7 +119,7 @@ void WinFlashProc(Proc* proc) {
       if (kid && len < kFlashQueue) queue[len++] = kid->blockId;
   }
   ProcControl(proc, PROC_OP_SLEEP, kFlashEndSleep);
-  GameStackTune.winFlash = 0;
+  GameGetPlay()->winFlash = 0;
   GameEventToNamed("cube*", "explode");
   GameEventToNamed("tile*", "explode");
   GameProgEvent("handleprog", "gamewin");

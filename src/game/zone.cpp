@@ -1,4 +1,5 @@
 // The zone state of a game, the zone value and the zone check after each landing.
+#include "game/game.h"
 #include "game/zone.h"
 
 #include "audits/adj.h"
@@ -11,26 +12,20 @@ GameZoneState GameZone;
 
 namespace {
 
-int gLocalState;
-
-int DefGameState() { return gLocalState; }
-void DefSetState(int s) { gLocalState = s; }
-int DefIsOver() { return GameField().gameState() >= 2 && GameField().gameState() <= 6; }
 int DefZero() { return 0; }
-uint32_t DefClock() { return GameClockMs; }
-int DefSnd(const char*, int) { return 0; }
-int DefLamp(int) { return 0; }
+int DefSnd(const char* name, int volume) { return GameGetHooks()->sndPlayVol(name, volume); }
+int DefLamp(int repeat) { return GameGetHooks()->lampSeqStart(GAME_LAMP_SEQ_ZONE_FLASH, repeat); }
 void DefPrize(int) {}
 void DefTicketValue(uint32_t) {}
 void DefFrame() {}
 void DefKillText(const char*) {}
 
 const GameFieldHooks kDefaults = {
-    .gameState = DefGameState,
-    .setState = DefSetState,
-    .isOver = DefIsOver,
-    .cabMode = DefZero,
-    .clockMs = DefClock,
+    .gameState = GameGetState,
+    .setState = GameSetState,
+    .isOver = GameIsOver,
+    .cabMode = GameGetCabMode,
+    .clockMs = GameFrameClock,
     .attractPass = DefZero,
     .payoutLevel = DefZero,
     .sndPlayVol = DefSnd,
@@ -44,6 +39,7 @@ GameFieldHooks gHooks = kDefaults;
 
 uint32_t ZoneOf(uint32_t z) { return z < ZONE_COUNT ? z : (uint32_t)ZONE_FALLBACK; }
 
+
 }  // namespace
 
 void GameFieldSetHooks(const GameFieldHooks* hooks) {
@@ -56,18 +52,26 @@ void GameFieldSetHooks(const GameFieldHooks* hooks) {
 }
 const GameFieldHooks* GameFieldGetHooks() { return &gHooks; }
 
+void GameZoneRowApply(const GameZoneRow& row) {
+  GameZone.zoneRow = row;
+  GameGetPlay()->handleLeft = row.handleLeft;
+  GameGetPlay()->handleRight = row.handleRight;
+}
+
 void GameLoadZoneRow() {
-  GameZone.zone = ZoneOf(GameZone.zone);
-  GameZone.zoneRow = GameZoneTable[GameZone.zone];
+  GamePlay* g = GameGetPlay();
+  g->zone = (int)ZoneOf((uint32_t)g->zone);
+  GameZoneRowApply(GameZoneTable[g->zone]);
 }
 
 int GameSetZone(uint32_t z, int keepPrev) {
-  uint32_t set = ZoneOf(z);
-  GameZone.prevZone = keepPrev ? GameZone.zone : set;
-  GameZone.zone = set;
-  if (z < ZONE_COUNT && GameField().cabMode() == GAME_CAB_GAME && GameField().gameState() != GAME_STATE_NONE)
-    GameZone.ticketsWon = GameZoneTicketValue((int)set);
-  return (int)set;
+  int set = (int)ZoneOf(z);
+  GamePlay* g = GameGetPlay();
+  g->prevZone = keepPrev ? g->zone : set;
+  g->zone = set;
+  if (z < ZONE_COUNT && GameField().cabMode() == CAB_MODE_GAME && GameField().gameState() != GAME_STATE_NONE)
+    g->ticketsWon = (int)GameZoneTicketValue(set);
+  return set;
 }
 
 uint32_t GameZoneTicketValue(int z) {
@@ -83,11 +87,12 @@ uint32_t GameZoneTicketValue(int z) {
 }
 
 int GameZoneCheck(uint32_t height) {
-  if (height > GameZone.maxHeight) GameZone.maxHeight = height;
+  GamePlay* g = GameGetPlay();
+  if ((int)height > g->maxHeight) g->maxHeight = (int)height;
   if (GameField().isOver()) return 0;
   uint32_t z = 0;
   while (z < ZONE_HEIGHTS && height >= GameZoneHeights[z]) z++;
-  if (GameZone.zone >= z) return 0;
+  if (g->zone >= (int)z) return 0;
   GameZoneChange((int)z);
   if (z == ZONE_TOP) {
     GameField().setState(GAME_STATE_WON);

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "game/game.h"
+
 enum { ZONE_COUNT = 5, ZONE_TOP = 3, ZONE_FALLBACK = 2, ZONE_HEIGHTS = 3 };
 enum { DIFF_LEVELS = 7, DIFF_STEPS = 9, DIFF_COLS = 7 };
 enum { ZONE_BLEND_MS = 2200 };
@@ -31,16 +33,12 @@ extern const GameZoneRow GameZoneTable[ZONE_COUNT];
 extern const GameDiffRow GameDiffTable[DIFF_LEVELS][DIFF_STEPS];
 extern const uint32_t GameZoneHeights[ZONE_HEIGHTS];  // 3, 6, 9
 
+// The playfield's own state of a game beside the game's words (GameGetPlay: zone, prevZone,
+// ticketsWon, strikes, maxHeight, blocksCreated, dropStop, dropTargetX, winFlash, and the
+// handle range, which follows zoneRow).
 struct GameZoneState {
-  uint32_t zone, prevZone;
-  uint32_t ticketsWon;
-  int32_t strikes;
-  uint32_t maxHeight;
-  int32_t blocksCreated;
   int32_t payoutLevel;
-  int32_t dropStop;
   GameZoneRow zoneRow;
-  float dropTargetX;     // the current drop target (also read by the self-play look)
   uint32_t blockCounter; // names "cube%i"
 };
 extern GameZoneState GameZone;
@@ -52,9 +50,10 @@ int GameZoneCheck(uint32_t height);
 // Installs the zone value as the audits' hook.
 void GameZoneInstallHooks();
 
-// What the playfield asks of the game frame and the cabinet. Until the game installs its own,
-// each does the least: a local game state (state 2 to 6 over), cabinet mode 0, the objects'
-// game clock, pass counter 0, payout level 0, no sound, no lamps, no screens.
+// What the playfield asks of the game and the cabinet: by default the game's state, mode and
+// clock, its hook table's sound and lamps; the attract pass counter 0 and payout level 0 until
+// the attract pass table and the payout controller give them, and no screens until the game's
+// screens do. Tests install their own.
 struct GameFieldHooks {
   int (*gameState)();
   void (*setState)(int state);
@@ -77,7 +76,8 @@ void GameFieldSetHooks(const GameFieldHooks* hooks);
 const GameFieldHooks* GameFieldGetHooks();
 inline const GameFieldHooks& GameField() { return *GameFieldGetHooks(); }
 
-enum {
-  GAME_STATE_NONE = 0, GAME_STATE_RUNNING = 1, GAME_STATE_WON = 3, GAME_STATE_STRUCK = 5,
-  GAME_CAB_GAME = 1, GAME_CAB_ATTRACT = 2, GAME_DEMO_PASS_MOD = 8, GAME_DEMO_PASS = 4,
-};
+enum { GAME_DEMO_PASS_MOD = 8, GAME_DEMO_PASS = 4 };
+// The lamp sequence of the zone flash (two 50 ms steps: every lamp and output on, then off).
+enum { GAME_LAMP_SEQ_ZONE_FLASH = 3 };
+// The zone row into zoneRow and the game's handle range.
+void GameZoneRowApply(const GameZoneRow& row);

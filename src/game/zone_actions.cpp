@@ -2,6 +2,7 @@
 // start of a game's play.
 #include <initializer_list>
 
+#include "game/game.h"
 #include "game/play_params.h"
 #include "game/tower.h"
 #include "game/zone.h"
@@ -13,7 +14,7 @@ float Lerp(float a, float b, float t) { return a + t * (b - a); }
 
 bool ShowsTexts() {
   int cab = GameField().cabMode();
-  return cab == GAME_CAB_GAME || (cab == GAME_CAB_ATTRACT && GameField().attractPass() % GAME_DEMO_PASS_MOD == GAME_DEMO_PASS);
+  return cab == CAB_MODE_GAME || (cab == CAB_MODE_ATTRACT && GameField().attractPass() % GAME_DEMO_PASS_MOD == GAME_DEMO_PASS);
 }
 
 // Zone 0 would wait for ever on its own number as a result: every zone goes on.
@@ -25,8 +26,8 @@ int ZoneSet(SM_Instance*, void*, void* arg, uns32*) {
 }
 
 void Blend(ObjCam* cam, float t) {
-  const GameZoneRow& A = GameZoneTable[GameZone.prevZone < ZONE_COUNT ? GameZone.prevZone : (uint32_t)ZONE_FALLBACK];
-  const GameZoneRow& B = GameZoneTable[GameZone.zone < ZONE_COUNT ? GameZone.zone : (uint32_t)ZONE_FALLBACK];
+  const GameZoneRow& A = GameZoneTable[GameGetPlay()->prevZone < ZONE_COUNT ? GameGetPlay()->prevZone : (uint32_t)ZONE_FALLBACK];
+  const GameZoneRow& B = GameZoneTable[GameGetPlay()->zone < ZONE_COUNT ? GameGetPlay()->zone : (uint32_t)ZONE_FALLBACK];
   GameZoneRow& r = GameZone.zoneRow;
   r.camX = Lerp(A.camX, B.camX, t);
   r.camY = Lerp(A.camY, B.camY, t);
@@ -42,13 +43,13 @@ void Blend(ObjCam* cam, float t) {
 int BlocksCamChange(SM_Instance* inst, void* params, void*, uns32* frame) {
   auto* cam = reinterpret_cast<ObjCam*>(ObjFindFirstCam());
   if (!params || !cam) return SM_ERROR;
-  GameBlockFields* f = &static_cast<SM_Block_Params*>(params)->b;
+  SM_Block_Params* f = static_cast<SM_Block_Params*>(params);
   if (inst->instrCalls == 0) {
     GameField().killTextGroup("txtNumTickets");
-    if (GameZone.ticketsWon) GameField().showZonePrize(1);
+    if (GameGetPlay()->ticketsWon) GameField().showZonePrize(1);
     f->elapsed = 0;
   }
-  GameZone.dropStop = 1;
+  GameGetPlay()->dropStop = 1;
   f->elapsed += frame ? *frame : 0;
   float t = (float)f->elapsed / (float)ZONE_BLEND_MS;
   if (t > 1) t = 1;
@@ -56,11 +57,11 @@ int BlocksCamChange(SM_Instance* inst, void* params, void*, uns32* frame) {
   if (t < 1) return SM_WAIT;
   GameLoadZoneRow();
   f->elapsed = 0;
-  GameZone.dropStop = 0;
-  bool game = GameField().cabMode() == GAME_CAB_GAME && GameField().gameState() == GAME_STATE_RUNNING;
-  if (game || (GameField().cabMode() == GAME_CAB_ATTRACT && ShowsTexts())) {
-    if (GameZone.ticketsWon) GameField().showZonePrize(2);
-    GameField().showTicketValue(GameZone.zone);
+  GameGetPlay()->dropStop = 0;
+  bool game = GameField().cabMode() == CAB_MODE_GAME && GameField().gameState() == GAME_STATE_RUNNING;
+  if (game || (GameField().cabMode() == CAB_MODE_ATTRACT && ShowsTexts())) {
+    if (GameGetPlay()->ticketsWon) GameField().showZonePrize(2);
+    GameField().showTicketValue(GameGetPlay()->zone);
   }
   return SM_NEXT;
 }
@@ -69,11 +70,11 @@ int GameplayInit(SM_Instance*, void*, void* arg, uns32*) {
   auto* a = static_cast<SM_GameplayInitParams*>(arg);
   if (!a) return SM_ERROR;
   GameLandingSoundsClear();
-  GameZone.ticketsWon = 0;
-  GameZone.dropStop = 0;
-  GameZone.strikes = 0;
-  GameZone.blocksCreated = 0;
-  GameZone.maxHeight = 0;
+  GameGetPlay()->ticketsWon = 0;
+  GameGetPlay()->dropStop = 0;
+  GameGetPlay()->strikes = 0;
+  GameGetPlay()->blocksCreated = 0;
+  GameGetPlay()->maxHeight = 0;
   if (ShowsTexts()) GameField().showZoneFrame();
   GameSetZone((uint32_t)a->zone, a->keepPrev);
   if (!a->keepPrev) GameLoadZoneRow();

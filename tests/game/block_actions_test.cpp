@@ -37,7 +37,7 @@ class BlockTest : public PlayTest {
 };
 
 TEST_F(BlockTest, RiseReachesTheDropPointOnThe22ndFrame) {
-  GameBlockFields& f = p.b;
+  SM_Block_Params& f = p;
   float start[3] = {1, 2, 3}, end[3] = {-1, 6.5f, 0};
   for (int k = 0; k < 3; k++) f.startPos[k] = start[k], f.endPos[k] = end[k];
   f.startColor[0] = 1, f.endColor[2] = 1;
@@ -74,16 +74,16 @@ TEST_F(BlockTest, FirstDropWaitsForTheHandleUntilMaxWait) {
   SM_BlockDropParams arg = {3000, 1};
   VelOf(handle)->translation[0] = 1.0f;  // a third of the width 3 away
   gRec.state = 1;
-  GameZone.dropStop = 1;
+  GameGetPlay()->dropStop = 1;
   int calls = CallsUntilDone(first, &p, &arg, 100);
   EXPECT_EQ(calls, 30);  // held to maxWait
   EXPECT_EQ(gRec.sounds, std::vector<std::string>{"useController"});  // after 1000 ms
-  EXPECT_EQ(GameZone.dropStop, 0);
+  EXPECT_EQ(GameGetPlay()->dropStop, 0);
   EXPECT_EQ(Callbacks(block), 1);
   // The handle under the block: it goes as soon as the hover is over.
   Obj* hint = Thing("arrow_L");
   VelOf(handle)->translation[0] = 0.5f;
-  p.b.elapsed = 0;
+  p.elapsed = 0;
   arg.prompted = 1;
   EXPECT_EQ(CallsUntilDone(first, &p, &arg, 100), 7);
   EXPECT_TRUE(hint->lnk.flags & OBJF_KILLED);
@@ -94,23 +94,23 @@ TEST_F(BlockTest, LandsAfterMoreThan500MsStill) {
   SM_Handler check = Handler(ACT_BLOCK_CHECK_LANDED);
   SM_BlockCheckLandedParams arg = {};
   EXPECT_EQ(Call(check, &p, &arg, 20), SM_WAIT);  // the settle starts at 20 ms
-  EXPECT_EQ(p.b.settleStart, 20u);
-  EXPECT_EQ(p.b.nodeHeight, 1);
+  EXPECT_EQ(p.settleStart, 20u);
+  EXPECT_EQ(p.nodeHeight, 1);
   for (int k = 0; k < 25; k++) Call(check, &p, &arg, 20);  // 520 ms: exactly 500 still
-  EXPECT_EQ(p.b.landed, 0);
+  EXPECT_EQ(p.landed, 0);
   Call(check, &p, &arg, 20);
-  EXPECT_EQ(p.b.landed, 1);
+  EXPECT_EQ(p.landed, 1);
   EXPECT_EQ(gRec.sounds, std::vector<std::string>{"RAND_land_1"});
-  EXPECT_EQ(GameZone.maxHeight, 1u);
+  EXPECT_EQ(GameGetPlay()->maxHeight, 1u);
   // Moving again clears the landing and the touched list; a second landing is silent.
-  p.b.touched[0] = 7;
+  p.touched[0] = 7;
   p.vel->velocity[1] = -0.01f;
   EXPECT_EQ(Call(check, &p, &arg, 20), SM_WAIT);
-  EXPECT_EQ(p.b.landed, 0);
-  EXPECT_EQ(p.b.touched[0], 0);
+  EXPECT_EQ(p.landed, 0);
+  EXPECT_EQ(p.touched[0], 0);
   p.vel->velocity[1] = 0.004f;  // below the moving speed
   for (int k = 0; k < 30; k++) Call(check, &p, &arg, 20);
-  EXPECT_EQ(p.b.landed, 1);
+  EXPECT_EQ(p.landed, 1);
   EXPECT_EQ(gRec.sounds.size(), 1u);
 }
 
@@ -130,7 +130,7 @@ TEST_F(BlockTest, FallenBlocksCountStrikes) {
     SCOPED_TRACE(c.cab);
     gRec.cab = c.cab;
     gRec.sounds.clear(), gRec.states.clear();
-    GameZone.strikes = 0;
+    GameGetPlay()->strikes = 0;
     for (int k = 0; k < 4; k++) {  // the fourth only counts
       Obj* b = Thing("cube", 0, -4.5f, 0);
       SM_Block_Params q = {};
@@ -138,7 +138,7 @@ TEST_F(BlockTest, FallenBlocksCountStrikes) {
       EXPECT_EQ(Call(check, &q, &arg), SM_END);
       EXPECT_TRUE(b->lnk.flags & OBJF_KILLED);
     }
-    EXPECT_EQ(GameZone.strikes, 4);
+    EXPECT_EQ(GameGetPlay()->strikes, 4);
     EXPECT_EQ(gRec.sounds, c.sounds);
     EXPECT_EQ(gRec.states, c.states);
   }
@@ -182,14 +182,14 @@ TEST_F(BlockTest, InitRisesFromTheNearestTileOfTheZoneRow) {
   SM_Handler init = Handler(ACT_BLOCK_INIT);
   SM_InitParams arg = {0.2f, 0.3f, 0.4f};
   EXPECT_EQ(Call(init, &p, &arg), SM_NEXT);
-  float x = GameZone.dropTargetX;
-  EXPECT_FLOAT_EQ(p.b.endPos[0], x);
-  EXPECT_FLOAT_EQ(p.b.endPos[1], 6.5f);
-  int j = (int)std::lround((p.b.startPos[0] + 3.0f) / 0.5f);
-  EXPECT_LE(std::fabs(p.b.startPos[0] - x), 0.25f + 1e-5f);
-  EXPECT_FLOAT_EQ(p.b.startPos[1], 7);
-  EXPECT_NEAR(p.b.startColor[0], 0.1f * j, 1e-5);
-  EXPECT_FLOAT_EQ(p.b.endColor[2], 0.4f);
+  float x = GameGetPlay()->dropTargetX;
+  EXPECT_FLOAT_EQ(p.endPos[0], x);
+  EXPECT_FLOAT_EQ(p.endPos[1], 6.5f);
+  int j = (int)std::lround((p.startPos[0] + 3.0f) / 0.5f);
+  EXPECT_LE(std::fabs(p.startPos[0] - x), 0.25f + 1e-5f);
+  EXPECT_FLOAT_EQ(p.startPos[1], 7);
+  EXPECT_NEAR(p.startColor[0], 0.1f * j, 1e-5);
+  EXPECT_FLOAT_EQ(p.endColor[2], 0.4f);
 }
 
 TEST_F(BlockTest, StackUpdateByGameState) {

@@ -59,6 +59,7 @@ class PlayTest : public ::testing::Test {
     GameFieldSetHooks(&h);
     GameStackClear();
     GameZone = GameZoneState{};
+    *GameGetPlay() = GamePlay{};
     GameLoadZoneRow();
     GameLandingSoundsClear();
     clock_ = 0;

@@ -81,25 +81,25 @@ TEST_F(TileTest, InitPlacesTheTileOnTheCylinder) {
 
 TEST_F(TileTest, ScaleEndsAtOneTenthAboveTheTarget) {
   Obj* t = Tile(4, 4);
-  SM_TileScaleParams a = {{0, 0, 0, 0, 0, 100}, {0, 0, 0}, 200, 2.0f, 3.0f};
+  SM_TileScaleParams a = {0, 0, 0, 0, 0, 100, 0, 0, 0, 200, 2.0f, 3.0f};
   SM_Handler h = Handler(ACT_TILE_SCALE);
   int r, calls = 0;
   while ((r = Call(h, &p, &a, 50)) == SM_WAIT && calls < 200) {
     calls++;
-    if (calls == 10) EXPECT_EQ(p.t.phase, 1);  // arrived at 400 ms
+    if (calls == 10) EXPECT_EQ(p.phase, 1);  // arrived at 400 ms
   }
   EXPECT_EQ(r, SM_NEXT);
   EXPECT_FLOAT_EQ(VelOf(t)->scale[0], 1.1f * 2.0f);
   EXPECT_FLOAT_EQ(VelOf(t)->scale[1], 1.1f * 3.0f);
   EXPECT_FLOAT_EQ(TileAt(4, 4)->scale[0], 2.0f);
-  EXPECT_EQ(p.t.phase, 0);
+  EXPECT_EQ(p.phase, 0);
   // Phases: 8 calls to the wave, 4 of the effect, 15 to the return wave (row 4 mirrored: 1500).
   EXPECT_EQ(calls, 8 + 4 + 30 - 1);
 }
 
 TEST_F(TileTest, ColorFadesToTheTargetAndKeepsIt) {
   Obj* t = Tile(0, 0);
-  SM_TileColorFadeParams a = {{}, {}, 100, 0.5f, 0.25f, 1.0f};
+  SM_TileColorFadeParams a = {0, 0, 0, 0, 0, 0, 0, 0, 0, 100, 0.5f, 0.25f, 1.0f};
   SM_Handler h = Handler(ACT_TILE_COLOR);
   Call(h, &p, &a, 10);  // the wave is there at once
   Call(h, &p, &a, 50);
@@ -108,9 +108,9 @@ TEST_F(TileTest, ColorFadesToTheTargetAndKeepsIt) {
   EXPECT_NEAR(r, 0.25f, 1e-5);
   EXPECT_NEAR(b, 0.5f, 1e-5);
   Call(h, &p, &a, 50);
-  EXPECT_EQ(p.t.phase, 1);  // exactly at the duration colour still runs
+  EXPECT_EQ(p.phase, 1);  // exactly at the duration colour still runs
   Call(h, &p, &a, 10);
-  EXPECT_EQ(p.t.phase, 2);
+  EXPECT_EQ(p.phase, 2);
   EXPECT_FLOAT_EQ(TileAt(0, 0)->color[2], 1.0f);
 }
 
@@ -141,19 +141,19 @@ TEST_F(TileTest, MotionWrapsRowsAndColumns) {
 
 TEST_F(TileTest, CascadeAndZoneSync) {
   Tile(5, 0);
-  SM_TileCascadeParams a = {0, {0, 0, 0, 0, 1, 100}};  // mirrored rows: row 5 at 1400 ms
+  SM_TileCascadeParams a = {0, 0, 0, 0, 0, 1, 100};  // mirrored rows: row 5 at 1400 ms
   SM_Handler h = Handler(ACT_TILE_CASCADE);
   EXPECT_EQ(CallsUntilDone(h, &p, &a, 100), 14);
   a.reverse = 1;  // mirror cleared: 500 ms; columns mirrored with no column delay
   EXPECT_EQ(CallsUntilDone(h, &p, &a, 100), 5);
-  GameZone.zone = 2;
-  GameZone.dropStop = 1;
+  GameGetPlay()->zone = 2;
+  GameGetPlay()->dropStop = 1;
   SM_Handler sync = Handler(ACT_TILE_ZONE_SYNC);
   EXPECT_EQ(Call(sync, &p, nullptr), SM_NEXT);
-  EXPECT_EQ(p.t.tileZone, 0);
-  GameZone.dropStop = 0;
+  EXPECT_EQ(p.zone, 0);
+  GameGetPlay()->dropStop = 0;
   Call(sync, &p, nullptr);
-  EXPECT_EQ(p.t.tileZone, 2);
+  EXPECT_EQ(p.zone, 2);
 }
 
 TEST_F(TileTest, SpewOnlyWhenTheTopZoneIsWon) {

@@ -32,7 +32,7 @@ class WinFlash : public PlayTest {
   // Schedules in steps of 16 ms until the flag drops; the time it ran.
   uint32_t RunToEnd(Proc* p) {
     uint32_t start = time_;
-    for (int k = 0; k < 1000 && GameStackTune.winFlash; k++) {
+    for (int k = 0; k < 1000 && GameGetPlay()->winFlash; k++) {
       time_ += 16;
       ProcSchedule();
     }
@@ -47,7 +47,7 @@ TEST_F(WinFlash, VisitsEveryNodeThenClearsTheStack) {
   Proc* p = nullptr;
   ASSERT_EQ(ProcCreate(&p, "WinFlashProc", GAME_WINFLASH_STACK, 0, 0, WinFlashProc), 0);
   ProcSchedule();
-  EXPECT_EQ(GameStackTune.winFlash, 1);
+  EXPECT_EQ(GameGetPlay()->winFlash, 1);
   EXPECT_EQ(RunToEnd(p), 4u * 144 + 192);  // root and three blocks, then the end pause
   EXPECT_EQ(GameStackRoot.blockId, 0u);
   for (GameStackNode* kid : GameStackRoot.kids) EXPECT_EQ(kid, nullptr);
@@ -61,10 +61,10 @@ TEST_F(WinFlash, ReleasedNodeIsPassedOverAndAKillClearsTheFlag) {
   EXPECT_EQ(RunToEnd(p), 2u * 144 + 192);
   ASSERT_EQ(ProcCreate(&p, "WinFlashProc", GAME_WINFLASH_STACK, 0, 0, WinFlashProc), 0);
   ProcSchedule();
-  EXPECT_EQ(GameStackTune.winFlash, 1);
+  EXPECT_EQ(GameGetPlay()->winFlash, 1);
   ProcControl(p, PROC_OP_KILL, 0);
   ProcSchedule();
-  EXPECT_EQ(GameStackTune.winFlash, 0);
+  EXPECT_EQ(GameGetPlay()->winFlash, 0);
 }
 
 }  // namespace

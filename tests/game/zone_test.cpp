@@ -39,19 +39,19 @@ TEST_F(ZoneTest, SetZoneKeepsThePreviousAndCountsThePrize) {
   AdjSet(ADJ_ZONEONE_PRIZE, 20, 0);
   AdjSet(ADJ_TICKET_MULTIPLIER, 1, 0);
   EXPECT_EQ(GameSetZone(7, 0), 2);
-  EXPECT_EQ(GameZone.prevZone, 2u);
-  EXPECT_EQ(GameZone.ticketsWon, 0u);  // no game running
+  EXPECT_EQ(GameGetPlay()->prevZone, 2u);
+  EXPECT_EQ(GameGetPlay()->ticketsWon, 0u);  // no game running
   gRec.state = 1;
   EXPECT_EQ(GameSetZone(1, 1), 1);
-  EXPECT_EQ(GameZone.prevZone, 2u);
-  EXPECT_EQ(GameZone.ticketsWon, 20u);
+  EXPECT_EQ(GameGetPlay()->prevZone, 2u);
+  EXPECT_EQ(GameGetPlay()->ticketsWon, 20u);
   gRec.cab = 2;
-  GameZone.ticketsWon = 0;
+  GameGetPlay()->ticketsWon = 0;
   GameSetZone(1, 0);
-  EXPECT_EQ(GameZone.ticketsWon, 0u);  // attract pays nothing
-  GameZone.zone = 9;
+  EXPECT_EQ(GameGetPlay()->ticketsWon, 0u);  // attract pays nothing
+  GameGetPlay()->zone = 9;
   GameLoadZoneRow();
-  EXPECT_EQ(GameZone.zone, 2u);
+  EXPECT_EQ(GameGetPlay()->zone, 2u);
   EXPECT_EQ(GameZone.zoneRow.tileRow, 15);
 }
 
@@ -69,17 +69,17 @@ TEST_F(ZoneTest, ZoneCheckRaisesZonesAndEndsAtTheTop) {
     SCOPED_TRACE(s.height);
     size_t lamps = gRec.lamps.size();
     EXPECT_EQ(GameZoneCheck(s.height), s.rose);
-    EXPECT_EQ(GameZone.zone, s.zone);
+    EXPECT_EQ(GameGetPlay()->zone, s.zone);
     if (s.lamp) {
       ASSERT_EQ(gRec.lamps.size(), lamps + 1);
       EXPECT_EQ(gRec.lamps.back(), s.lamp);
-      EXPECT_EQ(GameZone.prevZone, s.zone - 1);
+      EXPECT_EQ(GameGetPlay()->prevZone, s.zone - 1);
     } else {
       EXPECT_EQ(gRec.lamps.size(), lamps);
     }
   }
   EXPECT_EQ(gRec.states, std::vector<int>{3});
-  EXPECT_EQ(GameZone.maxHeight, 10u);
+  EXPECT_EQ(GameGetPlay()->maxHeight, 10u);
 }
 
 TEST_F(ZoneTest, ZoneEventsAndTheirLamps) {
@@ -96,7 +96,7 @@ TEST_F(ZoneTest, ZoneSetGoesOnForEveryZone) {
   for (int z : {0, 1, 2, 3, 4, 7}) {
     SM_SetZoneParams p = {z};
     EXPECT_EQ(Call(h, nullptr, &p), SM_NEXT);
-    EXPECT_EQ(GameZone.zone, z > 4 ? 2u : (uint32_t)z);
+    EXPECT_EQ(GameGetPlay()->zone, z > 4 ? 2u : (uint32_t)z);
   }
   EXPECT_EQ(Call(h, nullptr, nullptr), SM_ERROR);
 }
@@ -111,7 +111,7 @@ TEST_F(ZoneTest, CameraBlendsOverExactly2200Ms) {
   EXPECT_EQ(Call(h, nullptr, nullptr), SM_ERROR);
   NewInstruction();
   gRec.state = 1;
-  GameZone.ticketsWon = 5;
+  GameGetPlay()->ticketsWon = 5;
   GameSetZone(1, 1);  // from zone 0
   int calls = 0, r;
   do {
@@ -122,12 +122,12 @@ TEST_F(ZoneTest, CameraBlendsOverExactly2200Ms) {
       EXPECT_FLOAT_EQ(GameZone.zoneRow.camZ, 24.0f);
       EXPECT_EQ(GameZone.zoneRow.tileRow, 10);
       EXPECT_FLOAT_EQ(GameZone.zoneRow.handleRight, 3.5f);
-      EXPECT_EQ(GameZone.dropStop, 1);
+      EXPECT_EQ(GameGetPlay()->dropStop, 1);
     }
   } while (r == SM_WAIT && calls < 1000);
   EXPECT_EQ(calls, 110);
   EXPECT_EQ(r, SM_NEXT);
-  EXPECT_EQ(GameZone.dropStop, 0);
+  EXPECT_EQ(GameGetPlay()->dropStop, 0);
   EXPECT_FLOAT_EQ(c->position[2], 30.0f);
   EXPECT_EQ(GameZone.zoneRow.tileRow, 12);
   EXPECT_EQ(gRec.screens, (std::vector<std::string>{"kill txtNumTickets", "prize1", "prize2", "value1"}));
@@ -135,20 +135,20 @@ TEST_F(ZoneTest, CameraBlendsOverExactly2200Ms) {
 
 TEST_F(ZoneTest, GameplayInitStartsAGame) {
   SM_Handler h = Handler(ACT_GAMEPLAY_INIT);
-  GameZone.strikes = 2, GameZone.blocksCreated = 7, GameZone.maxHeight = 4, GameZone.dropStop = 1;
-  GameZone.ticketsWon = 9;
+  GameGetPlay()->strikes = 2, GameGetPlay()->blocksCreated = 7, GameGetPlay()->maxHeight = 4, GameGetPlay()->dropStop = 1;
+  GameGetPlay()->ticketsWon = 9;
   gRec.level = 4;
   gRec.cab = 2, gRec.pass = 12;  // the demo pass shows the zone texts
   GameLandingSound(1);
   SM_GameplayInitParams p = {1, 0};
   EXPECT_EQ(Call(h, nullptr, &p), SM_NEXT);
-  EXPECT_EQ(GameZone.strikes, 0);
-  EXPECT_EQ(GameZone.blocksCreated, 0);
-  EXPECT_EQ(GameZone.maxHeight, 0u);
-  EXPECT_EQ(GameZone.dropStop, 0);
-  EXPECT_EQ(GameZone.ticketsWon, 0u);
+  EXPECT_EQ(GameGetPlay()->strikes, 0);
+  EXPECT_EQ(GameGetPlay()->blocksCreated, 0);
+  EXPECT_EQ(GameGetPlay()->maxHeight, 0u);
+  EXPECT_EQ(GameGetPlay()->dropStop, 0);
+  EXPECT_EQ(GameGetPlay()->ticketsWon, 0u);
   EXPECT_EQ(GameZone.payoutLevel, 4);
-  EXPECT_EQ(GameZone.zone, 1u);
+  EXPECT_EQ(GameGetPlay()->zone, 1u);
   EXPECT_EQ(GameZone.zoneRow.tileRow, 12);
   EXPECT_EQ(gRec.states, std::vector<int>{1});
   EXPECT_EQ(gRec.screens, std::vector<std::string>{"frame"});

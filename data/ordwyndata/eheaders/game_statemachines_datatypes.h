@@ -20,7 +20,7 @@ typedef struct {
   float selfTargetX;
   uns32 selfStartTime;
   int nodeFlag;
-  float nodeHeight;
+  int nodeHeight;
   uns32 settleStart;
   int landed;
   uns32 touched[27];
@@ -46,6 +46,8 @@ typedef struct {
   float startPos[3];
   float startScale[3];
   float startColor[4];
+  int phase;
+  uns32 elapsed;
 } SM_TileParams;
 
 typedef struct {
@@ -102,23 +104,25 @@ typedef struct {
 } SM_TimedColorChangeParams;
 
 typedef struct {
-  int reserved;
+  char program[32];
 } SM_BlockCreateParams;
 
 typedef struct {
-  int reserved;
+  int interval;
 } SM_BlockDropIntervalParams;
 
 typedef struct {
-  int reserved;
+  char name[32];
+  int flag;
 } SM_TileCreateParams;
 
 typedef struct {
-  int reserved;
+  int zone;
+  int keepPrev;
 } SM_GameplayInitParams;
 
 typedef struct {
-  int reserved;
+  int zone;
 } SM_SetZoneParams;
 
 typedef struct {
@@ -141,15 +145,23 @@ typedef struct {
 } SM_CreateInfoFrameParams;
 
 typedef struct {
-  int reserved;
+  float r;
+  float g;
+  float b;
 } SM_InitParams;
 
 typedef struct {
-  int reserved;
+  int maxWait;
+  int prompted;
 } SM_BlockDropParams;
 
 typedef struct {
-  int reserved;
+  float r;
+  float g;
+  float b;
+  float a;
+  int duration;
+  float start[4];
 } SM_ChangeColorParams;
 
 typedef struct {
@@ -157,25 +169,80 @@ typedef struct {
 } SM_BlockCheckLandedParams;
 
 typedef struct {
-  int reserved;
+  int tMin;
+  int tMax;
+  float spinMin;
+  float spinMax;
+  float dest[3];
+  float start[3];
+  int duration;
 } SM_ExplodeParams;
 
 typedef struct {
-  int reserved;
+  int reverse;
+  int colFromMiddle;
+  int mirrorCols;
+  int colDelay;
+  int rowFromMiddle;
+  int mirrorRows;
+  int rowDelay;
 } SM_TileCascadeParams;
 
 typedef struct {
-  int reserved;
+  char program[32];
+  int onlyHigh;
+  int onlyLow;
+  int always;
 } SM_TileLaunchGameProgsParams;
 
 typedef struct {
-  int reserved;
+  int colFromMiddle;
+  int mirrorCols;
+  int colDelay;
+  int rowFromMiddle;
+  int mirrorRows;
+  int rowDelay;
+  int selA;
+  int selB;
+  int selC;
+  int duration;
+  int move;
+  int dRow;
+  int dCol;
+  float heightOffset;
+  int rotate;
+  float rx;
+  float ry;
+  float rz;
 } SM_TileMotionParams;
 
 typedef struct {
-  int reserved;
+  int colFromMiddle;
+  int mirrorCols;
+  int colDelay;
+  int rowFromMiddle;
+  int mirrorRows;
+  int rowDelay;
+  int selA;
+  int selB;
+  int selC;
+  int duration;
+  float sx;
+  float sy;
 } SM_TileScaleParams;
 
 typedef struct {
-  int reserved;
+  int colFromMiddle;
+  int mirrorCols;
+  int colDelay;
+  int rowFromMiddle;
+  int mirrorRows;
+  int rowDelay;
+  int selA;
+  int selB;
+  int selC;
+  int duration;
+  float r;
+  float g;
+  float b;
 } SM_TileColorFadeParams;
