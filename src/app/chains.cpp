@@ -133,7 +133,6 @@ static void AppVideoEndText(void* video, const char* text) {
 }
 
 void AppInstallHooks() {
-  AppInstallGameHooks();
   const RespHooks resp = {
       .sndPlayNum = SndPlayNum,
       .sndPlayNumVol = SndPlayNumVol,

@@ -286,8 +286,8 @@ void respWordsReset();  // cfg, flags, key macros, shadow back to zero
 
 struct RespHooks {
   // Block game.
-  // Op RESP_CLOCK_SET sets the game clock to value (0); RESP_CLOCK_GET returns it and also
-  // writes it through the uint32_t pointer value when that is not 0.
+  // Op RESP_CLOCK_SET sets the game clock to value; RESP_CLOCK_GET writes it through the
+  // uint32_t pointer value. 0.
   int (*gameClockOp)(int op, intptr_t value);
   uint32_t (*getFrameFlags)();
   void (*setFrameFlags)(uint32_t flags);

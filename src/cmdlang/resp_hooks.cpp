@@ -11,7 +11,7 @@ int gFrameClockMs;
 int LeastClockOp(int op, intptr_t value) {
   if (op == RESP_CLOCK_SET) gFrameClockMs = int(value);
   if (op == RESP_CLOCK_GET && value) *reinterpret_cast<uint32_t*>(value) = uint32_t(gFrameClockMs);
-  return op == RESP_CLOCK_GET ? gFrameClockMs : 0;
+  return 0;
 }
 uint32_t LeastGetFrameFlags() { return gFrameFlags; }
 void LeastSetFrameFlags(uint32_t f) { gFrameFlags = f; }

@@ -1,8 +1,7 @@
-// The link between the playfield's zone state and the rest of the game: the playfield's hooks get
-// the game's state, clock, payout level, sounds and screens; the audits' game hooks get the
-// slots, the zone value, a game record's figures and the clamped prize computation.
+// The link between the playfield and the rest of the game: the playfield's hooks get the payout
+// level, sounds and screens; the audits' game hooks get the slots, the zone value, a game
+// record's figures and the clamped prize computation.
 #include "audits/aud_hooks.h"
-#include "game/game.h"
 #include "game/game_credits.h"
 #include "game/game_money.h"
 #include "game/game_screens.h"
@@ -28,11 +27,6 @@ uint32_t GameZoneValue(int z) { return GameZoneTicketValue(z); }
 
 void GameFieldLinkInstall() {
   GameFieldHooks f{};
-  f.gameState = GameGetState;
-  f.setState = GameSetState;
-  f.isOver = GameIsOver;
-  f.cabMode = GameGetCabMode;
-  f.clockMs = GameFrameClock;
   f.payoutLevel = GamePayoutLevel;
   f.sndPlayVol = GameScreenSound;
   f.showZonePrize = GameShowZonePrize;

@@ -71,7 +71,7 @@ int GameClockOp(int op, intptr_t value) {
       break;
     case RESP_CLOCK_GET:
       if (value) *reinterpret_cast<uint32_t*>(value) = gTiming.frameClock;
-      return int(gTiming.frameClock);
+      break;
     default: break;
   }
   return 0;

@@ -128,6 +128,9 @@ TEST_F(ValueWordTest, TimeSetsTheFrameClock) {
   EXPECT_STREQ(rest, " more");
   EXPECT_EQ(Run(W_TIME, "(wave = 20 wave=30)"), 0);
   EXPECT_EQ(FrameClock(), 30u);
+  EXPECT_EQ(Run(W_TIME, "(wave=) more"), 0);  // no number: the list ends at its ')'
+  EXPECT_EQ(FrameClock(), 30u);
+  EXPECT_STREQ(rest, " more");
   EXPECT_EQ(Run(W_TIME, "(wave=5"), Q7_END_OF_TEXT);
   EXPECT_EQ(Run(W_TIME, "(wave"), Q7_END_OF_TEXT);
   EXPECT_EQ(Run(W_TIME, "wave=5"), Q7_ERR_SYNTAX);
