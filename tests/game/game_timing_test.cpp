@@ -109,11 +109,11 @@ TEST(GameTiming, TheClockHookSetsAndReadsThroughItsPointer) {
   EXPECT_EQ(GameFrameClock(), 1234u);
   EXPECT_FLOAT_EQ(GameGetTiming()->frameClockF, 1234.0f);
   uint32_t read = 0;
-  EXPECT_EQ(GameClockOp(0x100 | RESP_CLOCK_GET, intptr_t(&read)), 1234) << "the low byte selects";
+  EXPECT_EQ(GameClockOp(0x100 | RESP_CLOCK_GET, intptr_t(&read)), 0) << "the low byte selects";
   EXPECT_EQ(read, 1234u);
   EXPECT_EQ(GameClockOp(7, 99), 0);
   EXPECT_EQ(GameFrameClock(), 1234u);
-  EXPECT_EQ(GameClockOp(RESP_CLOCK_GET, 0), 1234) << "no pointer: the clock only";
+  EXPECT_EQ(GameClockOp(RESP_CLOCK_GET, 0), 0) << "no pointer, no write";
 }
 
 }  // namespace
