@@ -306,6 +306,7 @@ int GameStart() {
   START_LINE("Game starting...");
   FirstProgram();
   ResPushLoadTag('g', 'm');
+  SysLog("GameStart(): the game is running\n");
   return 0;
 }
 
