@@ -208,12 +208,20 @@ void GameInstallScriptCommands();
 #define GAME_HEADER_PATH "/q7/ordwyndata/eheaders/game_statemachines_datatypes.h"
 enum { GAME_ACT_NEXT = SM_NEXT, GAME_ACT_WAIT = SM_WAIT, GAME_ACT_STOP = SM_END,
        GAME_ACT_ERR = SM_ERROR };
-// The game's action tables (the rows of piece's vocabulary): which table an id is in.
+// The game's action tables (the rows of its action vocabulary): which table an id is in.
 enum { GAME_TABLE_SCENE = 0, GAME_TABLE_BLOCK = 1, GAME_TABLE_TILE = 2, GAME_TABLE_COUNT = 3 };
 int GameStateMachinesInit();
 // Plugs a handler into every game table row of that id (before GameStateMachinesInit builds the
 // classes; a row without its own handler answers next). 0, or -1 when no row has the id.
 int GameActionSetHandler(uns32 id, SM_Handler handler);
+// A module's handlers as a table, handed to set in order: the number handed, or the first
+// negative result of set.
+struct GameActionRow {
+  uns32 id;
+  SM_Handler handler;
+};
+typedef int (*GameActionSetFn)(uns32 id, SM_Handler handler);
+int GameActionSetRows(const GameActionRow* rows, int count, GameActionSetFn set = GameActionSetHandler);
 const SM_ActionDef* GameActionRows(int table, int* count);
 // The handler of a row nobody built yet: next.
 int GameActionNext(SM_Instance* inst, void* params, void* arg, uns32* elapsed);

@@ -200,11 +200,7 @@ ACT(PlayAgainDone) {
 #undef ACT
 #undef UNUSED
 
-struct Row {
-  uns32 id;
-  SM_Handler fn;
-};
-const Row kRows[] = {
+const GameActionRow kRows[] = {
     {212, LogoCreate},          {214, CoinInWaitForCred},    {215, CoinInTextPrompt},
     {216, PlayAgainWaitForCred}, {217, PlayAgainTextPrompt}, {218, PlayAgainTimer},
     {220, PlayAgainDone},       {221, ClearStr},             {222, CostToPlay},
@@ -214,7 +210,5 @@ const Row kRows[] = {
 }  // namespace
 
 int GameMoneyActionsRegister() {
-  for (const Row& r : kRows)
-    if (GameActionSetHandler(r.id, r.fn) < 0) return -1;
-  return 0;
+  return GameActionSetRows(kRows, int(sizeof(kRows) / sizeof(kRows[0]))) < 0 ? -1 : 0;
 }

@@ -255,11 +255,7 @@ ACT(CreateInfoFrame) {
 #undef ACT
 #undef UNUSED
 
-struct Row {
-  uns32 id;
-  SM_Handler fn;
-};
-const Row kRows[] = {
+const GameActionRow kRows[] = {
     {158, GameplayStart},   {161, DisplayTickets},     {189, InstrInit},          {190, InstrText},
     {191, InstrTextKill},   {192, InstrStack},         {193, Instr9},             {194, InstrBlocks},
     {195, InstrTo},         {196, InstrWin},           {197, InstrJackpot},       {198, CreateCopyright},
@@ -324,7 +320,5 @@ void GameShowTicketValue(uint32_t zone) {
 }
 
 int GameScreensRegister() {
-  for (const Row& r : kRows)
-    if (GameActionSetHandler(r.id, r.fn) < 0) return -1;
-  return 0;
+  return GameActionSetRows(kRows, int(sizeof(kRows) / sizeof(kRows[0]))) < 0 ? -1 : 0;
 }

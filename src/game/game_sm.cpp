@@ -207,6 +207,12 @@ const SM_ActionDef* GameActionRows(int table, int* count) {
   return kTables[table].rows;
 }
 
+int GameActionSetRows(const GameActionRow* rows, int count, GameActionSetFn set) {
+  for (int k = 0; k < count; k++)
+    if (int rc = set(rows[k].id, rows[k].handler); rc < 0) return rc;
+  return count;
+}
+
 int GameActionSetHandler(uns32 id, SM_Handler handler) {
   int found = 0;
   for (const Table& t : kTables)

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "game/game.h"
 #include "game/game_sm_types.h"
 #include "objects/sm.h"
 
@@ -37,12 +38,7 @@ enum : uns32 {
 
 // Hands every playfield handler to set (the game's action tables); the number handed, or the
 // first negative result of set.
-typedef int (*GameActionSetFn)(uns32 id, SM_Handler handler);
 int GamePlayfieldRegister(GameActionSetFn set);
-struct GameActionRow {
-  uns32 id;
-  SM_Handler handler;
-};
 const GameActionRow* GameBlockActionRows(int* count);
 const GameActionRow* GameTileActionRows(int* count);
 const GameActionRow* GameZoneActionRows(int* count);

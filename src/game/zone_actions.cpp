@@ -102,10 +102,9 @@ int GamePlayfieldRegister(GameActionSetFn set) {
   for (auto rows : {GameBlockActionRows, GameTileActionRows, GameZoneActionRows}) {
     int count = 0;
     const GameActionRow* r = rows(&count);
-    for (int k = 0; k < count; k++, n++) {
-      int rc = set(r[k].id, r[k].handler);
-      if (rc < 0) return rc;
-    }
+    int rc = GameActionSetRows(r, count, set);
+    if (rc < 0) return rc;
+    n += rc;
   }
   return n;
 }
