@@ -33,6 +33,20 @@ Money MoneyOf(int coins) {
   return m;
 }
 
+// The money screens' wait on the credits: the first call remembers them and waits; unchanged they
+// wait; fallen (a start) the action ends; risen, *last is what they were and the caller reacts.
+enum CreditChange { CREDITS_WAIT, CREDITS_FELL, CREDITS_ROSE };
+CreditChange WatchCredits(const SM_Instance* inst, SM_Block_Params* b, uint32_t now, uint32_t* last) {
+  if (inst->instrCalls == 0) {
+    b->lastCredits = int(now);
+    return CREDITS_WAIT;
+  }
+  *last = uint32_t(b->lastCredits);
+  b->lastCredits = int(now);
+  if (now == *last) return CREDITS_WAIT;
+  return now < *last ? CREDITS_FELL : CREDITS_ROSE;
+}
+
 void StartLamps(int on) { GameCredit().setLamp(GAME_LAMP_START_P1, on ? GAME_LAMP_FULL : 0); }
 
 void CreditsText() {
@@ -121,14 +135,9 @@ ACT(CoinInWaitForCred) {
   if (Free()) return SM_NEXT;
   SM_Block_Params* b = Block(params);
   if (!b) return SM_ERROR;
-  uint32_t now = Credits();
-  if (inst->instrCalls == 0) {
-    b->lastCredits = int(now);
-    return SM_WAIT;
-  }
-  uint32_t last = uint32_t(b->lastCredits);
-  if (now == last) return SM_WAIT;
-  if (now < last) return SM_NEXT;
+  uint32_t now = Credits(), last = 0;
+  CreditChange change = WatchCredits(inst, b, now, &last);
+  if (change != CREDITS_ROSE) return change == CREDITS_WAIT ? SM_WAIT : SM_NEXT;
   if ((now >= Cost() && last < Cost()) || Marker()) {
     GameTextKillGroup("moneyInPrompt");
     StartPrompt("moneyPromptFlash");
@@ -136,7 +145,6 @@ ACT(CoinInWaitForCred) {
   }
   GameTextKillGroup("moneyInAmt");
   CreditsText();
-  b->lastCredits = int(now);
   return SM_NEXT;
 }
 
@@ -160,14 +168,9 @@ ACT(PlayAgainWaitForCred) {
   if (Free() || GameGetState() != GAME_STATE_PLAY_AGAIN) return SM_NEXT;
   SM_Block_Params* b = Block(params);
   if (!b) return SM_ERROR;
-  uint32_t now = Credits();
-  if (inst->instrCalls == 0) {
-    b->lastCredits = int(now);
-    return SM_WAIT;
-  }
-  uint32_t last = uint32_t(b->lastCredits);
-  if (now == last) return SM_WAIT;
-  if (now < last) return SM_NEXT;
+  uint32_t now = Credits(), last = 0;
+  CreditChange change = WatchCredits(inst, b, now, &last);
+  if (change != CREDITS_ROSE) return change == CREDITS_WAIT ? SM_WAIT : SM_NEXT;
   if (last < Cost() && now >= Cost()) {
     KillPrompts();
     PressStart("moneyInAmt2");
@@ -176,7 +179,6 @@ ACT(PlayAgainWaitForCred) {
     GameTextKillGroup("moneyInAmt2");
     MissingText(int(Cost() - now));
   }
-  b->lastCredits = int(now);
   return SM_NEXT;
 }
 
