@@ -58,6 +58,9 @@ class PlayTest : public ::testing::Test {
     GameFieldSetHooks(nullptr);
     GameFieldSetHooks(&h);
     GameStackClear();
+    // The tile grid outlives a test: a colour left by one would be the next fade's start.
+    for (int i = 0; i < TILE_ROWS; i++)
+      for (int j = 0; j < TILE_COLS; j++) *TileAt(i, j) = GameTile{};
     GameZone = GameZoneState{};
     *GameGetPlay() = GamePlay{};
     GameLoadZoneRow();
