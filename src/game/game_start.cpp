@@ -131,8 +131,9 @@ void LoadAudits();
 
 void SoundAndRecords() {
   LoadAudits();
-  int lower = AdjGet(ADJ_MINIMUM_VOLUME), upper = -1;
-  gGame.sndVolumeLimits(&lower, &upper, 1);
+  // The minimum only: the maximum stays the one the volume option gave.
+  int lower = AdjGet(ADJ_MINIMUM_VOLUME);
+  gGame.sndVolumeLimits(&lower, nullptr, 1);
   gGame.netApplyLocationTimeZone();
 }
 

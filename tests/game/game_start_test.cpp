@@ -47,7 +47,10 @@ int Telemetry(const char*, int lut, const char*, int fields) {
 }
 int Switch(int sw, GameSwitchFn) { return Rec("switch " + std::to_string(sw)), 0; }
 void Comms(int on) { Rec("comms " + std::to_string(on)); }
-int Limits(int* lower, int*, int set) { return Rec("volume " + std::to_string(*lower) + " " + std::to_string(set)), 0; }
+// Start-up sets the minimum only: a maximum given here would be stored as the volume's upper limit.
+int Limits(int* lower, int* upper, int set) {
+  return Rec("volume " + std::to_string(*lower) + (upper ? " max " : " ") + std::to_string(set)), 0;
+}
 void TimeZone() { Rec("timezone"); }
 int Jamma(int op, int a, int b) {
   Rec("jamma " + std::to_string(op) + " " + std::to_string(a) + " " + std::to_string(b));

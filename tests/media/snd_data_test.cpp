@@ -57,11 +57,14 @@ TEST_F(SndData, TheBanksTheAliasesAndTheTune) {
   count = HashCount(&aliases);
   HashFree(&aliases);
   EXPECT_GE(count, 20);
-  // The names the game plays, by alias or by playlist name.
+  // The names the game plays, by alias or by playlist name (its hook's SndPlayVol takes the
+  // playlist's own name: an alias there plays nothing).
   for (const char* alias : {"CoinDrop", "StartButton", "KillTune", "diag_MenuUp", "DiagStartButton"})
     EXPECT_EQ(SndPlay(alias), 0) << alias;
   for (int h : {1, 2, 4, 5, 7, 8}) EXPECT_TRUE(names.count("RAND_land_" + std::to_string(h))) << h;
-  for (const char* n : {"RAND_cols", "strike", "music_gameover", "youWin3", "gameOver4", "sparks"})
+  for (const char* n : {"CoinDrop", "StartButton", "tixoutding1", "tixoutding2", "out_of_tickets",
+                        "boom", "useController", "RAND_cols", "strike", "music_gameover", "youWin3",
+                        "gameOver4", "sparks"})
     EXPECT_TRUE(names.count(n)) << n;
   // Playlist 111 is the attract tune: over 2 MiB, so it streams.
   const kfx_playlist* tune = nullptr;
