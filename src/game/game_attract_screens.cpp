@@ -70,7 +70,7 @@ void ResolveCleanup(Proc*) {
 
 bool WifiConfigured() {
   char path[512];
-  if (SysRootPath(kWifiConfig, path, sizeof path) != 0) return false;
+  if (SysRootPath(kWifiConfig, path, sizeof path) < 0) return false;
   FILE* f = fopen(path, "r");
   if (!f) return false;
   fclose(f);
@@ -187,7 +187,7 @@ int fcCredits(Obj*, RespCtx* ctx) {
   }
   int32_t credits = AudCoinWord(AUD_COIN_COINS_IN);
   bool fresh = GameFrameClock() - At().creditTime <= uint32_t(AT_CREDIT_REDRAW_MS);
-  if (credits != last || !fresh || !At().creditTextId) {
+  if (credits != last || !fresh) {
     char money[MONEY_TEXT_SIZE], cost[MONEY_TEXT_SIZE];
     MoneyText(CoinsToDisplayAmount(credits), money, sizeof money);
     MoneyText(CoinsToDisplayAmount(AdjGet(ADJ_START_COST)), cost, sizeof cost);
