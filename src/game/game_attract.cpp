@@ -19,6 +19,7 @@
 #include "game/game.h"
 #include "game/game_lamps.h"
 #include "game/game_local.h"
+#include "game/game_script.h"
 #include "game/play_objects.h"
 #include "game/scene_player.h"
 #include "objects/obj.h"
@@ -169,10 +170,16 @@ void AtAdsScene(Proc* self) {
 
 void PlayScene(const char* name) {
   gH.clearWorld(1);
+  SysLog("AtProc: pass %d plays %s\n", int(gAt.pass), name);
   gH.scenePlay(name);
 }
 
 void ScenePass(Proc* self) {
+  if (gAt.onlyScene[0]) {
+    Lamps(kSetA);
+    PlayScene(gAt.onlyScene);
+    return;
+  }
   switch (gAt.pass % AT_SCENE_PASSES) {
     case 0:
       gH.clearWorld(1);
@@ -195,11 +202,11 @@ void Pass(Proc* self) {
   AudAddTimeStat(kAttractTimeKind, AudTimeNow() - AudReferenceStamp());
   AudMarkTime();
   AtPatchCheck(self);
-  if (gAt.pass % AT_COIN_PAGE_EVERY == 0 || AudCoinWord(AUD_COIN_COINS_IN) != 0) {
+  bool due = gAt.pass % AT_COIN_PAGE_EVERY == 0 && !gAt.onlyScene[0];
+  if (due || AudCoinWord(AUD_COIN_COINS_IN) != 0) {
     Lamps(kSetB);
     GameSetCabMode(CAB_MODE_COIN_PAGE);
-    gH.clearWorld(1);
-    gH.scenePlay("coinpage");
+    PlayScene("coinpage");
     WaitScene(self);
   }
   GameSetCabMode(CAB_MODE_ATTRACT);
@@ -349,7 +356,12 @@ void AtSigBarsCallback(int value) {
   else gAt.signalBars = (value * 5 + 30) / 31;  // value / 31 x 5, raised to the next whole
 }
 
-int fcAtStart(Obj*, RespCtx*) {
+// An optional scene name (a plain word) makes every pass play that scene alone: the process
+// tests start the cabinet so to see one scene again and again.
+int fcAtStart(Obj*, RespCtx* ctx) {
+  char scene[sizeof gAt.onlyScene] = {};
+  if (GameScArg(ctx, 's', sizeof scene, scene) >= 0 && respIsWord(scene))
+    memcpy(gAt.onlyScene, scene, sizeof scene);
   gAt.resume = 0;
   GameSetCabMode(CAB_MODE_START);
   if (*GameStatusByte() & GAME_STATUS_FILE_ERROR) {

@@ -90,6 +90,7 @@ struct AtState {
   int32_t startLock;
   int32_t fileErrorContinue;
   char creditText[96];  // the credit line's markup as last drawn
+  char onlyScene[32];   // fcAtStart's optional scene: every pass plays it, the coin page only for credits
 };
 AtState* AtGetState();
 
