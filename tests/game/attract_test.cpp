@@ -3,6 +3,8 @@
 // line, the connection state and the signal bars; and the game's script functions through fc.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -235,6 +237,35 @@ TEST_F(AttractTest, TheUpdateCheckRunsOnceADayFromTheUnitsMinute) {
     EXPECT_EQ(AtStartLocked(), 0);
     EXPECT_EQ(GameAttractLocked(), 0);
   }
+}
+
+TEST_F(AttractTest, TheNetworkScreensWaitForTheAdaptersAddressBeforeThePasses) {
+  std::filesystem::create_directories(std::string(getenv("QUENDLE_ROOT")) + "/ordwynsys/dipsw");
+  root_.write("ordwynsys/dipsw/wifi_config", "SSID=x\n");
+  static int sAsks, sInfoStarts;
+  static std::vector<int> sSkipSwitches;
+  sAsks = sInfoStarts = 0;
+  sSkipSwitches.clear();
+  GameHooks g = *GameGetHooks();
+  g.setSwitchCallback = [](int sw, GameSwitchFn) { return sSkipSwitches.push_back(sw), 0; };
+  GameSetHooks(&g);
+  GameAttractHooks h = GameAttract();
+  h.wifiFindUsbAdapter = [](char* n, int size) { return snprintf(n, size_t(size), "wlan0"), 1; };
+  h.netIfHasAddress = [](const char* n) { return int(std::string(n) == "wlan0" && ++sAsks > 2); };
+  h.serverInfoStart = [] { return ++sInfoStarts, 0; };
+  GameAttractSetHooks(&h);
+  ASSERT_EQ(AtStart(), 0);
+  for (int i = 0; i < 40; i++) Frame();
+  EXPECT_EQ(GameAttractLocked(), 1) << "the screens hold the attract loop";
+  EXPECT_TRUE(gRec.scenes.empty());
+  EXPECT_NE(std::find(sSkipSwitches.begin(), sSkipSwitches.end(), 7), sSkipSwitches.end());
+  RunTo(1);
+  EXPECT_EQ(sInfoStarts, 1);
+  EXPECT_EQ(AtGetState()->resolveState, 1);
+  EXPECT_EQ(GameAttractLocked(), 0);
+  ASSERT_FALSE(gRec.scenes.empty());
+  EXPECT_EQ(gRec.scenes[0], "0:coinpage");
+  EXPECT_GE(respExecString("create( .f=d2 .lb)"), 0) << "the backdrop's command as the screens run it";
 }
 
 TEST_F(AttractTest, SignalValuesGiveBars) {
