@@ -21,6 +21,10 @@
 #include "game/game_lamps.h"
 #include "game/game_local.h"
 #include "objects/objects.h"
+#include "objects/obj.h"
+#include "objects/payload.h"
+#include "objects/util.h"
+#include "cmdlang/res_load.h"
 #include "support/testroot.h"
 
 namespace {
@@ -359,6 +363,52 @@ TEST_F(ScriptTest, RandomSoundsPlayOnlyRealNumbers) {
     gRec.played.clear();
     Run(c.text);
     EXPECT_EQ(gRec.played, c.want) << c.text;
+  }
+}
+
+TEST_F(ScriptTest, LightKindsAndTheScaleAxisOfTheCallingObject) {
+  struct Light {
+    const char* kind;
+    int type;
+  };
+  const Light lights[] = {{"amb", 1}, {"dir", 2}, {"pos", 3}, {"spot", 4}, {"ambient", 0}};
+  for (const Light& l : lights) {
+    std::string name = std::string("lt") + l.kind;
+    Run(("fc(fcCreateLightRes " + name + " " + l.kind + " 1 0.5 0.25)").c_str());
+    Res* r = ResFind(nullptr, name.c_str(), RES_LIGHT, nullptr);
+    ASSERT_NE(r, nullptr) << l.kind;
+    auto* d = static_cast<const LightData*>(r->data);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->type, l.type) << l.kind;
+    EXPECT_FLOAT_EQ(d->colour[1], 0.5f);
+  }
+  // The calling object: fc hands the owner of a command program's run.
+  Obj* made = nullptr;
+  ASSERT_GE(ObjExecString("create(node .f=d2 .v)", nullptr, &made), 0);
+  ASSERT_NE(made, nullptr);
+  ObjVel* v = reinterpret_cast<ObjVel*>(ObjFindVel(made));
+  ASSERT_NE(v, nullptr);
+  const ResFtEntry* e = ResFindFunction(nullptr, "fcScaleAxis", nullptr);
+  ASSERT_NE(e, nullptr);
+  struct Case {
+    const char* args;
+    float x, y, z;
+  };
+  const Case cases[] = {
+      {"3 0 2)", 3, 1, 1},    // axis 2 is x
+      {"2 2 1)", 3, 2, 1},    // multiplies y
+      {"1 1 -1)", 3, 3, 1},   // a negative axis counts by its magnitude: y
+      {"5 7 0)", 3, 3, 1},    // no such mode
+      {"5 0)", 3, 3, 1},      // no axis: nothing
+  };
+  v->scale[0] = v->scale[1] = v->scale[2] = 1;
+  for (const Case& c : cases) {
+    RespCtx ctx{};
+    ctx.pos = c.args;
+    EXPECT_EQ(e->fn(made, &ctx), 0);
+    EXPECT_FLOAT_EQ(v->scale[0], c.x) << c.args;
+    EXPECT_FLOAT_EQ(v->scale[1], c.y) << c.args;
+    EXPECT_FLOAT_EQ(v->scale[2], c.z) << c.args;
   }
 }
 
