@@ -256,12 +256,7 @@ int RandSndVol(Obj* owner, RespCtx* ctx) {
   ReadPick(ctx, n, pick, &s);
   Obj* o = owner ? ObjSeqGetOwner(owner) : nullptr;
   float d = o ? ObjCamDistance(o) : 0.0f;
-  int volume = 0;
-  if (d <= kFarVolume) {
-    volume = int(float(GameAttract().sndGetVolume()) - kVolumeSpan + d / kFarVolume * kVolumeSpan);
-    if (volume < 0) volume = 0;
-  }
-  GameAttract().sndPlayNumVol(s, volume);
+  GameAttract().sndPlayNumVol(s, GameScVolumeAt(d, GameAttract().sndGetVolume()));
   return 0;
 }
 
@@ -451,6 +446,12 @@ RespCell* GameScVar(RespCtx* ctx, const char* token) {
   RespCell* cells = nullptr;
   int count = GameScParams(ctx, &cells);
   return n >= 0 && n < count ? &cells[n] : nullptr;
+}
+
+int GameScVolumeAt(float distance, int level) {
+  if (distance > kFarVolume) return 0;
+  int volume = int(float(level) - kVolumeSpan + distance / kFarVolume * kVolumeSpan);
+  return volume < 0 ? 0 : volume;
 }
 
 void GameScriptInstall() {

@@ -15,5 +15,8 @@ int GameScParams(RespCtx* ctx, RespCell** cells);
 RespCell* GameScVar(RespCtx* ctx, const char* token);
 // An index token: "$n" or (allowPlain) a plain number; -1 for anything else.
 int GameScIndex(const char* token, bool allowPlain);
+// fcRandSndVol's volume at a distance from the camera: 0 beyond 150, else the level less 60 plus
+// the distance's share of 60, cut toward zero, never below 0.
+int GameScVolumeAt(float distance, int level);
 // Puts the 27 functions into "sys".
 void GameScriptInstall();

@@ -20,6 +20,7 @@
 #include "game/game_credits.h"
 #include "game/game_lamps.h"
 #include "game/game_local.h"
+#include "game/game_script.h"
 #include "objects/objects.h"
 #include "objects/obj.h"
 #include "objects/payload.h"
@@ -470,6 +471,14 @@ TEST_F(ScriptTest, TheCreditLineAlternatesPriceAndMoneyInAfter1200ms) {
   Run("fc(fcCredits $0)");
   EXPECT_NE(std::string(AtGetState()->creditText).find("FREEPLAY"), std::string::npos);
   EXPECT_EQ(Get(0), 1);
+}
+
+TEST(GameScript, TheSoundVolumeFallsWithTheDistanceAndStopsBeyond150) {
+  const struct {
+    float d;
+    int level, want;
+  } cases[] = {{150, 200, 200}, {150.5f, 200, 0}, {75, 200, 170}, {0, 200, 140}, {0, 40, 0}, {74.9f, 100, 69}};
+  for (const auto& c : cases) EXPECT_EQ(GameScVolumeAt(c.d, c.level), c.want) << c.d << " " << c.level;
 }
 
 TEST(GameLamps, TheAttractTablesHaveTheirStepsAndEnd) {
