@@ -27,6 +27,7 @@ enum { kDots = 5, kDotRounds = 25, kDotSleep = 25, kSwStart1 = 7, kSwStart2 = 8,
 enum { kFullBars = 5 };
 constexpr float kBoxWidth = 72.192f;
 constexpr float kCreditY = 0.026f;
+constexpr float kOverlayWidth = 136.6f, kOverlayHeight = 76.8f, kHalfLine = 1.5f;
 constexpr char kScreenGroup[] = "atScreenTxt";
 constexpr char kDotsGroup[] = "atDots";
 constexpr char kCreditName[] = "credStr";
@@ -107,7 +108,11 @@ void WarningLine(float y, uint32_t colour, const char* key) {
 void CreditLine(const char* text) {
   GameTextKillGroup(kCreditName);
   snprintf(At().creditText, sizeof At().creditText, "%s", text);
-  ObjStr* s = Markup(kCreditName, 0.5f + GameAttractJitter(), kCreditY, text);
+  // Over everything, after the last marker: the overlay's units, x from its left edge, y up; the
+  // line's centre half a line above its place, so that it stands inside the screen.
+  GameTextAt at{kCreditName, 0.5f, kCreditY, 1.0f, 1.0f, nullptr, "lastMrk"};
+  float ux = (0.5f + GameAttractJitter()) * kOverlayWidth, uy = kCreditY * kOverlayHeight + kHalfLine;
+  ObjStr* s = GameTextMarkup(at, ux, uy, text);
   At().creditTextId = s ? s->h.o.oid : 0;
   At().creditTime = GameFrameClock();
 }
