@@ -11,6 +11,8 @@
 #include <strings.h>
 
 #include "cmdlang/cmdlang.h"
+#include "cmdlang/res_load.h"
+#include "game/game.h"
 #include "core/proc.h"
 #include "objects/obj.h"
 
@@ -24,6 +26,8 @@ bool Setup() {
   ObjWorldReset(0);
   ResInit();
   ResTreeInit(0);
+  GameInstallScriptCommands();  // the game's functions of "sys", which fc texts reach
+  ResLoad("compiled");
   return true;
 }
 
@@ -143,5 +147,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The objects and records the runs made go.
   ObjWorldReset(0);
   ResTreeInit(0);
+  ResLoad("compiled");
+  GameKillProcGroup2();  // the attract loop fcAtStart made
+  ProcFreeDead();
   return 0;
 }

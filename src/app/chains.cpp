@@ -15,6 +15,7 @@
 #include "core/cryptstream.h"
 #include "core/loc.h"
 #include "game/game.h"
+#include "game/game_attract.h"
 #include "game/game_credits.h"
 #include "gunshell/gun_state.h"
 #include "media/media.h"
@@ -120,6 +121,13 @@ static void AppInstallGameHooks() {
   GameCreditHooks c{};
   c.sndGetVolume = SndGetVolume;
   GameCreditSetHooks(&c);
+  GameAttractHooks at{};
+  at.sndPlayNum = SndPlayNum;
+  at.sndSetVolume = SndSetVolume;
+  at.sndMute = SndMute;
+  at.sndGetVolume = SndGetVolume;
+  at.sndPlayNumVol = SndPlayNumVol;
+  GameAttractSetHooks(&at);
 }
 
 // The video words' services over the video module.

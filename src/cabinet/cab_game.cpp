@@ -7,6 +7,7 @@
 #include "cabinet/jamma.h"
 #include "game/game.h"
 #include "game/game_credits.h"
+#include "game/game_lamps.h"
 
 namespace {
 
@@ -40,9 +41,10 @@ void ClearStations() {
     if (CabPlayerSlot* st = CabGetStation(i)) st->state = 0;
 }
 
+// The game names its sequences by number; a number it has no table for plays the chase.
 int LampSeq(int sequence, int repeat) {
-  (void)sequence;  // one chase stands for every sequence until the game's tables are data
-  return LampSeqStart(LampDefaultSequence(), repeat);
+  const LampStep* steps = GameLampTable(sequence);
+  return LampSeqStart(steps ? steps : LampDefaultSequence(), repeat);
 }
 void StepLamps(int ms) { LampSeqStep(ms); }
 int CoinLoop() {

@@ -36,7 +36,7 @@ ResFtEntry gSys[RES_SYS_FUNCTIONS] = {
     Sys("fc3DText"), Sys("fcRandSnd"), Sys("fcRandSndVol"),
     Sys("fcRandNum"), Sys("fcCamShake"), Sys("fcKillSecondaries"),
     Sys("fcAniWait"), Sys("fcAniRand"), Sys("fcTapOutReset"),
-    Sys("fcTapOut"), Sys("fcBrCoinup"), Sys("fcPlaceObjRelativeToCamera"),
+    Sys("fcTapOut"), Sys("fcBrTallex"), Sys("fcPlaceObjRelativeToCamera"),
     Sys("fcFcpy"), Sys("fcSigStrength"), Sys("fcCreateLightRes"),
 };
 

@@ -196,11 +196,11 @@ void GameSceneTapoutCallbackProc(Proc* self);
 int GameInputWakeCallback(Proc* proc, int op);
 void GameImeiCallback(int result, const char* answer);
 const char* GameImeiText();
-// The least attract loop: cabinet mode 2 and the process "AtProc", which plays "ordwynattract"
-// after GameClearWorld (1), over and over.
+// The attract loop (game_attract.h): AtStart enters attract mode and makes "AtProc"; 0 or the
+// process creation's negative result.
 int AtInit();
-void AtStart();
-// The script commands "fcTapOut", "fcTapOutReset" and "fcAtStart" (installed in "sys").
+int AtStart();
+// The game's 27 script functions of "sys" (fc).
 void GameInstallScriptCommands();
 
 // ---- State machines -------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "core/sys.h"
 #include "game/difficulty.h"
 #include "game/game.h"
+#include "game/game_attract.h"
 #include "game/game_local.h"
 #include "game/game_slots.h"
 
@@ -26,7 +27,10 @@ int DefPay(const char*, int, float, const CurrencyRecord*, int) { return 0; }
 int DefAllowed() { return 1; }
 int DefLamp(int, int) { return 0; }
 int DefVolume() { return kDefaultVolume; }
-void DefRestart() {}
+// The attract loop again, on its coin page, unless its lock holds it.
+void DefRestart() {
+  if (!GameAttractLocked()) AtRestart();
+}
 
 const GameCreditHooks kDefaults = {
     .spendCredits = DefSpend, .setStationPlaying = DefStation, .coinQueueAdd = DefQueue,
@@ -188,7 +192,7 @@ int GameServiceCredit(int sw, int presses) {
 
 int GameStartButton(int sw, int presses) {
   if (sw != GAME_SW_START1 && sw != GAME_SW_START2) return 0;
-  if (GameGameStartBusy() || presses <= 0 || !Paid()) return 0;
+  if (GameGameStartBusy() || AtStartLocked() || presses <= 0 || !Paid()) return 0;
   int player = sw == GAME_SW_START1 ? 0 : 1;
   int mode = GameGetCabMode();
   if (mode == CAB_MODE_ATTRACT || mode == CAB_MODE_COIN_PAGE) StartFromAttract(player);

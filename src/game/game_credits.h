@@ -1,6 +1,7 @@
 // Coins, credits, the start and volume buttons, the payout controller and the award: what the
 // game does with the cabinet's money and buttons.
 #pragma once
+#include "game/game_lamps.h"
 #include <cstdint>
 
 struct CurrencyRecord;
@@ -34,11 +35,8 @@ enum {
   GAME_PAY_SERVICE = 4, GAME_PAY_BONUS = 5, GAME_PAY_START = -999, GAME_PAY_PLAY_AGAIN = -997,
   GAME_VOLUME_STEP = 8, GAME_VOLUME_REPEAT_MS = 2000,
 };
-// Lamp sequences the game starts by number (the cabinet maps them to its tables).
-enum {
-  GAME_LAMPS_IDLE = 0, GAME_LAMPS_GAME = 1, GAME_LAMPS_COIN_START = 2, GAME_LAMPS_PLAY_AGAIN = 3,
-  GAME_LAMPS_AWARD = 4, GAME_LAMPS_COIN_REPEAT = 8,
-};
+// Lamp sequences the game starts by number (game_lamps.h); the coin-and-start one runs 8 times.
+enum { GAME_LAMPS_COIN_REPEAT = 8 };
 
 // The switch handlers. presses: the presses since the handler last ran (the cabinet counts the
 // odd switch words it has not yet reported). 1 when the switch or the mode is not served, else 0.

@@ -342,7 +342,7 @@ int GameRenderHookStub(DrawState* ds) {
 int GameMakeUnitName(char* name32) {
   int unit = 0;
   char path[512];
-  if (SysRootPath(GAME_UNIT_NUMBER_FILE, path, sizeof path) == 0)
+  if (SysRootPath(GAME_UNIT_NUMBER_FILE, path, sizeof path) >= 0)
     if (FILE* f = fopen(path, "r")) {
       if (fscanf(f, "%d", &unit) != 1 || unit < 0) unit = 0;
       fclose(f);

@@ -1,5 +1,5 @@
 // The tap-out watcher of the scenes, the input wake callback of the game's processes, and the
-// script commands "fcTapOut", "fcTapOutReset" and "fcAtStart".
+// script commands "fcTapOut" and "fcTapOutReset".
 #include <cstdlib>
 #include <cstring>
 
@@ -8,6 +8,7 @@
 #include "core/proc.h"
 #include "game/game.h"
 #include "game/game_local.h"
+#include "game/game_script.h"
 #include "game/scene_player.h"
 #include "scene/trig.h"
 
@@ -53,12 +54,6 @@ int FcTapOut(Obj*, RespCtx* ctx) {
   return 0;
 }
 
-int FcAtStart(Obj*, RespCtx*) {
-  GameSetCabMode(CAB_MODE_START);
-  AtStart();
-  return 0;
-}
-
 }  // namespace
 
 int GameInputWakeCallback(Proc* proc, int op) {
@@ -94,5 +89,5 @@ void GameSceneTapoutCallbackProc(Proc* self) {
 void GameInstallScriptCommands() {
   ResSetCompiledRoutine("fcTapOutReset", reinterpret_cast<ResRoutineFn>(FcTapOutReset));
   ResSetCompiledRoutine("fcTapOut", reinterpret_cast<ResRoutineFn>(FcTapOut));
-  ResSetCompiledRoutine("fcAtStart", reinterpret_cast<ResRoutineFn>(FcAtStart));
+  GameScriptInstall();
 }

@@ -1,6 +1,7 @@
 // The zone state of a game, the zone value and the zone check after each landing.
 #include "game/game.h"
 #include "game/zone.h"
+#include "game/game_attract.h"
 
 #include "audits/adj.h"
 #include "audits/aud_hooks.h"
@@ -26,7 +27,7 @@ const GameFieldHooks kDefaults = {
     .isOver = GameIsOver,
     .cabMode = GameGetCabMode,
     .clockMs = GameFrameClock,
-    .attractPass = DefZero,
+    .attractPass = AtPassCounter,
     .payoutLevel = DefZero,
     .sndPlayVol = DefSnd,
     .lampZoneFlash = DefLamp,

@@ -2,6 +2,7 @@
 // range, rising tile row, drop point, handle range, camera) and the difficulty table the tower
 // reads, with the zone change on each landing.
 #pragma once
+#include "game/game_lamps.h"
 #include <cstdint>
 
 #include "game/game.h"
@@ -78,6 +79,6 @@ inline const GameFieldHooks& GameField() { return *GameFieldGetHooks(); }
 
 enum { GAME_DEMO_PASS_MOD = 8, GAME_DEMO_PASS = 4 };
 // The lamp sequence of the zone flash (two 50 ms steps: every lamp and output on, then off).
-enum { GAME_LAMP_SEQ_ZONE_FLASH = 3 };
+enum { GAME_LAMP_SEQ_ZONE_FLASH = GAME_LAMPS_ZONE_FLASH };
 // The zone row into zoneRow and the game's handle range.
 void GameZoneRowApply(const GameZoneRow& row);

@@ -57,7 +57,7 @@ TEST(AppProcess, TheAttractBurstAddsWarmSparksWhereItIsLaunched) {
   ASSERT_NE(dpy, nullptr);
   qtest::TempRoot root;
   LinkData(root);
-  pid_t pid = Spawn(root.path(), x.display, {"-ws", "-r640x480"});
+  pid_t pid = Spawn(root.path(), x.display, {"-ws", kAttractSceneOnly, "-r640x480"});
   int width = 0, height = 0;
   Window w = 0;
   bool mapped = WaitForMappedWindow(dpy, pid, &width, &height, &w);

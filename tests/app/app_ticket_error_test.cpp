@@ -60,7 +60,7 @@ int RunAndCount(qtest::TempRoot& root, std::string* log) {
   if (!x.Start()) return -2;
   Display* dpy = x.Watch();
   if (!dpy) return -3;
-  pid_t pid = Spawn(root.path(), x.display, {"-ws", "-r640x480"});
+  pid_t pid = Spawn(root.path(), x.display, {"-ws", kAttractSceneOnly, "-r640x480"});
   int width = 0, height = 0;
   Window w = 0;
   bool mapped = WaitForMappedWindow(dpy, pid, &width, &height, &w);

@@ -102,7 +102,7 @@ TEST(AppVideo, TheAttractClipPlaysOverTheWorld) {
   ASSERT_NE(dpy, nullptr);
   qtest::TempRoot root;
   LinkData(root);
-  pid_t pid = Spawn(root.path(), x.display, {"-ws", "-f"});
+  pid_t pid = Spawn(root.path(), x.display, {"-ws", kAttractSceneOnly, "-f"});
   int width = 0, height = 0;
   Window w = 0;
   bool mapped = WaitForMappedWindow(dpy, pid, &width, &height, &w);

@@ -16,6 +16,9 @@
 namespace apptest {
 
 extern const char* const kLog;  // the system log under the root
+// The start-up command that has every attract pass play the attract scene "ordwynattract" alone
+// (the coin page only while credits stand), for the tests that watch that scene.
+extern const char* const kAttractSceneOnly;
 constexpr int kWaitMs = 90000;
 
 // A private X server, so that no other test's windows are mistaken for ours.
