@@ -147,6 +147,8 @@ void DNIO_SetSleep(DNIO_SleepFn fn);
 // counted.
 int DNIO_DecodeReport(const uint8_t* report, int length, int64_t timeMs);
 int DNIO_ShortReports();
+// The poll thread's step after each read: catch-up events for objects a full queue dropped.
+void DNIO_FlushCatchUp();
 int DNIO_DroppedEvents();
 // Builds the next output report as DNIO_SendOutputs would and hands it to send (instead of the
 // device); -1 when send failed (the state stays pending), 0 when nothing was pending.

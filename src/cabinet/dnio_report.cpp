@@ -348,3 +348,5 @@ int DnioBuild(DnioState& g, DNIO_SendFn send, void* ctx) {
   }
   return rc ? -1 : 0;
 }
+
+void DNIO_FlushCatchUp() { DnioFlushDropped(DnioGlobal()); }
