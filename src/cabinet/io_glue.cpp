@@ -2,6 +2,7 @@
 // values; once a frame it samples the board, runs its events, sends the outputs, watches the
 // reset bit and keeps the board alive. Payouts go out in batches the board's 10-bit count holds.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "audits/adj.h"
@@ -14,8 +15,8 @@
 enum { IO_KEEP_ALIVE_FRAMES = 300, IO_KEEP_ALIVE_COMMAND = 3, IO_LIBRARY_VERSION = 6 };
 
 static struct {
-  int connected;
-  int analog[4];       // inputs 19..22
+  std::atomic<int> connected;  // the joystick thread asks it
+  std::atomic<int> analog[4];  // inputs 19..22; the joystick thread reads them
   int lastCount[64];   // -1 = none consumed yet
   int pending;
   int carry;
@@ -70,7 +71,7 @@ int IoConnect() {
     return -1;
   }
   g_io.connected = 1;
-  memset(g_io.analog, 0, sizeof(g_io.analog));
+  for (std::atomic<int>& a : g_io.analog) a.store(0);
   for (int& c : g_io.lastCount) c = -1;
   for (const IoObjectRow& row : kObjects) DNIO_SetCallback(row.object, row.callback);
   for (int i = 0; i < 4; i++) {
@@ -103,7 +104,7 @@ void IoSetGameFlow(const IoGameFlow* flow) { g_io.flow = flow ? *flow : IoGameFl
 int IoGetAnalog(int* v19, int* v20, int* v21, int* v22) {
   int* out[4] = {v19, v20, v21, v22};
   for (int i = 0; i < 4; i++)
-    if (out[i]) *out[i] = g_io.analog[i];
+    if (out[i]) *out[i] = g_io.analog[i].load(std::memory_order_relaxed);
   return 0;
 }
 int IoGetBoardVersion() { return g_io.version & 0xFFFF; }
@@ -209,7 +210,7 @@ static int IoSwitchCallback(int object, int type, int value) {
 
 static int IoAnalogCallback(int object, int type, int value) {
   if (object < 19 || object > 22 || type != DNIO_EV_COUNT) return -1;
-  g_io.analog[object - 19] = value;
+  g_io.analog[object - 19].store(value, std::memory_order_relaxed);
   return 0;
 }
 
