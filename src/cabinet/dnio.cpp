@@ -476,6 +476,8 @@ static int SendToDevice(const uint8_t* report, void*) {
   }
 }
 
+int DnioWriteReport(const uint8_t* report) { return SendToDevice(report, nullptr); }
+
 int DNIO_BuildOutputs(DNIO_SendFn send, void* ctx) {
   if (gState.resend.exchange(false)) DnioMarkResend(gState.out);
   return DnioBuild(gState, send, ctx);

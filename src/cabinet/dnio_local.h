@@ -99,3 +99,6 @@ int DnioBuild(DnioState& g, DNIO_SendFn send, void* ctx);
 void DnioMarkResend(DnioOutputs& o);
 int DnioFail(int code);  // stores the last error and returns code
 void DNIO_Sleep(int ms);
+// Writes one report to the board as it is (the bootloader requests); 0 or the library's code.
+int DnioWriteReport(const uint8_t* report);
+void DnioUpdateJoin();  // waits for a running update's thread
