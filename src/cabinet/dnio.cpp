@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "cabinet/dnio.h"
 #include "cabinet/dnio_local.h"
@@ -89,6 +90,7 @@ void PollThread() {
     DnioFlushDropped(g);
   }
   g.stopRequest.store(false);
+  g.pollerDone.store(true);
 }
 
 int Connect(int flags, const char* name) {
@@ -109,7 +111,9 @@ int Connect(int flags, const char* name) {
   g.stopRequest.store(false);
   g.connected.store(true);
   g.running.store(true);
-  g.poller = std::thread(PollThread);
+  g.pollerDone.store(false);
+  // Detached, as the process may end without a disconnect; the disconnect waits for its flag.
+  std::thread(PollThread).detach();
   DNIO_SetModes(255, 255);
   return 0;
 }
@@ -189,7 +193,7 @@ int DNIO_Disconnect() {
     return DnioFail(DNIO_ERROR);
   }
   g.stopRequest.store(true);
-  if (g.poller.joinable()) g.poller.join();
+  while (!g.pollerDone.load()) RealSleep(1);
   CloseDevice(g);
   g.connected.store(false);
   g.running.store(false);

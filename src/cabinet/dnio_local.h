@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
-#include <thread>
 
 #include "cabinet/dnio.h"
 
@@ -87,7 +86,7 @@ struct DnioState {
   DnioOutputs out;
   std::mutex devMu;  // the device handle: main-thread writes against the poll thread's reopen
   USBDEV_Device* dev;
-  std::thread poller;
+  std::atomic<bool> pollerDone;  // the detached poll thread has ended
   std::atomic<int> lastError;
 };
 
@@ -101,4 +100,3 @@ int DnioFail(int code);  // stores the last error and returns code
 void DNIO_Sleep(int ms);
 // Writes one report to the board as it is (the bootloader requests); 0 or the library's code.
 int DnioWriteReport(const uint8_t* report);
-void DnioUpdateJoin();  // waits for a running update's thread

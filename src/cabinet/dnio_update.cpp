@@ -27,7 +27,6 @@ std::vector<uint8_t> gImage;
 std::atomic<bool> gActive;
 std::atomic<int> gStage, gError;
 std::atomic<double> gProgress;
-std::thread gThread;
 USBDEV_Device* gBoot;
 
 // One request and its status read: true when the bootloader reports success.
@@ -130,7 +129,6 @@ int DNIO_LoadFirmware(const char* path) {
 
 int DNIO_UpdateFirmware() {
   if (gImage.empty() || gActive.load()) return DnioFail(DNIO_ERROR);
-  if (gThread.joinable()) gThread.join();
   if (!gBoot) {
     for (uint8_t b : {uint8_t(77), uint8_t(69)}) {
       uint8_t r[DNIO_REPORT] = {};
@@ -151,7 +149,7 @@ int DNIO_UpdateFirmware() {
   gError.store(0);
   gProgress.store(0);
   gActive.store(true);
-  gThread = std::thread(UpdateThread);
+  std::thread(UpdateThread).detach();
   return 0;
 }
 
@@ -161,8 +159,4 @@ int DNIO_GetUpdateStatus(int* active, int* stage, double* progress, int* error) 
   if (progress) *progress = gProgress.load();
   if (error) *error = gError.load();
   return 0;
-}
-
-void DnioUpdateJoin() {
-  if (gThread.joinable()) gThread.join();
 }

@@ -137,6 +137,7 @@ static void InstallAuditHooks() {
   const AudHooks aud = {
       .ioIsConnected = IoIsConnected,
       .ioDispenseTickets = IoDispenseTickets,
+      .ioAddCoinMeter = IoAddCoinMeter,
       .jammaOp = InpAudJammaOp,
   };
   AudSetHooks(&aud);

@@ -2,6 +2,7 @@
 #include "cabinet/spinner.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <thread>
 
@@ -20,7 +21,7 @@ std::atomic<int> gShort;
 bool gShortLogged;
 std::atomic<bool> gClosing;
 UsbHandle* gDev;
-std::thread gReader;
+std::atomic<bool> gReaderDone{true};
 
 void Step(Channel& c, int a) {
   int b = c.prev;
@@ -40,6 +41,7 @@ void Reader() {
     if (n == USB_E_NO_DEVICE) break;  // unplugged: the values stay
     if (n >= 0) UioaiFeed(buf, n);
   }
+  gReaderDone.store(true);
 }
 
 }  // namespace
@@ -96,14 +98,15 @@ int uioai_init() {
   }
   gDev = h;
   gClosing.store(false);
-  gReader = std::thread(Reader);
+  gReaderDone.store(false);
+  std::thread(Reader).detach();
   return 0;
 }
 
 // The reader's read ends within its 100 ms time-out, so it is waited for before the device goes.
 int uioai_close() {
   gClosing.store(true);
-  if (gReader.joinable()) gReader.join();
+  while (!gReaderDone.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   UsbClose(gDev);
   gDev = nullptr;
   return 0;

@@ -20,6 +20,9 @@
 #include <thread>
 #include <vector>
 
+#include "audits/aud_counters.h"
+#include "audits/aud_store.h"
+#include "audits/audits.h"
 #include "boardsim.h"
 #include "cabinet/usb_seam.h"
 
@@ -96,6 +99,22 @@ std::vector<ScriptKey> ReadScript(const char* path) {
   return keys;
 }
 
+// The joystick's calibration for the simulated range (0..4095, centre 2048) where the audit store
+// under the root holds none, so the arrows move the handle.
+void SeedCalibration(const std::string& root) {
+  struct stat st;
+  if (stat((root + "/ordwynuser/aud").c_str(), &st) != 0) return;
+  AudInit();
+  AudLoadAllData();
+  if (AudCalibrationMissing() != AUD_CALIBRATION_MISSING) return;
+  const float seed[6] = {0, kMax, kCentre, 0, kMax, kCentre};
+  float* c = AudCalibration();
+  for (int i = 0; i < 6; i++) c[i] = seed[i];
+  int block = AudBlockByName("calibration");
+  AudSetDirty(block);
+  if (AudSaveBlock(block) == 0) printf("usbboardsim: calibration seeded for the simulated range\n");
+}
+
 int Probe() {
   UsbOpenSpec spec = {0x0C70, 0x0780, -1, -1, 0, USB_BACKEND_SIM};
   UsbHandle* h = nullptr;
@@ -128,6 +147,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usbboardsim: a simulated board already runs under %s\n", root.c_str());
     return 1;
   }
+  SeedCalibration(root);
   BoardSim board(kPayMs, 5);
   Axes axes;
   board.SetAnalog(kTurn, axes.turn);
