@@ -22,6 +22,7 @@ static struct {
   int carry;
   int keepAlive;
   int keepAliveOn;
+  int resetSeen;  // the board's reset bit was counted and is not yet cleared
   int version;
   IoGameFlow flow;
 } g_io;
@@ -87,6 +88,7 @@ int IoConnect() {
   g_io.carry = 0;
   g_io.keepAlive = IO_KEEP_ALIVE_FRAMES;
   g_io.keepAliveOn = 1;
+  g_io.resetSeen = 0;
   return 0;
 }
 
@@ -232,9 +234,14 @@ int IoSample() {
   DNIO_SampleInput();
   DNIO_DispatchEvents();
   DNIO_SendOutputs();
+  // The reset bit stays set until the board has the acknowledge, a frame or two later: one
+  // reset is counted once.
   if (DNIO_GetBoardStatus() & 1) {
-    AudCountIoReset();
+    if (!g_io.resetSeen) AudCountIoReset();
+    g_io.resetSeen = 1;
     DNIO_AckReset();
+  } else {
+    g_io.resetSeen = 0;
   }
   GameFlowStep();
   if (g_io.keepAliveOn) {

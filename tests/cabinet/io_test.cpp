@@ -116,6 +116,16 @@ TEST_F(IoTest, MetersOutputsAndAnalogReachTheBoard) {
   }));
 }
 
+TEST_F(IoTest, ABoardResetIsCountedOnceAndAcknowledged) {
+  int before = AudAuditWord(AUD_WATCHDOGS);
+  board.SetResetBit(true);
+  board.SendReports();
+  // The acknowledge (command bit 7) clears the board's reset bit.
+  ASSERT_TRUE(qtest::SampleUntil([&] { return AudAuditWord(AUD_WATCHDOGS) > before; }));
+  ASSERT_TRUE(qtest::SampleUntil([&] { return (DNIO_GetBoardStatus() & 1) == 0; }));
+  EXPECT_EQ(AudAuditWord(AUD_WATCHDOGS), before + 1);
+}
+
 // Recording game flow for the out-of-tickets step.
 int g_mode, g_state, g_enter, g_poll;
 int Mode() { return g_mode; }
