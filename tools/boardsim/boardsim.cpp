@@ -54,6 +54,7 @@ int BoardSim::Start() {
 void BoardSim::Stop() {
   stop_.store(true);
   if (thread_.joinable()) thread_.join();
+  if (unplug_.joinable()) unplug_.join();
   board_->Unplug();
   boot_dev_->Unplug();
 }
@@ -227,7 +228,7 @@ void BoardSim::EnterBootloader() {
     flash_.assign(kBootFlash, 0x00);
   }
   boot_dev_->Plug();
-  std::thread([this] { board_->Unplug(); }).detach();
+  unplug_ = std::thread([this] { board_->Unplug(); });
 }
 
 int BoardSim::OnControl(int type, int request, int value, int index, uint8_t* data, int length,

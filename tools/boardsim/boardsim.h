@@ -88,4 +88,5 @@ class BoardSim {
   std::atomic<bool> boot_{false}, stop_{false};
   std::atomic<int> finished_{0};
   std::thread thread_;
+  std::thread unplug_;  // the board's detach when it enters its bootloader
 };
