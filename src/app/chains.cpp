@@ -9,6 +9,7 @@
 #include "audits/audits.h"
 #include "cabinet/cab_game.h"
 #include "cabinet/cabinet.h"
+#include "cabinet/gun_aim.h"
 #include "cmdlang/cmdlang.h"
 #include "cmdlang/resp.h"
 #include "core/core.h"
@@ -86,6 +87,7 @@ static void AppSndPlayVol(const char* name, int volume) { SndPlayVol(name, volum
 static void AppSndPlayAtObject(const char* name, uint32_t oid) { SndPlayAtObject(name, oid); }
 static void AppSetGunSpeed(float factor) { GunSpeedFactor = factor; }
 static void AppSetProjLightGroup(int group) { ProjLightGroup = group; }
+static void AppGunSetCamMotion(const float* extents) { GunSetCamMotion(extents); }
 
 // The state machines' actions over the sound layer and the gun shell; their tables go in before
 // the game's start runs SmInit.
@@ -96,7 +98,7 @@ static void AppInstallActionHooks() {
       .sndSetVolumeByName = SndSetVolumeByName,
       .sndSetTracksVolume = SndSetTracksVolume,
       .setGunSpeed = AppSetGunSpeed,
-      .gunSetCamMotion = GunSetCamMotion,
+      .gunSetCamMotion = AppGunSetCamMotion,
       .setProjLightGroup = AppSetProjLightGroup,
       .weaponDamage = GunWeaponDamage,
   };

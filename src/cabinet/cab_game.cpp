@@ -5,6 +5,7 @@
 
 #include "cabinet/cabinet.h"
 #include "cabinet/jamma.h"
+#include "cabinet/joystick.h"
 #include "game/game.h"
 #include "game/game_credits.h"
 #include "game/game_lamps.h"
@@ -59,6 +60,15 @@ void StationPlaying(int player, int on) {
   if (on) st->state |= CAB_SLOT_PLAYING;
   else st->state &= uint8_t(~CAB_SLOT_PLAYING);
 }
+// The handle reads both axes as whole percentages.
+int JoystickPosition(int* x, int* y) {
+  float fx = 50, fy = 50;
+  int rc = JoystickGetPosition(&fx, &fy, nullptr);
+  auto pct = [](float v) { return int(v < 0 ? 0 : v > 100 ? 100 : v + 0.5f); };
+  if (x) *x = pct(fx);
+  if (y) *y = pct(fy);
+  return rc;
+}
 const char* Stamp() { return CabGetHooks()->netStampNowUtc(); }
 int Pay(const char* when, int kind, float money, const CurrencyRecord* currency, int extra) {
   return CabGetHooks()->netSubmitPayInfo(when, kind, money, currency, extra);
@@ -68,6 +78,8 @@ int Pay(const char* when, int kind, float money, const CurrencyRecord* currency,
 
 void CabInstallGameHooks() {
   GameHooks g{};
+  g.joystickThreadInit = JoystickThreadInit;
+  g.joystickGetPosition = JoystickPosition;
   g.setSwitchCallback = SetSwitchCallback;
   g.switchWord = SwitchWord;
   g.inpLoop = InpLoop;
@@ -92,4 +104,6 @@ void CabInstallGameHooks() {
   c.submitPayInfo = Pay;
   c.setLamp = InpSetLamp;
   GameCreditSetHooks(&c);
+  const IoGameFlow flow = {GameGetCabMode, GameGetState, GameOutOfTickets, GameOutOfTicketsPoll};
+  IoSetGameFlow(&flow);
 }

@@ -116,8 +116,9 @@ int InpPostSpots(int player, const void* a, const void* b);
 int InpJammaCallback(int kind, intptr_t a1, intptr_t a2, intptr_t a3, intptr_t a4, intptr_t a5,
                      intptr_t a6);
 
-// Upward calls of the cabinet layer; the online services fill them. The least: presses are not
-// stamped, the time text is stamped here, pay records go nowhere.
+// Upward calls of the cabinet layer; the online services and the light-gun tracker fill them.
+// The least: presses are not stamped, the time text is stamped here, pay records and telemetry
+// go nowhere, and the tracker gives its idle answers (aim -1, -1 and invalid, no camera).
 struct CurrencyRecord;
 struct CabHooks {
   void (*hwDataMarkEvent)(int activity);
@@ -126,6 +127,39 @@ struct CabHooks {
   const char* (*netStampNowUtc)();
   int (*netSubmitPayInfo)(const char* timeText, int kind, float money,
                           const CurrencyRecord* currency, int extra);
+  // One 104-byte telemetry record (CAB_TELEMETRY_RECORD).
+  int (*netReqSubmitTelemetry)(const uint8_t* record);
+  // The tracker: aim points in its 800 x 600 coordinates.
+  int (*irtGetAimPoint)(int player, float* x, float* y, int mode);
+  int (*irtGetRawAimPoint)(int player, float* x, float* y);
+  int (*irtIsAimInvalid)(int player);
+  int (*irtSetGunOutputMode)(int player, int mode, int channel);
+  int (*irtSetGunOutputPeriod)(int player, int period, int channel);
+  int (*irtSetGunOutputParam)(int player, int value, int channel);
+  int (*irtGunsSendW1)();
+  // Output steps {a, b, duration ms}, ended by -1.
+  int (*moModeSetPattern)(int player, const int* steps);
+  int (*irtGetAimOffset)(int player, float* x, float* y);
+  int (*irtSetAimOffset)(int player, float x, float y);
+  int (*irtUpdateAimOffset)(int player);
+  int (*irtSwapGuns)();
+  int (*cmgrSetScanAlways)(int flag);
+  int (*cmgrRequestScan)(int n);
+  int (*irtGetGunFirmwareVersion)(int* out, int player);
+  // -1 when no camera serves the player.
+  int (*cmgrGetConnectionStats)(int player, int* receiving, int* switches, int* badPackets,
+                                int* firmware);
+  int (*cmgrGetCabinetFirmwareVersion)();
+  int (*cmgrGetGunInfo)(int player, int* out);
+  int (*cmgrGetConnectionValue)(int player, int which);
+  int (*irtGetLedVisibility)(int player, int* out);
+  int (*irtGetQuality)(int player, int* out);
+  int (*irtGetStatusWord)(int* out);
+  float (*irtGetSpotStatA)(int player);
+  int (*irtGetSpotStatB)(int player, int* out);
+  // Copies the player's 2040-byte point table; its count.
+  int (*irtGetSpotTable)(int player, uint8_t* table);
 };
+enum { CAB_TELEMETRY_RECORD = 104, CAB_SPOT_TABLE = 2040 };
 void CabSetHooks(const CabHooks* hooks);
 const CabHooks* CabGetHooks();

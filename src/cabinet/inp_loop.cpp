@@ -1,7 +1,9 @@
 // The input module's start-up, per-frame poll, control operations and the JAMMA board's reports.
 #include <cstring>
 #include <ctime>
+#include <initializer_list>
 
+#include "audits/adj.h"
 #include "audits/aud_counters.h"
 #include "audits/aud_hooks.h"
 #include "cabinet/inp.h"
@@ -20,17 +22,92 @@ static const char* CabStampNowUtc() {
   return text;
 }
 static int CabNoPayInfo(const char*, int, float, const CurrencyRecord*, int) { return 0; }
+static int CabNoTelemetry(const uint8_t*) { return 0; }
+
+// The tracker with no camera started: its idle answers.
+static int IdleAim(int, float* x, float* y, int) {
+  if (x) *x = -1;
+  if (y) *y = -1;
+  return 0;
+}
+static int IdlePoint(int, float* x, float* y) {
+  if (x) *x = 0;
+  if (y) *y = 0;
+  return 0;
+}
+static int IdleInvalid(int) { return 1; }
+static int IdleSet3(int, int, int) { return 0; }
+static int IdleNone() { return 0; }
+static int IdlePattern(int, const int*) { return 0; }
+static int IdleSetOffset(int, float, float) { return 0; }
+static int IdleOne(int) { return 0; }
+static int IdleFirmware(int* out, int) {
+  if (out) *out = -1;
+  return -1;
+}
+static int IdleStats(int, int* a, int* b, int* c, int* d) {
+  for (int* p : {a, b, c, d})
+    if (p) *p = -1;
+  return -1;
+}
+static int IdleNoCamera() { return -1; }
+static int IdleQuery(int, int* out) {
+  if (out) *out = 0;
+  return -1;
+}
+static int IdleValue(int, int) { return 0; }
+static int IdleStatus(int* out) {
+  if (out) *out = 0;
+  return 0;
+}
+static float IdleSpotA(int) { return 0; }
+static int IdleSpots(int, uint8_t*) { return 0; }
 
 static const CabHooks kCabDefaults = {
     .hwDataMarkEvent = nullptr,
     .netStampNowUtc = CabStampNowUtc,
     .netSubmitPayInfo = CabNoPayInfo,
+    .netReqSubmitTelemetry = CabNoTelemetry,
+    .irtGetAimPoint = IdleAim,
+    .irtGetRawAimPoint = IdlePoint,
+    .irtIsAimInvalid = IdleInvalid,
+    .irtSetGunOutputMode = IdleSet3,
+    .irtSetGunOutputPeriod = IdleSet3,
+    .irtSetGunOutputParam = IdleSet3,
+    .irtGunsSendW1 = IdleNone,
+    .moModeSetPattern = IdlePattern,
+    .irtGetAimOffset = IdlePoint,
+    .irtSetAimOffset = IdleSetOffset,
+    .irtUpdateAimOffset = IdleOne,
+    .irtSwapGuns = IdleNone,
+    .cmgrSetScanAlways = IdleOne,
+    .cmgrRequestScan = IdleOne,
+    .irtGetGunFirmwareVersion = IdleFirmware,
+    .cmgrGetConnectionStats = IdleStats,
+    .cmgrGetCabinetFirmwareVersion = IdleNoCamera,
+    .cmgrGetGunInfo = IdleQuery,
+    .cmgrGetConnectionValue = IdleValue,
+    .irtGetLedVisibility = IdleQuery,
+    .irtGetQuality = IdleQuery,
+    .irtGetStatusWord = IdleStatus,
+    .irtGetSpotStatA = IdleSpotA,
+    .irtGetSpotStatB = IdleQuery,
+    .irtGetSpotTable = IdleSpots,
 };
 static CabHooks g_cabHooks = kCabDefaults;
 
 void CabSetHooks(const CabHooks* hooks) {
-  HookInstall(g_cabHooks, kCabDefaults, hooks, &CabHooks::hwDataMarkEvent,
-              &CabHooks::netStampNowUtc, &CabHooks::netSubmitPayInfo);
+  using H = CabHooks;
+  HookInstall(g_cabHooks, kCabDefaults, hooks, &H::hwDataMarkEvent, &H::netStampNowUtc,
+              &H::netSubmitPayInfo, &H::netReqSubmitTelemetry, &H::irtGetAimPoint,
+              &H::irtGetRawAimPoint, &H::irtIsAimInvalid, &H::irtSetGunOutputMode,
+              &H::irtSetGunOutputPeriod, &H::irtSetGunOutputParam, &H::irtGunsSendW1,
+              &H::moModeSetPattern, &H::irtGetAimOffset, &H::irtSetAimOffset,
+              &H::irtUpdateAimOffset, &H::irtSwapGuns, &H::cmgrSetScanAlways, &H::cmgrRequestScan,
+              &H::irtGetGunFirmwareVersion, &H::cmgrGetConnectionStats,
+              &H::cmgrGetCabinetFirmwareVersion, &H::cmgrGetGunInfo, &H::cmgrGetConnectionValue,
+              &H::irtGetLedVisibility, &H::irtGetQuality, &H::irtGetStatusWord,
+              &H::irtGetSpotStatA, &H::irtGetSpotStatB, &H::irtGetSpotTable);
 }
 const CabHooks* CabGetHooks() { return &g_cabHooks; }
 
@@ -60,6 +137,7 @@ static void InstallAuditHooks() {
   const AudHooks aud = {
       .ioIsConnected = IoIsConnected,
       .ioDispenseTickets = IoDispenseTickets,
+      .ioAddCoinMeter = IoAddCoinMeter,
       .jammaOp = InpAudJammaOp,
   };
   AudSetHooks(&aud);
@@ -259,8 +337,9 @@ int InpJammaCallback(int kind, intptr_t a1, intptr_t a2, intptr_t a3, intptr_t a
     InpPostSpots(player, reinterpret_cast<const void*>(a5), reinterpret_cast<const void*>(a6));
   } else if (low == 8) {
     if (a2 != 0) {
-      AudAddTicketsOwed(-int32_t(a2));
-      CabTicketMeterAdd(1);
+      // As the USB path counts: the owed tickets at the ticket multiple, the meter per ticket.
+      AudAddTicketsOwed(-int32_t(a2) * AdjGet(ADJ_TICKET_MULTIPLIER));
+      CabTicketMeterAdd(int(a2));
     }
     AudSetTicketError(a1 == 2 ? 1 : 0);
   } else if (low == 11) {

@@ -2,6 +2,7 @@
 // values; once a frame it samples the board, runs its events, sends the outputs, watches the
 // reset bit and keeps the board alive. Payouts go out in batches the board's 10-bit count holds.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "audits/adj.h"
@@ -14,15 +15,16 @@
 enum { IO_KEEP_ALIVE_FRAMES = 300, IO_KEEP_ALIVE_COMMAND = 3, IO_LIBRARY_VERSION = 6 };
 
 static struct {
-  int connected;
-  int analog[4];       // inputs 19..22
+  std::atomic<int> connected;  // the joystick thread asks it
+  std::atomic<int> analog[4];  // inputs 19..22; the joystick thread reads them
   int lastCount[64];   // -1 = none consumed yet
   int pending;
   int carry;
   int keepAlive;
   int keepAliveOn;
+  int resetSeen;  // the board's reset bit was counted and is not yet cleared
   int version;
-  IoGameFlowFn gameFlow;
+  IoGameFlow flow;
 } g_io;
 
 struct IoObjectRow {
@@ -70,7 +72,7 @@ int IoConnect() {
     return -1;
   }
   g_io.connected = 1;
-  memset(g_io.analog, 0, sizeof(g_io.analog));
+  for (std::atomic<int>& a : g_io.analog) a.store(0);
   for (int& c : g_io.lastCount) c = -1;
   for (const IoObjectRow& row : kObjects) DNIO_SetCallback(row.object, row.callback);
   for (int i = 0; i < 4; i++) {
@@ -86,6 +88,7 @@ int IoConnect() {
   g_io.carry = 0;
   g_io.keepAlive = IO_KEEP_ALIVE_FRAMES;
   g_io.keepAliveOn = 1;
+  g_io.resetSeen = 0;
   return 0;
 }
 
@@ -98,12 +101,12 @@ int IoDisconnect() {
 int IoStart(int) { return 0; }
 int IoClose() { return 0; }
 int IoIsConnected() { return g_io.connected; }
-void IoSetGameFlow(IoGameFlowFn fn) { g_io.gameFlow = fn; }
+void IoSetGameFlow(const IoGameFlow* flow) { g_io.flow = flow ? *flow : IoGameFlow{}; }
 
 int IoGetAnalog(int* v19, int* v20, int* v21, int* v22) {
   int* out[4] = {v19, v20, v21, v22};
   for (int i = 0; i < 4; i++)
-    if (out[i]) *out[i] = g_io.analog[i];
+    if (out[i]) *out[i] = g_io.analog[i].load(std::memory_order_relaxed);
   return 0;
 }
 int IoGetBoardVersion() { return g_io.version & 0xFFFF; }
@@ -156,7 +159,8 @@ int IoDispenseTickets(int dispenser, int n) {
 
 int IoAddTickets(int dispenser, int n) {
   if (dispenser < 0 || dispenser > 1) return -1;
-  return SendBatch(dispenser, std::max(n, 0) + g_io.pending);
+  // The earlier carry stays part of the payout.
+  return SendBatch(dispenser, std::max(n, 0) + g_io.pending + g_io.carry);
 }
 
 int IoTicketsPending() { return g_io.pending; }
@@ -208,8 +212,21 @@ static int IoSwitchCallback(int object, int type, int value) {
 
 static int IoAnalogCallback(int object, int type, int value) {
   if (object < 19 || object > 22 || type != DNIO_EV_COUNT) return -1;
-  g_io.analog[object - 19] = value;
+  g_io.analog[object - 19].store(value, std::memory_order_relaxed);
   return 0;
+}
+
+// While the cabinet is out of tickets its poll decides when the mode ends; otherwise an empty
+// dispenser 1, or tickets owed outside a running game, enters it.
+static void GameFlowStep() {
+  const IoGameFlow& f = g_io.flow;
+  if (f.cabMode && f.cabMode() == IO_CAB_MODE_OUT_OF_TICKETS) {
+    if (f.outOfTicketsPoll) f.outOfTicketsPoll();
+    return;
+  }
+  bool owed = AudCoinWord(AUD_COIN_CURR_TIX_OWED) > 0;
+  bool running = f.gameState && f.gameState() == IO_GAME_STATE_RUNNING;
+  if ((IoTicketStatus(0) == 1 || (owed && !running)) && f.outOfTickets) f.outOfTickets(0);
 }
 
 int IoSample() {
@@ -217,11 +234,16 @@ int IoSample() {
   DNIO_SampleInput();
   DNIO_DispatchEvents();
   DNIO_SendOutputs();
+  // The reset bit stays set until the board has the acknowledge, a frame or two later: one
+  // reset is counted once.
   if (DNIO_GetBoardStatus() & 1) {
-    AudCountIoReset();
+    if (!g_io.resetSeen) AudCountIoReset();
+    g_io.resetSeen = 1;
     DNIO_AckReset();
+  } else {
+    g_io.resetSeen = 0;
   }
-  if (g_io.gameFlow) g_io.gameFlow(IoTicketStatus(1));
+  GameFlowStep();
   if (g_io.keepAliveOn) {
     if (g_io.keepAlive == 0) {
       g_io.keepAlive = IO_KEEP_ALIVE_FRAMES;

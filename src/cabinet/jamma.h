@@ -28,6 +28,5 @@ int JammaClose();
 int JammaLoop();
 int JammaOp(int op, intptr_t a = 0, intptr_t b = 0, intptr_t c = 0);
 
-// The USB spinner; absent until its driver is built.
-int uioai_init();
-int uioai_close();
+// The USB spinner lives in cabinet/spinner.h.
+#include "cabinet/spinner.h"

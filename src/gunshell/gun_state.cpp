@@ -5,18 +5,11 @@
 float GunSpeedFactor = 1.0f;
 int ProjLightGroup = 0;
 float WeaponDamageTable[GUN_WEAPON_KINDS] = {1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f};
-float GunCamMotion[4] = {0, 0, 0, 0};
 
 void GunStateReset() {
   GunSpeedFactor = 1.0f;
   ProjLightGroup = 0;
   for (float& d : WeaponDamageTable) d = 1.0f;
-  for (float& e : GunCamMotion) e = 0;
-}
-
-void GunSetCamMotion(const float* extents) {
-  if (!extents) return;
-  for (int i = 0; i < 4; i++) GunCamMotion[i] = extents[i];
 }
 
 float GunWeaponDamage(int kind) {

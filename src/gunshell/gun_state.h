@@ -1,5 +1,5 @@
 // The gun shell's settings that the state machines write and its damage table: the speed factor,
-// the aim-driven camera motion, the light group of its projectiles and the damage of each weapon
+// the light group of its projectiles and the damage of each weapon
 // kind. The hit records it hands the destructables are GunHitRecord (objects/smact.h).
 #pragma once
 #include "objects/smact.h"
@@ -7,9 +7,7 @@
 extern float GunSpeedFactor;      // 1.0 after GunStateReset
 extern int ProjLightGroup;        // the light-group option of the projectiles it creates
 extern float WeaponDamageTable[GUN_WEAPON_KINDS];
-extern float GunCamMotion[4];     // the four extents of the aim-driven camera motion
 
-void GunStateReset();             // speed 1.0, light group 0, damage 1.0 a kind, no motion
-void GunSetCamMotion(const float* extents);
+void GunStateReset();             // speed 1.0, light group 0, damage 1.0 a kind
 // The damage of a weapon kind; kinds outside the table count 1.0.
 float GunWeaponDamage(int kind);
