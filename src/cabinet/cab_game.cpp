@@ -3,6 +3,8 @@
 // the pay records.
 #include "cabinet/cab_game.h"
 
+#include "cabinet/card.h"
+
 #include "cabinet/cabinet.h"
 #include "cabinet/jamma.h"
 #include "game/game.h"
@@ -90,4 +92,5 @@ void CabInstallGameHooks() {
   c.submitPayInfo = Pay;
   c.setLamp = InpSetLamp;
   GameCreditSetHooks(&c);
+  CardInstallGameHooks();
 }
