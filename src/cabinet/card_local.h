@@ -73,5 +73,7 @@ int CardWait(CardReader* r, int ms);  // false once close asked the thread to st
 int CardSerialOpen(CardReader* r);
 void CardSerialClose(CardReader* r);
 void CardSerialThread(CardReader* r);
+// Queries track t's length and data (serial); true when both came back good.
+bool CardReadTrack(CardReader* r, int t);
 // One serial command frame: 'B', big-endian length, the bytes, the XOR check. Returns its length.
 int CardFrame(uint8_t* out, const uint8_t* cmd, int n);

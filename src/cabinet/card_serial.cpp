@@ -96,10 +96,7 @@ int TrackData(CardReader* r, int t, int len) {
   return 0;
 }
 
-bool ReadTrack(CardReader* r, int t) {
-  int len = TrackLength(r, t);
-  return len > 0 && TrackData(r, t, len) == 0;
-}
+bool ReadTrack(CardReader* r, int t) { return CardReadTrack(r, t); }
 
 struct Arming {
   int pending = 0, rearm = 0, settle = 0;
@@ -166,6 +163,11 @@ void CardOut(CardReader* r, Arming* a) {
 }
 
 }  // namespace
+
+bool CardReadTrack(CardReader* r, int t) {
+  int len = TrackLength(r, t);
+  return len > 0 && TrackData(r, t, len) == 0;
+}
 
 int CardFrame(uint8_t* out, const uint8_t* cmd, int n) {
   out[0] = 'B';

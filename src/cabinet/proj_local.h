@@ -18,6 +18,9 @@ int ProjSleep(int ms);
 int MitsubishiOpen();
 int MitsubishiClose();
 int MitsubishiOp(int op, int value);
+// A command's success test on a reply (test: 0 equals, 1 power, 2 probe, 3 number after the
+// command's four letters, 4 lamp hours): 1 with *value, 0 not yet complete, -1 failed.
+int MitsubishiJudgeReply(const char* cmd, int test, const char* reply, int* value);
 
 // The Epson link's two transfers, so that the command layer runs over the USB device or a test's
 // stand-in: a bulk write of the command text, and the vendor control read of `n` bytes with

@@ -137,6 +137,11 @@ int ColourMode(int m) {
 
 }  // namespace
 
+int MitsubishiJudgeReply(const char* cmd, int test, const char* reply, int* value) {
+  if (test < EQUALS || test > HOURS) return -1;
+  return Judge(cmd, reply, Test(test), value);
+}
+
 int MitsubishiOpen() {
   MitsubishiClose();
   for (const char* port : kPorts) {
