@@ -51,7 +51,17 @@ run() {
   if [ -z "${ALSA_CONFIG_PATH:-}" ] && ! grep -qs '^ *[0-9]' /proc/asound/cards; then
     export ALSA_CONFIG_PATH="$here/tools/alsa-sound-out.conf"
   fi
-  exec ./build/quendle -ws "$@"
+  # The USB I/O board: the simulated one, unless a simulator already runs (tools/usbboardsim).
+  local sim=""
+  mkdir -p "$QUENDLE_ROOT/dev/usbsim"
+  if ! ./build/tools/usbboardsim/usbboardsim "$QUENDLE_ROOT" --probe; then
+    ./build/tools/usbboardsim/usbboardsim "$QUENDLE_ROOT" --quiet &
+    sim=$!
+  fi
+  local rc=0
+  ./build/quendle -ws "$@" || rc=$?
+  [ -z "$sim" ] || kill "$sim" 2>/dev/null || true
+  return $rc
 }
 
 fuzz() {  # every fuzz target for a bounded time, side by side; any finding fails

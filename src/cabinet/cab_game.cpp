@@ -92,5 +92,7 @@ void CabInstallGameHooks() {
   c.submitPayInfo = Pay;
   c.setLamp = InpSetLamp;
   GameCreditSetHooks(&c);
+  const IoGameFlow flow = {GameGetCabMode, GameGetState, GameOutOfTickets, GameOutOfTicketsPoll};
+  IoSetGameFlow(&flow);
   CardInstallGameHooks();
 }

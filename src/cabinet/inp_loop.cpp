@@ -2,6 +2,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "audits/adj.h"
 #include "audits/aud_counters.h"
 #include "audits/aud_hooks.h"
 #include "cabinet/inp.h"
@@ -259,8 +260,9 @@ int InpJammaCallback(int kind, intptr_t a1, intptr_t a2, intptr_t a3, intptr_t a
     InpPostSpots(player, reinterpret_cast<const void*>(a5), reinterpret_cast<const void*>(a6));
   } else if (low == 8) {
     if (a2 != 0) {
-      AudAddTicketsOwed(-int32_t(a2));
-      CabTicketMeterAdd(1);
+      // As the USB path counts: the owed tickets at the ticket multiple, the meter per ticket.
+      AudAddTicketsOwed(-int32_t(a2) * AdjGet(ADJ_TICKET_MULTIPLIER));
+      CabTicketMeterAdd(int(a2));
     }
     AudSetTicketError(a1 == 2 ? 1 : 0);
   } else if (low == 11) {

@@ -37,15 +37,14 @@ int IntInit();
 int IntSetHandler(int slot, void (*handler)());
 enum { IO_FAULT_BAD_SLOT = 1126, IO_FAULT_NO_HANDLERS = 1127, IO_FAULT_NO_HANDLERS2 = 1128 };
 
-// The game's out-of-tickets watch, called each sample with dispenser 1's status; the game installs
-// it (the cabinet layer sits above the game's flow, which owns the states).
-typedef void (*IoGameFlowFn)(int dispenser1Status);
-void IoSetGameFlow(IoGameFlowFn fn);
-
-// The stand-in board: connected, no inputs, each dispenser paying one ticket per 100 ms of game
-// time as a falling count.
-enum { IO_STANDIN_PAY_MS = 100 };
-int IoStandinBoardCount(int dispenser);
-int IoStandinLamp(int lamp);
-int IoStandinOutput(int output);
-int IoStandinMeter(int meter);
+// The game's out-of-tickets flow, which each sample drives from dispenser 1's status and the
+// tickets owed; the game installs it (the cabinet sits above the game's flow, which owns the
+// states). Null members do nothing.
+struct IoGameFlow {
+  int (*cabMode)();
+  int (*gameState)();
+  void (*outOfTickets)(int dispenser);
+  void (*outOfTicketsPoll)();
+};
+void IoSetGameFlow(const IoGameFlow* flow);  // null: none
+enum { IO_CAB_MODE_OUT_OF_TICKETS = 6, IO_GAME_STATE_RUNNING = 1 };

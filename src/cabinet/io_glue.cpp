@@ -22,7 +22,7 @@ static struct {
   int keepAlive;
   int keepAliveOn;
   int version;
-  IoGameFlowFn gameFlow;
+  IoGameFlow flow;
 } g_io;
 
 struct IoObjectRow {
@@ -98,7 +98,7 @@ int IoDisconnect() {
 int IoStart(int) { return 0; }
 int IoClose() { return 0; }
 int IoIsConnected() { return g_io.connected; }
-void IoSetGameFlow(IoGameFlowFn fn) { g_io.gameFlow = fn; }
+void IoSetGameFlow(const IoGameFlow* flow) { g_io.flow = flow ? *flow : IoGameFlow{}; }
 
 int IoGetAnalog(int* v19, int* v20, int* v21, int* v22) {
   int* out[4] = {v19, v20, v21, v22};
@@ -156,7 +156,8 @@ int IoDispenseTickets(int dispenser, int n) {
 
 int IoAddTickets(int dispenser, int n) {
   if (dispenser < 0 || dispenser > 1) return -1;
-  return SendBatch(dispenser, std::max(n, 0) + g_io.pending);
+  // The earlier carry stays part of the payout.
+  return SendBatch(dispenser, std::max(n, 0) + g_io.pending + g_io.carry);
 }
 
 int IoTicketsPending() { return g_io.pending; }
@@ -212,6 +213,19 @@ static int IoAnalogCallback(int object, int type, int value) {
   return 0;
 }
 
+// While the cabinet is out of tickets its poll decides when the mode ends; otherwise an empty
+// dispenser 1, or tickets owed outside a running game, enters it.
+static void GameFlowStep() {
+  const IoGameFlow& f = g_io.flow;
+  if (f.cabMode && f.cabMode() == IO_CAB_MODE_OUT_OF_TICKETS) {
+    if (f.outOfTicketsPoll) f.outOfTicketsPoll();
+    return;
+  }
+  bool owed = AudCoinWord(AUD_COIN_CURR_TIX_OWED) > 0;
+  bool running = f.gameState && f.gameState() == IO_GAME_STATE_RUNNING;
+  if ((IoTicketStatus(0) == 1 || (owed && !running)) && f.outOfTickets) f.outOfTickets(0);
+}
+
 int IoSample() {
   if (!g_io.connected) return 0;
   DNIO_SampleInput();
@@ -221,7 +235,7 @@ int IoSample() {
     AudCountIoReset();
     DNIO_AckReset();
   }
-  if (g_io.gameFlow) g_io.gameFlow(IoTicketStatus(1));
+  GameFlowStep();
   if (g_io.keepAliveOn) {
     if (g_io.keepAlive == 0) {
       g_io.keepAlive = IO_KEEP_ALIVE_FRAMES;

@@ -1,5 +1,5 @@
-// The ticket batches of the I/O glue over the stand-in board: the board's falling count pays a
-// ticket per 100 ms of game time, each counted against what is owed.
+// The I/O glue end to end over the simulated board: ticket batches the board's 10-bit count
+// holds, each ticket counted as the board's count falls, switch transitions, meters, outputs.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +8,7 @@
 #include "audits/audits.h"
 #include "audits/aud_counters.h"
 #include "audits/aud_hooks.h"
+#include "board_fixture.h"
 #include "cabinet/inp.h"
 #include "cabinet/io.h"
 #include "core/clock.h"
@@ -15,95 +16,135 @@
 
 namespace {
 
-int64_t g_nowUs;
 int g_meterPulses;
 int RecordMeter(int meter, int pulses) {
   if (meter == AUD_TICKET_METER) g_meterPulses += pulses;
-  return 0;
-}
-int FakeClock(int64_t* us) {
-  *us = g_nowUs;
   return 0;
 }
 
 class IoTest : public ::testing::Test {
  protected:
   qtest::TempRoot root;
+  BoardSim board{0, 2};
   void SetUp() override {
     std::filesystem::create_directories(root.path() + "/ordwynuser/aud");
-    g_nowUs = 1700000000LL * 1000000;
-    SysClockSetSource(FakeClock);
-    SysClockInit();
     AudLoadAllData();
     g_meterPulses = 0;
     const AudHooks hooks = {.ioIsConnected = IoIsConnected, .ioAddCoinMeter = RecordMeter};
     AudSetHooks(&hooks);
+    ASSERT_EQ(board.Start(), 0);
     ASSERT_EQ(IoConnect(), 0);
+    ASSERT_TRUE(qtest::WaitReports(0));
   }
   void TearDown() override {
     IoDisconnect();
+    board.Stop();
     AudSetHooks(nullptr);
-    SysClockSetSource(nullptr);
+    IoSetGameFlow(nullptr);
   }
-  // Game time passes in frames of 20 ms; the glue samples the board each frame.
-  static void Run(int ms) {
-    for (int t = 0; t < ms; t += 20) {
-      g_nowUs += 20000;
-      IoSample();
+  // The board pays n tickets one at a time, each seen by the glue before the next.
+  bool Pay(int n) {
+    for (int i = 0; i < n; i++) {
+      int before = board.Counts().ticketsLeft[0];
+      if (before == 0) return qtest::SampleUntil([&] { return board.Counts().ticketsLeft[0] > 0; }) && Pay(n - i);
+      board.PayStepAndReport();
+      if (!qtest::SampleUntil([&] { return DNIO_GetValue(DNIO_OBJ_DISPENSER1) == before - 1; })) return false;
     }
+    return true;
   }
 };
 
-TEST_F(IoTest, OwedTicketsArePaidInBatchesAtTheMultiple) {
+TEST_F(IoTest, OwedTicketsArePaidInBatchesTheBoardCountHolds) {
   ASSERT_EQ(AdjSet(ADJ_TICKET_MULTIPLIER, 2, 0), 0);
-  AudAddTicketsOwed(2500);
+  AudAddTicketsOwed(5000);
   AudSetTicketError(1);
-  // 2500 owed at multiple 2 is 1250 tickets: one full batch and 227 carried.
-  EXPECT_EQ(IoDispenseTickets(0, 1250), 0);
+  // 5000 owed at multiple 2 is 2500 tickets: 1023 + 1023 + 454 on the board's counter.
+  EXPECT_EQ(IoDispenseTickets(0, 2500), 0);
   EXPECT_EQ(IoTicketsPending(), 1023);
-  EXPECT_EQ(IoTicketsCarried(), 227);
-  Run(80);
-  EXPECT_EQ(IoTicketsPending(), 1023);  // the first ticket needs a whole period
-  Run(1023 * 100);
+  EXPECT_EQ(IoTicketsCarried(), 1477);
+  ASSERT_TRUE(qtest::SampleUntil([&] { return board.Counts().ticketsLeft[0] == 1023; }));
+  ASSERT_TRUE(Pay(1023));
+  ASSERT_TRUE(qtest::SampleUntil([&] { return board.Counts().ticketsLeft[0] == 1023; }));
+  EXPECT_EQ(IoTicketsCarried(), 454);
+  ASSERT_TRUE(Pay(1023));
+  ASSERT_TRUE(qtest::SampleUntil([&] { return board.Counts().ticketsLeft[0] == 454; }));
   EXPECT_EQ(IoTicketsCarried(), 0);
-  EXPECT_EQ(IoTicketsPending(), 227);
-  Run(300 * 100);
+  ASSERT_TRUE(Pay(454));
+  qtest::SampleUntil([] { return IoTicketsPending() == 0; });
   EXPECT_EQ(IoTicketsPending(), 0);
+  EXPECT_EQ(board.Counts().ticketsPaid[0], 2500);
   EXPECT_EQ(AudCoinWord(AUD_COIN_CURR_TIX_OWED), 0);
   EXPECT_EQ(AudCoinWord(AUD_COIN_TICKET_ERROR), 0);
-  EXPECT_EQ(g_meterPulses, 1250);
+  EXPECT_EQ(g_meterPulses, 2500);
 }
 
-TEST_F(IoTest, AddingDuringABatchRaisesTheBoardCount) {
-  IoDispenseTickets(0, 100);
-  EXPECT_EQ(IoAddTickets(0, 50), 0);
-  EXPECT_EQ(IoStandinBoardCount(0), 150);
-  EXPECT_EQ(IoTicketsPending(), 150);
+TEST_F(IoTest, AddingDuringABatchRaisesTheBoardCountAndKeepsTheCarry) {
+  IoDispenseTickets(0, 1100);  // 1023 now, 77 carried
+  ASSERT_TRUE(qtest::SampleUntil([&] { return board.Counts().ticketsLeft[0] == 1023; }));
+  ASSERT_TRUE(Pay(100));
+  EXPECT_EQ(IoAddTickets(0, 50), 0);  // 923 + 50 + 77: a full batch again, 27 carried
+  EXPECT_EQ(IoTicketsPending(), 1023);
+  EXPECT_EQ(IoTicketsCarried(), 27);
+  EXPECT_TRUE(qtest::SampleUntil([&] { return board.Counts().ticketsLeft[0] == 1023; }));
   EXPECT_EQ(IoDispenseTickets(2, 1), -1);
   EXPECT_EQ(IoTicketCallback(35, 1, 0), -1);
   EXPECT_EQ(IoSetLamp(16, 1), -1);
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(IoTest, SwitchBurstsPostEveryTransitionInOrder) {
   InpReset(0);
-  IoSwitchReport(0, 4);  // the first report after connecting: at most one event
-  EXPECT_EQ(InpGetState()->sw[INP_SW_COIN1], 2);  // count 3 was a release
-  IoSwitchReport(0, 7);  // 4, 5, 6: press, release, press
-  EXPECT_EQ(InpGetState()->sw[INP_SW_COIN1], 5);
+  board.Transitions(0, 3);  // coin 1: press, release, press in one report
+  ASSERT_TRUE(qtest::SampleUntil([] { return InpGetState()->sw[INP_SW_COIN1] != 0; }));
+  // The first event after connecting posts at most one transition.
+  EXPECT_EQ(InpGetState()->sw[INP_SW_COIN1], 1);
+  board.Transitions(0, 3);
+  ASSERT_TRUE(qtest::SampleUntil([] { return InpGetState()->sw[INP_SW_COIN1] == 4; }));
   EXPECT_EQ(IoSwitchReport(9, 1), -1);  // not a switch object
 }
 
-TEST_F(IoTest, CoinMetersAndOutputs) {
-  EXPECT_EQ(IoAddCoinMeter(0, 3), 0);
+TEST_F(IoTest, MetersOutputsAndAnalogReachTheBoard) {
+  EXPECT_EQ(IoAddCoinMeter(0, 20), 0);  // 15 pulses, then 5 after the hold-off
   EXPECT_EQ(IoAddCoinMeter(2, 3), -1);
-  EXPECT_EQ(IoStandinMeter(0), 3);
   EXPECT_EQ(IoSetOutput(7, 1), 0);
-  EXPECT_EQ(IoStandinOutput(7), 1);
   EXPECT_EQ(IoSetOutput(8, 1), -1);
+  board.SetAnalog(1, 3000);
+  board.SendReports();
+  EXPECT_TRUE(qtest::SampleUntil([&] {
+    int v20 = 0;
+    IoGetAnalog(nullptr, &v20, nullptr, nullptr);
+    return board.Counts().meters[0] == 20 && board.Counts().outputs == 0x80 && v20 == 3000;
+  }));
+}
+
+// Recording game flow for the out-of-tickets step.
+int g_mode, g_state, g_enter, g_poll;
+int Mode() { return g_mode; }
+int State() { return g_state; }
+void Enter(int) { g_enter++; }
+void Poll() { g_poll++; }
+
+TEST_F(IoTest, OutOfTicketsIsPolledWhileTheCabinetIsInItsMode) {
+  const IoGameFlow flow = {Mode, State, Enter, Poll};
+  IoSetGameFlow(&flow);
+  struct Case { int mode, state, owed, empty, enter, poll; } cases[] = {
+      {6, 2, 5, 1, 0, 1},  // out of tickets: only the poll runs, the world is not cleared again
+      {2, 0, 0, 0, 0, 0},  // attract, nothing owed
+      {2, 2, 5, 0, 1, 0},  // owed after a game
+      {1, 1, 5, 0, 0, 0},  // owed while a game runs
+      {1, 1, 0, 1, 1, 0},  // dispenser 1 empty
+  };
+  for (const Case& c : cases) {
+    g_mode = c.mode, g_state = c.state, g_enter = g_poll = 0;
+    AudCoinWords()[AUD_COIN_CURR_TIX_OWED] = c.owed;
+    board.SetDispenserStatus(0, c.empty);
+    board.SendReports();
+    ASSERT_TRUE(qtest::SampleUntil([&] { return IoTicketStatus(0) == c.empty; }, false));
+    g_enter = g_poll = 0;
+    IoSample();
+    EXPECT_EQ(g_enter, c.enter) << c.mode << " " << c.state;
+    EXPECT_EQ(g_poll, c.poll) << c.mode << " " << c.state;
+  }
+  AudCoinWords()[AUD_COIN_CURR_TIX_OWED] = 0;
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 
 #include <vector>
 
+#include "board_fixture.h"
 #include "cabinet/io.h"
 #include "cabinet/lamp.h"
+#include "support/testroot.h"
 
 namespace {
 
@@ -27,13 +29,20 @@ int LitLamp() {
 
 class LampTest : public ::testing::Test {
  protected:
+  qtest::TempRoot root;
+  BoardSim board{0, 2};
   void SetUp() override {
-    IoConnect();
+    ASSERT_EQ(board.Start(), 0);
+    ASSERT_EQ(IoConnect(), 0);
     LampSeqStop();
     LampSeqStart(nullptr, 0);
     LampAllOff();
   }
-  void TearDown() override { LampSeqStop(); }
+  void TearDown() override {
+    LampSeqStop();
+    IoDisconnect();
+    board.Stop();
+  }
   // The lit lamp of each frame, frames of ms.
   static std::vector<int> Frames(int count, int ms) {
     std::vector<int> lit;
@@ -83,11 +92,12 @@ TEST_F(LampTest, DefaultChaseDrivesBothBanksAndOutputs) {
   EXPECT_EQ(d[58].bank0[0] | d[58].output1, 0);
   LampSeqStart(d, -1);
   for (int i = 0; i < 46; i++) LampSeqStep(LAMP_DEFAULT_STEP_MS);
-  EXPECT_EQ(IoStandinLamp(7), 4095);
-  EXPECT_EQ(IoStandinLamp(15), 4095);
-  EXPECT_EQ(IoStandinOutput(1), 0xFF);
+  EXPECT_TRUE(qtest::SampleUntil([&] {
+    BoardSimCounts c = board.Counts();
+    return c.lamps[7] == 4095 && c.lamps[15] == 4095 && (c.outputs & 0x2);
+  }));
   LampAllOff();
-  EXPECT_EQ(IoStandinLamp(7), 0);
+  EXPECT_TRUE(qtest::SampleUntil([&] { return board.Counts().lamps[7] == 0; }));
 }
 
 }  // namespace

@@ -27,6 +27,8 @@ TempRoot::TempRoot() : path_(MakeTemp()) {
     had_previous_ = true;
   }
   setenv("QUENDLE_ROOT", path_.c_str(), 1);
+  // USB devices are simulated under every test root; a device nobody simulates is absent.
+  fs::create_directories(path_ + "/dev/usbsim");
 }
 
 TempRoot::~TempRoot() {

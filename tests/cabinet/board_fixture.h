@@ -1,0 +1,32 @@
+// The simulated I/O board under a test root, and waits for what the library sees of it: the board
+// runs on threads of its own, so a test waits (bounded) until a sample shows the expected state.
+#pragma once
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+
+#include "boardsim.h"
+#include "cabinet/dnio.h"
+#include "cabinet/io.h"
+
+namespace qtest {
+
+// Samples through the glue until done() holds or 5 s pass; false on time-out.
+inline bool SampleUntil(const std::function<bool()>& done, bool viaGlue = true) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < end) {
+    if (viaGlue) IoSample();
+    else DNIO_SampleInput();
+    if (done()) return true;
+    usleep(200);
+  }
+  return false;
+}
+
+// Both input report kinds arrived since n reports were counted.
+inline bool WaitReports(int n) {
+  return SampleUntil([n] { return DNIO_PollCount() >= n + 2; }, false);
+}
+
+}  // namespace qtest
