@@ -1,11 +1,11 @@
 // The Epson projector on USB: text commands written to a bulk endpoint, replies fetched byte by
 // byte with vendor control reads after polling the pending count. The command layer runs over a
-// link of two transfers; this build has no USB transport under it, so nothing is found until a
-// link is installed.
+// link of two transfers, by default the USB seam (libusb 0.1, or a simulated device).
 #include <cstdio>
 #include <cstring>
 
 #include "cabinet/proj_local.h"
+#include "cabinet/usb_seam.h"
 
 namespace {
 
@@ -27,14 +27,39 @@ const ErrorRow kErrors[13] = {
     {14, "Ballast Error"},
 };
 
-int NoOpen() { return PROJ_FAIL; }
-void NoClose() {}
-int NoWrite(int, const char*, int) { return -1; }
-int NoRead(int, unsigned char*, int) { return -1; }
-void NoReset() {}
-const ProjEpsonLink kNoLink = {NoOpen, NoClose, NoWrite, NoRead, NoReset};
+enum : uint16_t { EPSON_VENDOR = 0x04B8, EPSON_PRODUCT = 0x0514 };
+enum { EPSON_CONFIG = 1, EPSON_INTERFACE = 2, EPSON_TIMEOUT_MS = 1000, VENDOR_IN = 0xC0 };
 
-ProjEpsonLink g_link = kNoLink;
+UsbHandle* g_usb;
+
+int UsbLinkOpen() {
+  if (UsbCount(EPSON_VENDOR, EPSON_PRODUCT, USB_BACKEND_LIBUSB0) <= 0) return PROJ_FAIL;
+  printf("Found Epson USB projector!\n");
+  const UsbOpenSpec spec = {EPSON_VENDOR, EPSON_PRODUCT, EPSON_CONFIG, EPSON_INTERFACE, 0,
+                            USB_BACKEND_LIBUSB0};
+  if (UsbOpen(&spec, &g_usb, nullptr) != USB_OK) {
+    printf("ERROR: Could not claim USB interface to projector - Make sure 'Link 21L' is enabled!\n");
+    return PROJ_FAIL;
+  }
+  printf("Successfully claimed interface %d on Epson USB projector!\n", int(EPSON_INTERFACE));
+  return 0;
+}
+void UsbLinkClose() {
+  if (g_usb && UsbClose(g_usb) != USB_OK) printf("ERROR: Could not close projector handle!\n");
+  g_usb = nullptr;
+}
+int UsbLinkWrite(int endpoint, const char* text, int n) {
+  return UsbBulk(g_usb, endpoint, reinterpret_cast<uint8_t*>(const_cast<char*>(text)), n, EPSON_TIMEOUT_MS);
+}
+int UsbLinkControl(int request, unsigned char* out, int n) {
+  return UsbControl(g_usb, VENDOR_IN, request, 0, 0, out, n, EPSON_TIMEOUT_MS);
+}
+void UsbLinkReset() {
+  if (g_usb) UsbReset(g_usb);
+}
+const ProjEpsonLink kUsbLink = {UsbLinkOpen, UsbLinkClose, UsbLinkWrite, UsbLinkControl, UsbLinkReset};
+
+ProjEpsonLink g_link = kUsbLink;
 bool g_open;
 int g_endpoint = 2;
 
@@ -153,7 +178,7 @@ int Error() {
 
 void ProjEpsonSetLink(const ProjEpsonLink* link) {
   if (g_open) EpsonClose();
-  g_link = link ? *link : kNoLink;
+  g_link = link ? *link : kUsbLink;
 }
 
 int EpsonOpen() {

@@ -32,7 +32,7 @@ struct ProjEpsonLink {
   int (*controlIn)(int request, unsigned char* out, int n);
   void (*reset)();
 };
-// Null restores the built-in link (no USB transport on this build: nothing is found).
+// Null restores the link over the USB seam.
 void ProjEpsonSetLink(const ProjEpsonLink* link);
 int EpsonOpen();
 int EpsonClose();

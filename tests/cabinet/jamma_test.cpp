@@ -12,6 +12,7 @@
 
 #include "cabinet/jamma.h"
 #include "cabinet/jamma_local.h"
+#include "cabinet/inp.h"
 #include "core/clock.h"
 #include "jamma_sim.h"
 #include "support/testroot.h"
@@ -335,6 +336,34 @@ TEST_F(JammaBoardSim, ErrorsFailTheLoopUntilTheReset) {
   JammaOp(JAMMAOP_SET_STATE, 3);
   ASSERT_TRUE(LoopUntil([&] { return JamSimGetCounts(sim).watchdogLines >= 1; }, 500));
   EXPECT_EQ(JamSimGetCounts(sim).watchdogValue, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// The input module on the board: the simulated cabinet's coin and start keys become the input
+// module's switch words, in trackball mode too (as the game sets it).
+TEST_F(JammaBoardSim, BoardKeysBecomeTheInputModulesSwitchWords) {
+  InpInit();
+  ASSERT_EQ(JammaOp(JAMMAOP_TRACKBALL, 1), 0);
+  auto loop = [](int n) {
+    for (int i = 0; i < n; i++) {
+      InpLoop();
+      InpEndFrame();
+      usleep(2000);
+    }
+  };
+  loop(50);
+  for (int i = 0; i < 4; i++) {
+    JamSimKey(sim, '1');
+    loop(10);
+  }
+  JamSimKey(sim, 's');
+  loop(50);
+  EXPECT_EQ(InpGetState()->sw[INP_SW_COIN1], 8);
+  EXPECT_EQ(InpGetState()->sw[INP_SW_START1], 2);
+  InpClose();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <deque>
+#include <mutex>
 #include <map>
 #include <string>
 #include <vector>
@@ -188,6 +189,61 @@ TEST_F(ProjSerial, KeystoneLimitsCloseTheLinkAndTheNextCallDetectsAgain) {
   EXPECT_EQ(qndn_projector(), 0);
   ProjSimSetSilent(sim, true);
   EXPECT_EQ(qndn_projector_get_power(), PROJ_FAIL);
+}
+
+}  // namespace
+
+#include "usbsim_device.h"
+
+namespace {
+
+// The Epson projector as a simulated USB device behind the seam: bulk commands on endpoint 2,
+// the reply read back through the vendor reads of the pending count and the bytes.
+TEST(ProjUsb, TheEpsonProjectorAnswersThroughTheUsbSeam) {
+  qtest::TempRoot root;
+  ProjSetSleep(NoSleep);
+  qndn_projector_close();
+  std::mutex mu;
+  std::string pending;
+  std::vector<std::string> commands;
+  bool counted = false;  // the pending count of the current reply was announced
+  auto out = [&](int ep, const uint8_t* data, int n) {
+    std::lock_guard<std::mutex> g(mu);
+    counted = false;
+    std::string cmd(reinterpret_cast<const char*>(data), size_t(n));
+    commands.push_back(std::to_string(ep) + ":" + cmd);
+    pending = cmd == "\r" ? ":" : cmd == "BRIGHT?\r" ? "BRIGHT=130\r:" : cmd == "BRIGHT 135\r" ? ":" : "ERR\r:";
+  };
+  auto control = [&](int type, int request, int, int, uint8_t* data, int length, int* reply) {
+    std::lock_guard<std::mutex> g(mu);
+    if (type != 0xC0) return 1;
+    if (request == 1 && length == 2) {
+      int n = counted ? 0 : int(pending.size());
+      counted = true;
+      data[0] = uint8_t(n), data[1] = 0, *reply = 2;
+    } else if (request == 2 && length == 1 && !pending.empty()) {
+      data[0] = uint8_t(pending[0]);
+      pending.erase(0, 1);
+      *reply = 1;
+    } else {
+      return 1;
+    }
+    return 0;
+  };
+  UsbSimDevice dev(0x04B8, 0x0514, out, control);
+  ASSERT_EQ(dev.Plug(), 0);
+  EXPECT_EQ(qndn_projector_get_brightness(), 1);
+  EXPECT_EQ(qndn_projector_type(), PROJ_EPSON);
+  EXPECT_EQ(qndn_projector_brightness_up(), 0);
+  {
+    std::lock_guard<std::mutex> g(mu);
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands.front(), "2:\r");
+    EXPECT_EQ(commands.back(), "2:BRIGHT 135\r");
+  }
+  qndn_projector_close();
+  dev.Unplug();
+  ProjSetSleep(nullptr);
 }
 
 }  // namespace

@@ -353,6 +353,12 @@ int JamSimScriptLine(JamSim* s, const std::string& line) {
     JamSimSetEmpty(s, a - 1, v == "on");
   } else if (word == "pay") {
     JamSimPayStep(s);
+  } else if (word == "waitfile") {
+    std::string path;
+    in >> path >> b;
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(b);
+    while (std::chrono::steady_clock::now() < until && access(path.c_str(), F_OK) != 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
   } else if (word == "waitpaid") {
     in >> a >> b;
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(b);

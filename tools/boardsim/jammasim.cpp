@@ -5,7 +5,7 @@
 // Script lines (one command each, '#' comments):
 //   wait MS | coin [N] | start | test | service | key C | switch INPUT N | trackball X Y
 //   raw TEXT (C escapes: \n \r \xHH; for bad lines) | text *R | silent on|off | ready on|off
-//   empty DISPENSER on|off | pay | waitpaid N MS | quit
+//   empty DISPENSER on|off | pay | waitpaid N MS | waitfile PATH MS | quit
 // The dispensers pay one ticket every --pay MS (default 100). With --counts the counts are
 // written to FILE whenever they change, as one line of name=value words.
 #include <signal.h>
