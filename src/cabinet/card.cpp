@@ -21,9 +21,6 @@ CardSleepFn g_sleep = SleepMs;
 enum { CARD_T1_LEN = 54, CARD_T2_LEN = 26, CARD_NAME_MAX = 26, CARD_T1_NAME = 7, CARD_T1_NUMBER = 34,
        CARD_T2_NUMBER = 6, CARD_NUMBER_DIGITS = 19 };
 
-int HidOpen(CardReader*) { return CARD_ERR_TYPE; }  // no HID transport on this build
-void HidClose(CardReader*) {}
-
 void ClearRecord(CardRecord* c) {
   memset(c, 0, sizeof(*c));
   c->kind = -1;
@@ -175,14 +172,14 @@ static int DrvrOpen(CardReader* r) {
   r->status = 0;
   r->error = 0;
   int rc = r->type == CARD_TYPE_SERIAL ? CardSerialOpen(r)
-           : r->type == CARD_TYPE_HID  ? HidOpen(r)
+           : r->type == CARD_TYPE_HID  ? CardHidOpen(r)
                                        : CARD_ERR_TYPE;
   if (rc == CARD_ERR_TYPE && r->type > CARD_TYPE_HID) return CARD_ERR_TYPE;
   if (rc < 0) return CARD_ERR_OPEN;
   r->ringFill = r->ringWrite = r->ringRead = 0;
   r->stop = false;
   r->running = true;
-  r->thread = std::thread(CardSerialThread, r);
+  r->thread = std::thread(r->type == CARD_TYPE_SERIAL ? CardSerialThread : CardHidThread, r);
   return 0;
 }
 
@@ -192,7 +189,7 @@ static void DrvrClose(CardReader* r) {
   if (r->thread.joinable()) r->thread.join();
   r->running = false;
   if (r->type == CARD_TYPE_SERIAL) CardSerialClose(r);
-  else HidClose(r);
+  else CardHidClose(r);
 }
 
 int CardOpen(int type) {

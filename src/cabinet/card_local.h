@@ -75,5 +75,13 @@ void CardSerialClose(CardReader* r);
 void CardSerialThread(CardReader* r);
 // Queries track t's length and data (serial); true when both came back good.
 bool CardReadTrack(CardReader* r, int t);
+// USB HID reader (type 1).
+int CardHidOpen(CardReader* r);
+void CardHidClose(CardReader* r);
+void CardHidThread(CardReader* r);
+// One 8-byte input report's data bytes into the ring, and one parser pass over the ring.
+void CardHidFeedReport(CardReader* r, const uint8_t* report, int length);
+void CardHidParse(CardReader* r);
+void CardHidResetParser();
 // One serial command frame: 'B', big-endian length, the bytes, the XOR check. Returns its length.
 int CardFrame(uint8_t* out, const uint8_t* cmd, int n);

@@ -6,7 +6,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -207,6 +210,97 @@ TEST_F(CardSerial, AnOddSpeedOpensAt115200AndCloseWaitsForTheThread) {
   EXPECT_EQ(CardIsOpen(), 1);
   CardClose();
   EXPECT_EQ(CardIsOpen(), 0);
+}
+
+}  // namespace
+
+#include "cabinet/card_local.h"
+#include "usbsim_device.h"
+
+namespace {
+
+// The HID reader as a simulated USB device behind the seam: its commands arrive as 47-byte
+// output reports; its lines go out as 8-byte reports of up to six data bytes.
+class CardHid : public ::testing::Test {
+ protected:
+  qtest::TempRoot root;
+  std::mutex mu;
+  std::vector<std::string> commands;
+  std::unique_ptr<UsbSimDevice> dev;
+  void SetUp() override {
+    g_events.clear();
+    CardSetSleep(ShortSleep);
+    dev = std::make_unique<UsbSimDevice>(
+        0x0C04, 0x01C0, [](int, const uint8_t*, int) {},
+        [this](int type, int request, int, int, uint8_t* data, int length, int* reply) {
+          if (type != 0x21 || request != 0x09 || length != 47 || data[0] != 2) return 1;
+          {
+            std::lock_guard<std::mutex> g(mu);
+            commands.emplace_back(reinterpret_cast<char*>(data + 2), data[1]);
+          }
+          *reply = 0;
+          Line("OK");  // every command is answered with a text line
+          return 0;
+        });
+    ASSERT_EQ(dev->Plug(), 0);
+    ASSERT_EQ(CardInit(), 0);
+    ASSERT_EQ(CardOpen(CARD_TYPE_HID), 0);
+    CardSetCallback(RecordEvent);
+    for (int i = 0; i < 5000 && Commands() < 6; i++) usleep(1000);
+  }
+  void TearDown() override {
+    CardShutdown();
+    dev.reset();
+    CardSetSleep(nullptr);
+  }
+  size_t Commands() {
+    std::lock_guard<std::mutex> g(mu);
+    return commands.size();
+  }
+  void Line(const std::string& text) {
+    std::string t = text + "\r\n";
+    for (size_t at = 0; at < t.size(); at += 6) {
+      uint8_t report[8] = {0, uint8_t(std::min<size_t>(6, t.size() - at))};
+      memcpy(report + 2, t.data() + at, report[1]);
+      dev->SendIn(0x81, report, 8);
+    }
+  }
+  bool LoopUntil(size_t events) {
+    for (int i = 0; i < 5000 && g_events.size() < events; i++) {
+      CardLoop();
+      usleep(1000);
+    }
+    return g_events.size() >= events;
+  }
+};
+
+TEST_F(CardHid, TheReaderIsSetUpAndASwipesTrackLinesIdentifyTheCard) {
+  {
+    std::lock_guard<std::mutex> g(mu);
+    EXPECT_EQ(commands, (std::vector<std::string>{"L0\r", "L1\r", "L0\r", "L2\r", "ID\r", "WD\r"}));
+  }
+  Line("#");
+  Line("!T " + Track1(':', "DOE/JOHN", kNumber).substr(1));
+  Line("&T " + Track2(':', kNumber).substr(1));
+  ASSERT_TRUE(LoopUntil(3));
+  for (int i = 0; i < 20; i++) CardLoop();
+  EXPECT_EQ(g_events, (std::vector<int>{CARD_EV_INSERTED, CARD_EV_REMOVED, CARD_EV_TRACK1}));
+}
+
+TEST(CardHidReports, ACountPastTheDataBytesIsCutAndTheRingNeverOverflows) {
+  ASSERT_EQ(CardInit(), 0);
+  CardReader* r = CardGetReader();
+  r->ringFill = r->ringRead = 0;
+  const uint8_t report[8] = {0, 200, 'a', 'b', 'c', 'd', 'e', 'f'};
+  CardHidFeedReport(r, report, 8);
+  EXPECT_EQ(r->ringFill, 6);
+  r->ringFill = r->ringCap - 2;
+  CardHidFeedReport(r, report, 8);
+  EXPECT_EQ(r->ringFill, r->ringCap);
+  EXPECT_EQ(r->error & 1u, 1u);
+  r->ringFill = r->ringRead = 0;
+  r->error = 0;
+  CardShutdown();
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ struct JamSim {
   SimPty pty;
   std::mutex lock;
   std::thread thread;
-  std::atomic<bool> stop{false};
+  std::atomic<bool> stop{false}, abortScript{false};
   int payMs = 0;
   std::string line;
   bool inLine = false;
@@ -306,15 +306,28 @@ std::string JamSimUnescape(const std::string& t) {
   return out;
 }
 
+void JamSimAbortScript(JamSim* s) { s->abortScript = true; }
+
+namespace {
+// Waits in short slices until the time is up, the condition holds or the script is aborted.
+template <typename F>
+void ScriptWait(JamSim* s, int ms, F done) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (!s->abortScript && std::chrono::steady_clock::now() < until && !done())
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+}  // namespace
+
 int JamSimScriptLine(JamSim* s, const std::string& line) {
   std::istringstream in(line);
   std::string word;
   if (!(in >> word) || word[0] == '#') return 0;
   int a = 0, b = 0;
   if (word == "quit") return 1;
+  if (s->abortScript) return 1;
   if (word == "wait") {
     in >> a;
-    std::this_thread::sleep_for(std::chrono::milliseconds(a));
+    ScriptWait(s, a, [] { return false; });
   } else if (word == "key") {
     std::string k;
     in >> k;
@@ -325,7 +338,7 @@ int JamSimScriptLine(JamSim* s, const std::string& line) {
     char k = word == "coin" ? '1' : word == "start" ? 's' : word == "test" ? 't' : 'e';
     for (int i = 0; i < n; i++) {
       JamSimKey(s, k);
-      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      ScriptWait(s, 150, [] { return false; });
     }
   } else if (word == "switch") {
     in >> a >> b;
@@ -356,17 +369,13 @@ int JamSimScriptLine(JamSim* s, const std::string& line) {
   } else if (word == "waitfile") {
     std::string path;
     in >> path >> b;
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(b);
-    while (std::chrono::steady_clock::now() < until && access(path.c_str(), F_OK) != 0)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ScriptWait(s, b, [&] { return access(path.c_str(), F_OK) == 0; });
   } else if (word == "waitpaid") {
     in >> a >> b;
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(b);
-    while (std::chrono::steady_clock::now() < until) {
+    ScriptWait(s, b, [&] {
       JamSimCounts c = JamSimGetCounts(s);
-      if (c.paid[0] + c.paid[1] >= a) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+      return c.paid[0] + c.paid[1] >= a;
+    });
   } else {
     return -1;
   }

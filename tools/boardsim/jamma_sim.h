@@ -56,7 +56,8 @@ JamSimCounts JamSimGetCounts(JamSim* s);
 std::string JamSimCountsText(const JamSimCounts& c);
 
 // Runs one script line (see jammasim's usage); returns 0, 1 for "quit", -1 for a bad line.
-// `waitFn` pumps while a "wait" runs.
 int JamSimScriptLine(JamSim* s, const std::string& line);
+// Ends the waits of a running script line; later lines return 1.
+void JamSimAbortScript(JamSim* s);
 // C escapes (\n \r \t \\ \xHH) of a script's raw text.
 std::string JamSimUnescape(const std::string& text);

@@ -106,6 +106,7 @@ int main(int argc, char** argv) {
     }
   }
   g_quit = true;
+  JamSimAbortScript(sim);
   if (scriptThread.joinable()) scriptThread.join();
   JamSimStop(sim);
   std::string final = JamSimCountsText(JamSimGetCounts(sim));
