@@ -80,6 +80,7 @@ int Judge(const char* cmd, const char* reply, Test test, int* value) {
     }
     case HOURS: {
       int n = int(strlen(reply));
+      if (n > PROJ_REPLY_MAX) return -1;  // replies are cut at 63 characters
       if (!strstr(reply, "00vLE") || n < 9 || reply[n - 1] != '\r') return 0;
       char digits[PROJ_REPLY_MAX + 1];
       memcpy(digits, reply + 5, size_t(n - 8));
