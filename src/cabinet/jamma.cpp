@@ -99,6 +99,7 @@ void SetFlag(JammaBoard* b, uint32_t bit, intptr_t a) {
 
 int StatusWord(const JammaBoard* b) {
   uint32_t s = b->status;
+  if (JammaUsbPresent()) s |= 0x10000;
   if (b->flags & JF_CONFIG_ECHO) {
     s += 0x20000;
     if (b->flags & JF_CAP_2000) s += 0x40000;
@@ -239,6 +240,7 @@ int Operation(JammaBoard* b, int op, intptr_t a, intptr_t bb, intptr_t c, intptr
     case JAMMAOP_WATCHDOG: {
       uint8_t w = uint8_t(b->watchdogValue);
       JammaSendLine(b, 'W', &w, 1, "\r\n\r");
+      JammaUsbWatchdog(b);
       return 0;
     }
     case JAMMAOP_GUN_INPUTS: return GunInputs(b, a, bb, JF_GUN1, JF_GUN2);
@@ -284,11 +286,30 @@ int Operation(JammaBoard* b, int op, intptr_t a, intptr_t bb, intptr_t c, intptr
     case JAMMAOP_ERROR_FLAGS: return int(b->errors);
     case JAMMAOP_DISP_ERRORS: return int(b->dispErrors);
     case JAMMAOP_CLEAR_DISP_ERRORS: b->dispErrors = 0; return 0;
-    case JAMMAOP_USB_OPEN: return 0;
+    case JAMMAOP_USB_OPEN: return JammaUsbIsOpen();
     case JAMMAOP_FIRMWARE_OK: return (b->errors & JAMMA_E_OLD_FIRMWARE) ? 0 : 1;
     case JAMMAOP_SLOT: return Slot(b, a, bb);
     default: return JAMMA_ERR_BAD_OP;
   }
+}
+
+// The side link: retried every 30 s while down, closed and rescheduled after an error.
+void StepUsb(JammaBoard* b, int64_t now) {
+  if (!b->usbWanted) return;
+  if (!JammaUsbIsOpen()) {
+    if (now < b->usbRetryAt) return;
+    if (JammaUsbOpen(b) == 0) b->flags &= ~JF_USB_FAILED;
+    else b->usbRetryAt = now + JAMMA_USB_RETRY_MS;
+    return;
+  }
+  if (b->errors & JAMMA_E_USB) {
+    JammaUsbClose(b);
+    b->errors &= ~JAMMA_E_USB;
+    b->flags |= JF_USB_FAILED;
+    b->usbRetryAt = now + JAMMA_USB_RETRY_MS;
+    return;
+  }
+  JammaUsbPoll(b, now);
 }
 
 bool InTable(int low) { return low >= 1 && low <= JAMMAOP_LAST && low != 37; }
@@ -303,13 +324,15 @@ int JammaInit(int usb) {
   JammaBoard* b = NewRecord();
   if (!b) return JAMMA_ERR_NO_MEMORY;
   if (usb) {
-    // The side link is not opened by this system; a request for it counts as a failed link
-    // that the loop retries.
-    b->flags |= JF_USB_FAILED;
-    b->usbRetryAt = JammaNow(b) + JAMMA_USB_RETRY_MS;
+    b->usbWanted = true;
+    if (JammaUsbOpen(b) < 0) {
+      b->flags |= JF_USB_FAILED;
+      b->usbRetryAt = JammaNow(b) + JAMMA_USB_RETRY_MS;
+    }
   }
   int rc = JammaSerialOpen(b);
   if (rc < 0) {
+    JammaUsbClose(b);
     FreeRecord(b);
     return rc;
   }
@@ -323,6 +346,7 @@ int JammaClose() {
   JammaBoard* b = g_board;
   if (!b) return 0;
   JammaSerialClose(b);
+  JammaUsbClose(b);
   g_board = nullptr;
   FreeRecord(b);
   return 0;
@@ -332,6 +356,7 @@ int JammaLoop() {
   JammaBoard* b = g_board;
   if (!b) return JAMMA_ERR_NO_BOARD;
   int64_t now = JammaNow(b);
+  StepUsb(b, now);
   JammaSerialWrite(b);
   JammaSerialRead(b);
   bool ringFull = b->rxFill >= JAMMA_RX_RING - JAMMA_RING_SLACK;
@@ -340,6 +365,7 @@ int JammaLoop() {
     if (!(b->flags & JF_WATCHDOG_OFF)) {
       uint8_t w = uint8_t(b->watchdogValue);
       JammaSendLine(b, 'W', &w, 1, "\r\n\r");
+      JammaUsbWatchdog(b);
       b->flags |= JF_WATCHDOG_STARTED;
     }
   }

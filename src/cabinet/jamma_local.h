@@ -80,6 +80,7 @@ struct JammaBoard {
   int trackball;
   int watchdogValue;
   int64_t nextWatchdog, nextMeter, nextStatus, usbRetryAt;
+  bool usbWanted;
   int meterSteps[3];
   uint8_t outputs;            // the 'H' bits before inversion
   JammaDispenser disp[2];
@@ -133,6 +134,15 @@ int JammaSerialRead(JammaBoard* b);
 void JammaSerialFlush(JammaBoard* b);
 // Probes an open descriptor: 0 and the version and dip when a board answered steadily.
 int JammaProbe(int fd, int* version, int* dip);
+
+// The USB side link.
+int JammaUsbOpen(JammaBoard* b);
+void JammaUsbClose(JammaBoard* b);
+int JammaUsbIsOpen();
+int JammaUsbPresent();
+int JammaUsbCommand(JammaBoard* b, int cmd, int value);
+void JammaUsbWatchdog(JammaBoard* b);
+void JammaUsbPoll(JammaBoard* b, int64_t now);
 
 // A board record without a port, for the parser's fuzz target and benchmark: callbacks go to
 // `cb`. JammaBoardTestClose frees it.

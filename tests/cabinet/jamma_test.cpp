@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -364,6 +365,44 @@ TEST_F(JammaBoardSim, BoardKeysBecomeTheInputModulesSwitchWords) {
   EXPECT_EQ(InpGetState()->sw[INP_SW_COIN1], 8);
   EXPECT_EQ(InpGetState()->sw[INP_SW_START1], 2);
   InpClose();
+}
+
+}  // namespace
+
+#include "usbsim_device.h"
+
+namespace {
+
+// The USB side link as a simulated device: commands in the nibble coding, the watchdog period
+// with the 'W' line, and a watchdog report back as callback kind 11.
+TEST_F(JammaBoardSim, TheUsbSideLinkCarriesTheWatchdog) {
+  std::mutex mu;
+  std::vector<std::vector<uint8_t>> outs;
+  UsbSimDevice side(0x0C70, 0x0774, [&](int ep, const uint8_t* d, int n) {
+    std::lock_guard<std::mutex> g(mu);
+    if (ep == 2) outs.emplace_back(d, d + n);
+  });
+  ASSERT_EQ(side.Plug(), 0);
+  ASSERT_EQ(JammaInit(1), 0);
+  JammaOp(JAMMAOP_SETCALLBACK, intptr_t(Record));
+  EXPECT_EQ(JammaOp(JAMMAOP_USB_OPEN), 1);
+  JammaOp(JAMMAOP_SET_STATE, 3);
+  JammaOp(JAMMAOP_WATCHDOG);
+  auto count = [&] {
+    std::lock_guard<std::mutex> g(mu);
+    return outs.size();
+  };
+  for (int i = 0; i < 2000 && count() < 2; i++) usleep(1000);
+  {
+    std::lock_guard<std::mutex> g(mu);
+    ASSERT_GE(outs.size(), 2u);
+    EXPECT_EQ(outs[0], (std::vector<uint8_t>{0x1C, 0x20, 0x38, 0x40}));  // select status reports
+    EXPECT_EQ(outs.back(), (std::vector<uint8_t>{0x1B, 0x20, 0x31, 0x40}));  // (3 + 1) x 4
+  }
+  const uint8_t watchdog[4] = {0x1D, 0x20, 0x30, 0x4D};
+  side.SendIn(0x81, watchdog, 4);
+  EXPECT_TRUE(LoopUntil([] { return CountKind(JAMMA_CB_WATCHDOG) == 1; }, 250));
+  side.Unplug();
 }
 
 }  // namespace
