@@ -112,11 +112,17 @@ TEST(AppJamma, AGameThroughTheBoardPaysItsTicketsAndTheAuditsMatchTheBoard) {
   std::regex running("GameStart\\(\\): the game is running");
   bool ready = mapped && WaitFor(pid, kWaitMs, [&] { return std::regex_search(root.read(kLog), running); });
   std::set<int> paidSeen;
-  bool paid = false;
+  bool started = false, paid = false;
+  // The board's switch lines count once the driver has asked for them: a coin dropped before the
+  // board is ready is part of the counters it aligns to.
+  ready = ready && WaitFor(pid, kWaitMs, [&] { return CountOf(root.read("jammasim.counts"), "clines") >= 1; });
   if (ready) {
+    usleep(2000 * 1000);
     root.write("go", "");
+    std::regex start("GameStartButton\\(\\): player 1 starts a game, 0 credits left");
+    started = WaitFor(pid, kWaitMs, [&] { return std::regex_search(root.read(kLog), start); });
     // The dispenser's count as the board reports it, read back while it pays.
-    paid = WaitFor(pid, kGameWaitMs, [&] {
+    paid = started && WaitFor(pid, kGameWaitMs, [&] {
       int n = CountOf(root.read("jammasim.counts"), "paid1");
       if (n >= 0) paidSeen.insert(n);
       return n >= kTickets;
@@ -131,6 +137,7 @@ TEST(AppJamma, AGameThroughTheBoardPaysItsTicketsAndTheAuditsMatchTheBoard) {
   std::string log = root.read(kLog);
   ASSERT_TRUE(ready) << log;
   EXPECT_NE(log.find("JAMMA: Found JAMMA"), std::string::npos) << log;
+  ASSERT_TRUE(started) << root.read("jammasim.counts") << "\n" << log;
   EXPECT_TRUE(paid) << root.read("jammasim.counts") << "\n" << log;
   EXPECT_EQ(status, APP_EXIT_OK) << log;
   EXPECT_GE(paidSeen.size(), 3u) << "the count went up ticket by ticket";
