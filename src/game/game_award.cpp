@@ -77,7 +77,7 @@ void AwardFirst() {
   else if (GameGetState() == GAME_STATE_WON) AudCountGameEnd();
   bool pays = AdjGet(ADJ_TICK_USE) != 0;
   if (pays) Dispense(int(won));
-  SysLog("GameAwardTickets(): %u tickets won, %s\n", won, pays ? "paid out" : "no payout");
+  SysLog("GameAwardTickets(): %d tickets won, %s\n", int(won), pays ? "paid out" : "no payout");
   AudAuditWords()[AUD_POWER_LOSS_GAME] = 0;
   AudSetDirty(AUD_BLK_AUDIT);
   AudSaveAll();
