@@ -113,7 +113,7 @@ TEST_F(GameFlowTest, AGamePlaysItsSceneToTheEndAndTheCabinetReturnsToAttract) {
 }
 
 // The screens' pieces and animations are the data's: every program they name loads, and the
-// strike marks stand below the playfield with each cross hidden until its strike sends "show".
+// strike marks wait below the playfield, each hidden until its strike sends "show".
 TEST_F(GameFlowTest, TheStrikeMarksAnswerShowAndTheScreensProgramsLoad) {
   for (const char* name : {"strikeXProg", "dropTextProg", "winzonecolor", "winzoneframe", "winzonetext",
                            "winnerTxtA", "winnerTxtB", "fastScaleUp", "scaleAndFlash", "scaleAndFlashNoBlowout",
@@ -127,13 +127,15 @@ TEST_F(GameFlowTest, TheStrikeMarksAnswerShowAndTheScreensProgramsLoad) {
     auto* d = reinterpret_cast<ObjDisp*>(GameFindTop(name, OBJ_DISP));
     return d ? int((d->dispFlags & DISPF_HIDDEN) != 0) : -1;
   };
-  for (const char* n : {"strikeX1", "strikeX2", "strikeX3"}) EXPECT_EQ(hidden(n), 1) << n;
-  for (const char* n : {"strikeDrop1", "strikeDrop2", "strikeDrop3", "winz_color", "winz_frame"})
-    EXPECT_EQ(hidden(n), 0) << n;
+  for (const char* n : {"strikeX1", "strikeX2", "strikeX3", "strikeDrop1", "strikeDrop2", "strikeDrop3"})
+    EXPECT_EQ(hidden(n), 1) << n;
+  for (const char* n : {"winz_color", "winz_frame"}) EXPECT_EQ(hidden(n), 0) << n;
   GameEventToNamed("strikeX2", "show");
+  GameEventToNamed("strikeDrop2", "show");
   Frame();
   EXPECT_EQ(hidden("strikeX1"), 1);
   EXPECT_EQ(hidden("strikeX2"), 0);
+  EXPECT_EQ(hidden("strikeDrop2"), 0);
 }
 
 }  // namespace
