@@ -162,7 +162,7 @@ struct JammaSwitchField {
   uint8_t counter;   // board input number
   uint32_t bit;      // its changed-mask bit
 };
-// The switch table (14 rows) and the trackball table (15 rows); each ends with a null name.
+// The switch table (14 rows) and the trackball table (12 rows); each ends with a null name.
 const JammaSwitchField* JammaSwitchTable(int trackball);
 
 // Appends one line with `n` bytes to out (lower-case hex); returns its length. `end` is "\r\n\r"
