@@ -21,6 +21,7 @@
 #include "audits/aud_store.h"
 #include "audits/audits.h"
 #include "cabinet/coinq.h"
+#include "boardsim.h"
 #include "process_fixture.h"
 // After the fixture: XTest's header needs Xlib's types.
 #include <X11/extensions/XTest.h>
@@ -89,6 +90,9 @@ TEST(AppGame, AWholeGameFromTheKeysPaysItsTicketsAndReturnsToAttract) {
   qtest::TempRoot root;
   LinkData(root);
   Seed(root);
+  // The cabinet's dispenser: the simulated USB I/O board, paying a ticket every 50 ms.
+  BoardSim board(50);
+  ASSERT_EQ(board.Start(), 0);
   Store before = ReadStore();
   ASSERT_EQ(before.completed, 0);
 
