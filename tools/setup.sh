@@ -51,10 +51,14 @@ run() {
   if [ -z "${ALSA_CONFIG_PATH:-}" ] && ! grep -qs '^ *[0-9]' /proc/asound/cards; then
     export ALSA_CONFIG_PATH="$here/tools/alsa-sound-out.conf"
   fi
-  # The USB I/O board: the simulated one, unless a simulator already runs (tools/usbboardsim).
+  # The USB I/O board: the simulated one, unless a simulator already runs (tools/usbboardsim) or
+  # the JAMMA board's simulator does (tools/jammasim links its line as dev/ttyS0), which then
+  # pays the tickets.
   local sim=""
   mkdir -p "$QUENDLE_ROOT/dev/usbsim"
-  if ! ./build/tools/usbboardsim/usbboardsim "$QUENDLE_ROOT" --probe; then
+  if [ -L "$QUENDLE_ROOT/dev/ttyS0" ] && [ -e "$QUENDLE_ROOT/dev/ttyS0" ]; then
+    :
+  elif ! ./build/tools/usbboardsim/usbboardsim "$QUENDLE_ROOT" --probe; then
     ./build/tools/usbboardsim/usbboardsim "$QUENDLE_ROOT" --quiet &
     sim=$!
   fi

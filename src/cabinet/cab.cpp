@@ -12,7 +12,7 @@ static struct {
   int spare[2];
 } g_cab;
 
-enum { JAMMAOP_PLAYER_INPUTS = 16, JAMMAOP_GUN_REPORTS = 43 };
+enum { JAMMAOP_PLAYER_INPUTS = JAMMAOP_GUN_INPUTS };
 
 int CabInit() {
   memset(&g_cab, 0, sizeof(g_cab));

@@ -3,6 +3,8 @@
 // the pay records.
 #include "cabinet/cab_game.h"
 
+#include "cabinet/card.h"
+
 #include "cabinet/cabinet.h"
 #include "cabinet/jamma.h"
 #include "cabinet/joystick.h"
@@ -106,4 +108,5 @@ void CabInstallGameHooks() {
   GameCreditSetHooks(&c);
   const IoGameFlow flow = {GameGetCabMode, GameGetState, GameOutOfTickets, GameOutOfTicketsPoll};
   IoSetGameFlow(&flow);
+  CardInstallGameHooks();
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "audits/audits.h"
+#include "core/sys.h"
 #include "game/game.h"
 #include "game/game_credits.h"
 #include "game/game_local.h"
@@ -76,6 +77,7 @@ void AwardFirst() {
   else if (GameGetState() == GAME_STATE_WON) AudCountGameEnd();
   bool pays = AdjGet(ADJ_TICK_USE) != 0;
   if (pays) Dispense(int(won));
+  SysLog("GameAwardTickets(): %d tickets won, %s\n", int(won), pays ? "paid out" : "no payout");
   AudAuditWords()[AUD_POWER_LOSS_GAME] = 0;
   AudSetDirty(AUD_BLK_AUDIT);
   AudSaveAll();

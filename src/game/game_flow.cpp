@@ -9,6 +9,7 @@
 #include "cmdlang/nbload.h"
 #include "cmdlang/resp.h"
 #include "core/proc.h"
+#include "core/sys.h"
 #include "game/difficulty.h"
 #include "game/game.h"
 #include "game/game_credits.h"
@@ -125,6 +126,7 @@ void GameToAttract() {
   GameSetCabMode(CAB_MODE_ATTRACT);  // no lamp refresh outside a game
   gGame.gunResetAll();
   GamePlayerCount = 0;
+  SysLog("GameToAttract(): the game is over, attract plays\n");
   AtStart();
 }
 

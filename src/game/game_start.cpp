@@ -19,6 +19,7 @@
 #include "core/root.h"
 #include "game/difficulty.h"
 #include "game/game.h"
+#include "game/game_credits.h"
 #include "game/game_local.h"
 #include "game/play_params.h"
 #include "game/zone.h"
@@ -104,6 +105,8 @@ void InstallHooks() {
   GameInstallScriptCommands();
   GameZoneInstallHooks();
   GamePlayfieldRegister(GameActionSetHandler);
+  // The screens', credits' and award's actions and their links to the playfield and the audits.
+  GameCreditsInit();
 }
 
 // ---- GameStart's pieces --------------------------------------------------------------------------

@@ -9,11 +9,15 @@
 #include "audits/audits.h"
 #include "cmdlang/cmdlang.h"
 #include "cmdlang/nbload.h"
+#include "cmdlang/resp.h"
 #include "core/core.h"
 #include "core/proc.h"
 #include "game/difficulty.h"
 #include "game/game.h"
 #include "game/game_local.h"
+#include "game/game_screens.h"
+#include "game/play_objects.h"
+#include "game/tower.h"
 #include "game/scene_player.h"
 #include "objects/obj.h"
 #include "objects/objects.h"
@@ -106,6 +110,32 @@ TEST_F(GameFlowTest, AGamePlaysItsSceneToTheEndAndTheCabinetReturnsToAttract) {
   EXPECT_EQ(ProcFindById(GAME_ID_FLOW_PROC), nullptr) << "the flow ended";
   EXPECT_NE(ProcFindById(GAME_ID_AT_PROC), nullptr) << "attract plays";
   EXPECT_EQ(log.find("could not load scene"), std::string::npos) << log;
+}
+
+// The screens' pieces and animations are the data's: every program they name loads, and the
+// strike marks wait below the playfield, each hidden until its strike sends "show".
+TEST_F(GameFlowTest, TheStrikeMarksAnswerShowAndTheScreensProgramsLoad) {
+  for (const char* name : {"strikeXProg", "dropTextProg", "winzonecolor", "winzoneframe", "winzonetext",
+                           "winnerTxtA", "winnerTxtB", "fastScaleUp", "scaleAndFlash", "scaleAndFlashNoBlowout",
+                           "fastScaleDownBlowout", "txtNumTixF", "moneyPromptFlash", "htpArrowProg"})
+    EXPECT_NE(SmFindProgram(name), nullptr) << name;
+  respExecString("load(ordwyn_ui)");
+  GameShowStrikeMarks();
+  GameShowZonePrize(1);
+  for (int i = 0; i < 3; i++) Frame();
+  auto hidden = [](const char* name) {
+    auto* d = reinterpret_cast<ObjDisp*>(GameFindTop(name, OBJ_DISP));
+    return d ? int((d->dispFlags & DISPF_HIDDEN) != 0) : -1;
+  };
+  for (const char* n : {"strikeX1", "strikeX2", "strikeX3", "strikeDrop1", "strikeDrop2", "strikeDrop3"})
+    EXPECT_EQ(hidden(n), 1) << n;
+  for (const char* n : {"winz_color", "winz_frame"}) EXPECT_EQ(hidden(n), 0) << n;
+  GameEventToNamed("strikeX2", "show");
+  GameEventToNamed("strikeDrop2", "show");
+  Frame();
+  EXPECT_EQ(hidden("strikeX1"), 1);
+  EXPECT_EQ(hidden("strikeX2"), 0);
+  EXPECT_EQ(hidden("strikeDrop2"), 0);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Money texts by currency row and coin denomination, cut to the caller's buffer, and the prize
 // computation held within the adjustments' limits.
 #include "credits_fixture.h"
+#include "core/loc.h"
 
 namespace credtest {
 namespace {
@@ -53,6 +54,10 @@ TEST_F(MoneyTest, TextsAreCutToTheBuffer) {
   wchar_t coins[16];
   MoneyTextW(2.0f, coins, 16);
   EXPECT_STREQ(coins, L"2 COINS");
+  localizationSelectRegion(5);  // China: the count with the Chinese sign, no plural
+  MoneyTextW(2.0f, coins, 16);
+  EXPECT_STREQ(coins, L"2 币");
+  localizationSelectRegion(0);
   EXPECT_EQ(CoinsToDisplayAmount(7), 7.0f);
   AdjSet(ADJ_CURRENCY_TYPE, 0, 0);
   EXPECT_EQ(CoinsToDisplayAmount(7), 1.75f);

@@ -46,8 +46,10 @@ TEST(TileWave, SelectionFilter) {
 
 class TileTest : public PlayTest {
  protected:
-  // A tile object set up by TILE_INIT.
+  // A tile object set up by TILE_INIT, its grid record fresh: the grid outlives a test, and a
+  // game played before leaves its colours there.
   Obj* Tile(int i, int j) {
+    *TileAt(i, j) = GameTile{};
     char name[32];
     TileNameFormat(name, sizeof name, i, j);
     Obj* t = Thing(name);

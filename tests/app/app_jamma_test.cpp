@@ -1,0 +1,161 @@
+// One game through the simulated JAMMA board, in the built process at a fixed frame step: the
+// board simulator (tools/boardsim/jammasim) runs a script that drops four coins and presses
+// start once the game runs; nobody moves the absent spinner, so the blocks drop as the game's
+// flow drops them until the game ends; the award goes to the board's dispenser, which pays it
+// ticket by ticket. The store is seeded with fixed tickets and a joystick calibration centred on
+// the absent spinner's readings. After SIGTERM the audits must match the board's own counts of
+// tickets paid and meter pulses.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "app/app.h"
+#include "audits/adj.h"
+#include "audits/aud_store.h"
+#include "audits/audits.h"
+#include "process_fixture.h"
+
+namespace {
+
+using namespace apptest;
+
+constexpr int kTickets = 5;
+constexpr int kGameWaitMs = 800000;  // the whole game under the sanitizers' slower frames
+
+struct Store {
+  int coin1, credits, starts, completed, won, owed, ticketError;
+};
+
+Store ReadStore() {
+  AudResetState();
+  Store s{-1, -1, -1, -1, -1, -1, -1};
+  if (AudInit() != 0) return s;
+  AudLoadAllData();
+  s = {AudCoinWord(AUD_COIN_TOTAL_COIN_1), AudCoinWord(AUD_COIN_COINS_IN),
+       AudAuditWord(AUD_PLAYER_STARTS),    AudAuditWord(AUD_GAMES_COMPLETED),
+       AudAuditWord(AUD_LIFETIME_TIX_PAID), AudCoinWord(AUD_COIN_CURR_TIX_OWED),
+       AudCoinWord(AUD_COIN_TICKET_ERROR)};
+  AudResetState();
+  return s;
+}
+
+void Seed(const qtest::TempRoot& root) {
+  for (const char* dir : {"/ordwynuser/aud", "/ordwynuser/adj"})
+    std::filesystem::create_directories(root.path() + dir);
+  AudResetState();
+  ASSERT_EQ(AudInit(), 0);
+  AudLoadAllData();
+  AdjSet(ADJ_FIXED_TIX, 1, 1);
+  AdjSet(ADJ_TIX_PER_GAME, kTickets, 1);
+  const float centred[6] = {0.0f, 50.0f, 100.0f, 0.0f, 50.0f, 100.0f};
+  std::copy(centred, centred + 6, AudCalibration());
+  ASSERT_EQ(AudSaveBlock(AudBlockByName("calibration")), 0);
+  ASSERT_EQ(AudSaveAdjustments(), 0);
+  AudResetState();
+}
+
+// "name=value" of the simulator's counts line; -1 when absent.
+int CountOf(const std::string& line, const std::string& name) {
+  std::smatch m;
+  if (!std::regex_search(line, m, std::regex("\\b" + name + "=([0-9]+)"))) return -1;
+  return std::stoi(m[1]);
+}
+
+pid_t StartBoard(const std::string& root, const std::string& script, const std::string& counts) {
+  std::string tool = std::string(QUENDLE_TEST_BINARY_DIR) + "/tools/boardsim/jammasim";
+  pid_t pid = fork();
+  if (pid == 0) {
+    execl(tool.c_str(), tool.c_str(), root.c_str(), "--script", script.c_str(), "--counts",
+          counts.c_str(), "--pay", "40", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return pid;
+}
+
+bool WaitFor(pid_t pid, int waitMs, const std::function<bool()>& cond) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  while (std::chrono::steady_clock::now() < until) {
+    if (cond()) return true;
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return false;
+    usleep(50 * 1000);
+  }
+  return false;
+}
+
+TEST(AppJamma, AGameThroughTheBoardPaysItsTicketsAndTheAuditsMatchTheBoard) {
+  qtest::TempRoot root;
+  LinkData(root);
+  Seed(root);
+  const std::string go = root.path() + "/go", counts = root.path() + "/jammasim.counts";
+  root.write("jammasim.script", "waitfile " + go + " 600000\ncoin 4\nwait 500\nstart\n");
+  pid_t board = StartBoard(root.path(), root.path() + "/jammasim.script", counts);
+  ASSERT_GT(board, 0);
+  struct stat st;
+  ASSERT_TRUE(WaitFor(board, 10000, [&] { return lstat((root.path() + "/dev/ttyS0").c_str(), &st) == 0; }));
+
+  Xvfb x;
+  ASSERT_TRUE(x.Start()) << "Xvfb did not start";
+  Display* dpy = x.Watch();
+  ASSERT_NE(dpy, nullptr);
+  pid_t pid = Spawn(root.path(), x.display, {"-ws", "-r640x480", "-f16"});
+  int width = 0, height = 0;
+  bool mapped = WaitForMappedWindow(dpy, pid, &width, &height);
+  std::regex running("GameStart\\(\\): the game is running");
+  bool ready = mapped && WaitFor(pid, kWaitMs, [&] { return std::regex_search(root.read(kLog), running); });
+  std::set<int> paidSeen;
+  bool started = false, paid = false;
+  // The board's switch lines count once the driver has asked for them: a coin dropped before the
+  // board is ready is part of the counters it aligns to.
+  ready = ready && WaitFor(pid, kWaitMs, [&] { return CountOf(root.read("jammasim.counts"), "clines") >= 1; });
+  if (ready) {
+    usleep(2000 * 1000);
+    root.write("go", "");
+    std::regex start("GameStartButton\\(\\): player 1 starts a game, 0 credits left");
+    started = WaitFor(pid, kWaitMs, [&] { return std::regex_search(root.read(kLog), start); });
+    // The dispenser's count as the board reports it, read back while it pays.
+    paid = started && WaitFor(pid, kGameWaitMs, [&] {
+      int n = CountOf(root.read("jammasim.counts"), "paid1");
+      if (n >= 0) paidSeen.insert(n);
+      return n >= kTickets;
+    });
+    usleep(2000 * 1000);  // the last reports reach the audits
+  }
+  XCloseDisplay(dpy);
+  kill(pid, SIGTERM);
+  int status = WaitExit(pid);
+  kill(board, SIGTERM);
+  WaitExit(board);
+  std::string log = root.read(kLog);
+  ASSERT_TRUE(ready) << log;
+  EXPECT_NE(log.find("JAMMA: Found JAMMA"), std::string::npos) << log;
+  ASSERT_TRUE(started) << root.read("jammasim.counts") << "\n" << log;
+  EXPECT_TRUE(paid) << root.read("jammasim.counts") << "\n" << log;
+  EXPECT_EQ(status, APP_EXIT_OK) << log;
+  EXPECT_GE(paidSeen.size(), 3u) << "the count went up ticket by ticket";
+
+  const std::string board_counts = root.read("jammasim.counts");
+  Store s = ReadStore();
+  EXPECT_EQ(s.coin1, 4);
+  EXPECT_EQ(s.credits, 0);
+  EXPECT_EQ(s.starts, 1);
+  EXPECT_EQ(s.completed, 1);
+  EXPECT_EQ(s.won, kTickets);
+  EXPECT_EQ(s.owed, 0);
+  EXPECT_EQ(s.ticketError, 0);
+  // The board's own counts: tickets paid, coin meter pulses, ticket meter pulses.
+  EXPECT_EQ(CountOf(board_counts, "paid1"), s.won) << board_counts;
+  EXPECT_EQ(CountOf(board_counts, "meter1"), s.coin1) << board_counts;
+  EXPECT_EQ(CountOf(board_counts, "meter2"), s.won) << board_counts;
+  EXPECT_EQ(CountOf(board_counts, "pending1"), 0) << board_counts;
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+// The simulated serial card reader behind a pseudo-terminal ("/dev/ttyS2", port 3): it checks
+// each command frame, acknowledges it, sends card in and card out frames on a swipe and answers
+// the track length and data queries with the swiped card's tracks. Thread-safe.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct CardSim;
+
+CardSim* CardSimCreate(const char* root, const char* device = "/dev/ttyS2");
+void CardSimDestroy(CardSim* s);
+void CardSimStart(CardSim* s);  // pumps on a thread of its own
+void CardSimStop(CardSim* s);
+
+void CardSimInsert(CardSim* s);
+// Card out; the tracks answer the queries that follow ("" reads as no data).
+void CardSimRemove(CardSim* s, const std::string& track1, const std::string& track2);
+// Answers the length query of track t with `length` whatever the data (-1: the data's length).
+void CardSimForceLength(CardSim* s, int track, int length);
+// The command bytes of every frame taken (without 'B', length and check), oldest first.
+std::vector<std::vector<uint8_t>> CardSimCommands(CardSim* s);
+int CardSimBadFrames(CardSim* s);
+void CardSimClearCommands(CardSim* s);
