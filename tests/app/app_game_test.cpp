@@ -55,6 +55,31 @@ bool WaitForLog(const qtest::TempRoot& root, pid_t pid, const std::regex& re, in
   return false;
 }
 
+// A private X server that holds the X lock only while it starts and stops: the whole game takes
+// a minute or more, and every test that talks to an X server waits on the lock meanwhile.
+struct GameXvfb {
+  pid_t pid = -1;
+  std::string display;
+  bool Start() {
+    Xvfb x;
+    if (!x.Start()) return false;
+    pid = x.pid, display = x.display;
+    x.pid = -1;  // the server outlives the lock
+    return true;
+  }
+  Display* Watch() const {
+    Display* dpy = XOpenDisplay(display.c_str());
+    if (dpy) XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask), XFlush(dpy);
+    return dpy;
+  }
+  ~GameXvfb() {
+    if (pid <= 0) return;
+    qtest::XLock lock;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
+};
+
 struct Store {
   int tixPaid, owed, credits, completed, starts;
 };
@@ -96,7 +121,7 @@ TEST(AppGame, AWholeGameFromTheKeysPaysItsTicketsAndReturnsToAttract) {
   Store before = ReadStore();
   ASSERT_EQ(before.completed, 0);
 
-  Xvfb x;
+  GameXvfb x;
   ASSERT_TRUE(x.Start()) << "Xvfb did not start";
   Display* dpy = x.Watch();
   ASSERT_NE(dpy, nullptr);
