@@ -89,10 +89,13 @@ const ImageData kCheckerImg = {IMG_FORMAT_RGB, IMGF_MIPMAPS, 8, 8, COMPILED_IMAG
 const ImageData k2x2Img = {IMG_FORMAT_RGBA, 0, 2, 2, COMPILED_IMAGE_IDS + 2, 0, sizeof(k2x2), 0,
                            k2x2};
 
-// The 2-D camera: orthographic over the overlay's 136.6 screen units across (a tenth of the
-// 1366-pixel design screen, the units texts and string groups are placed in), x from the left
-// edge, centred on the design screen's middle and looking down -z past the text plane z = -100.
-const CamData kCam2d = {CAMDATA_ORTHO, {0, 0, 0}, {68.3f, 38.4f, 0}, 0.8f, 136.6f, 0.1f, 200.0f, 0,
+// The 2-D camera: orthographic over the portrait design screen in tenths (76.8 across, 136.6
+// high: the units the 2-D screens place their pieces and texts in), x from the left edge and y
+// up from the bottom, centred on the screen's middle. It stands 100 units in front of the screen
+// plane and sees 300 deep: pieces raised towards it (up to z 99.9), the screen plane, and the
+// glyphs of texts, which lie 100 behind their text's place, all draw. A roll of the display
+// turns it with the screen.
+const CamData kCam2d = {CAMDATA_ORTHO, {0, 0, 0}, {38.4f, 68.3f, 100.0f}, 0.8f, 76.8f, 0.1f, 300.0f, 0,
                         nullptr, 0};
 
 const D4Data kShdef = {0, 0, {0, 0, 0, 0, 0, 0}, nullptr};

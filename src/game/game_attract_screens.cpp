@@ -27,7 +27,7 @@ enum { kDots = 5, kDotRounds = 25, kDotSleep = 25, kSwStart1 = 7, kSwStart2 = 8,
 enum { kFullBars = 5 };
 constexpr float kBoxWidth = 72.192f;
 constexpr float kCreditY = 0.026f;
-constexpr float kOverlayWidth = 136.6f, kOverlayHeight = 76.8f, kHalfLine = 1.5f;
+constexpr float kHalfLine = 1.5f;
 constexpr char kScreenGroup[] = "atScreenTxt";
 constexpr char kDotsGroup[] = "atDots";
 constexpr char kCreditName[] = "credStr";
@@ -111,7 +111,7 @@ void CreditLine(const char* text) {
   // Over everything, after the last marker: the overlay's units, x from its left edge, y up; the
   // line's centre half a line above its place, so that it stands inside the screen.
   GameTextAt at{kCreditName, 0.5f, kCreditY, 1.0f, 1.0f, nullptr, "lastMrk"};
-  float ux = (0.5f + GameAttractJitter()) * kOverlayWidth, uy = kCreditY * kOverlayHeight + kHalfLine;
+  float ux = (0.5f + GameAttractJitter()) * GAME_SCREEN_W, uy = kCreditY * GAME_SCREEN_H + kHalfLine;
   ObjStr* s = GameTextMarkup(at, ux, uy, text);
   At().creditTextId = s ? s->h.o.oid : 0;
   At().creditTime = GameFrameClock();

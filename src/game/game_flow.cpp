@@ -14,6 +14,7 @@
 #include "game/game.h"
 #include "game/game_credits.h"
 #include "game/game_local.h"
+#include "game/game_text.h"
 #include "game/scene_player.h"
 #include "objects/cam.h"
 #include "objects/obj.h"
@@ -62,10 +63,9 @@ void ShowTimer(int count) {
   gTimerId = 0;
   char text[64];
   snprintf(text, sizeof text, "<f %s72><c 0x%x> :%02d", GameInternalName(), 0xffffffu, count);
-  if (ObjStr* s = FontPlaceText(0.75f * 136.6f, 0.25f * 76.8f, text)) {
-    snprintf(s->h.name, sizeof s->h.name, "txtTimer");
-    gTimerId = s->h.o.oid;
-  }
+  // Under the 2-D camera's marker, at three quarters across and up the screen.
+  GameTextAt at{"txtTimer", 0.75f, 0.75f, 0.75f, 0.75f, nullptr, "cam3"};
+  if (ObjStr* s = GameTextMarkup(at, at.x * GAME_SCREEN_W, at.y * GAME_SCREEN_H, text)) gTimerId = s->h.o.oid;
 }
 
 void PlayAgainCleanup(Proc*) {

@@ -16,6 +16,7 @@
 #include "game/difficulty.h"
 #include "game/game.h"
 #include "game/game_local.h"
+#include "game/game_text.h"
 #include "game/gcon.h"
 #include "game/scene_player.h"
 #include "objects/cam.h"
@@ -36,8 +37,8 @@ int gLoggedFailure;    // the start's failure logged last (0: none)
 enum : uint32_t { kConCamFlags = 0x12 };
 enum { kCabProcStack = 2048, kCabProcFirstSleep = 30 };
 constexpr uint32_t kTixColour = 0xFFFF0000;
-// The top line in the units of the 2-D overlay (136.6 across, 76.8 high), counted from its middle.
-constexpr float kOverlayWidth = 136.6f, kOverlayHeight = 76.8f;
+// The top line: centred, hanging from 0.0125 of the screen below its top edge, in the 2-D
+// camera's units (x from the left, y up from the bottom).
 constexpr float kTixX = 0.5f, kTixY = 0.0125f;
 
 // A camera of the root set from "cam2d" (named, or unnamed), announced to the renderer.
@@ -121,8 +122,8 @@ void GameForgetTicketErrorText() { KillTicketErrorText(); }
 void GameShowTicketError(int owed, float depth) {
   KillTicketErrorText();
   ObjStr* text = nullptr;
-  float x = (kTixX + GameAttractJitter() - 0.5f) * kOverlayWidth;
-  float y = (0.5f - kTixY) * kOverlayHeight;
+  float x = (kTixX + GameAttractJitter()) * GAME_SCREEN_W;
+  float y = (1.0f - kTixY) * GAME_SCREEN_H;
   uint32_t flags = FONT_CREATE | FONT_H_CENTRE | FONT_V_TOP_CLEAR;
   int rc = owed > 0 ? FontPrintLocalized(kTixColour, "TIX_ERR_OWE", flags, 1.0f, 1.0f, x, y, &text, owed)
                     : FontPrintLocalized(kTixColour, "TIX_ERR", flags, 1.0f, 1.0f, x, y, &text);
