@@ -291,7 +291,8 @@ TEST_F(Xform, GlAndRowForms) {
   float gl[16], rows[16];
   XformToGL(x, gl);
   XformToRows(x, rows);
-  const float wantGl[16] = {1, 4, 7, 0, 2, 5, 8, 0, 3, 6, 9, 0, 10, 11, 12, 1};
+  // The rotation's columns (1 2 3), (4 5 6), (7 8 9) are the GL matrix's first three columns.
+  const float wantGl[16] = {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 10, 11, 12, 1};
   const float wantRows[16] = {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 10, 11, 12, 1};
   EXPECT_TRUE(Near(gl, wantGl, 16));
   EXPECT_TRUE(Near(rows, wantRows, 16));
