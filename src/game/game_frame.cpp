@@ -96,9 +96,11 @@ void SwitchDisplayObjectsOn() {
 
 void GameMakeStandingCameras() {
   Res* cam2d = ResFind(nullptr, "cam2d", RES_CAMERA, nullptr);
-  if (cam2d && !AddCamera(nullptr, cam2d, 0)) return;
+  // The composite leaves the depth of its full-screen quad, nearer than anything of a 2-D
+  // layer: the layers that test depth start from a cleared depth buffer.
+  if (cam2d && !AddCamera(nullptr, cam2d, CAMF_CLEAR_DEPTH)) return;
   if (!AddMarker("cam3") || !AddMarker("camf3")) return;
-  if (cam2d && !AddCamera("cam2dF", cam2d, 0)) return;
+  if (cam2d && !AddCamera("cam2dF", cam2d, CAMF_CLEAR_DEPTH)) return;
   if (!AddMarker("camf2") || !AddMarker("hud") || !AddMarker("camScr")) return;
   if (cam2d && !AddCamera("cam2dT", cam2d, CAMF_NO_DEPTH)) return;
   if (!AddMarker("lastMrk")) return;
