@@ -1,5 +1,6 @@
 // The least attract loop: AtStart puts the cabinet in attract and makes the process "AtProc",
-// which plays the attract scene after a world clear, over and over.
+// which plays the attract scene and then the self-playing game, each after a world clear, over and
+// over.
 #include "core/proc.h"
 #include "game/game.h"
 #include "game/game_local.h"
@@ -8,16 +9,18 @@
 namespace {
 
 enum { kAtStack = 4096, kAttractGroup = 2 };
-constexpr char kAttractScene[] = "ordwynattract";
+constexpr const char* kScenes[] = {"ordwynattract", "atautoplay"};
 
 bool SceneBusy() { return GameSceneIsRunning() || GameSceneIsLoading(); }
 
 void AtProc(Proc* self) {
   for (;;) {
-    GameClearWorld(1);
-    GameScenePlay(kAttractScene);
-    do ProcControl(self, PROC_OP_SLEEP, 1);
-    while (SceneBusy());
+    for (const char* scene : kScenes) {
+      GameClearWorld(1);
+      GameScenePlay(scene);
+      do ProcControl(self, PROC_OP_SLEEP, 1);
+      while (SceneBusy());
+    }
   }
 }
 
