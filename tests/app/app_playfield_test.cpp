@@ -97,7 +97,7 @@ TEST(AppProcess, TheSelfPlayingGameShowsTheWallABlockOnTheHandleAndTheNextZonesV
   ASSERT_NE(dpy, nullptr);
   qtest::TempRoot root;
   LinkData(root);
-  pid_t pid = Spawn(root.path(), x.display, {"-ws", "-r640x480", "-f16"});
+  pid_t pid = Spawn(root.path(), x.display, {"-ws", kSelfPlayOnly, "-r640x480", "-f16"});
   int width = 0, height = 0;
   Window win = 0;
   ASSERT_TRUE(WaitForMappedWindow(dpy, pid, &width, &height, &win)) << root.read(kLog);
