@@ -1,7 +1,7 @@
 // The attract scene's boxes in the built process, stepped by a fixed frame time: the window read
 // back shows them high when the scene has placed them, lower as they fall, then still on their
-// floor, stacked two rows high; and gone once the scene has ended and the attract loop plays its
-// next scene, the self-playing game.
+// floor, stacked two rows high; and high again when the scene starts once more (the frames
+// between two runs are not swapped).
 #include <signal.h>
 #include <time.h>
 
@@ -58,7 +58,7 @@ struct Sample {
   float top;
 };
 
-TEST(AppProcess, TheAttractScenesBoxesFallOntoTheirFloorSettleAndGoWithTheScene) {
+TEST(AppProcess, TheAttractScenesBoxesFallOntoTheirFloorAndSettleEachTimeItStarts) {
   Xvfb x;
   ASSERT_TRUE(x.Start()) << "Xvfb did not start";
   Display* dpy = x.Watch();
@@ -69,8 +69,8 @@ TEST(AppProcess, TheAttractScenesBoxesFallOntoTheirFloorSettleAndGoWithTheScene)
   int width = 0, height = 0;
   Window win = 0;
   ASSERT_TRUE(WaitForMappedWindow(dpy, pid, &width, &height, &win)) << root.read(kLog);
-  // Phases: placed high, falling lower, still on the floor, gone with the next scene.
-  enum { HIGH, LOWER, STILL, GONE, DONE };
+  // Phases: placed high, falling lower, still on the floor, high again with the next run.
+  enum { HIGH, LOWER, STILL, AGAIN, DONE };
   int phase = HIGH;
   float high = 0, still = 0;
   Sample stillFrom = {0, 0};
@@ -90,10 +90,10 @@ TEST(AppProcess, TheAttractScenesBoxesFallOntoTheirFloorSettleAndGoWithTheScene)
       case STILL:
         // Still: the same top for two seconds of reads.
         if (top != stillFrom.top) stillFrom = {now, top};
-        else if (now - stillFrom.ms >= 2000) still = top, phase = GONE;
+        else if (now - stillFrom.ms >= 2000) still = top, phase = AGAIN;
         break;
-      case GONE:
-        if (top < -99) phase = DONE;
+      case AGAIN:
+        if (top > kSettledTop + 1.5f) phase = DONE;
         break;
     }
     struct timespec pause = {0, 20 * 1000000};

@@ -1,6 +1,6 @@
 // The attract scene in the built process: the window read back shows the scene's pieces, the
-// sign actor appearing when the scene's program fires its trigger, and the scene's pieces gone
-// with it when it ends and the attract loop plays its next scene, the self-playing game.
+// sign actor appearing when the scene's program fires its trigger, and the scene playing again
+// (the frames between two runs are not swapped, so a new run shows as the actor gone again).
 #include <signal.h>
 #include <time.h>
 
@@ -45,7 +45,7 @@ int64_t NowMs() {
   return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-TEST(AppProcess, TheAttractSceneShowsItsPiecesItsActorAtItsTriggerAndGoesAtItsEnd) {
+TEST(AppProcess, TheAttractSceneShowsItsPiecesItsActorAtItsTriggerAndPlaysAgain) {
   Xvfb x;
   ASSERT_TRUE(x.Start()) << "Xvfb did not start";
   Display* dpy = x.Watch();
@@ -57,11 +57,11 @@ TEST(AppProcess, TheAttractSceneShowsItsPiecesItsActorAtItsTriggerAndGoesAtItsEn
   Window win = 0;
   bool mapped = WaitForMappedWindow(dpy, pid, &width, &height, &win);
   ASSERT_TRUE(mapped) << root.read(kLog);
-  // Phases: the pieces without the actor, the actor, then neither (the next scene plays).
-  enum { BEFORE, WITH_ACTOR, ENDED, DONE };
+  // Phases: the pieces without the actor, the actor, a new run without it, the actor again.
+  enum { BEFORE, WITH_ACTOR, ENDED, AGAIN, DONE };
   int phase = BEFORE;
   Counts before, after;
-  for (int64_t end = NowMs() + 60000; phase != DONE && NowMs() < end;) {
+  for (int64_t end = NowMs() + 40000; phase != DONE && NowMs() < end;) {
     Counts c = Read(dpy, win, width, height);
     if (!c.ok) continue;
     switch (phase) {
@@ -72,7 +72,10 @@ TEST(AppProcess, TheAttractSceneShowsItsPiecesItsActorAtItsTriggerAndGoesAtItsEn
         if (c.red > 0) after = c, phase = ENDED;
         break;
       case ENDED:
-        if (c.red == 0 && c.yellow == 0) phase = DONE;
+        if (c.red == 0) phase = AGAIN;
+        break;
+      case AGAIN:
+        if (c.red > 0) phase = DONE;
         break;
     }
     struct timespec pause = {0, 40 * 1000000};
