@@ -233,6 +233,12 @@ int IoSample() {
   if (!g_io.connected) return 0;
   DNIO_SampleInput();
   DNIO_DispatchEvents();
+  // The first report after connecting stores the analog inputs without raising events, so a
+  // value that never changes would stay 0 here: the sample's values are taken each frame.
+  for (int i = 0; i < 4; i++) {
+    int v = kAnalogEnabled[i] ? DNIO_GetAnalog(19 + i, nullptr) : -1;
+    if (v >= 0) g_io.analog[i].store(v, std::memory_order_relaxed);
+  }
   DNIO_SendOutputs();
   // The reset bit stays set until the board has the acknowledge, a frame or two later: one
   // reset is counted once.
