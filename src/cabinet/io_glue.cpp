@@ -173,10 +173,13 @@ int IoTicketCallback(int object, int type, int value) {
     return 0;
   }
   if (type != DNIO_EV_TICKETS_LEFT) return 0;
+  // Every ticket the board paid since the last report counts: two paid between reports are two,
+  // or the glue would think one still owed and send it again.
   if (value < g_io.pending) {
-    g_io.pending -= 1;
-    AudAddTicketsOwed(-AdjGet(ADJ_TICKET_MULTIPLIER));
-    CabTicketMeterAdd(1);
+    int paid = g_io.pending - value;
+    g_io.pending = value;
+    AudAddTicketsOwed(-paid * AdjGet(ADJ_TICKET_MULTIPLIER));
+    CabTicketMeterAdd(paid);
     if (g_io.pending == 0 && g_io.carry == 0) AudSetTicketError(0);
   }
   if (value == 0) {
