@@ -11,6 +11,8 @@
 namespace {
 
 enum : uint32_t { kShadow = 0x111111, kYellow = 0xffff00, kWhite = 0xffffff };
+// Display options of the screen pieces: blended, no fog, no shadows; the 3-D blocks unblended.
+enum : uint32_t { kScreenOptions = 960, kBlockOptions = 896 };
 constexpr float kDigitPitch = 17.0f, kNarrow = 0.85f, kNarrowAbove = 1.1f, kShadowShift = 0.5f;
 
 GameScreenTrace gTrace;
@@ -57,18 +59,24 @@ void GameTextKillGroup(const char* group) {
 }
 
 uint32_t GameDispAt(const char* name, const char* res, const char* program, const char* marker,
-                    float ux, float uy, const char* shader) {
+                    float ux, float uy, const char* shader, float uz) {
   if (gTrace.object) gTrace.object(name, program, ux, uy);
   ObjDisp* d = nullptr;
   uint32_t id = 0;
-  if (marker) ObjSetMark(marker);
+  // Linked right after the marker, so that it draws through the camera the marker follows:
+  // without an anchor the object would land in the world before "3dz".
+  Obj* m = marker ? ObjFindMark(marker) : nullptr;
+  if (m) ObjSetMarkObj(m);
+  uint32_t options = shader && strcmp(shader, "shader0") == 0 ? kScreenOptions : kBlockOptions;
   ObjVel* vel = nullptr;
-  ObjCreateDispRes(DISPRES_GEOMETRY, name, res ? res : name, nullptr, 0, 0, nullptr, 0, shader, 0, 0, 0,
-                   0, 0, nullptr, program, nullptr, 1, &d, nullptr, &vel, nullptr, nullptr, &id);
+  ObjCreateDispRes(DISPRES_GEOMETRY, name, res ? res : name, nullptr, options, 0, m ? &m->lnk : nullptr,
+                   1, shader, 0, 0, 0, 0, 0, nullptr, program, nullptr, 1, &d, nullptr, &vel, nullptr, nullptr,
+                   &id);
   if (!d) return 0;
   if (vel) {
     vel->translation[0] = ux;
     vel->translation[1] = uy;
+    vel->translation[2] = uz;
   }
   return id;
 }

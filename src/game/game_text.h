@@ -48,10 +48,11 @@ ObjStr* GameTextKey(const GameTextAt& at, const char* key, A... args) {
 ObjStr* GameTextMarkup(const GameTextAt& at, float ux, float uy, const char* markup);
 void GameTextKillGroup(const char* group);
 
-// A display object from the resource of its name (or res), shader "shader0", at (ux, uy) in
-// screen units under the marker; its id, or 0.
+// A display object from the resource of its name (or res), shader "shader0", at (ux, uy, uz) in
+// screen units, linked right after the marker (so drawn through the camera before it); its id,
+// or 0.
 uint32_t GameDispAt(const char* name, const char* res, const char* program, const char* marker,
-                    float ux, float uy, const char* shader = "shader0");
+                    float ux, float uy, const char* shader = "shader0", float uz = 0.0f);
 void GameDispKill(const char* name);
 
 // The big number: digits from the right, three layers each, centred on the screen; the pitch in

@@ -11,6 +11,7 @@
 #include "core/proc.h"
 #include "game/game.h"
 #include "game/game_local.h"
+#include "game/game_text.h"
 #include "game/gcon.h"
 #include "game/scene_player.h"
 #include "objects/cam.h"
@@ -22,6 +23,7 @@ namespace {
 
 enum { DISPENSER_EMPTY = 1, SW_TEST = 27, kSoundVolume = 255, LAMP_SEQ_IDLE = 0 };
 constexpr uint32_t kRed = 0xFFFF0000;
+constexpr float kInfoDepth = 10.0f;
 
 struct Screen {
   bool shown;
@@ -31,13 +33,10 @@ int gDispenser;
 
 int Owed() { return AudCoinWord(AUD_COIN_CURR_TIX_OWED); }
 
+// In the middle of the screen after the last marker, raised over the screen plane.
 uint32_t MakeInfo(const char* name, const char* program) {
-  ObjDisp* d = nullptr;
-  uint32_t id = 0;
-  ObjSetMark("lastMrk");
-  ObjCreateDispRes(DISPRES_GEOMETRY, name, name, nullptr, 0, 0, nullptr, 0, "shader0", 0, 0, 0, 0, 0,
-                   nullptr, program, nullptr, 1, &d, nullptr, nullptr, nullptr, nullptr, &id);
-  return d ? id : 0;
+  return GameDispAt(name, name, program, "lastMrk", 0.5f * GAME_SCREEN_W, 0.5f * GAME_SCREEN_H, "shader0",
+                    kInfoDepth);
 }
 
 void ShowScreen() {
@@ -45,8 +44,8 @@ void ShowScreen() {
   gScreen.frame = MakeInfo("infoframe", "OutOfTicketsFrame");
   gScreen.fill = MakeInfo("infofill", "OutOfTicketsColor");
   ObjStr* s = nullptr;
-  if (FontPrintLocalized(kRed, "OUT_OF_TICKETS", FONT_CREATE | FONT_H_CENTRE, 1.0f, 1.0f, 0.5f * 136.6f,
-                         0.41f * 76.8f, &s) >= 0 && s) {
+  if (FontPrintLocalized(kRed, "OUT_OF_TICKETS", FONT_CREATE | FONT_H_CENTRE, 1.0f, 1.0f, 0.5f * GAME_SCREEN_W,
+                         0.59f * GAME_SCREEN_H, &s) >= 0 && s) {
     snprintf(s->h.name, sizeof s->h.name, "OuttaTixStr");
     if (Obj* m = ObjFindMark("lastMrk")) NodeListInsertAfter(&m->lnk, &s->h.o.lnk);
     else NodeListAppend(&ObjGetWorldRecord()->root, &s->h.o.lnk);
