@@ -154,6 +154,10 @@ static int SendBatch(int dispenser, int total) {
 
 int IoDispenseTickets(int dispenser, int n) {
   if (dispenser < 0 || dispenser > 1) return -1;
+  // The same payout asked for again (the owed tickets paid at start-up and again as attract
+  // starts) is left running: setting the board's count afresh would pay once more the tickets
+  // it paid since its last report.
+  if (n > 0 && n == g_io.pending + g_io.carry) return IoTicketStatus(dispenser) == 0 ? 0 : -1;
   return SendBatch(dispenser, std::max(n, 0));
 }
 
