@@ -89,7 +89,8 @@ TEST(AppBoard, TheSimulatedBoardPlaysAndPaysAndTheAuditsMatchIt) {
   board.SetAnalog(kSlide, kCentre);
   board.SetAnalog(kTurn, kCentre);
   ASSERT_EQ(board.Start(), 0);
-  pid_t pid = Spawn(root.path(), x.display, {"-ws", "-r640x480"});
+  // A fixed frame step: a slow build plays as many frames of the held slide as a fast one.
+  pid_t pid = Spawn(root.path(), x.display, {"-ws", "-r640x480", "-f16"});
   int width = 0, height = 0;
   Window win = 0;
   bool mapped = WaitForMappedWindow(dpy, pid, &width, &height, &win);
@@ -112,8 +113,11 @@ TEST(AppBoard, TheSimulatedBoardPlaysAndPaysAndTheAuditsMatchIt) {
     WaitFor([&] { return (before = PaleAtTop(dpy, win, width, height)) >= 0; }, pid, kHandleWaitMs);
     board.SetAnalog(kSlide, kEnd);
     board.SendReports();
-    WaitFor([&] { return (after = PaleAtTop(dpy, win, width, height)) > before + width * height / 200; },
-            pid, kHandleWaitMs);
+    // The most seen: the view draws back at a zone and the game may end while the handle slides.
+    WaitFor([&] {
+      after = std::max(after, PaleAtTop(dpy, win, width, height));
+      return after > before + width * height / 200;
+    }, pid, kHandleWaitMs);
   }
   XCloseDisplay(dpy);
   kill(pid, SIGTERM);
