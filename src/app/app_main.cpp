@@ -2,6 +2,7 @@
 #include <GL/freeglut.h>
 
 #include "app/app.h"
+#include "cabinet/cab_game.h"
 #include "core/core.h"
 #include "game/game.h"
 #include "gunshell/slot_table.h"
@@ -29,6 +30,9 @@ int AppMain(int argc, char** argv) {
   SysSetShutdownChain(AppShutdownChain);
   SysState* st = SysGetState();
   st->screenMode = FB_MODE_DEFAULT;
+  // gameInit, the last of the inits, starts the joystick sampler and the card reader through
+  // the game's hook table: the cabinet's members must be in force before it runs.
+  CabInstallGameHooks();
   int failed = AppInitPhase1();
   AppInstallHooks();
   AppLampsDefault();

@@ -160,8 +160,10 @@ int DNIO_Init() {
   }
   memset(g.samples, 0, sizeof(g.samples));
   for (DnioSample& s : g.samples) s.nibble[0].value = s.nibble[1].value = 15;
-  g.latest.store(0);
   g.current.store(0);
+  g.middle.store(1);
+  g.back = 2;
+  g.written = 1;
   g.queueWrite.store(0);
   g.queueRead.store(0);
   memset(g.dropped, 0, sizeof(g.dropped));
@@ -203,12 +205,14 @@ int DNIO_Disconnect() {
 int DNIO_IsConnected() { return gState.connected.load() ? 0 : DNIO_DISCONNECTED; }
 
 int DNIO_SampleInput() {
-  uint8_t latest = gState.latest.load(std::memory_order_acquire);
-  if (latest > 2) {
+  DnioState& g = gState;
+  if (!(g.middle.load(std::memory_order_acquire) & DNIO_SAMPLE_FRESH)) return 0;  // nothing new
+  uint8_t old = g.middle.exchange(g.current.load(std::memory_order_relaxed), std::memory_order_acq_rel);
+  if ((old & DNIO_SAMPLE_INDEX) > 2) {
     fprintf(stderr, "DNIO_SampleInput: DNIO_ERROR\n");
     return DnioFail(DNIO_ERROR);
   }
-  gState.current.store(latest, std::memory_order_release);
+  g.current.store(uint8_t(old & DNIO_SAMPLE_INDEX), std::memory_order_release);
   return 0;
 }
 

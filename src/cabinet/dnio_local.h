@@ -68,11 +68,17 @@ struct DnioOutputs {
   uint8_t linkMode;
 };
 
+enum { DNIO_SAMPLE_FRESH = 0x80, DNIO_SAMPLE_INDEX = 0x03 };
 struct DnioState {
   std::atomic<DNIO_Callback> callback[DNIO_OBJECTS];
   std::atomic<bool> used[DNIO_OBJECTS];
+  // Three samples, always one each of: the main thread's (`current`), the one handed over
+  // (`middle`, with DNIO_SAMPLE_FRESH once the poll thread has published into it) and the poll
+  // thread's own (`back`). The hand-over is an exchange on each side, so neither thread ever
+  // writes a sample the other may be reading.
   DnioSample samples[3];
-  std::atomic<uint8_t> latest, current;
+  std::atomic<uint8_t> middle, current;
+  uint8_t back, written;  // poll thread only: the slot it fills, the newest one it filled
   DnioEvent queue[DNIO_QUEUE];
   std::atomic<uint8_t> queueWrite, queueRead;
   // Poll thread only: the first report of each kind after a connect only stores; objects whose

@@ -152,23 +152,23 @@ int DnioDecode(DnioState& g, const uint8_t* report, int length, int64_t timeMs) 
   }
   int kind = report[0];
   if (kind != kKindGeneral && kind != kKindInputs) return 0;
-  uint8_t cur = g.current.load(std::memory_order_acquire);
-  uint8_t lat = g.latest.load(std::memory_order_relaxed);
-  uint8_t spare = cur == lat ? uint8_t((cur + 1) % 3) : uint8_t(3 - cur - lat);
-  DnioSample& s = g.samples[spare];
-  s = g.samples[lat];
+  // The newest sample stays readable by both threads while the poll thread's own slot is filled.
+  DnioSample& s = g.samples[g.back];
+  s = g.samples[g.written];
   s.time = uint32_t(timeMs);
   bool first = !g.seen[kind];
   g.seen[kind] = true;
   if (kind == kKindGeneral) Kind1(g, s, report + kPayload, first);
   else Kind2(g, s, report + kPayload, first);
-  g.latest.store(spare, std::memory_order_release);
+  g.written = g.back;
+  uint8_t old = g.middle.exchange(uint8_t(g.back | DNIO_SAMPLE_FRESH), std::memory_order_acq_rel);
+  g.back = uint8_t(old & DNIO_SAMPLE_INDEX);
   return kind;
 }
 
 void DnioFlushDropped(DnioState& g) {
   if (!g.droppedAny) return;
-  const DnioSample& s = g.samples[g.latest.load(std::memory_order_relaxed)];
+  const DnioSample& s = g.samples[g.written];
   bool left = false;
   for (int o = 0; o < DNIO_OBJECTS; o++)
     for (int t = 1; t < 4; t++) {

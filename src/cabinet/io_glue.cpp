@@ -154,6 +154,10 @@ static int SendBatch(int dispenser, int total) {
 
 int IoDispenseTickets(int dispenser, int n) {
   if (dispenser < 0 || dispenser > 1) return -1;
+  // The same payout asked for again (the owed tickets paid at start-up and again as attract
+  // starts) is left running: setting the board's count afresh would pay once more the tickets
+  // it paid since its last report.
+  if (n > 0 && n == g_io.pending + g_io.carry) return IoTicketStatus(dispenser) == 0 ? 0 : -1;
   return SendBatch(dispenser, std::max(n, 0));
 }
 
@@ -173,10 +177,13 @@ int IoTicketCallback(int object, int type, int value) {
     return 0;
   }
   if (type != DNIO_EV_TICKETS_LEFT) return 0;
+  // Every ticket the board paid since the last report counts: two paid between reports are two,
+  // or the glue would think one still owed and send it again.
   if (value < g_io.pending) {
-    g_io.pending -= 1;
-    AudAddTicketsOwed(-AdjGet(ADJ_TICKET_MULTIPLIER));
-    CabTicketMeterAdd(1);
+    int paid = g_io.pending - value;
+    g_io.pending = value;
+    AudAddTicketsOwed(-paid * AdjGet(ADJ_TICKET_MULTIPLIER));
+    CabTicketMeterAdd(paid);
     if (g_io.pending == 0 && g_io.carry == 0) AudSetTicketError(0);
   }
   if (value == 0) {
@@ -233,6 +240,12 @@ int IoSample() {
   if (!g_io.connected) return 0;
   DNIO_SampleInput();
   DNIO_DispatchEvents();
+  // The first report after connecting stores the analog inputs without raising events, so a
+  // value that never changes would stay 0 here: the sample's values are taken each frame.
+  for (int i = 0; i < 4; i++) {
+    int v = kAnalogEnabled[i] ? DNIO_GetAnalog(19 + i, nullptr) : -1;
+    if (v >= 0) g_io.analog[i].store(v, std::memory_order_relaxed);
+  }
   DNIO_SendOutputs();
   // The reset bit stays set until the board has the acknowledge, a frame or two later: one
   // reset is counted once.

@@ -1,14 +1,18 @@
-// The flat picture of the scene: until the renderer draws meshes, the game's render hook draws
-// one rectangle for every visible display object of the scene's level behind the world, from its
-// geometry's bound and first colour; a d3 mesh is drawn as its own triangles, flattened.
+// The flat picture of the scene: the game's render hook draws a stand-in for every visible display
+// object of the scene's level that the renderer does not draw (no program, or its picture not
+// found), behind the world, from its geometry's bound and first colour; a d3 mesh is drawn as its
+// own triangles, flattened.
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/wnd.h"
 #include "game/scene_player.h"
 #include "objects/obj.h"
 #include "objects/payload.h"
+#include "render/render.h"
 #include "render/shader.h"
 
 namespace {
@@ -82,15 +86,32 @@ bool DrawMesh(const ObjDisp* d) {
   return true;
 }
 
-void DrawList(N2* head) {
+// The objects of the world list that the renderer draws: those with a program and their
+// picture, sorted. They need no stand-in, also when the camera culls them this frame (the far
+// side of the tile wall), and a blended one writes no depth, so a stand-in would show through it.
+std::vector<const Obj*> DrawnByWorld() {
+  std::vector<const Obj*> drawn;
+  RenderList* l = DrawGetList(0);
+  for (int i = 0; l && l->entries && i < l->count; i++) {
+    const Obj* o = l->entries[i].object;
+    if (!o || o->lnk.sub != OBJ_DISP) continue;
+    const auto* d = reinterpret_cast<const ObjDisp*>(o);
+    if (ShaderPayload(static_cast<Res*>(d->shader)) && d->rd.textures[0]) drawn.push_back(o);
+  }
+  std::sort(drawn.begin(), drawn.end());
+  return drawn;
+}
+
+void DrawList(N2* head, const std::vector<const Obj*>& drawn) {
   for (N2* n = head->next; n != head; n = n->next) {
     if (n->type != N2_OBJ || (n->flags & (OBJF_KILLED | OBJF_INACTIVE))) continue;
     auto* o = reinterpret_cast<Obj*>(n);
-    if (n->sub == OBJ_DISP && ObjGetLevel(o) == DRAW_LEVEL) {
+    if (n->sub == OBJ_DISP && ObjGetLevel(o) == DRAW_LEVEL &&
+        !std::binary_search(drawn.begin(), drawn.end(), static_cast<const Obj*>(o))) {
       auto* d = reinterpret_cast<ObjDisp*>(o);
       if (!DrawMesh(d)) DrawDisp(d);
     }
-    if (ObjHasKids(n)) DrawList(ObjKids(n));
+    if (ObjHasKids(n)) DrawList(ObjKids(n), drawn);
   }
 }
 
@@ -119,7 +140,7 @@ void GameSceneDrawFlat(DrawState* ds) {
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
   glDisable(GL_ALPHA_TEST);
-  DrawList(&world->root);
+  DrawList(&world->root, DrawnByWorld());
   glPopMatrix();
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();

@@ -19,6 +19,8 @@ extern const char* const kLog;  // the system log under the root
 // The start-up command that has every attract pass play the attract scene "ordwynattract" alone
 // (the coin page only while credits stand), for the tests that watch that scene.
 extern const char* const kAttractSceneOnly;
+// Every attract pass plays the self-playing game.
+extern const char* const kSelfPlayOnly;
 constexpr int kWaitMs = 90000;
 
 // A private X server, so that no other test's windows are mistaken for ours.

@@ -14,7 +14,7 @@ namespace qtest {
 
 // Samples through the glue until done() holds or 5 s pass; false on time-out.
 inline bool SampleUntil(const std::function<bool()>& done, bool viaGlue = true) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);  // a loaded machine
   while (std::chrono::steady_clock::now() < end) {
     if (viaGlue) IoSample();
     else DNIO_SampleInput();

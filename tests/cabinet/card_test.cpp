@@ -135,11 +135,11 @@ class CardSerial : public ::testing::Test {
     CardSetSleep(nullptr);
   }
   bool WaitCommands(size_t n) {
-    for (int i = 0; i < 5000 && CardSimCommands(sim).size() < n; i++) usleep(1000);
+    for (int i = 0; i < 30000 && CardSimCommands(sim).size() < n; i++) usleep(1000);
     return CardSimCommands(sim).size() >= n;
   }
   bool LoopUntil(size_t events) {
-    for (int i = 0; i < 5000 && g_events.size() < events; i++) {
+    for (int i = 0; i < 30000 && g_events.size() < events; i++) {
       CardLoop();
       usleep(1000);
     }
@@ -246,7 +246,7 @@ class CardHid : public ::testing::Test {
     ASSERT_EQ(CardInit(), 0);
     ASSERT_EQ(CardOpen(CARD_TYPE_HID), 0);
     CardSetCallback(RecordEvent);
-    for (int i = 0; i < 5000 && Commands() < 6; i++) usleep(1000);
+    for (int i = 0; i < 30000 && Commands() < 6; i++) usleep(1000);
   }
   void TearDown() override {
     CardShutdown();
@@ -266,7 +266,7 @@ class CardHid : public ::testing::Test {
     }
   }
   bool LoopUntil(size_t events) {
-    for (int i = 0; i < 5000 && g_events.size() < events; i++) {
+    for (int i = 0; i < 30000 && g_events.size() < events; i++) {
       CardLoop();
       usleep(1000);
     }

@@ -1,6 +1,8 @@
 // The S-record loader and the firmware update against the simulated board's bootloader.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -46,11 +48,13 @@ TEST(Srecord, ImagesAndBadRecords) {
     EXPECT_EQ(SrecParse(c.text.data(), c.text.size(), image.data(), nullptr), c.rc) << c.text;
 }
 
-void NoSleep(int) {}
+// Real pauses, cut to 50 ms: the simulated board turns into its bootloader on its own thread, so
+// the tries to open the bootloader must give it time; the 10 s wait before writing need not last.
+void ShortSleep(int ms) { usleep(useconds_t(std::min(ms, 50)) * 1000); }
 
 TEST(DnioUpdate, TheBootloaderGetsTheImage) {
   qtest::TempRoot root;
-  DNIO_SetSleep(NoSleep);
+  DNIO_SetSleep(ShortSleep);
   std::string bad = root.write("bad.s19", S1(0xFFFF, {1}));
   DNIO_Init();
   EXPECT_EQ(DNIO_UpdateFirmware(), DNIO_ERROR);  // no image

@@ -78,6 +78,24 @@ TEST_F(IoTest, OwedTicketsArePaidInBatchesTheBoardCountHolds) {
   EXPECT_EQ(g_meterPulses, 2500);
 }
 
+TEST_F(IoTest, TicketsPaidBetweenTwoReportsAllCountAndNoneIsSentAgain) {
+  AudAddTicketsOwed(5);
+  IoDispenseTickets(0, 5);
+  ASSERT_TRUE(qtest::SampleUntil([&] { return board.Counts().ticketsLeft[0] == 5; }));
+  ASSERT_TRUE(qtest::SampleUntil([&] { return DNIO_GetValue(DNIO_OBJ_DISPENSER1) == 5; }));
+  for (int i = 0; i < 3; i++) board.PayStep();  // three paid, one report
+  board.PayStepAndReport();
+  ASSERT_TRUE(qtest::SampleUntil([] { return IoTicketsPending() == 1; }));
+  EXPECT_EQ(AudCoinWord(AUD_COIN_CURR_TIX_OWED), 1);
+  EXPECT_EQ(g_meterPulses, 4);
+  ASSERT_TRUE(Pay(1));
+  qtest::SampleUntil([] { return IoTicketsPending() == 0; });
+  EXPECT_EQ(board.Counts().ticketsLeft[0], 0);
+  EXPECT_EQ(board.Counts().ticketsPaid[0], 5);  // not one more
+  EXPECT_EQ(AudCoinWord(AUD_COIN_CURR_TIX_OWED), 0);
+  EXPECT_EQ(g_meterPulses, 5);
+}
+
 TEST_F(IoTest, AddingDuringABatchRaisesTheBoardCountAndKeepsTheCarry) {
   IoDispenseTickets(0, 1100);  // 1023 now, 77 carried
   ASSERT_TRUE(qtest::SampleUntil([&] { return board.Counts().ticketsLeft[0] == 1023; }));

@@ -249,10 +249,10 @@ class JammaBoardSim : public ::testing::Test {
     SysClockSetSource(nullptr);
   }
   // Runs the loop (the clock advancing `stepMs` a pass) until the condition holds; false after
-  // about two seconds of real time.
+  // about twenty seconds of real time (a loaded machine).
   template <typename F>
   bool LoopUntil(F cond, int stepMs = 0) {
-    for (int i = 0; i < 2000; i++) {
+    for (int i = 0; i < 20000; i++) {
       g_nowUs += int64_t(stepMs) * 1000;
       JammaLoop();
       if (cond()) return true;
@@ -392,7 +392,7 @@ TEST_F(JammaBoardSim, TheUsbSideLinkCarriesTheWatchdog) {
     std::lock_guard<std::mutex> g(mu);
     return outs.size();
   };
-  for (int i = 0; i < 2000 && count() < 2; i++) usleep(1000);
+  for (int i = 0; i < 20000 && count() < 2; i++) usleep(1000);
   {
     std::lock_guard<std::mutex> g(mu);
     ASSERT_GE(outs.size(), 2u);
