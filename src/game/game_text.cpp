@@ -49,6 +49,9 @@ ObjStr* GameTextMarkup(const GameTextAt& at, float ux, float uy, const char* mar
   ObjStr* s = nullptr;
   if (FontCreateTextEx(markup, nullptr, FONT_CREATE | FONT_H_CENTRE, at.sx, at.sy, ux, uy, &s) < 0 || !s)
     return nullptr;
+  // The narrow layout reads the place only for its fit: the glyphs are laid out about the
+  // origin, so the text is moved to its place (a wide text is laid out there already).
+  FontMoveText(&s->h.o, ux, uy);
   GameTextPlace(s, at);
   return s;
 }
