@@ -102,9 +102,13 @@ std::vector<const Obj*> DrawnByWorld() {
   return drawn;
 }
 
-void DrawList(N2* head, const std::vector<const Obj*>& drawn) {
+// The world's part of the tree: the root up to its second camera, from where on the objects
+// belong to the overlays (the 2-D screens), which draw them themselves.
+void DrawList(N2* head, const std::vector<const Obj*>& drawn, bool root = false) {
+  int cameras = 0;
   for (N2* n = head->next; n != head; n = n->next) {
     if (n->type != N2_OBJ || (n->flags & (OBJF_KILLED | OBJF_INACTIVE))) continue;
+    if (root && n->sub == OBJ_CAM && ++cameras == 2) return;
     auto* o = reinterpret_cast<Obj*>(n);
     if (n->sub == OBJ_DISP && ObjGetLevel(o) == DRAW_LEVEL &&
         !std::binary_search(drawn.begin(), drawn.end(), static_cast<const Obj*>(o))) {
@@ -140,7 +144,7 @@ void GameSceneDrawFlat(DrawState* ds) {
   glDisable(GL_BLEND);
   glDisable(GL_CULL_FACE);
   glDisable(GL_ALPHA_TEST);
-  DrawList(&world->root, DrawnByWorld());
+  DrawList(&world->root, DrawnByWorld(), true);
   glPopMatrix();
   glMatrixMode(GL_PROJECTION);
   glPopMatrix();
