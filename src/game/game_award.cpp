@@ -35,18 +35,22 @@ struct Award {
 
 int AwardTickets() { return int(GameAwardTicketsWon()); }
 
+// Above and below the big number: at the places written for them (1.1 and -0.1 of the screen)
+// nothing of the line would be seen.
+constexpr float kAboveNumber = 0.62f, kBelowNumber = 0.3f;
+
 void ShowWin(int tickets) {
   if (GameGetState() != GAME_STATE_WON) SmGetActionHooks()->kfxPlayName("music_win1");
-  GameTextKey({"txtYouWin", 0.5f, 1.1f, 1.25f, 1.25f}, "YOU_WIN");
+  GameTextKey({"txtYouWin", 0.5f, kAboveNumber, 1.25f, 1.25f}, "YOU_WIN");
   GameShowBigNumber(1, 0.45f, 1.25f, "txtNumTickets", nullptr);
   gGame.sndPlayVol("tixoutding1", kFull);
-  GameTextKey({"txtTickets", 0.5f, -0.1f, 1.0f, 1.25f}, tickets <= 1 ? "TICKET_72" : "TICKETS_72");
+  GameTextKey({"txtTickets", 0.5f, kBelowNumber, 1.0f, 1.25f}, tickets <= 1 ? "TICKET_72" : "TICKETS_72");
 }
 
 void ShowThanks() {
-  GameTextKey({"txtYouWin", 0.5f, 1.1f}, "THANKS");
+  GameTextKey({"txtYouWin", 0.5f, kAboveNumber}, "THANKS");
   GameTextKey({"txtNumTickets", 0.5f, 0.5f}, "FOR");
-  GameTextKey({"txtTickets", 0.5f, -0.1f, 1.25f, 1.25f}, "PLAYING");
+  GameTextKey({"txtTickets", 0.5f, kBelowNumber, 1.25f, 1.25f}, "PLAYING");
 }
 
 void Redraw(int n) {

@@ -35,11 +35,13 @@ bool Fixed() { return AdjGet(ADJ_FIXED_TIX) != 0; }
 float Jx() { return GameAttractJitter(); }
 const char* TicketsKey(int n) { return n == 1 ? "TICKET_72" : "TICKETS_72"; }
 
-void Marks(const char* base, const char* name, const char* program) {
+constexpr float kCrossRaise = 0.5f;
+
+void Marks(const char* base, const char* name, const char* program, float z = 0.0f) {
   for (int i = 0; i < 3; i++) {
     char n[32];
     snprintf(n, sizeof n, "%s%d", name, i + 1);
-    GameDispAt(n, base, program, "camf2", kMarkX[i], kStrikeY);
+    GameDispAt(n, base, program, "camf2", kMarkX[i], kStrikeY, "shader0", z);
   }
 }
 
@@ -270,7 +272,8 @@ const GameActionRow kRows[] = {
 int GameInstructionPrize() { return Fixed() ? AdjGet(ADJ_TIX_PER_GAME) : int(GameZoneValue(3)); }
 
 void GameShowStrikeMarks() {
-  Marks("drop_x", "strikeX", "strikeXProg");
+  // The cross a little nearer than the block's place it crosses, so that it draws over it.
+  Marks("drop_x", "strikeX", "strikeXProg", kCrossRaise);
   GameShowDropMarks();
 }
 void GameShowDropMarks() { Marks("drop", "strikeDrop", "dropTextProg"); }
