@@ -91,10 +91,12 @@ void CreditTick() {
   respExecStringEx(nullptr, nullptr, gCreditVars, "fc(fcCredits $0)", nullptr);
 }
 
-// A scene was just started: sleep at least once, then while it plays.
-void WaitScene(Proc* self) {
+// A scene was just started: sleep at least once, then while it plays; the credit line over it
+// unless the scene shows the credits itself.
+void WaitScene(Proc* self, bool creditLine = true) {
+  if (!creditLine) AtHideCredits();
   do {
-    CreditTick();
+    if (creditLine) CreditTick();
     Sleep(self, 1);
   } while (gH.sceneBusy());
 }
@@ -207,7 +209,7 @@ void Pass(Proc* self) {
     Lamps(kSetB);
     GameSetCabMode(CAB_MODE_COIN_PAGE);
     PlayScene("coinpage");
-    WaitScene(self);
+    WaitScene(self, false);
   }
   GameSetCabMode(CAB_MODE_ATTRACT);
   ScenePass(self);

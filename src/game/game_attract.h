@@ -105,6 +105,9 @@ void AtSigBarsCallback(int value);
 // The attract screens' script commands ("sys" entries).
 int fcAtStart(Obj* owner, RespCtx* ctx);
 int fcCredits(Obj* owner, RespCtx* ctx);
+// Takes the credit line away (the coin page shows the money in and the price itself); the next
+// fcCredits draws it again.
+void AtHideCredits();
 int fcBrTallex(Obj* owner, RespCtx* ctx);
 int fcSigStrength(Obj* owner, RespCtx* ctx);
 // The network start-up screens and the data-file warning (process bodies).

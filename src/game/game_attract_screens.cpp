@@ -177,6 +177,12 @@ void fileErrorProc(Proc* self) {
   while (!At().fileErrorContinue) ProcControl(self, PROC_OP_SLEEP, 1);
 }
 
+void AtHideCredits() {
+  GameTextKillGroup(kCreditName);
+  At().creditTextId = 0;
+  At().creditTime = 0;
+}
+
 int fcCredits(Obj*, RespCtx* ctx) {
   char token[GAME_SC_TOKEN + 1];
   RespCell* var = GameScArg(ctx, 's', sizeof token, token) >= 0 ? GameScVar(ctx, token) : nullptr;
