@@ -17,7 +17,7 @@
 namespace apptest {
 
 const char* const kLog = "ordwynuser/log/syslog_tz5.txt";
-const char* const kAttractSceneOnly = "-sset(str1 atstart) run(perm) fc(fcAtStart ordwynattract)";
+const char* const kAttractSceneOnly = "-sset(str1 atstart) run(perm) run(demo) fc(fcAtStart ordwynattract)";
 const char* const kSelfPlayOnly = "-sset(str1 atstart) run(perm) fc(fcAtStart atautoplay)";
 
 bool Xvfb::Start() {

@@ -17,7 +17,8 @@ namespace apptest {
 
 extern const char* const kLog;  // the system log under the root
 // The start-up command that has every attract pass play the attract scene "ordwynattract" alone
-// (the coin page only while credits stand), for the tests that watch that scene.
+// (the coin page only while credits stand), over the renderer's test pieces of demo.cf, for the
+// tests that watch that scene.
 extern const char* const kAttractSceneOnly;
 // Every attract pass plays the self-playing game.
 extern const char* const kSelfPlayOnly;
