@@ -2,9 +2,11 @@
 // four times (four coin units at US prices) and 'S' pay for a game and start it; nobody moves the
 // handle, so the blocks drop as the game's flow drops them until the game ends; the outcome, the
 // award, the play-again countdown and the return to attract follow. The store is seeded with a
-// minimum award, so a lost game pays too, and a centred joystick calibration. The files the
-// process leaves show the award paid by the cabinet's dispenser, nothing owed, the credits spent
-// and one more game record.
+// minimum award, so a lost game pays too, a centred joystick calibration, and the credits'
+// maximum at one game's price. The window is read back: the coin page with no money in, the coin
+// page with the coins' money in its MAX form, attract's scenes after the game. The files the
+// process leaves show the award paid by the cabinet's dispenser, nothing owed, the credits spent,
+// coin 1's four coins and one more game record.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
 
@@ -23,7 +26,8 @@
 #include "cabinet/coinq.h"
 #include "boardsim.h"
 #include "process_fixture.h"
-// After the fixture: XTest's header needs Xlib's types.
+// After the fixture: XTest's and Xutil's headers need Xlib's types.
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
@@ -81,17 +85,66 @@ struct GameXvfb {
 };
 
 struct Store {
-  int tixPaid, owed, credits, completed, starts;
+  int tixPaid, owed, credits, completed, starts, coin1;
 };
+
+// The rolled window shows the portrait screen turned: the screen's height runs along the
+// window's x (its bottom at x 0), its width down the window's y. Lit text pixels in the band of
+// the screen's row at height yFrac (half a line either side), over the screen's middle half.
+int LitInRow(Display* dpy, Window w, int width, int height, float yFrac) {
+  int x0 = int(yFrac * float(width)) - 10, y0 = height / 4;
+  XImage* img = XGetImage(dpy, w, x0, y0, 20, unsigned(height / 2), AllPlanes, ZPixmap);
+  if (!img) return -1;
+  int lit = 0;
+  for (int y = 0; y < height / 2; y++)
+    for (int x = 0; x < 20; x++) {
+      unsigned long p = XGetPixel(img, x, y);
+      unsigned long r = (p & img->red_mask) >> 16, g = (p & img->green_mask) >> 8, b = p & img->blue_mask;
+      lit += r > 180 && g > 180 && b > 180;
+    }
+  XDestroyImage(img);
+  return lit;
+}
+
+// The coin page: "MONEY IN" (0.564) over the money in, the prompt (0.356), and between them the
+// money in at 0.447, or in its "MAX" form at 0.497 once the credits reach their maximum.
+bool CoinPageShows(Display* dpy, Window w, int width, int height, bool max) {
+  int amount = LitInRow(dpy, w, width, height, 0.447f), maxed = LitInRow(dpy, w, width, height, 0.497f);
+  return LitInRow(dpy, w, width, height, 0.564f) > 0 && LitInRow(dpy, w, width, height, 0.356f) > 0 &&
+         (max ? maxed > 0 && amount == 0 : amount > 0 && maxed == 0);
+}
+
+// The share of the window that is not black.
+double LitShare(Display* dpy, Window w, int width, int height) {
+  XImage* img = XGetImage(dpy, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+  if (!img) return 0;
+  long lit = 0;
+  for (int y = 0; y < height; y += 2)
+    for (int x = 0; x < width; x += 2) lit += XGetPixel(img, x, y) != 0;
+  XDestroyImage(img);
+  return double(lit) * 4.0 / double(width * height);
+}
+
+// Reads the window until done holds, the child ends, or waitMs passed.
+bool WaitForPicture(pid_t pid, int waitMs, const std::function<bool()>& done) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  while (std::chrono::steady_clock::now() < until) {
+    if (done()) return true;
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return false;
+    usleep(100 * 1000);
+  }
+  return false;
+}
 
 // The store's words as the files hold them now.
 Store ReadStore() {
   AudResetState();
-  Store s{-1, -1, -1, -1, -1};
+  Store s{-1, -1, -1, -1, -1, -1};
   if (AudInit() != 0) return s;
   AudLoadAllData();
   s = {AudAuditWord(AUD_LIFETIME_TIX_PAID), AudCoinWord(AUD_COIN_CURR_TIX_OWED),
-       AudCoinWord(AUD_COIN_COINS_IN), AudAuditWord(AUD_GAMES_COMPLETED), AudAuditWord(AUD_PLAYER_STARTS)};
+       AudCoinWord(AUD_COIN_COINS_IN), AudAuditWord(AUD_GAMES_COMPLETED), AudAuditWord(AUD_PLAYER_STARTS),
+       AudCoinWord(AUD_COIN_TOTAL_COIN_1)};
   AudResetState();
   return s;
 }
@@ -104,6 +157,10 @@ void Seed(const qtest::TempRoot& root) {
   ASSERT_EQ(AudInit(), 0);
   AudLoadAllData();
   AdjSet(ADJ_MIN_TIX, kMinTickets, 1);
+  // The credits' maximum at one game's price: the coins turn the coin page's money line into
+  // its MAX form, a line of its own that the window shows apart from the plain amount.
+  AdjSet(ADJ_MAXIMUM_CREDITS, AdjGet(ADJ_START_COST), 1);
+  ASSERT_EQ(AdjGet(ADJ_MAXIMUM_CREDITS), AdjGet(ADJ_START_COST));
   const float centred[6] = {0.0f, 50.0f, 100.0f, 0.0f, 50.0f, 100.0f};
   std::copy(centred, centred + 6, AudCalibration());
   ASSERT_EQ(AudSaveBlock(AudBlockByName("calibration")), 0);
@@ -131,13 +188,18 @@ TEST(AppGame, AWholeGameFromTheKeysPaysItsTicketsAndReturnsToAttract) {
   std::string log;
   bool mapped = WaitForMappedWindow(dpy, pid, &width, &height, &w);
   bool ready = mapped && WaitForLog(root, pid, std::regex("GameStart\\(\\): the game is running"), kWaitMs, &log);
-  bool started = false, awarded = false, over = false;
+  bool started = false, awarded = false, over = false, coinPage = false, attract = false;
+  bool coinPageEmpty = false;
   int32_t queued[COINQ_SLOTS] = {};
   int queueRead = -1;
   if (ready) {
     XSetInputFocus(dpy, w, RevertToPointerRoot, CurrentTime);
     usleep(500 * 1000);
+    // The first pass is the coin page, with no money in.
+    coinPageEmpty = WaitForPicture(pid, kWaitMs, [&] { return CoinPageShows(dpy, w, width, height, false); });
     for (int i = 0; i < 4; i++) Tap(dpy, XK_1);
+    // The coins bring the coin page (again) with the money they put in.
+    coinPage = WaitForPicture(pid, kWaitMs, [&] { return CoinPageShows(dpy, w, width, height, true); });
     Tap(dpy, XK_s);
     started = WaitForLog(root, pid, std::regex("GameStartButton\\(\\): player 1 starts a game, 0 credits left"),
                          kWaitMs, &log);
@@ -148,6 +210,9 @@ TEST(AppGame, AWholeGameFromTheKeysPaysItsTicketsAndReturnsToAttract) {
     awarded = started && WaitForLog(root, pid, std::regex("GameAwardTickets\\(\\): [0-9]+ tickets won, paid out"),
                                     kGameWaitMs, &log);
     over = awarded && WaitForLog(root, pid, std::regex("GameToAttract\\(\\): the game is over"), kGameWaitMs, &log);
+    // Attract again: its scenes fill the window, where the play-again page was black but for
+    // its lines.
+    attract = over && WaitForPicture(pid, kWaitMs, [&] { return LitShare(dpy, w, width, height) > 0.05; });
   }
   XCloseDisplay(dpy);
   kill(pid, SIGTERM);
@@ -156,6 +221,9 @@ TEST(AppGame, AWholeGameFromTheKeysPaysItsTicketsAndReturnsToAttract) {
   ASSERT_TRUE(started) << log;
   EXPECT_TRUE(awarded) << log;
   EXPECT_TRUE(over) << log;
+  EXPECT_TRUE(coinPageEmpty) << "no coin page before the coins";
+  EXPECT_TRUE(coinPage) << "no coin page with the coins' money";
+  EXPECT_TRUE(attract) << "no attract picture after the game";
   EXPECT_EQ(status, APP_EXIT_OK) << log;
   // The play-again countdown and the big texts draw in the 72-pixel face, which perm.cf loads.
   EXPECT_EQ(log.find("LOCKUP"), std::string::npos) << log;
@@ -173,6 +241,7 @@ TEST(AppGame, AWholeGameFromTheKeysPaysItsTicketsAndReturnsToAttract) {
   EXPECT_EQ(after.credits, 0);
   EXPECT_EQ(after.completed, before.completed + 1);
   EXPECT_EQ(after.starts, before.starts + 1);
+  EXPECT_EQ(after.coin1 - before.coin1, 4);
 }
 
 }  // namespace
