@@ -3,8 +3,11 @@
 // program runs to END_SCENE, and the cabinet returns to attract with "AtProc" playing.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "audits/audits.h"
 #include "cmdlang/cmdlang.h"
@@ -16,6 +19,7 @@
 #include "game/game.h"
 #include "game/game_local.h"
 #include "game/game_screens.h"
+#include "game/game_text.h"
 #include "game/play_objects.h"
 #include "game/tower.h"
 #include "game/scene_player.h"
@@ -136,6 +140,43 @@ TEST_F(GameFlowTest, TheStrikeMarksAnswerShowAndTheScreensProgramsLoad) {
   EXPECT_EQ(hidden("strikeX1"), 1);
   EXPECT_EQ(hidden("strikeX2"), 0);
   EXPECT_EQ(hidden("strikeDrop2"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Where a text object's glyphs are drawn: the middle of their boxes, with the text's offsets.
+struct Middle {
+  float x, y;
+};
+Middle GlyphsMiddle(const ObjStr* s) {
+  float x = 0, y = 0;
+  for (int i = 0; i < s->used; i++) {
+    const ObjGlyph& g = s->glyphs[i];
+    x += (g.x0 + g.x1) * 0.5f + g.lineDx;
+    y += (g.yTop + g.yBottom) * 0.5f + g.lineDy;
+  }
+  float n = s->used ? float(s->used) : 1.0f;
+  return {s->offsetX + x / n, s->offsetY + y / n};
+}
+
+TEST_F(GameFlowTest, TheBigNumbersDigitsStandAtTheirPlacesOnTheScreen) {
+  ASSERT_EQ(respExecString("load(fntnumbonus)"), 0);
+  GameShowBigNumber(123, 0.45f, 1.25f, "txtNumTickets", nullptr);
+  std::vector<Middle> digits;
+  for (N2* n = ObjGetWorld(); n && n->type == N2_OBJ; n = n->next)
+    if (n->sub == OBJ_STR && strcmp(reinterpret_cast<ObjStr*>(n)->h.name, "txtNumTickets") == 0)
+      digits.push_back(GlyphsMiddle(reinterpret_cast<ObjStr*>(n)));
+  // Three layers a digit: the shadow half a unit right and down, the face and its fill.
+  ASSERT_EQ(digits.size(), 9u);
+  const float pitch = GameBigNumberPitch(3, 1.25f), middle = 0.5f * GAME_SCREEN_W;
+  for (float want : {middle - pitch, middle, middle + pitch}) {
+    int near = 0;
+    for (const Middle& d : digits) near += std::fabs(d.x - want) < 1.5f;
+    EXPECT_EQ(near, 3) << "digits about x " << want;
+  }
+  for (const Middle& d : digits) EXPECT_NEAR(d.y, 0.45f * GAME_SCREEN_H, 10.0f);
 }
 
 }  // namespace
