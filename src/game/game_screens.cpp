@@ -29,6 +29,9 @@ enum { kFull = 255, kOverMs = 3200, kTicketsShownMs = 3280, kWinFlashStack = 409
 constexpr float kMarkX[3] = {19.2f, 38.4f, 57.6f};
 constexpr float kStrikeY = 6.83f;
 constexpr float kCentreX = 38.4f, kCentreY = 68.3f;
+// The zone-prize display stands behind the zone's texts at the top of the screen (its name at
+// 0.97, the prize at 0.86, "TICKETS" at 0.835), clear of the playfield the blocks fall through.
+constexpr float kZoneBandY = 0.9f * GAME_SCREEN_H, kZoneNameY = 0.97f * GAME_SCREEN_H;
 
 bool Pays() { return AdjGet(ADJ_TICK_USE) != 0; }
 bool Fixed() { return AdjGet(ADJ_FIXED_TIX) != 0; }
@@ -286,16 +289,16 @@ void GameShowZoneFrame() {
 void GameShowZonePrize(int form) {
   bool top = form >= 2 && GameCurrentZone() >= 3;
   if (form < 2) {
-    GameDispAt("winz_color", "winz_color", "winzonecolor", "cam3", kCentreX, kCentreY);
-    GameDispAt("winz_frame", "winz_frame", "winzoneframe", "cam3", kCentreX, kCentreY);
+    GameDispAt("winz_color", "winz_color", "winzonecolor", "cam3", kCentreX, kZoneBandY);
+    GameDispAt("winz_frame", "winz_frame", "winzoneframe", "cam3", kCentreX, kZoneBandY);
   } else if (!top) {
     GameDispKill("winner_black");
     GameDispKill("winner_yellow");
-    GameDispAt("winz_text", "winz_text", "winzonetext", "cam3", kCentreX, kCentreY);
+    GameDispAt("winz_text", "winz_text", "winzonetext", "cam3", kCentreX, kZoneNameY);
   } else {
     GameDispKill("winz_text");
-    GameDispAt("winner_black", "winner_black", "winnerTxtA", "cam3", kCentreX, kCentreY);
-    GameDispAt("winner_yellow", "winner_yellow", "winnerTxtB", "cam3", kCentreX, kCentreY);
+    GameDispAt("winner_black", "winner_black", "winnerTxtA", "cam3", kCentreX, kZoneBandY);
+    GameDispAt("winner_yellow", "winner_yellow", "winnerTxtB", "cam3", kCentreX, kZoneBandY);
   }
   if (Pays() && !Fixed() && top) {
     GameShowDigits(int(GameZoneValue(int(GameCurrentZone()))), 0.86f, 1.0f, 1.0f, "ticketValTxtPulse",
