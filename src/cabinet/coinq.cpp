@@ -49,7 +49,7 @@ void CoinQueueLoop() {
     g_q.deadline = 0;
     return;
   }
-  if (total < COINQ_FLUSH_UNITS * unit && SysTimeUtc() < g_q.deadline) return;
+  if (total < float(COINQ_FLUSH_UNITS) * unit && SysTimeUtc() < g_q.deadline) return;
   const CabHooks* hooks = CabGetHooks();
   for (int i = 0; i < COINQ_SLOTS; i++) {
     if (g_q.slots[i] <= 0) continue;

@@ -13,6 +13,9 @@
 
 namespace {
 
+// The tracker's extents as floats: aims are compared and scaled in floating point.
+constexpr float kTrackerW = float(GUN_TRACKER_W), kTrackerH = float(GUN_TRACKER_H);
+
 struct GunPlayerState {
   int held;
   int offscreen;
@@ -65,8 +68,8 @@ int GunGetAimPixelsRaw(int player, float* x, float* y) {
   Aim(player, &ax, &ay);
   int w = 0, h = 0;
   FbGetSize(&w, &h);
-  if (x) *x = ax * float(w) / GUN_TRACKER_W;
-  if (y) *y = ay * float(h) / GUN_TRACKER_H;
+  if (x) *x = ax * float(w) / kTrackerW;
+  if (y) *y = ay * float(h) / kTrackerH;
   return 0;
 }
 
@@ -74,7 +77,7 @@ int GunGetAimPixels(int player, float* x, float* y) {
   float ax, ay;
   Aim(player, &ax, &ay);
   bool off = H()->irtIsAimInvalid(player) || ax == -1 || ay == -1 || ax < 0 || ay < 0 ||
-             ax > GUN_TRACKER_W || ay > GUN_TRACKER_H;
+             ax > kTrackerW || ay > kTrackerH;
   if (off) {
     if (x) *x = -1;
     if (y) *y = -1;
@@ -239,13 +242,13 @@ void GunCamMotionStep(float motion[3], int freeze, int governsVisible) {
     if (slot && slot->continueState > 0) continue;
     float x, y;
     Aim(p, &x, &y);
-    if (x <= 0 || y <= 0 || x > GUN_TRACKER_W || y > GUN_TRACKER_H) continue;
+    if (x <= 0 || y <= 0 || x > kTrackerW || y > kTrackerH) continue;
     sx += x, sy += y, n++;
   }
   if (n > 0) g.average[0] = sx / float(n), g.average[1] = sy / float(n);
-  float x = Clamp(g.average[0], 0, GUN_TRACKER_W), y = Clamp(g.average[1], 0, GUN_TRACKER_H);
+  float x = Clamp(g.average[0], 0, kTrackerW), y = Clamp(g.average[1], 0, kTrackerH);
   float eh = g.extents[governsVisible ? 2 : 0], ev = g.extents[governsVisible ? 3 : 1];
-  float th = eh * (x / GUN_TRACKER_W - 0.5f), tv = ev * (0.5f - y / GUN_TRACKER_H);
+  float th = eh * (x / kTrackerW - 0.5f), tv = ev * (0.5f - y / kTrackerH);
   if (g.scale != 0) {
     th = Clamp(th * g.scale, -eh < eh ? -eh : eh, eh < -eh ? -eh : eh);
     tv = Clamp(tv * g.scale, -ev < ev ? -ev : ev, ev < -ev ? -ev : ev);
