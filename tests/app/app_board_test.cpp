@@ -250,6 +250,8 @@ TEST(AppBoard, TheSimulatedBoardPlaysAndPaysAndTheAuditsMatchIt) {
   const Shot& b = handle.before;
   EXPECT_TRUE(handle.inView) << "tiles " << b.tiles << ", pale " << b.pale << "\n" << root.read(kLog);
   const PaleChange& m = handle.change;
+  RecordProperty("handle", std::to_string(m.gone) + " gone, " + std::to_string(m.came) + " came, " +
+                               std::to_string(int(m.apart)) + " px apart");
   EXPECT_TRUE(handle.moved) << "pale pixels gone " << m.gone << ", came " << m.came << ", centres "
                             << m.apart << " apart\n" << root.read(kLog);
   EXPECT_EQ(status, APP_EXIT_OK);
