@@ -77,7 +77,12 @@ int GameplayInit(SM_Instance*, void*, void* arg, uns32*) {
   GameGetPlay()->maxHeight = 0;
   if (ShowsTexts()) GameField().showZoneFrame();
   GameSetZone((uint32_t)a->zone, a->keepPrev);
-  if (!a->keepPrev) GameLoadZoneRow();
+  if (!a->keepPrev) {
+    GameLoadZoneRow();
+    // The camera takes the zone's view at once: until the camera program's first blend it
+    // showed the scene's own close view for a frame or two.
+    if (auto* cam = reinterpret_cast<ObjCam*>(ObjFindFirstCam())) Blend(cam, 1.0f);
+  }
   GameZone.payoutLevel = GameField().payoutLevel();
   GameField().setState(GAME_STATE_RUNNING);
   return SM_NEXT;
