@@ -188,7 +188,10 @@ int respCreateLight(RespCtx* ctx, Res*) {
   Placement place = {GroupHead(0), false, false};
   ApplyOptions(ctx, l, text, &place);
   Effective(l);
-  if (place.list) NodeListAppend(place.list, &l->h.o.lnk);
+  // A world without its light groups still owns the light (freed with it), though nothing
+  // lights by it there.
+  if (!place.list) place.list = &ObjGetWorldRecord()->root;
+  NodeListAppend(place.list, &l->h.o.lnk);
   SetSlot(ctx, SLOT_LIGHT, reinterpret_cast<RespCell>(l));
   if (place.vel) SetSlot(ctx, SLOT_VEL, reinterpret_cast<RespCell>(Child<ObjVel>(l, OBJ_VEL)));
   if (place.ani) {
