@@ -1,8 +1,8 @@
 // The run command's first picture, read back from the window of the built binary: the quad of
 // ordwyn.q7 textured with its checker through shader1, and the arrows of the compiled-in "axis"
 // routine beside it, seen through the main camera set from the "view" resource, on the cleared
-// screen; beside them the white block lit by perm.cf's lights through shader3, its lit face
-// glowing past its edge, and the attract scene's flat pieces; over it the white title drawn
+// screen; below the quad the white block lit by perm.cf's lights through shader3, its lit top
+// face glowing past its edge, and the attract scene's flat pieces; over it the white title drawn
 // through the overlay camera.
 #include <signal.h>
 #include <unistd.h>
@@ -105,10 +105,10 @@ TEST(AppProcess, TheFirstPictureShowsTheTexturedQuadBesideTheAxes) {
   }
   // One more frame later: the same picture, complete.
   usleep(200 * 1000);
-  Row middle;
+  Row blockRow;
   if (mapped) {
     c = Count(dpy, w, width, height);
-    middle = ReadRow(dpy, w, width, height / 2);
+    blockRow = ReadRow(dpy, w, width, height * 7 / 8);
   }
   XCloseDisplay(dpy);
   kill(pid, SIGTERM);
@@ -123,21 +123,22 @@ TEST(AppProcess, TheFirstPictureShowsTheTexturedQuadBesideTheAxes) {
   EXPECT_GT(c.light, 10000);
   EXPECT_GT(c.dark, 10000);
   EXPECT_GT(c.stripe, 0) << "the attract scene is not playing";
-  // The block in the right half of the middle row, lit while the scene plays: its lit face white,
-  // the face the light misses grey from the ambient light alone, and the glow on the black past
-  // the lit edge.
-  ASSERT_EQ(int(middle.px.size()), width);
+  // The block in the left half of a row below the quad, lit while the scene plays. The roll
+  // turns world up to the window's right: from the middle leftwards, the black, the glow on it
+  // past the lit edge, the lit top face white, then the front face the light misses, grey from
+  // the ambient light alone.
+  ASSERT_EQ(int(blockRow.px.size()), width);
   int lit = -1;
-  for (int x = width / 2; x < width && lit < 0; x++)
-    if (middle.at(x)[0] >= 220 && middle.at(x)[1] >= 220 && middle.at(x)[2] >= 220) lit = x;
-  ASSERT_GT(lit, 0) << "no lit face";
-  const Rgb& unlit = middle.at(std::min(lit + 60, width - 1));
+  for (int x = width / 2; x >= 0 && lit < 0; x--)
+    if (blockRow.at(x)[0] >= 220 && blockRow.at(x)[1] >= 220 && blockRow.at(x)[2] >= 220) lit = x;
+  ASSERT_GT(lit, 40) << "no lit face";
+  const Rgb& unlit = blockRow.at(lit - 40);
   EXPECT_GT(unlit[0], 30);
   EXPECT_LT(unlit[0], 150);
-  const Rgb& glow = middle.at(lit - 4);
+  const Rgb& glow = blockRow.at(lit + 4);
   EXPECT_GT(glow[0], 2);
   EXPECT_LT(glow[0], unlit[0]);
-  EXPECT_EQ(middle.at(width - 5), (Rgb{0, 0, 0}));
+  EXPECT_EQ(blockRow.at(lit + 40), (Rgb{0, 0, 0}));
   // "QUENDLE" in ordwyn24: some 20 pixels high and 100 long.
   EXPECT_GT(c.title, 500);
   auto lines = LogMessages(root.read(kLog));
