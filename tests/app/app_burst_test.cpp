@@ -1,6 +1,6 @@
 // The attract scene's spark burst, read back from the window of the built binary: the black
-// above the lit block stays black while the scene plays, until the burst actor's program launches
-// its effects group, whose additive sparks then colour it warm.
+// beside the quad where the burst is launched stays black while the scene plays, until the burst
+// actor's program launches its effects group, whose additive sparks then colour it warm.
 #include <signal.h>
 #include <unistd.h>
 
