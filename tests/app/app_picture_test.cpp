@@ -25,7 +25,8 @@ using namespace apptest;
 struct Census {
   int red = 0, green = 0, blue = 0, black = 0, other = 0;
   int light = 0, dark = 0;  // the checker's two colours (230 grey, and 40 60 160) and their blends
-  int title = 0;            // greys right of the quad: the white title and its smoothed edges
+  int title = 0;            // greys right of the quad: the white title, its smoothed edges, glows
+  int titleOnBar = 0;       // white on the clip's magenta bar, where the title lies over the clip
   int stripe = 0;           // the attract scene's yellow stripe: the scene is playing
   int Coloured() const { return red + green + blue; }
 };
@@ -56,17 +57,22 @@ Census Count(Display* dpy, Window w, int width, int height) {
   XImage* img = XGetImage(dpy, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
   if (!img) return c;
   int quadRight = -1;  // the checker's dark colour never leaves the quad
+  int barX0 = width, barY0 = height, barX1 = -1, barY1 = -1;  // the magenta bar's box
   for (int y = 0; y < height; y++)
     for (int x = 0; x < width; x++) {
       unsigned long p = XGetPixel(img, x, y);
       unsigned long r = (p & img->red_mask) >> 16, g = (p & img->green_mask) >> 8, b = p & img->blue_mask;
       if (b > r + 40 && b > g + 40 && b != 255 && x > quadRight) quadRight = x;
+      if (r > 200 && g < 70 && b > 200)
+        barX0 = std::min(barX0, x), barY0 = std::min(barY0, y), barX1 = std::max(barX1, x), barY1 = std::max(barY1, y);
     }
   for (int y = 0; y < height; y++) {
     for (int x = 0; x < width; x++) {
       unsigned long p = XGetPixel(img, x, y);
       std::array<unsigned long, 3> rgb = {(p & img->red_mask) >> 16, (p & img->green_mask) >> 8,
                                           p & img->blue_mask};
+      bool onBar = x >= barX0 && x <= barX1 && y >= barY0 && y <= barY1;
+      if (onBar && rgb[0] >= 200 && rgb[1] >= 200 && rgb[2] >= 200) c.titleOnBar++;
       // The arrows, also where the glow of the checker's light squares lies over them.
       if (rgb[0] >= 200 && rgb[1] < 90 && rgb[2] < 90) c.red++;
       else if (rgb[1] >= 200 && rgb[0] < 90 && rgb[2] < 90) c.green++;
@@ -139,8 +145,10 @@ TEST(AppProcess, TheFirstPictureShowsTheTexturedQuadBesideTheAxes) {
   EXPECT_GT(glow[0], 2);
   EXPECT_LT(glow[0], unlit[0]);
   EXPECT_EQ(blockRow.at(lit + 40), (Rgb{0, 0, 0}));
-  // "QUENDLE" in ordwyn24: some 20 pixels high and 100 long.
+  // "QUENDLE" in ordwyn24: some 20 pixels high and 100 long, a part of it over the magenta bar
+  // (the bar alone has no white).
   EXPECT_GT(c.title, 500);
+  EXPECT_GT(c.titleOnBar, 100) << "the title is hidden";
   auto lines = LogMessages(root.read(kLog));
   EXPECT_EQ(IndexOf(lines, std::regex("Couldn't add.*")), std::string::npos);
   EXPECT_EQ(IndexOf(lines, std::regex("LOCKUP.*")), std::string::npos);
