@@ -27,6 +27,7 @@ struct Census {
   int light = 0, dark = 0;  // the checker's two colours (230 grey, and 40 60 160) and their blends
   int title = 0;            // greys right of the quad: the white title, its smoothed edges, glows
   int titleOnBar = 0;       // white on the clip's magenta bar, where the title lies over the clip
+  int magenta = 0;          // the bar itself: the clip is playing
   int stripe = 0;           // the attract scene's yellow stripe: the scene is playing
   int Coloured() const { return red + green + blue; }
 };
@@ -63,8 +64,11 @@ Census Count(Display* dpy, Window w, int width, int height) {
       unsigned long p = XGetPixel(img, x, y);
       unsigned long r = (p & img->red_mask) >> 16, g = (p & img->green_mask) >> 8, b = p & img->blue_mask;
       if (b > r + 40 && b > g + 40 && b != 255 && x > quadRight) quadRight = x;
-      if (r > 200 && g < 70 && b > 200)
-        barX0 = std::min(barX0, x), barY0 = std::min(barY0, y), barX1 = std::max(barX1, x), barY1 = std::max(barY1, y);
+      if (r > 200 && g < 70 && b > 200) {
+        c.magenta++;
+        barX0 = std::min(barX0, x), barY0 = std::min(barY0, y);
+        barX1 = std::max(barX1, x), barY1 = std::max(barY1, y);
+      }
     }
   for (int y = 0; y < height; y++) {
     for (int x = 0; x < width; x++) {
@@ -101,12 +105,12 @@ TEST(AppProcess, TheFirstPictureShowsTheTexturedQuadBesideTheAxes) {
   Window w = 0;
   bool mapped = WaitForMappedWindow(dpy, pid, &width, &height, &w);
   // The game starts within its first frames: read the window until the arrows are there, and the
-  // attract scene, which takes every light away at its start, is playing.
+  // attract scene, which takes every light away at its start, and its clip are playing.
   Census c;
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
   while (mapped && std::chrono::steady_clock::now() < until) {
     c = Count(dpy, w, width, height);
-    if (c.red > 0 && c.green > 0 && c.blue > 0 && c.light > 0 && c.title > 0 && c.stripe > 0) break;
+    if (c.red > 0 && c.green > 0 && c.blue > 0 && c.light > 0 && c.title > 0 && c.stripe > 0 && c.magenta > 0) break;
     usleep(100 * 1000);
   }
   // One more frame later: the same picture, complete.
