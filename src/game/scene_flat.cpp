@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "core/wnd.h"
@@ -14,6 +15,7 @@
 #include "objects/payload.h"
 #include "render/render.h"
 #include "render/shader.h"
+#include "render/vid.h"
 
 namespace {
 
@@ -131,7 +133,14 @@ void GameSceneDrawFlat(DrawState* ds) {
   glPushMatrix();
   glLoadIdentity();
   float aspect = w->height > 0 ? float(w->width) / float(w->height) : 1.0f;
-  glOrtho(-4.0 * aspect, 4.0 * aspect, -4.0, 4.0, -1.0, 1.0);
+  double halfWidth = 4.0 * aspect, halfHeight = 4.0;
+  // The display's roll turns the flat picture as it turns every camera: the view's halves swap
+  // and its up goes to the window's right, so that the pieces keep their place in the world.
+  if (VidGetDisplayFlags() & VID_DISPLAY_ROLL) {
+    std::swap(halfWidth, halfHeight);
+    glRotatef(-90.0f, 0.0f, 0.0f, 1.0f);
+  }
+  glOrtho(-halfWidth, halfWidth, -halfHeight, halfHeight, -1.0, 1.0);
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   glLoadIdentity();

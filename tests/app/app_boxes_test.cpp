@@ -15,11 +15,13 @@ namespace {
 
 using namespace apptest;
 
-// The flat picture's view: 8 units high, as wide as the window's aspect gives.
+// The flat picture's view: 8 units across the window's height, as many along its width as the
+// aspect gives. The display's roll turns it as it turns the cameras: the view's up runs to the
+// window's right, its x down the window.
 constexpr float kViewHeight = 8.0f;
-// The columns over the boxes (x from 0.9 to 4.1) and inside the floor, clear of other pieces.
-constexpr float kLeft = 1.0f, kRight = 4.0f;
-constexpr float kFloorTop = -3.0f;
+// The columns over the boxes (x from -1.6 to 1.6) and inside the floor, clear of other pieces.
+constexpr float kLeft = -1.5f, kRight = 1.5f;
+constexpr float kFloorTop = 0.5f;
 constexpr float kSettledTop = kFloorTop + 2.0f;  // two rows of unit boxes
 constexpr int kRowPixels = 8;  // pixels of the mesh colour that make a row part of a box
 
@@ -36,18 +38,18 @@ bool MeshColour(unsigned long p) {
 }
 
 // The height of the highest box row over the floor in world units, or -100 when none shows;
-// false when the window could not be read.
+// false when the window could not be read. The rows of the view are columns of the window.
 bool TopOfBoxes(Display* dpy, Window w, int width, int height, float* top) {
   XImage* img = XGetImage(dpy, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
   if (!img) return false;
   float unit = float(height) / kViewHeight;  // pixels a unit, both ways
-  int x0 = int(width / 2 + kLeft * unit), x1 = int(width / 2 + kRight * unit);
-  int floorRow = int(height / 2 - kFloorTop * unit) - 2;  // just above the floor's top
+  int y0 = int(height / 2 + kLeft * unit), y1 = int(height / 2 + kRight * unit);
+  int floorColumn = int(width / 2 + kFloorTop * unit) + 2;  // just above the floor's top
   *top = -100;
-  for (int y = 0; y < floorRow && *top < -99; y++) {
+  for (int x = width - 1; x > floorColumn && *top < -99; x--) {
     int n = 0;
-    for (int x = x0; x < x1; x++) n += MeshColour(XGetPixel(img, x, y));
-    if (n >= kRowPixels) *top = (height / 2 - y) / unit;
+    for (int y = y0; y < y1; y++) n += MeshColour(XGetPixel(img, x, y));
+    if (n >= kRowPixels) *top = (x - width / 2) / unit;
   }
   XDestroyImage(img);
   return true;

@@ -1,6 +1,6 @@
 // The attract scene's spark burst, read back from the window of the built binary: the black
-// above the lit block stays black while the scene plays, until the burst actor's program launches
-// its effects group, whose additive sparks then colour it warm.
+// beside the quad where the burst is launched stays black while the scene plays, until the burst
+// actor's program launches its effects group, whose additive sparks then colour it warm.
 #include <signal.h>
 #include <unistd.h>
 
@@ -16,9 +16,10 @@ namespace {
 
 using namespace apptest;
 
-// Where the burst is launched (world -1.45, 0, 0: below the quad on the rolled 640 x 480 window),
-// and a box round it that nothing else is drawn into (the falling boxes stay right of it).
-constexpr int kBoxLeft = 110, kBoxTop = 400, kBoxWidth = 120, kBoxHeight = 70;
+// Where the burst is launched (world -1.45, 0, 0: on the rolled 640 x 480 window, above the
+// quad's top edge, the world's left), and a box round it that nothing else colours: the clip's
+// counter lies left of it, its bars right of it, the quad below.
+constexpr int kBoxLeft = 90, kBoxTop = 0, kBoxWidth = 145, kBoxHeight = 95;
 
 struct BoxCount {
   int warm = 0;    // sparks: bright red over blue (added onto black)

@@ -19,13 +19,14 @@ struct Counts {
   bool ok = false;
 };
 
-constexpr int kLeftEdge = 200;
+constexpr int kLeftEdge = 330;
 
 Counts Read(Display* dpy, Window w, int width, int height) {
   Counts c;
   XImage* img = XGetImage(dpy, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
   if (!img) return c;
-  // Right of the clip's bars and the sparks, which carry such colours too.
+  // Right of the clip's bars and the sparks, which carry such colours too (the roll turns the
+  // pieces' up to the window's right, where the world leaves black).
   for (int y = 0; y < height; y += 2)
     for (int x = kLeftEdge; x < width; x += 2) {
       unsigned long p = XGetPixel(img, x, y);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -41,41 +42,59 @@ Shot Read(Display* dpy, Window w, int width, int height) {
   return s;
 }
 
-// Magenta and cyan come only from the clip's bars: their bounding box is the bars' band.
+// Magenta and cyan come only from the clip's bars (bars 4 and 2 of eight): their boxes give the
+// picture's place, size and turn on the window.
 struct Box {
   int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
   bool Empty() const { return x1 < 0; }
+  double Cx() const { return (x0 + x1) / 2.0; }
+  double Cy() const { return (y0 + y1) / 2.0; }
 };
 bool Magenta(const Rgb& p) { return p[0] > 200 && p[1] < 70 && p[2] > 200; }
 bool Cyan(const Rgb& p) { return p[0] < 70 && p[1] > 200 && p[2] > 200; }
 
-Box Band(const Shot& s) {
+Box BoxOf(const Shot& s, bool (*colour)(const Rgb&)) {
   Box b;
   for (int y = 0; y < s.height; y++)
     for (int x = 0; x < s.width; x++)
-      if (Magenta(s.at(x, y)) || Cyan(s.at(x, y)))
+      if (colour(s.at(x, y)))
         b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y), b.x1 = std::max(b.x1, x), b.y1 = std::max(b.y1, y);
   return b;
 }
 
-// The clip's picture on the screen. The cabinet's roll turns it: the picture's rows run along
-// the screen's x (top at the left), its columns along y (left at the bottom). The band holds
-// bars 2 to 4 (cyan, green, magenta) of eight and the upper quarter of the rows.
+// The clip's picture on the window, however the display's roll turns or mirrors it: the
+// window point of the picture point (u across, v down, 0 to 1) is origin + u * across + v * down.
 struct Picture {
-  double left, top;      // screen x of row 0, screen y of column 0
-  double rowPx, colPx;   // screen pixels per picture row fraction, per column fraction
-  bool Valid() const { return rowPx > 20 && colPx > 20; }
-  // The screen point of the picture point (u across, v down, 0 to 1).
-  std::array<int, 2> At(double u, double v) const { return {int(left + v * rowPx), int(top - u * colPx)}; }
+  double ox = 0, oy = 0, ax = 0, ay = 0, dx = 0, dy = 0;
+  bool Valid() const { return std::hypot(ax, ay) > 20 && std::hypot(dx, dy) > 20; }
+  std::array<int, 2> At(double u, double v) const {
+    return {int(std::lround(ox + u * ax + v * dx)), int(std::lround(oy + u * ay + v * dy))};
+  }
 };
 
-Picture Locate(const Box& band) {
-  Picture p{};
-  double barsPx = band.y1 - band.y0 + 1;  // three bars
-  p.colPx = barsPx * 8 / 3;
-  p.top = band.y1 + 2 * p.colPx / 8;      // bars 0 and 1 lie below the band
-  p.left = band.x0;
-  p.rowPx = (band.x1 - band.x0 + 1) * 4;  // the opaque band is the upper quarter
+// The two pictures the bars allow: across runs from the cyan bar to the magenta one (two bars
+// apart), the bars' band is the upper quarter of the rows, and its top is one of its two long
+// edges.
+std::array<Picture, 2> Locate(const Box& cyan, const Box& magenta) {
+  std::array<Picture, 2> p{};
+  if (cyan.Empty() || magenta.Empty()) return p;
+  double ex = magenta.Cx() - cyan.Cx(), ey = magenta.Cy() - cyan.Cy();
+  bool acrossX = std::abs(ex) > std::abs(ey);
+  double ax = acrossX ? ex * 4 : 0, ay = acrossX ? 0 : ey * 4;  // eight bars
+  // The band's edges across the rows.
+  double lo = acrossX ? std::min(cyan.y0, magenta.y0) : std::min(cyan.x0, magenta.x0);
+  double hi = (acrossX ? std::max(cyan.y1, magenta.y1) : std::max(cyan.x1, magenta.x1)) + 1;
+  double rows = (hi - lo) * 4;
+  for (int side = 0; side < 2; side++) {
+    Picture& q = p[size_t(side)];
+    double top = side ? hi : lo, down = side ? -rows : rows;
+    q.ax = ax, q.ay = ay;
+    q.dx = acrossX ? 0 : down, q.dy = acrossX ? down : 0;
+    // Origin: the cyan bar's middle lies at u 2.5 / 8 of the way across.
+    double cu = acrossX ? cyan.Cx() : cyan.Cy();
+    double ou = cu - 2.5 / 8 * (acrossX ? ax : ay);
+    q.ox = acrossX ? ou : top, q.oy = acrossX ? top : ou;
+  }
   return p;
 }
 
@@ -112,9 +131,10 @@ TEST(AppVideo, TheAttractClipPlaysOverTheWorld) {
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
   while (mapped && std::chrono::steady_clock::now() < until && f1 < 0) {
     first = Read(dpy, w, width, height);
-    Box band = Band(first);
-    if (!band.Empty()) pic = Locate(band);
-    if (pic.Valid()) f1 = Counter(first, pic);
+    // The picture whose counter reads: on the other side of the band it would lie off the
+    // clip, where no eight blocks are lit or unlit alike.
+    for (const Picture& p : Locate(BoxOf(first, Cyan), BoxOf(first, Magenta)))
+      if (f1 < 0 && p.Valid() && (f1 = Counter(first, p)) >= 0) pic = p;
     if (f1 < 0) usleep(100 * 1000);
   }
   // Later frames: the counter has moved on (the clip loops after 90 frames and the scene may
@@ -145,7 +165,7 @@ TEST(AppVideo, TheAttractClipPlaysOverTheWorld) {
     for (int ch = 0; ch < 3; ch++) EXPECT_NEAR(c[size_t(ch)], bars[b][size_t(ch)], 40) << "bar " << b << " channel " << ch;
   }
   // Between the bars and the square the clip is clear: the world's checker shows through.
-  auto [cx, cy] = pic.At(0.5, 0.4);
+  auto [cx, cy] = pic.At(0.45, 0.4);
   const Rgb& clear = first.at(cx, cy);
   EXPECT_TRUE(clear[2] > 100) << clear[0] << " " << clear[1] << " " << clear[2];
 }
