@@ -278,7 +278,7 @@ void JammaSendOutputs(JammaBoard* b, const char* end) {
 
 void JammaSendTickets(JammaBoard* b, int dispenser, int amount, bool stop) {
   uint8_t t[2];
-  t[0] = stop ? JAMMA_T_NEW : uint8_t((amount >> 8) & 3);
+  t[0] = stop ? uint8_t(JAMMA_T_NEW) : uint8_t((amount >> 8) & 3);
   if (!stop && b->disp[dispenser].board == 0 && b->disp[dispenser].inFlight == 0) t[0] |= JAMMA_T_NEW;
   if (b->flags & JF_TICKET_OPTION) t[0] |= JAMMA_T_OPTION;
   if (dispenser) t[0] |= JAMMA_T_DISP2;

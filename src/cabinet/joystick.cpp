@@ -108,8 +108,8 @@ int JoystickGetPosition(float* first, float* second, float* third) {
     sum[1] += MapValue(cal[3], cal[4], cal[5], e.second.load(std::memory_order_relaxed));
     sum[2] += e.third.load(std::memory_order_relaxed);
   }
-  if (first) *first = sum[0] / JOYSTICK_RING;
-  if (second) *second = sum[1] / JOYSTICK_RING;
-  if (third) *third = sum[2] / JOYSTICK_RING;
+  if (first) *first = sum[0] / float(JOYSTICK_RING);
+  if (second) *second = sum[1] / float(JOYSTICK_RING);
+  if (third) *third = sum[2] / float(JOYSTICK_RING);
   return 0;
 }

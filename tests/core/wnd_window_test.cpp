@@ -83,7 +83,9 @@ TEST_F(WndWindowTest, SyncProbeAndSwapIntervalFailQuietlyOnMesa) {
   unsetenv("__GL_SYNC_TO_VBLANK");
   int working = WndVsyncProbe();
   WndSetSwapInterval(1);  // refused or accepted, never an X error that ends the process
-  if (!working) EXPECT_NE(Log().find("VidStart: glXGetVideoSyncSGI() not working\n"), std::string::npos);
+  if (!working) {
+    EXPECT_NE(Log().find("VidStart: glXGetVideoSyncSGI() not working\n"), std::string::npos);
+  }
   for (int i = 0; i < 3; i++) {
     glClear(GL_COLOR_BUFFER_BIT);
     WndSwapBuffers();
