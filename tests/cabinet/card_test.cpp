@@ -145,9 +145,14 @@ class CardSerial : public ::testing::Test {
     }
     return g_events.size() >= events;
   }
+  // The card is taken out once the reader has its three card-in commands: each command flushes
+  // the input before it is sent, so a card pulled within that handshake (no hand is that quick)
+  // would lose its removal.
   void Swipe(const std::string& t1, const std::string& t2) {
+    size_t before = CardSimCommands(sim).size();
     CardSimInsert(sim);
     ASSERT_TRUE(LoopUntil(1));
+    ASSERT_TRUE(WaitCommands(before + 3));
     CardSimRemove(sim, t1, t2);
   }
   // The second command byte and argument bytes of each command since the last clear, as text.
