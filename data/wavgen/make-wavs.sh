@@ -19,7 +19,8 @@ tone() {  # tone OUT CHANNELS PIECE [| PIECE ...]
   local pieces=() args=() i=0
   for w in "$@" "|"; do
     if [ "$w" = "|" ]; then
-      sox -n "${fmt[@]}" -c "$ch" "$tmp/p$i.wav" "${args[@]}"
+      # 4 ms in and out: a piece that starts or stops mid-wave clicks where the pieces join.
+      sox -n "${fmt[@]}" -c "$ch" "$tmp/p$i.wav" "${args[@]}" fade 0.004 -0 0.004
       pieces+=("$tmp/p$i.wav"); args=(); i=$((i + 1))
     else
       args+=("$w")
