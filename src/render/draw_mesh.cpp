@@ -138,7 +138,10 @@ void PushTextureMatrices(const ObjRenderData& rd, int units) {
     glActiveTexture(GLenum(GL_TEXTURE0 + u));
     glMatrixMode(GL_TEXTURE);
     glPushMatrix();
-    glMultTransposeMatrixf(rd.texMatrix);  // kept in row form
+    // The row form keeps the rotation's columns as they are stored, with the move after them:
+    // GL reads it as the matrix itself. Read transposed, the move became a divisor of the
+    // coordinates.
+    glMultMatrixf(rd.texMatrix);
   }
   glActiveTexture(GL_TEXTURE0);
   glMatrixMode(GL_MODELVIEW);

@@ -14,6 +14,7 @@
 #include "core/core.h"
 #include "gl_window.h"
 #include "objects/obj.h"
+#include "objects/xform.h"
 #include "render/draw.h"
 #include "render/draw_mesh.h"
 #include "render/render.h"
@@ -206,6 +207,32 @@ TEST_F(DrawMesh, WorldMatrixMovesTheSquare) {
   EXPECT_TRUE(qtest::Near(qtest::GlPixel(50, 20), {255, 255, 255, 255}, 0, 3));
   GLint depth = 0;
   glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
+  EXPECT_EQ(depth, 1);
+}
+
+// A UV animation's offset reaches the texture coordinates as a plain move: half the texture
+// along u puts the right texel where the left one was.
+TEST_F(DrawMesh, TheTextureMatrixMovesTheTextureCoordinates) {
+  const uint8_t redGreen[8] = {255, 0, 0, 255, 0, 255, 0, 255};
+  glBindTexture(GL_TEXTURE_2D, texture);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 2, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, redGreen);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  ObjDisp* d = Square();
+  const float move[12] = {0.5f, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1};
+  XformToRows(move, d->rd.texMatrix);
+  d->rd.texMatrixValid = 1;
+  glEnable(GL_TEXTURE_2D);
+  DrawMeshShader0(nullptr, &d->h.o, &ds, 0);
+  glFinish();
+  EXPECT_TRUE(qtest::Near(qtest::GlPixel(8, 16), {0, 255, 0, 255}, 0, 3));
+  EXPECT_TRUE(qtest::Near(qtest::GlPixel(24, 16), {255, 0, 0, 255}, 0, 3));
+  GLint depth = 0;
+  glActiveTexture(GL_TEXTURE0);
+  glMatrixMode(GL_TEXTURE);
+  glGetIntegerv(GL_TEXTURE_STACK_DEPTH, &depth);
+  glMatrixMode(GL_MODELVIEW);
   EXPECT_EQ(depth, 1);
 }
 
