@@ -272,12 +272,9 @@ int ObjGetWorldTransform(int channel, Obj* obj, float* out, float* position, flo
   return count;
 }
 
-// The rotation is kept column by column already: its columns are the GL matrix's first three.
-void XformToGL(const float* x, float* m) {
-  const float* R = x + 3;
-  float t[16] = {R[0], R[1], R[2], 0, R[3], R[4], R[5], 0, R[6], R[7], R[8], 0, x[0], x[1], x[2], 1};
-  memcpy(m, t, sizeof(t));
-}
+// The rotation is kept column by column already, so the GL form and the row form are the same
+// sixteen floats: its columns are the GL matrix's first three.
+void XformToGL(const float* x, float* m) { XformToRows(x, m); }
 
 void XformToRows(const float* x, float* m) {
   const float* R = x + 3;
