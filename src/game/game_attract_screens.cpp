@@ -37,7 +37,7 @@ AtState& At() { return *AtGetState(); }
 const char* Font() { return GameInternalName(); }
 
 ObjStr* Markup(const char* group, float x, float y, const char* text) {
-  return GameTextMarkup(GameTextAt{group, x, y}, x * GAME_SCREEN_W, y * GAME_SCREEN_H, text);
+  return GameTextMarkupAt(GameTextAt{group, x, y}, text);
 }
 
 void ScreenLine(float y, const char* format, uint32_t colour) {

@@ -65,7 +65,7 @@ void ShowTimer(int count) {
   snprintf(text, sizeof text, "<f %s72><c 0x%x> :%02d", GameInternalName(), 0xffffffu, count);
   // Under the 2-D camera's marker, at three quarters across and up the screen.
   GameTextAt at{"txtTimer", 0.75f, 0.75f, 0.75f, 0.75f, nullptr, "cam3"};
-  if (ObjStr* s = GameTextMarkup(at, at.x * GAME_SCREEN_W, at.y * GAME_SCREEN_H, text)) gTimerId = s->h.o.oid;
+  if (ObjStr* s = GameTextMarkupAt(at, text)) gTimerId = s->h.o.oid;
 }
 
 void PlayAgainCleanup(Proc*) {

@@ -56,6 +56,10 @@ ObjStr* GameTextMarkup(const GameTextAt& at, float ux, float uy, const char* mar
   return s;
 }
 
+ObjStr* GameTextMarkupAt(const GameTextAt& at, const char* markup) {
+  return GameTextMarkup(at, at.x * GAME_SCREEN_W, at.y * GAME_SCREEN_H, markup);
+}
+
 void GameTextKillGroup(const char* group) {
   if (gTrace.kill) gTrace.kill(group);
   ObjKillAllByName(group, OBJ_STR);
@@ -120,11 +124,11 @@ void GameShowDigits(int n, float yFrac, float sx, float sy, const char* group,
   char text[64];
   GameTextAt at{group, 0.51f, yFrac - 0.005f, sx, sy, shadowProgram};
   snprintf(text, sizeof text, "<f numbonusb96><c 0x%x>%i", kShadow, n);
-  GameTextMarkup(at, at.x * GAME_SCREEN_W, at.y * GAME_SCREEN_H, text);
+  GameTextMarkupAt(at, text);
   at.x = 0.5f, at.y = yFrac, at.program = faceProgram;
   snprintf(text, sizeof text, "<f numbonusb96><c 0x%x>%i", kYellow, n);
-  GameTextMarkup(at, at.x * GAME_SCREEN_W, at.y * GAME_SCREEN_H, text);
+  GameTextMarkupAt(at, text);
   snprintf(text, sizeof text, "<f numbonusf96><c 0x%x>%i", kWhite, n);
-  GameTextMarkup(at, at.x * GAME_SCREEN_W, at.y * GAME_SCREEN_H, text);
+  GameTextMarkupAt(at, text);
   if (gTrace.text) gTrace.text("DIGITS", at);
 }

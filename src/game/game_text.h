@@ -46,6 +46,8 @@ ObjStr* GameTextKey(const GameTextAt& at, const char* key, A... args) {
 }
 // A marked-up text (no translation) in screen units.
 ObjStr* GameTextMarkup(const GameTextAt& at, float ux, float uy, const char* markup);
+// The same at the place's own screen fractions (at.x, at.y).
+ObjStr* GameTextMarkupAt(const GameTextAt& at, const char* markup);
 void GameTextKillGroup(const char* group);
 
 // A display object from the resource of its name (or res), shader "shader0", at (ux, uy, uz) in
