@@ -180,15 +180,6 @@ HandleRun HandleFollowsTheSlide(Display* dpy, Window win, int width, int height,
   return run;
 }
 
-bool WaitFor(const std::function<bool()>& done, pid_t pid, int ms = kWaitMs) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < until) {
-    if (done()) return true;
-    if (waitpid(pid, nullptr, WNOHANG) == pid) return false;
-    usleep(50 * 1000);
-  }
-  return false;
-}
 
 int SeedOwed(const qtest::TempRoot& root) {
   std::filesystem::create_directories(root.path() + "/ordwynuser/aud");
@@ -225,8 +216,8 @@ TEST(AppBoard, TheSimulatedBoardPlaysAndPaysAndTheAuditsMatchIt) {
   Window win = 0;
   bool mapped = WaitForMappedWindow(dpy, pid, &width, &height, &win);
   std::regex running("GameStart\\(\\): the game is running");
-  bool ready = mapped && WaitFor([&] { return std::regex_search(root.read(kLog), running); }, pid);
-  bool paid = ready && WaitFor([&] { return board.Counts().ticketsPaid[0] == tickets; }, pid);
+  bool ready = mapped && WaitWhileRunning(pid, kWaitMs, [&] { return std::regex_search(root.read(kLog), running); });
+  bool paid = ready && WaitWhileRunning(pid, kWaitMs, [&] { return board.Counts().ticketsPaid[0] == tickets; });
   bool started = false;
   if (ready) {
     for (int i = 0; i < 4; i++) {
@@ -235,7 +226,7 @@ TEST(AppBoard, TheSimulatedBoardPlaysAndPaysAndTheAuditsMatchIt) {
     }
     board.Transitions(kStart1, 2);
     std::regex start("GameStartButton\\(\\): player 1 starts a game, 0 credits left");
-    started = WaitFor([&] { return std::regex_search(root.read(kLog), start); }, pid);
+    started = WaitWhileRunning(pid, kWaitMs, [&] { return std::regex_search(root.read(kLog), start); });
   }
   HandleRun handle;
   if (started) handle = HandleFollowsTheSlide(dpy, win, width, height, pid, board, root);

@@ -49,14 +49,10 @@ void Tap(Display* dpy, KeySym sym) {
 // Waits for a log line; the log's text up to then in *log.
 bool WaitForLog(const qtest::TempRoot& root, pid_t pid, const std::regex& re, int waitMs,
                 std::string* log) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-  while (std::chrono::steady_clock::now() < until) {
+  return WaitWhileRunning(pid, waitMs, [&] {
     *log = root.read(kLog);
-    if (std::regex_search(*log, re)) return true;
-    if (waitpid(pid, nullptr, WNOHANG) == pid) return false;
-    usleep(200 * 1000);
-  }
-  return false;
+    return std::regex_search(*log, re);
+  }, 200);
 }
 
 // A private X server that holds the X lock only while it starts and stops: the whole game takes
@@ -127,13 +123,7 @@ double LitShare(Display* dpy, Window w, int width, int height) {
 
 // Reads the window until done holds, the child ends, or waitMs passed.
 bool WaitForPicture(pid_t pid, int waitMs, const std::function<bool()>& done) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-  while (std::chrono::steady_clock::now() < until) {
-    if (done()) return true;
-    if (waitpid(pid, nullptr, WNOHANG) == pid) return false;
-    usleep(100 * 1000);
-  }
-  return false;
+  return WaitWhileRunning(pid, waitMs, done, 100);
 }
 
 // The store's words as the files hold them now.

@@ -81,15 +81,6 @@ pid_t StartBoard(const std::string& root, const std::string& script, const std::
   return pid;
 }
 
-bool WaitFor(pid_t pid, int waitMs, const std::function<bool()>& cond) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-  while (std::chrono::steady_clock::now() < until) {
-    if (cond()) return true;
-    if (waitpid(pid, nullptr, WNOHANG) == pid) return false;
-    usleep(50 * 1000);
-  }
-  return false;
-}
 
 TEST(AppJamma, AGameThroughTheBoardPaysItsTicketsAndTheAuditsMatchTheBoard) {
   qtest::TempRoot root;
@@ -100,7 +91,7 @@ TEST(AppJamma, AGameThroughTheBoardPaysItsTicketsAndTheAuditsMatchTheBoard) {
   pid_t board = StartBoard(root.path(), root.path() + "/jammasim.script", counts);
   ASSERT_GT(board, 0);
   struct stat st;
-  ASSERT_TRUE(WaitFor(board, 10000, [&] { return lstat((root.path() + "/dev/ttyS0").c_str(), &st) == 0; }));
+  ASSERT_TRUE(WaitWhileRunning(board, 10000, [&] { return lstat((root.path() + "/dev/ttyS0").c_str(), &st) == 0; }));
 
   Xvfb x;
   ASSERT_TRUE(x.Start()) << "Xvfb did not start";
@@ -110,19 +101,19 @@ TEST(AppJamma, AGameThroughTheBoardPaysItsTicketsAndTheAuditsMatchTheBoard) {
   int width = 0, height = 0;
   bool mapped = WaitForMappedWindow(dpy, pid, &width, &height);
   std::regex running("GameStart\\(\\): the game is running");
-  bool ready = mapped && WaitFor(pid, kWaitMs, [&] { return std::regex_search(root.read(kLog), running); });
+  bool ready = mapped && WaitWhileRunning(pid, kWaitMs, [&] { return std::regex_search(root.read(kLog), running); });
   std::set<int> paidSeen;
   bool started = false, paid = false;
   // The board's switch lines count once the driver has asked for them: a coin dropped before the
   // board is ready is part of the counters it aligns to.
-  ready = ready && WaitFor(pid, kWaitMs, [&] { return CountOf(root.read("jammasim.counts"), "clines") >= 1; });
+  ready = ready && WaitWhileRunning(pid, kWaitMs, [&] { return CountOf(root.read("jammasim.counts"), "clines") >= 1; });
   if (ready) {
     usleep(2000 * 1000);
     root.write("go", "");
     std::regex start("GameStartButton\\(\\): player 1 starts a game, 0 credits left");
-    started = WaitFor(pid, kWaitMs, [&] { return std::regex_search(root.read(kLog), start); });
+    started = WaitWhileRunning(pid, kWaitMs, [&] { return std::regex_search(root.read(kLog), start); });
     // The dispenser's count as the board reports it, read back while it pays.
-    paid = started && WaitFor(pid, kGameWaitMs, [&] {
+    paid = started && WaitWhileRunning(pid, kGameWaitMs, [&] {
       int n = CountOf(root.read("jammasim.counts"), "paid1");
       if (n >= 0) paidSeen.insert(n);
       return n >= kTickets;

@@ -128,6 +128,16 @@ std::vector<TimedLine> ReadLines(int fd, size_t count, int waitMs) {
   return lines;
 }
 
+bool WaitWhileRunning(pid_t pid, int waitMs, const std::function<bool()>& cond, int pollMs) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  while (std::chrono::steady_clock::now() < until) {
+    if (cond()) return true;
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return false;
+    usleep(useconds_t(pollMs) * 1000);
+  }
+  return false;
+}
+
 int WaitExit(pid_t pid) {
   int status = 0;
   if (waitpid(pid, &status, 0) != pid) return -1000;

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -53,6 +54,8 @@ struct TimedLine {
 std::vector<TimedLine> ReadLines(int fd, size_t count, int waitMs = -1);
 // The exit status, or minus the signal that ended the child.
 int WaitExit(pid_t pid);
+// Checks cond every pollMs until it holds (true), the child ends or waitMs passed (false).
+bool WaitWhileRunning(pid_t pid, int waitMs, const std::function<bool()>& cond, int pollMs = 50);
 // Blocks on the X connection until a top-level window is mapped (gives its size), or until the
 // child ends without one.
 bool WaitForMappedWindow(Display* dpy, pid_t child, int* width, int* height, Window* window = nullptr);
