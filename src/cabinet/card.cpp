@@ -290,7 +290,7 @@ int CardLogCallback(const char* format, ...) {
   return 0;
 }
 
-void* CardAlloc(int size) { return MemAlloc(size_t(size)); }
+void* CardAlloc(int size) { return MemAllocGame(size_t(size)); }
 void CardFree(void* block) {
   if (block) MemFree(block);
 }
