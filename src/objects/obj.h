@@ -798,6 +798,9 @@ int ObjSweep();
 int ObjCollectKilled(N2* first, N2* dest);
 void ObjFreeList(N2* head);
 void ObjRelease(Obj* obj);
+// What the free path runs on each object before its block goes back: ObjRelease (the kind's own
+// data, the id and standing references, every render list).
+void ObjReleaseData(Obj* obj);
 int ObjKillById(uint32_t oid);
 int ObjKillRef(Obj** ref);
 int ObjKillAllByName(const char* pattern, int kind);
