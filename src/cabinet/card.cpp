@@ -179,7 +179,7 @@ static int DrvrOpen(CardReader* r) {
   r->ringFill = r->ringWrite = r->ringRead = 0;
   r->stop = false;
   r->running = true;
-  r->thread = std::thread(r->type == CARD_TYPE_SERIAL ? CardSerialThread : CardHidThread, r);
+  r->thread = std::thread(r->type == CARD_TYPE_SERIAL ? SCRcardThread : xicoCardThread, r);
   return 0;
 }
 
