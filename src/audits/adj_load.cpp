@@ -1,7 +1,7 @@
 // Loading the managed adjustment copy at start, and rebuilding the current adjustments from it
 // when a new default table replaced the old one. Every failure falls back to the current values.
 #include "audits/aud_local.h"
-#include "core/base/crc32.h"
+#include "audits/aud_store.h"
 #include "core/mem.h"
 
 static const char kManName[] = "adjustman";
@@ -66,7 +66,7 @@ static int LoadManagedFile(int* result) {
     man->loadErrors++;
     return 0;
   }
-  man->lastCrc = Crc32(buf, length);
+  man->lastCrc = AudCrc32(buf, length);
   uint32_t entryVersion = (version >> 8) & 0xFF;  // byte 1 of the version word
   if (entryVersion < kFirstEntryVersion)
     AudLog("AudLoadAllData: warning, unsupported AdjEntry version %d\n", (int)entryVersion);

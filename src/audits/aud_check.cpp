@@ -6,7 +6,7 @@
 #include "audits/aud_games.h"
 #include "audits/aud_local.h"
 #include "audits/aud_records.h"
-#include "core/base/crc32.h"
+#include "audits/aud_store.h"
 
 int AudCheckImage(const uint8_t* bytes, size_t size, uint32_t length, AudFileInfo* info) {
   *info = AudFileInfo{};
@@ -25,7 +25,7 @@ int AudCheckImage(const uint8_t* bytes, size_t size, uint32_t length, AudFileInf
   const uint8_t* tail = bytes + AUD_HEADER_SIZE + length;
   info->storedCrc = AudGet32(tail);
   info->version = AudGet32(tail + 4);
-  info->dataCrc = Crc32(bytes + AUD_HEADER_SIZE, length);
+  info->dataCrc = AudCrc32(bytes + AUD_HEADER_SIZE, length);
   info->trailingBytes = size - need;
   return info->dataCrc == info->storedCrc ? AUD_CHECK_OK : AUD_CHECK_CRC;
 }

@@ -18,7 +18,7 @@
 
 #include "audits/aud_io.h"
 #include "audits/aud_local.h"
-#include "core/base/crc32.h"
+#include "audits/aud_store.h"
 
 namespace {
 
@@ -268,7 +268,7 @@ void AudSaveReset() {
 
 int AudWriteFile(const char* name, const void* data, uint32_t length, uint32_t* crcOut,
                  uint32_t index) {
-  Image img = {data, length, Crc32(data, length), index};
+  Image img = {data, length, AudCrc32(data, length), index};
   if (crcOut) *crcOut = img.crc;
   SaveFault fault = {};
   const char* names[1] = {name};
@@ -277,7 +277,7 @@ int AudWriteFile(const char* name, const void* data, uint32_t length, uint32_t* 
 
 int AudSaveNamedFile(const char* name, const void* data, uint32_t length, uint32_t* crcOut,
                      uint32_t index) {
-  Image img = {data, length, Crc32(data, length), index};
+  Image img = {data, length, AudCrc32(data, length), index};
   if (crcOut) *crcOut = img.crc;
   char copies[AUD_COPIES][AUD_NAME_MAX + 1];
   const char* names[AUD_COPIES];

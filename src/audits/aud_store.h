@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/base/crc32.h"
 #include "core/result.h"
 
 enum {
@@ -112,6 +113,18 @@ int AudSaveNamedFile(const char* name, const void* data, uint32_t length, uint32
 // gives 0. Bytes that fail their CRC never reach the buffer, which otherwise stays as it was.
 int AudLoadNamedFile(const char* name, void* buffer, uint32_t length, uint32_t* crcOut,
                      uint32_t* versionOut);
+
+// The CRC-32 of the store's files (core's reflected 0xEDB88320 CRC). One-shot over a buffer; or
+// running: Begin sets count 0 and register 0xFFFFFFFF (-1 for a null state), Add feeds and counts
+// bytes (nothing for a length of 0 or less; -1 for a null state), End gives the complemented
+// register and leaves the state as it was (0 for a null state).
+typedef Crc32State AudCrc32State;
+uint32_t AudCrc32(const void* data, uint32_t length);
+int AudCrc32Begin(AudCrc32State* state);
+int AudCrc32Add(AudCrc32State* state, const void* data, int length);
+uint32_t AudCrc32End(const AudCrc32State* state);
+// The CRC-32 of a whole file; 0 when it cannot be opened or read (an empty file gives 0 too).
+uint32_t Crc32File(const char* path);
 
 // Writes the three copies of "adjust" without touching its dirty flag, error count or save time.
 int AudSaveAdjustments();

@@ -179,7 +179,7 @@ static int DrvrOpen(CardReader* r) {
   r->ringFill = r->ringWrite = r->ringRead = 0;
   r->stop = false;
   r->running = true;
-  r->thread = std::thread(r->type == CARD_TYPE_SERIAL ? CardSerialThread : CardHidThread, r);
+  r->thread = std::thread(r->type == CARD_TYPE_SERIAL ? SCRcardThread : xicoCardThread, r);
   return 0;
 }
 
@@ -290,7 +290,7 @@ int CardLogCallback(const char* format, ...) {
   return 0;
 }
 
-void* CardAlloc(int size) { return MemAlloc(size_t(size)); }
+void* CardAlloc(int size) { return MemAllocGame(size_t(size)); }
 void CardFree(void* block) {
   if (block) MemFree(block);
 }

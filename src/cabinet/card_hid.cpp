@@ -197,7 +197,7 @@ void CardHidClose(CardReader*) {
   g_hid = nullptr;
 }
 
-void CardHidThread(CardReader* r) {
+void xicoCardThread(CardReader* r) {
   memset(r->trackLen, 0, sizeof r->trackLen);
   r->lineFlags[0] = r->lineFlags[1] = 0;
   CardHidResetParser();

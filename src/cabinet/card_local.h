@@ -72,13 +72,15 @@ int CardWait(CardReader* r, int ms);  // false once close asked the thread to st
 // Serial reader (type 0).
 int CardSerialOpen(CardReader* r);
 void CardSerialClose(CardReader* r);
-void CardSerialThread(CardReader* r);
+// The serial reader's thread: arms the reader, then reads frames until close stops it.
+void SCRcardThread(CardReader* r);
 // Queries track t's length and data (serial); true when both came back good.
 bool CardReadTrack(CardReader* r, int t);
 // USB HID reader (type 1).
 int CardHidOpen(CardReader* r);
 void CardHidClose(CardReader* r);
-void CardHidThread(CardReader* r);
+// The HID reader's thread: sets the reader up, then parses its lines until close stops it.
+void xicoCardThread(CardReader* r);
 // One 8-byte input report's data bytes into the ring, and one parser pass over the ring.
 void CardHidFeedReport(CardReader* r, const uint8_t* report, int length);
 void CardHidParse(CardReader* r);

@@ -210,7 +210,7 @@ void CardSerialClose(CardReader* r) {
   r->fd = -1;
 }
 
-void CardSerialThread(CardReader* r) {
+void SCRcardThread(CardReader* r) {
   RequestN(r, 1);
   if (!CardWait(r, 200)) return;
   RequestN(r, 3);

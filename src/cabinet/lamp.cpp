@@ -45,7 +45,7 @@ int LampSeqStart(const LampStep* steps, int repeat) {
   int n = 0;
   while (steps[n].durationMs != 0) n++;
   if (n == 0) return 0;
-  LampStep* copy = static_cast<LampStep*>(MemAlloc(sizeof(LampStep) * size_t(n + 1)));
+  LampStep* copy = static_cast<LampStep*>(MemAllocLamp(sizeof(LampStep) * size_t(n + 1)));
   if (!copy) return 0;
   memcpy(copy, steps, sizeof(LampStep) * size_t(n + 1));
   g_lamp.copy = copy;

@@ -63,21 +63,25 @@ ProjEpsonLink g_link = kUsbLink;
 bool g_open;
 int g_endpoint = 2;
 
-// Polls the pending count 100 times, fetching the bytes it announces; the reply holds at most 63
-// characters, the rest is dropped. -1 on a failed transfer.
-int ReadReply(char* reply) {
+}  // namespace
+
+int EpsonWrite(const char* cmd) {
+  return g_link.bulkWrite(g_endpoint, cmd, int(strlen(cmd))) < 0 ? PROJ_FAIL : 0;
+}
+
+int EpsonReadReply(char* reply) {
   char text[PROJ_REPLY_MAX + 1];
   int len = 0, toFetch = 0;
   reply[0] = 0;
   for (int poll = 0; poll < READ_POLLS; poll++) {
     unsigned char c[2];
-    if (g_link.controlIn(REQ_COUNT, c, 2) < 0) return -1;
+    if (g_link.controlIn(REQ_COUNT, c, 2) < 0) return PROJ_FAIL;
     int count = c[0] | c[1] << 8;
     if (count == NO_COUNT) count = 0;
     toFetch += count;
     for (; toFetch > 0; toFetch--) {
       unsigned char b;
-      if (g_link.controlIn(REQ_BYTE, &b, 1) < 0) return -1;
+      if (g_link.controlIn(REQ_BYTE, &b, 1) < 0) return PROJ_FAIL;
       if (len < PROJ_REPLY_MAX) text[len++] = char(b);
     }
     text[len] = 0;
@@ -86,12 +90,13 @@ int ReadReply(char* reply) {
   return 0;
 }
 
+namespace {
+
 // Writes the command and reads until a reply comes, pausing 100 ms after each empty one.
 int Exchange(const char* cmd, char* reply, int reads, bool probe) {
-  int w = g_link.bulkWrite(g_endpoint, cmd, int(strlen(cmd)));
-  if (w < 0 && !probe) return PROJ_FAIL;
+  if (EpsonWrite(cmd) < 0 && !probe) return PROJ_FAIL;
   for (int i = 0; i < reads; i += probe ? 2 : 1) {
-    if (ReadReply(reply) < 0) return PROJ_FAIL;
+    if (EpsonReadReply(reply) < 0) return PROJ_FAIL;
     if (reply[0]) return 0;
     ProjSleep(100);
   }

@@ -15,6 +15,11 @@ enum ProjOpId {
 
 int ProjSleep(int ms);
 
+// The command's characters in one write; 0, or PROJ_FAIL for a short one.
+int MitsubishiWrite(const char* text);
+// One non-blocking read of at most 63 bytes (and at most size - 1) into buffer, ended as text:
+// the count read, or PROJ_FAIL with errno telling why.
+int MitsubishiRead(char* buffer, int size);
 int MitsubishiOpen();
 int MitsubishiClose();
 int MitsubishiOp(int op, int value);
@@ -34,6 +39,12 @@ struct ProjEpsonLink {
 };
 // Null restores the link over the USB seam.
 void ProjEpsonSetLink(const ProjEpsonLink* link);
+// The command's characters (no terminator) as one bulk write to the endpoint in use; 0, or
+// PROJ_FAIL when the transfer fails.
+int EpsonWrite(const char* cmd);
+// 100 polls of the pending count, fetching every byte announced; the reply holds at most 63
+// characters (more are dropped). 0, or PROJ_FAIL on a failed transfer.
+int EpsonReadReply(char* reply);
 int EpsonOpen();
 int EpsonClose();
 int EpsonOp(int op, int value);

@@ -37,18 +37,32 @@ bool Configure(int fd) {
   return true;
 }
 
-int Write(const char* text) {
+}  // namespace
+
+int MitsubishiWrite(const char* text) {
   size_t n = strlen(text);
   return write(g_m.fd, text, n) == ssize_t(n) ? 0 : PROJ_FAIL;
 }
 
-// The reply so far, cut at 63 characters; -1 on a fatal read error.
-int ReadMore(char* reply, int* len) {
-  ssize_t got = read(g_m.fd, reply + *len, size_t(PROJ_REPLY_MAX - *len));
-  if (got < 0) return (errno == EBADF || errno == EISDIR || errno == EIO) ? -1 : 0;
-  *len += int(got);
-  reply[*len] = 0;
+int MitsubishiRead(char* buffer, int size) {
+  if (!buffer || size < 1) return PROJ_FAIL;
+  buffer[0] = 0;
+  int room = size - 1 < PROJ_REPLY_MAX ? size - 1 : PROJ_REPLY_MAX;
+  ssize_t got = read(g_m.fd, buffer, size_t(room));
+  if (got < 0) return PROJ_FAIL;
+  buffer[got] = 0;
   return int(got);
+}
+
+namespace {
+
+// The reply so far, cut at 63 characters, one read further: a reply may come in pieces. -1 on a
+// read error that ends the exchange; 0 when nothing came (or the error may pass).
+int ReadMore(char* reply, int* len) {
+  int got = MitsubishiRead(reply + *len, PROJ_REPLY_MAX - *len + 1);
+  if (got < 0) return (errno == EBADF || errno == EISDIR || errno == EIO) ? -1 : 0;
+  *len += got;
+  return got;
 }
 
 enum Test { EQUALS, POWER, PROBE, NUMBER4, HOURS };
@@ -92,7 +106,7 @@ int Judge(const char* cmd, const char* reply, Test test, int* value) {
 }
 
 int Exchange(const char* cmd, Test test) {
-  if (g_m.fd < 0 || Write(cmd) < 0) return PROJ_FAIL;
+  if (g_m.fd < 0 || MitsubishiWrite(cmd) < 0) return PROJ_FAIL;
   char reply[PROJ_REPLY_MAX + 1] = "";
   int len = 0;
   for (int pass = 0; pass < PROJ_POLLS; pass++) {

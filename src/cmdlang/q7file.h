@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "objects/res.h"
+
 enum : uint32_t { Q7_MAGIC = 0xae136457 };
 
 enum {
@@ -16,7 +18,7 @@ enum {
   // Chunk header fields.
   Q7_CHUNK_MAGIC = 0,
   Q7_CHUNK_TAG = 4,
-  Q7_CHUNK_EXTRA = 14,  // u16: "tmp" chunks, the budget of their records (36 + payload bytes each)
+  Q7_CHUNK_EXTRA = 14,  // u16: "tmp" chunks, the budget of their records (Q7ExtraBytes each)
   Q7_CHUNK_SIZE = 16,   // u32 bytes of chunk data
   // A record slot.
   Q7_REC_SIZE = 36,
@@ -65,4 +67,12 @@ inline void Q7Put16(uint8_t* p, uint16_t v) {
 }
 inline void Q7Put32(uint8_t* p, uint32_t v) {
   for (int i = 0; i < 4; i++) p[i] = uint8_t(v >> (8 * i));
+}
+
+// What a record takes of a "tmp" chunk's extra area: its 36-byte slot, and its payload's bytes
+// for the types whose fix-up compacts a payload there. Key animations and sequences have no such
+// fix-up: they are charged their slot alone.
+inline uint64_t Q7ExtraBytes(int type, uint64_t payloadBytes) {
+  bool slotOnly = type == RES_KAN || type == RES_SEQUENCE;
+  return Q7_REC_SIZE + (slotOnly ? 0 : payloadBytes);
 }

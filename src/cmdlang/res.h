@@ -84,9 +84,12 @@ struct ResState {
   HashTable* programs;
   Res* smFolder;        // "StateMachines"
   Res* programsFolder;  // "Programs"
-  float unitSphere[4][18][3];
+  float unitSphere[4][18][3];  // the renderer's sphere gizmo: 4 bands of 9 longitudes, upper, lower
 };
 ResState* ResGetState();
+// Fills the unit sphere table: band k spans latitudes k pi/4 - pi/2 to (k + 1) pi/4 - pi/2, its
+// longitudes run 0 to 2 pi in steps of pi/4, each with the upper point before the lower one.
+void GizmoBuildSphere();
 
 inline bool ResIsRes(const N2* n) { return n && n->type == N2_RES; }
 inline bool ResHasKids(const Res* r) { return r && (r->lnk.flags & RESF_KIDS); }

@@ -90,7 +90,7 @@ struct ResParseCtx {
   Res* imageGroup;      // the image's group record, once parsed
   Res* lastSkeleton;
   int keep;             // as ResFixupCtx::keep
-  uint32_t budget;      // "tmp" chunks: the bytes 36 + payload of all records may take
+  uint32_t budget;      // "tmp" chunks: the bytes (Q7ExtraBytes) all records may take
   uint32_t used;
   uint8_t compact;      // the budget applies
   uint8_t overBudget;   // set when a record did not fit: the chunk fails

@@ -193,7 +193,7 @@ int ResLoadRecord(ResParseCtx* ctx) {
     return Skip(ctx, true);
   }
   if (ctx->compact) {
-    uint64_t used = uint64_t(ctx->used) + Q7_REC_SIZE + uint64_t(bytes);
+    uint64_t used = uint64_t(ctx->used) + Q7ExtraBytes(type, uint64_t(bytes));
     if (used > ctx->budget) {
       ResFree(r);
       ctx->overBudget = 1;

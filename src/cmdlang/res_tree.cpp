@@ -363,7 +363,9 @@ void SpherePoint(float* v, double lat, double lon) {
   v[2] = float(cos(lat) * sin(lon));
 }
 
-void FillUnitSphere() {
+}  // namespace
+
+void GizmoBuildSphere() {
   const double pi = 3.14159265358979323846;
   for (int b = 0; b < 4; b++) {
     double lo = -pi / 2 + b * pi / 4;
@@ -375,6 +377,8 @@ void FillUnitSphere() {
     }
   }
 }
+
+namespace {
 
 Res* ResFindInTree(N2* head, RespCell value, int depth) {
   if (!head || !head->next || depth > 16) return nullptr;
@@ -405,8 +409,8 @@ int ResInit() {
   gRes.tag[1] = 'f';
   if (ResAllocLookups() < 0) return RES_ERR_TABLES;
   respSetStrict(1);
-  FillUnitSphere();
   ResInstallHooks();
+  GizmoBuildSphere();
   return 0;
 }
 

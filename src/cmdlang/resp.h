@@ -116,12 +116,15 @@ enum {
 // ---- Records --------------------------------------------------------------------------------
 
 // A value block: w[0] size in cells (header included), w[1] append index, values from w[2].
-// "$n" is w[n + 2].
+// "$n" is w[n + 2]. A block is an array of cells and is handed about by its first cell, so a
+// RespValueBlock* points at w[0]; parameters, results and a sequence object's locals are blocks.
 typedef intptr_t RespCell;
+typedef RespCell RespValueBlock;
 enum { RESP_BLOCK_HEAD = 2 };
-void RespBlockInit(RespCell* block, int size);  // size cells, empty
-int RespBlockAppend(RespCell* block, RespCell value);  // 0, or RESP_ERR_BLOCK
-int RespBlockSetSlot(RespCell* block, int slot, RespCell value);  // slot >= 2; 0 or RESP_ERR_BLOCK
+void RespBlockInit(RespValueBlock* block, int size);  // size cells, empty
+int RespBlockAppend(RespValueBlock* block, RespCell value);  // 0, or RESP_ERR_BLOCK
+// slot >= 2; 0 or RESP_ERR_BLOCK
+int RespBlockSetSlot(RespValueBlock* block, int slot, RespCell value);
 
 // A label record of a compiled sequence: the target is counted from the address of the field.
 // The records follow a text of any length, so they have no alignment of their own.
@@ -152,8 +155,8 @@ struct RespRunParams {
   const char* text;
   char* msg;            // emptied when a run starts
   Obj* owner;
-  RespCell* results;
-  RespCell* params;
+  RespValueBlock* results;
+  RespValueBlock* params;
   const RespLabel* labels;
   RespUnknownFn unknown;
   intptr_t user;
@@ -172,8 +175,8 @@ struct RespCtx {
   Res* source;
   char* msg;
   int msgSize;
-  RespCell* results;
-  RespCell* params;
+  RespValueBlock* results;
+  RespValueBlock* params;
   int32_t depth;
   uint8_t failed;
   uint8_t star;      // RESP_STAR_*
@@ -239,7 +242,8 @@ int respDispatch(int code, RespCtx* ctx, Res* source);
 bool respIsRunning(const Res* record);
 
 typedef int (*RespHandler)(RespCtx* ctx, Res* source);
-// Handlers of later packages join the table here; null returns the word to the unknown path.
+// Installs the handler of a command word (the modules above install theirs at start-up); null
+// returns the word to the unknown path.
 void respSetHandler(int code, RespHandler fn);
 RespHandler respGetHandler(int code);
 void respSetStrict(int on);

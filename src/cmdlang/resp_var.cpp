@@ -63,20 +63,20 @@ int MatchObj(HashEntry* e, void* user) {
 
 }  // namespace
 
-void RespBlockInit(RespCell* block, int size) {
+void RespBlockInit(RespValueBlock* block, int size) {
   if (!block || size < RESP_BLOCK_HEAD) return;
   memset(block, 0, sizeof(RespCell) * size_t(size));
   block[0] = size;
   block[1] = RESP_BLOCK_HEAD;
 }
 
-int RespBlockAppend(RespCell* block, RespCell value) {
+int RespBlockAppend(RespValueBlock* block, RespCell value) {
   if (!block || block[1] < RESP_BLOCK_HEAD || block[1] >= block[0]) return RESP_ERR_BLOCK;
   block[block[1]++] = value;
   return 0;
 }
 
-int RespBlockSetSlot(RespCell* block, int slot, RespCell value) {
+int RespBlockSetSlot(RespValueBlock* block, int slot, RespCell value) {
   if (!block || slot < RESP_BLOCK_HEAD || block[0] <= slot) return RESP_ERR_BLOCK;
   block[slot] = value;
   return 0;

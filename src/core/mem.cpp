@@ -31,6 +31,12 @@ void* MemAllocZero(size_t size) {
 
 void MemFree(void* block) { free(block); }
 
+void* MemAllocGame(size_t size) { return MemAlloc(size); }
+void* MemAllocLamp(size_t size) { return MemAlloc(size); }
+void* MemAllocParticle(size_t size) { return MemAlloc(size); }
+void* MemAllocPhys(size_t size) { return MemAlloc(size); }
+void* MemAllocCapture(size_t size) { return MemAlloc(size); }
+
 int MemInit() {
   g_initDone.store(true);
   MemAllocatorSink sink = g_sink.load();

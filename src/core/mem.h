@@ -10,6 +10,15 @@ void* MemAllocZero(size_t size);  // as MemAlloc, the first size bytes zero-fill
 void MemFree(void* block);        // null accepted
 size_t MemRoundSize(size_t size); // the size MemAlloc actually requests
 
+// The allocator under the name of each use, all with MemAlloc's rule and freed with MemFree: the
+// card reader's receive ring, lamp sequence copies, emitters' particle lists, the point and index
+// arrays of mesh cooking, and screen captures.
+void* MemAllocGame(size_t size);
+void* MemAllocLamp(size_t size);
+void* MemAllocParticle(size_t size);
+void* MemAllocPhys(size_t size);
+void* MemAllocCapture(size_t size);
+
 // Hands (MemAlloc, MemFree) to the sink installed below (the online client's allocator); 0.
 int MemInit();
 int MemPrintStats();  // the "mem" command word: no statistics are kept; 0, no text

@@ -94,7 +94,9 @@ void GameSetLoadBudget(int ms);
 // The command language's hook on the game clock: op 2 sets it to value, op 3 writes it through
 // the pointer value. 0.
 int GameClockOp(int op, intptr_t value);
-uint32_t GameGetFrameFlags();
+// The display callback's flag word: bit 0 pauses the game, bit 1 with it advances one frame (set
+// by the "set" word with "game", the words "pause" and "step" and the star prefix).
+uint32_t GameFrameFlags();
 void GameSetFrameFlags(uint32_t flags);
 const char* GameInternalName();
 const char* GameVersionSuffix();
@@ -108,6 +110,8 @@ float GameBridgeTime();
 // The game clock and this frame's step (ms).
 uint32_t GameFrameClock();
 int32_t GameFrameDelta();
+// The step of the frame before (ms): what the post effects blend by.
+int32_t GameFrameStepMs();
 float GameTimeScale();
 void GameSetTimeScale(float scale);
 // Writes "<unit number>-QUENZ" into a 32-byte text and returns the unit number.

@@ -112,5 +112,8 @@ int fcBrTallex(Obj* owner, RespCtx* ctx);
 int fcSigStrength(Obj* owner, RespCtx* ctx);
 // The network start-up screens and the data-file warning (process bodies).
 void AtResolveIpProc(Proc* self);
+// The start buttons' callback on those screens: pressed (bit 0), it ends AtResolveIpProc (every
+// process with its id), whose clean-up then runs.
+void AtResolveIpSkip(int sw, int pressed);
 void fileErrorProc(Proc* self);
 void AtWaitDots(Proc* self);

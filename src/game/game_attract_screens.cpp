@@ -54,12 +54,6 @@ constexpr char kMayTake[] =
     "diagnostic menu.\nSee manual for instructions.";
 constexpr char kSkip[] = "<f %s24><c 0x%x><b %f>Press START button to skip";
 
-void Skip(int, int pressed) {
-  if (!(pressed & 1)) return;
-  const int32_t mv[2] = {0xFFFF, AT_ID_RESOLVE_IP};
-  ProcControl(nullptr, PROC_OP_KILL_GROUP, intptr_t(mv));
-}
-
 void ResolveCleanup(Proc*) {
   GameInstallSwitchCallbacks();
   GameTextKillGroup(kScreenGroup);
@@ -119,6 +113,12 @@ void CreditLine(const char* text) {
 
 }  // namespace
 
+void AtResolveIpSkip(int, int pressed) {
+  if (!(pressed & 1)) return;
+  const int32_t mv[2] = {0xFFFF, AT_ID_RESOLVE_IP};
+  ProcControl(nullptr, PROC_OP_KILL_GROUP, intptr_t(mv));
+}
+
 void AtWaitDots(Proc* self) {
   int white = 0, step = 1;
   for (int round = 0; round < kDotRounds; round++) {
@@ -152,8 +152,8 @@ void AtResolveIpProc(Proc* self) {
   ScreenLine(0.71f, kObtaining, kYellow);
   ScreenLine(0.58f, kMayTake, kWhite);
   ScreenLine(0.042f, kSkip, kWhite);
-  gGame.setSwitchCallback(kSwStart1, Skip);
-  gGame.setSwitchCallback(kSwStart2, Skip);
+  gGame.setSwitchCallback(kSwStart1, AtResolveIpSkip);
+  gGame.setSwitchCallback(kSwStart2, AtResolveIpSkip);
   while (!h.netIfHasAddress(ifname)) AtWaitDots(self);
   GameTextKillGroup(kScreenGroup);
   GameTextKillGroup(kDotsGroup);

@@ -179,7 +179,7 @@ void GameDisplayFrame() {
   GameSlotStep(t->frameDelta);
   kept |= ObjExecAll();
   PhysXStep();
-  PostFxUpdate(float(t->prevDelta));
+  PostFxUpdate(float(GameFrameStepMs()));
   kept |= DrawFrame();
   kept |= ProcSchedule();
   kept |= GConLoop();

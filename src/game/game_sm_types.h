@@ -2,8 +2,8 @@
 //
 // data/ordwyndata/eheaders/game_statemachines_datatypes.h declares every structure here with the
 // same members in the same order; static_asserts in game_sm.cpp and a test of the parsed header
-// tie the two. Actions not built yet keep a structure of one reserved word, which their own code
-// widens (header and structure together).
+// tie the two. An action that reads no argument has a structure of one reserved word; a change to
+// what an action reads changes its header text and its structure together.
 #pragma once
 #include <cstdint>
 
@@ -84,8 +84,8 @@ struct SM_TimedColorChangeParams {
   float start[4];
 };
 
-// Actions of the tower, the tiles, the instructions, the credits and the awards: one reserved
-// word until their code gives them members.
+// Actions of the tower, the tiles, the instructions, the credits and the awards: the members each
+// reads (one reserved word for an action that reads none).
 struct SM_BlockCreateParams { char program[32]; };
 struct SM_BlockDropIntervalParams { int interval; };  // set by the first call
 struct SM_TileCreateParams { char name[32]; int flag; };

@@ -91,7 +91,7 @@ void InstallHooks() {
   const AudHooks aud = {.cabMode = AudCabMode, .gameClockMs = AudGameClock};
   AudSetHooks(&aud);
   const RespHooks resp = {.gameClockOp = GameClockOp,
-                          .getFrameFlags = GameGetFrameFlags,
+                          .getFrameFlags = GameFrameFlags,
                           .setFrameFlags = GameSetFrameFlags};
   respSetHooks(&resp);
   const SmActionHooks act = {.sceneObjIdByName = SceneObjIdByName,

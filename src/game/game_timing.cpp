@@ -59,6 +59,7 @@ int GameLoaderLoop(int (*step)(), uint64_t (*clock)(), int32_t budgetMs) {
 
 uint32_t GameFrameClock() { return gTiming.frameClock; }
 int32_t GameFrameDelta() { return gTiming.frameDelta; }
+int32_t GameFrameStepMs() { return gTiming.prevDelta; }
 float GameTimeScale() { return gTiming.timeScale; }
 void GameSetTimeScale(float scale) { gTiming.timeScale = scale; }
 void GameSetLoadBudget(int ms) { gTiming.loaderBudgetMs = ms; }
@@ -77,5 +78,5 @@ int GameClockOp(int op, intptr_t value) {
   return 0;
 }
 
-uint32_t GameGetFrameFlags() { return gTiming.stepFlags; }
+uint32_t GameFrameFlags() { return gTiming.stepFlags; }
 void GameSetFrameFlags(uint32_t flags) { gTiming.stepFlags = flags; }

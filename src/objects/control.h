@@ -116,6 +116,10 @@ void ObjSkCopy(const ObjSk* from, ObjSk* to);
 // CTL_ERR_NOT_FOUND, CTL_ERR_BAD_LIST, or the list's result.
 int ObjDrawListAdd(Obj* obj, int list);
 int ObjDrawListRemove(Obj* obj, int list);
+// The executor's entry and removal by its layer (camera count): ObjDrawListAdd and
+// ObjDrawListRemove.
+int ObjAddToRenderList(Obj* obj, int layer);
+int ObjRemoveFromRenderList(Obj* obj, int layer);
 // The per-frame step of a collision probe: kills its owner once it expires, else follows the
 // ground when asked.
 void ObjColaStep(ObjCola* probe);

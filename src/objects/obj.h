@@ -798,6 +798,9 @@ int ObjSweep();
 int ObjCollectKilled(N2* first, N2* dest);
 void ObjFreeList(N2* head);
 void ObjRelease(Obj* obj);
+// What the free path runs on each object before its block goes back: ObjRelease (the kind's own
+// data, the id and standing references, every render list).
+void ObjReleaseData(Obj* obj);
 int ObjKillById(uint32_t oid);
 int ObjKillRef(Obj** ref);
 int ObjKillAllByName(const char* pattern, int kind);
@@ -835,7 +838,15 @@ void ObjPreFrame();
 
 int ObjCreateSeq(N2* parent, Res* res, ObjSeq** out);
 int ObjCreateSeqByName(Obj* obj, const char* name, ObjSeq** out);
+// One step of a sequence object: started at its text on the first, its program run by
+// ObjProgramStep, and its end handled (the owner or the sequence killed, or it stops). The
+// program is the sequence's own (seq->program, which every caller passes). 0, or the run's error.
 int ObjSeqStep(ObjSeq* seq, void* program);
+// Runs a sequence object's program from where it stopped until a word waits or the text ends,
+// with the time since the sequence started (the command language's runner, through the seqRun
+// hook). The runner's result: 1 once the text has finished, 0 while it runs or waits, or its
+// error; OBJ_ERR_NOT_FOUND for anything but a sequence object.
+int ObjProgramStep(Obj* obj);
 int ObjRefresh(Obj* obj);
 void ObjSeqJump(ObjSeq* seq, const char* text);
 int ObjSeqGetLocals(ObjSeq* seq, intptr_t** out);

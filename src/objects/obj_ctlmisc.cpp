@@ -64,6 +64,9 @@ int ObjDrawListRemove(Obj* obj, int n) {
   return r < 0 ? r : 0;
 }
 
+int ObjAddToRenderList(Obj* obj, int layer) { return ObjDrawListAdd(obj, layer); }
+int ObjRemoveFromRenderList(Obj* obj, int layer) { return ObjDrawListRemove(obj, layer); }
+
 const char* ObjColrTypeText(Obj* obj, const char** end) {
   if (!IsKind(obj ? &obj->lnk : nullptr, OBJ_COLR)) return nullptr;
   Res* r = reinterpret_cast<ObjColr*>(obj)->h.res;

@@ -27,8 +27,8 @@ bool Listed(const Obj* o) { return o->flags & OBJO_LISTED; }
 
 // In the render list of the pass's slot when wanted, out of it otherwise.
 void KeepListed(Obj* o, const ObjExecPass* pass, bool wanted) {
-  if (wanted && !Listed(o)) ObjDrawListAdd(o, pass->cameras);
-  else if (!wanted && Listed(o)) ObjDrawListRemove(o, pass->cameras);
+  if (wanted && !Listed(o)) ObjAddToRenderList(o, pass->cameras);
+  else if (!wanted && Listed(o)) ObjRemoveFromRenderList(o, pass->cameras);
 }
 
 bool Loaded(const Res* r, int type) { return r && r->lnk.sub == type && r->data; }
@@ -63,7 +63,7 @@ void ExecStr(Obj* o, ObjExecPass* pass) {
 void ExecFunc(Obj* o, ObjExecPass* pass) {
   auto* f = reinterpret_cast<ObjFunc*>(o);
   if (f->drawFlags & FUNCF_DRAWS) {
-    if (!Listed(o)) ObjDrawListAdd(o, pass->cameras);
+    if (!Listed(o)) ObjAddToRenderList(o, pass->cameras);
     return;
   }
   if (!f->fn) return;
@@ -161,7 +161,7 @@ void ExecEmitter(Obj* o, ObjExecPass* pass) {
   PartEmitter& e = reinterpret_cast<ObjPartEmitter*>(o)->e;
   std::copy_n(e.transform, 12, e.prevTransform);
   ObjGetWorldTransform(OBJ_CHANNEL_PLACE, o, e.transform, nullptr, nullptr, nullptr);
-  if (!Listed(o)) ObjDrawListAdd(o, pass->cameras);
+  if (!Listed(o)) ObjAddToRenderList(o, pass->cameras);
   gObjHooks.particleEmitterUpdate(&e, float(FrameStepMs));
 }
 

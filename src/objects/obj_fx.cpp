@@ -157,6 +157,9 @@ void ObjEffectPoolFree() {
 
 PartBatch* ObjGetEffectPool() { return &gPool; }
 
+int PartBatchInit() { return ObjEffectPoolInit(); }
+void PartBatchReset() { ObjEffectPoolReset(); }
+
 int ObjPlayRandomSound(ObjSoundSet* set) {
   if (!set || set->count <= 0 || !set->numbers) return UTIL_ERR_NOT_FOUND;
   int i = 0;

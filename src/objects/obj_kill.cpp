@@ -64,7 +64,7 @@ void ObjFreeOne(N2* head) {
   while (ObjHasKids(n) && !NodeListIsEmpty(ObjKids(n))) n = ObjKids(n)->next;
   NodeListUnlink(n);
   if (n->type == N2_OBJ) {
-    ObjRelease(reinterpret_cast<Obj*>(n));
+    ObjReleaseData(reinterpret_cast<Obj*>(n));
     ObjFreeBlock(reinterpret_cast<Obj*>(n));
   } else {
     MemFree(ObjHasKids(n) ? static_cast<void*>(ObjKids(n)) : static_cast<void*>(n));
@@ -269,6 +269,8 @@ void ObjRelease(Obj* o) {
   for (int list = 0; list < OBJ_DRAW_LISTS; list++) h.drawListRemove(list, o);
   if (gObjWorld.mark == o) gObjWorld.mark = nullptr;  // never insert next to a freed record
 }
+
+void ObjReleaseData(Obj* o) { ObjRelease(o); }
 
 // ---- Kill operations ------------------------------------------------------------------------------
 

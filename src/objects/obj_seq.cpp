@@ -94,7 +94,7 @@ const char* gCurrentSeq;
 
 const char* ObjCurrentSeqName() { return gCurrentSeq; }
 
-int ObjSeqStepNamed(ObjSeq* seq, void* program) {
+int ObjSeqStepNamed(ObjSeq* seq) {
   if (!(seq->seqFlags & SEQF_FINISHED)) {
     ObjSeqInfo info = {};
     gObjHooks.seqInfo(seq->h.res, &info);
@@ -103,7 +103,7 @@ int ObjSeqStepNamed(ObjSeq* seq, void* program) {
       seq->startMs = SysTimeMs();
     }
     if (!(info.programFlags & 1)) return 0;
-    int r = gObjHooks.seqRun(seq, program, SysTimeMs() - seq->startMs);
+    int r = ObjProgramStep(&seq->h.o);
     if (r < 0) return r;
     if (r == 0) return 0;
     seq->seqFlags |= SEQF_FINISHED;
@@ -171,12 +171,18 @@ int ObjCreateSeqByName(Obj* obj, const char* name, ObjSeq** out) {
   return ObjCreateSeq(parent, res, out);
 }
 
-int ObjSeqStep(ObjSeq* seq, void* program) {
+int ObjProgramStep(Obj* obj) {
+  if (!ObjIsSeq(obj)) return OBJ_ERR_NOT_FOUND;
+  auto* seq = reinterpret_cast<ObjSeq*>(obj);
+  return gObjHooks.seqRun(seq, seq->program, SysTimeMs() - seq->startMs);
+}
+
+int ObjSeqStep(ObjSeq* seq, void*) {
   if (!seq || (seq->seqFlags & SEQF_STOPPED)) return 0;
   // Steps nest (a step's text may make a sequence that steps at once): the outer name comes back.
   const char* outer = gCurrentSeq;
   gCurrentSeq = seq->h.res ? seq->h.res->name : seq->h.name;
-  int r = ObjSeqStepNamed(seq, program);
+  int r = ObjSeqStepNamed(seq);
   gCurrentSeq = outer;
   return r;
 }

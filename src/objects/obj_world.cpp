@@ -149,7 +149,7 @@ int ObjWorldSetup() {
   if (r >= 0) r = ObjMakeMarker(&gObjWorld.mark3da, "3da");
   if (r >= 0) r = ObjMakeMarker(&gObjWorld.mark3dz, "3dz");
   if (r >= 0) r = ObjMakeMarker(&gObjWorld.markCam2, "cam2");
-  if (r >= 0) r = ObjEffectPoolInit();  // a second set-up keeps the pool's buffer
+  if (r >= 0) r = PartBatchInit();  // a second set-up keeps the pool's buffer
   if (r < 0) return r;
   r = gObjHooks.drawListsInit();
   if (r < 0) return r;

@@ -300,3 +300,7 @@ int ObjEffectPoolInit();   // 0, or UTIL_ERR_NO_MEMORY
 void ObjEffectPoolReset(); // count and state 0, the buffer kept
 void ObjEffectPoolFree();
 PartBatch* ObjGetEffectPool();
+// The same pool as the renderer's particle batch: set up when the world is built, emptied
+// (count and state) before each render list is drawn.
+int PartBatchInit();
+void PartBatchReset();

@@ -1,16 +1,43 @@
 // The corners of an object's geometry, welded into points and triangle indices for cooking.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
+
+#include "core/mem.h"
 
 struct ObjDisp;
 struct ObjColr;
 struct GeoPlacement;
 
+// The arrays of mesh cooking take their memory from the memory module's physics allocation. A
+// vector can only report a failed allocation by throwing, as with the standard allocator.
+template <class T>
+struct PhysXMemAllocator {
+  using value_type = T;
+  PhysXMemAllocator() = default;
+  template <class U>
+  PhysXMemAllocator(const PhysXMemAllocator<U>&) {}
+  T* allocate(size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+    void* p = MemAllocPhys(n * sizeof(T));
+    if (!p) throw std::bad_alloc();
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, size_t) { MemFree(p); }
+  template <class U>
+  bool operator==(const PhysXMemAllocator<U>&) const { return true; }
+  template <class U>
+  bool operator!=(const PhysXMemAllocator<U>&) const { return false; }
+};
+template <class T>
+using PhysXArray = std::vector<T, PhysXMemAllocator<T>>;
+
 struct PhysXMeshPoints {
-  std::vector<float> points;      // kept points, scaled: three floats each
-  std::vector<float> raw;         // the same points before scaling
-  std::vector<uint32_t> indices;  // three per triangle
+  PhysXArray<float> points;      // kept points, scaled: three floats each
+  PhysXArray<float> raw;         // the same points before scaling
+  PhysXArray<uint32_t> indices;  // three per triangle
   // Welds one corner: the first kept point within the tolerance on every axis, else a new one.
   void Add(const float* corner, const float* scale);
   uint32_t Count() const { return (uint32_t)(points.size() / 3); }

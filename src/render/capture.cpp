@@ -30,8 +30,8 @@ int ObjCaptureScreen(ObjCapture* c) {
   GLenum format = c->format == CAPTURE_RGB ? GL_RGB : GL_RGBA;
   size_t row = size_t(c->width) * (c->format == CAPTURE_RGB ? 3 : 4);
   size_t bytes = row * c->height;
-  auto* pixels = static_cast<uint8_t*>(MemAlloc(bytes));
-  auto* flipped = static_cast<uint8_t*>(MemAlloc(bytes));
+  auto* pixels = static_cast<uint8_t*>(MemAllocCapture(bytes));
+  auto* flipped = static_cast<uint8_t*>(MemAllocCapture(bytes));
   if (pixels && flipped) {
     glReadBuffer(c->buffer == 0 ? GL_BACK : GL_FRONT);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);

@@ -5,7 +5,7 @@
 #include "render/img_local.h"
 #include "render/render.h"
 
-void DrawDeleteDisplayLists(Obj* obj) {
+void ObjDeleteDisplayLists(Obj* obj) {
   if (!obj || obj->lnk.sub != OBJ_DISP) return;
   ObjRenderData& rd = reinterpret_cast<ObjDisp*>(obj)->rd;
   if (ImgGlCurrent()) {

@@ -262,7 +262,7 @@ void DrawSetHooks(const DrawHooks* h) {
 
 int DrawListRenderPass(RenderList* l, DrawState* ds, intptr_t passArg, int flags) {
   Pass p = {ds, passArg, flags, ObjGetEffectPool()};
-  if (p.batch) p.batch->count = 0;
+  PartBatchReset();  // nothing pending from an earlier list
   if (!l || !l->entries) return 0;
   for (int i = 0; i < l->count; i++) {
     const RenderListEntry& e = l->entries[i];

@@ -49,7 +49,7 @@ int DrawInit() {
   const ObjHooks h = {
       .drawListsInit = DrawListsInit,
       .drawListRemove = DrawListRemoveAll,
-      .deleteDisplayLists = DrawDeleteDisplayLists,
+      .deleteDisplayLists = ObjDeleteDisplayLists,
       .drawListAdd = DrawListAdd,
       .screenAspect = VidGetAspect,
       .unprojectScreen = VidUnprojectScreen,

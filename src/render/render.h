@@ -16,7 +16,7 @@ int VidInit();
 // image's table. 0.
 int DrawInit();
 // Deletes a display object's two display lists (when a GL context is current) and clears them.
-void DrawDeleteDisplayLists(Obj* disp);
+void ObjDeleteDisplayLists(Obj* disp);
 int FontInit();
 int FontReset(int arg);
 // The per-game defaults of the display settings (display flags, shadow, fog), and no current

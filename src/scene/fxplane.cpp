@@ -72,10 +72,11 @@ const char* OptionText(const Res* r) {
   return nullptr;
 }
 
+bool IsMesh(const Res* r) { return r && r->data && (r->lnk.sub == RES_D2 || r->lnk.sub == RES_D3); }
+
 bool IsWater(const ObjDisp* d) {
   const Res* r = d->h.res;
-  if (d->dispKind != DISP_KIND_MESH || !r || !r->data) return false;
-  if (r->lnk.sub != RES_D2 && r->lnk.sub != RES_D3) return false;
+  if (d->dispKind != DISP_KIND_MESH || !IsMesh(r)) return false;
   const char* text = OptionText(r);
   const auto* program = static_cast<const Res*>(d->shader);
   return (text && strstr(text, kWaterProgram)) || (program && strstr(program->name, kWaterProgram));
@@ -89,17 +90,20 @@ void Widen(FxPlane* p, const GeoPlacement& g, const float* v) {
   p->maxZ = std::max(p->maxZ, z);
 }
 
+const GeoPlacement& PlaceOf(const Res* r) {
+  if (r->lnk.sub == RES_D2) return static_cast<const D2Data*>(r->data)->place;
+  return static_cast<const D3Data*>(r->data)->place;
+}
+
 void Bounds(FxPlane* p, const Res* r) {
   p->minX = p->minZ = kBoundStart;
   p->maxX = p->maxZ = -kBoundStart;
   if (r->lnk.sub == RES_D2) {
     const auto* d = static_cast<const D2Data*>(r->data);
-    p->level = d->place.translation[1];
     for (int i = 0; d->tri.positions && i < d->triVertexCount; i++) Widen(p, d->place, d->tri.positions + 3 * i);
     for (int i = 0; d->quad.positions && i < d->quadVertexCount; i++) Widen(p, d->place, d->quad.positions + 3 * i);
   } else {
     const auto* d = static_cast<const D3Data*>(r->data);
-    p->level = d->place.translation[1];
     for (int i = 0; d->positions && i < d->vertexCount; i++) Widen(p, d->place, d->positions + 3 * i);
   }
 }
@@ -108,8 +112,8 @@ void MakePlane(ObjDisp* d) {
   Obj* o = nullptr;
   if (FxPlaneCreate(&o) < 0 || !o) return;
   FxPlane* p = PlaneOf(o);
-  Bounds(p, d->h.res);
-  p->sourceId = d->h.o.oid;
+  p->level = PlaceOf(d->h.res).translation[1];
+  ZoneSetRectFromMesh(p, d->h.o.oid);
   if (Scene* s = SceneGetCurrent()) {
     char name[SCENE_NAME_SIZE + 16];
     snprintf(name, sizeof name, "fxplane:%s", d->h.name);
@@ -303,6 +307,19 @@ int SceneCreateFxPlanes() {
   }
   return 0;
 }
+
+int ZoneSetRectFromMesh(FxPlane* sensor, uint32_t id) {
+  Obj* o = ObjFindById(id);
+  if (!sensor || !o) return -1;
+  const Res* mesh = o->lnk.sub == OBJ_DISP ? reinterpret_cast<ObjDisp*>(o)->h.res : nullptr;
+  if (!IsMesh(mesh)) return -1;
+  sensor->mesh = mesh;
+  Bounds(sensor, mesh);
+  sensor->sourceId = id;
+  return 1;
+}
+
+void ZoneSensorUpdate(Obj* plane) { FxPlaneUpdate(plane); }
 
 int FxPlaneUpdate(Obj* o) {
   FxPlane* p = PlaneOf(o);

@@ -26,7 +26,7 @@ void Copy3(float* to, const float* from) {
 
 void InitList(PartEmitter* e) {
   DListInit(&e->particles);
-  DListSetAllocator(&e->particles, MemAlloc, MemFree);
+  DListSetAllocator(&e->particles, MemAllocParticle, MemFree);
 }
 
 int MakeObject(Obj** out, int unplaced) {

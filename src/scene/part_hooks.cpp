@@ -9,7 +9,6 @@
 namespace {
 
 int FreeEmitter(Obj* o) { return particle_emitter_free(PartEmitterOf(o)); }
-void StepPlane(Obj* o) { FxPlaneUpdate(o); }
 
 // A launch with a target starts at the target's position.
 int Launch(Obj* group, Obj* target, int keepCentre) {
@@ -34,7 +33,7 @@ void PartInstallHooks() {
   obj.particleEmitterFree = FreeEmitter;
   obj.fxplaneClear = FxPlaneClear;
   obj.particleEmitterUpdate = particle_emitter_update;
-  obj.zoneSensorUpdate = StepPlane;
+  obj.zoneSensorUpdate = ZoneSensorUpdate;
   obj.fxgroupCreate = fxgroup_create;
   obj.fxgroupLaunchAtNode = LaunchAtNode;
   ObjSetHooks(&obj);

@@ -122,6 +122,7 @@ struct FxPlane {
   float level;
   float minX, minZ, maxX, maxZ;
   uint32_t sourceId;
+  const Res* mesh;  // the geometry the rectangle was taken from, when it was
 };
 struct ObjFxPlane {
   ObjHead h;
@@ -137,6 +138,12 @@ enum { FXPLANE_NAME_SIZE = 64 };
 int SceneCreateFxPlanes();
 int FxPlaneCreate(Obj** out);
 int FxPlaneUpdate(Obj* plane);
+// The executor's step of an effect plane (FxPlaneUpdate, its result not wanted).
+void ZoneSensorUpdate(Obj* plane);
+// Takes the sensor's rectangle from the geometry of the display object with that id: the bounds
+// of its vertices in x and z, each placed by the geometry's offset and scale; the geometry and
+// the id are kept in the sensor. 1, or -1 when there is no such object or it has no d2 or d3.
+int ZoneSetRectFromMesh(FxPlane* sensor, uint32_t id);
 void FxPlaneAddContact(FxPlane* plane, const float* point, uint32_t id);
 int FxPlaneTrackObject(uint32_t id);
 void FxPlaneForgetTracked();

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <deque>
 #include <mutex>
 #include <map>
@@ -39,11 +42,14 @@ struct FakeEpson {
   std::vector<std::pair<int, std::string>> writes;
   std::deque<unsigned char> pending;
   bool announced = false;
+  bool failWrite = false;
+  int countWord = -1;  // >= 0: every poll of the pending count answers this word
 } g_ep;
 
 int FakeOpen() { return g_ep.present ? 0 : PROJ_FAIL; }
 void FakeClose() {}
 int FakeWrite(int endpoint, const char* text, int n) {
+  if (g_ep.failWrite) return -1;
   std::string cmd(text, size_t(n));
   g_ep.writes.push_back({endpoint, cmd});
   std::string reply = cmd == "\r" ? g_ep.answerCr[endpoint] : g_ep.replies[cmd];
@@ -53,7 +59,7 @@ int FakeWrite(int endpoint, const char* text, int n) {
 }
 int FakeControl(int request, unsigned char* out, int n) {
   if (request == 1) {
-    int count = g_ep.announced ? 0 : int(g_ep.pending.size());
+    int count = g_ep.countWord >= 0 ? g_ep.countWord : g_ep.announced ? 0 : int(g_ep.pending.size());
     g_ep.announced = true;
     out[0] = uint8_t(count), out[1] = uint8_t(count >> 8);
     return n;
@@ -139,6 +145,39 @@ TEST_F(ProjEpson, ASilentProjectorReadsTheLowestValues) {
   EXPECT_EQ(qndn_projector_get_lamp_hours(), PROJ_FAIL);
 }
 
+// The link's two transfers under their own names: the write goes to the endpoint found, the read
+// collects what the pending counts announce (0xFFFF announces nothing), cut at 63 characters.
+TEST_F(ProjEpson, TheWriteAndTheReplyReadOverTheLink) {
+  ASSERT_EQ(qndn_projector(), 0);
+  g_ep.writes.clear();
+  EXPECT_EQ(EpsonWrite("LAMP?\r"), 0);
+  ASSERT_EQ(g_ep.writes.size(), 1u);
+  EXPECT_EQ(g_ep.writes[0], (std::pair<int, std::string>{2, "LAMP?\r"}));
+  struct {
+    std::string pending;
+    int countWord;
+    std::string reply;
+  } cases[] = {{"LAMP=12\r:", -1, "LAMP=12\r:"},
+               {std::string(100, 'x'), -1, std::string(63, 'x')},
+               {"ignored", 0xFFFF, ""}};
+  for (auto& c : cases) {
+    g_ep.pending.assign(c.pending.begin(), c.pending.end());
+    g_ep.announced = false;
+    g_ep.countWord = c.countWord;
+    char reply[PROJ_REPLY_MAX + 1] = "junk";
+    EXPECT_EQ(EpsonReadReply(reply), 0) << c.pending;
+    EXPECT_EQ(std::string(reply), c.reply) << c.pending;
+    if (c.countWord < 0) EXPECT_TRUE(g_ep.pending.empty()) << "every announced byte is fetched";
+  }
+  g_ep.countWord = 3;  // announces bytes that never come
+  g_ep.pending.clear();
+  char reply[PROJ_REPLY_MAX + 1];
+  EXPECT_EQ(EpsonReadReply(reply), PROJ_FAIL);
+  g_ep.countWord = -1;
+  g_ep.failWrite = true;
+  EXPECT_EQ(EpsonWrite("LAMP?\r"), PROJ_FAIL);
+}
+
 // ---- Mitsubishi on the serial port ----------------------------------------------------------
 
 class ProjSerial : public ::testing::Test {
@@ -173,6 +212,28 @@ TEST_F(ProjSerial, SetsGoOutInTheProjectorsOwnTextsAndReadsComeBack) {
   EXPECT_EQ(qndn_projector_get_lamp_hours(), 1234);
   EXPECT_EQ(qndn_projector_set_brightness(101), PROJ_FAIL);
   EXPECT_EQ(qndn_projector_type(), PROJ_NONE);
+}
+
+// One read takes at most what its buffer holds and ends it as text; the rest stays for the next.
+TEST_F(ProjSerial, AReadIsBoundedByItsBufferAndTheReplyComesInPieces) {
+  ASSERT_EQ(qndn_projector(), 0);
+  ASSERT_EQ(MitsubishiWrite("00vP\r"), 0);
+  std::string reply;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline && (reply.empty() || reply.back() != '\r')) {
+    char piece[4];
+    int got = MitsubishiRead(piece, sizeof piece);
+    if (got < 0) ASSERT_EQ(errno, EAGAIN);
+    if (got <= 0) {
+      usleep(1000);
+      continue;
+    }
+    ASSERT_LE(got, 3);
+    EXPECT_EQ(strlen(piece), size_t(got));
+    reply += piece;
+  }
+  EXPECT_TRUE(reply == "00vP0\r" || reply == "00vP1\r") << reply;
+  EXPECT_EQ(MitsubishiRead(nullptr, 4), PROJ_FAIL);
 }
 
 TEST_F(ProjSerial, KeystoneLimitsCloseTheLinkAndTheNextCallDetectsAgain) {

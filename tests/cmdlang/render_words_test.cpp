@@ -59,6 +59,12 @@ class RenderWords : public CmdTest {
     o.deleteDisplayLists = DeleteLists;
     ObjSetHooks(&o);
   }
+  // The program record is in no list: each test gives its own back.
+  void TearDown() override {
+    ResFree(gProgram);
+    gProgram = nullptr;
+    CmdTest::TearDown();
+  }
   Obj* Marker(const char* name) {
     ObjHead* m = nullptr;
     EXPECT_EQ(ObjAllocT(&m, OBJ_MRK, OBJA_ROOT), 0);

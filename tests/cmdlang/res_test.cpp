@@ -242,7 +242,14 @@ TEST_F(CmdTest, TypeAndKindNames) {
 }
 
 TEST_F(CmdTest, UnitSphere) {
-  const ResState* s = ResGetState();
+  ResState* s = ResGetState();
+  memset(s->unitSphere, 0, sizeof s->unitSphere);
+  GizmoBuildSphere();
+  // Band 0 at longitude 0: the upper point, then the lower one at the south pole.
+  EXPECT_NEAR(s->unitSphere[0][0][0], 0.70710678f, 1e-6);
+  EXPECT_NEAR(s->unitSphere[0][0][1], -0.70710678f, 1e-6);
+  EXPECT_NEAR(s->unitSphere[0][0][2], 0.f, 1e-6);
+  EXPECT_NEAR(s->unitSphere[0][1][0], 0.f, 1e-6);
   EXPECT_FLOAT_EQ(s->unitSphere[0][1][1], -1.f);  // band 0 starts at the south pole
   EXPECT_FLOAT_EQ(s->unitSphere[3][0][1], 1.f);
   for (int b = 0; b < 4; b++)

@@ -11,7 +11,8 @@ using cmdtest::TextRun;
 
 namespace {
 
-// A stand-in handler for words of later packages: records its word and skips its list.
+// A stand-in handler for words whose own handlers live above the command language: records its
+// word and skips its list.
 std::vector<std::string> gCalls;
 int Recorder(RespCtx* ctx, Res*) {
   gCalls.push_back(std::string(ctx->stmtWord, ctx->stmtWordEnd));

@@ -359,6 +359,19 @@ TEST(BaseNet, ArpFormatAndCheck) {
   ArpSetExpectedMac("02:fc:00:ab:10:02");
   EXPECT_EQ(ArpCheckReply(pkt, sizeof pkt), 1);
   ArpSetExpectedMac("");
+  // The port test's own check takes the text it is given, not the stored one.
+  struct {
+    const char* mac;
+    int length, opcode, want;
+  } own[] = {{"02:fc:00:ab:10:01", 28, 1, 0}, {"02:fc:00:ab:10:02", 28, 1, 1},
+             {"02:FC:00:AB:10:01", 28, 1, 1}, {"02:fc:00:ab:10:01", 13, 1, 1},
+             {"02:fc:00:ab:10:01", 28, 2, 1}, {nullptr, 28, 1, 1}};
+  for (auto& c : own) {
+    pkt[7] = uint8_t(c.opcode);
+    EXPECT_EQ(NetArpIsOwnRequest(pkt, c.length, c.mac), c.want)
+        << (c.mac ? c.mac : "null") << " " << c.length << " " << c.opcode;
+  }
+  EXPECT_EQ(NetArpIsOwnRequest(nullptr, 28, "02:fc:00:ab:10:01"), 1);
 }
 
 TEST(BaseNet, ArpRequestComesBackOnLoopback) {
@@ -381,7 +394,7 @@ TEST(BaseNet, ArpRequestComesBackOnLoopback) {
   struct in_addr src, dst;
   inet_pton(AF_INET, "127.0.0.1", &src);
   inet_pton(AF_INET, "127.0.0.2", &dst);
-  ASSERT_EQ(ArpSend(tx, src, dst, &me, &dest), 0);
+  ASSERT_EQ(NetArpSend(tx, src, dst, &me, &dest), 0);
 
   char own[18];
   ASSERT_EQ(NetIfGetMac("lo", own), 0);
@@ -397,6 +410,7 @@ TEST(BaseNet, ArpRequestComesBackOnLoopback) {
   EXPECT_EQ(memcmp(buf + 18, dest.sll_addr, 6), 0);
   EXPECT_EQ(memcmp(buf + 24, &dst.s_addr, 4), 0);
   EXPECT_EQ(ArpCheckReply(buf, (int)n), 0);
+  EXPECT_EQ(NetArpIsOwnRequest(buf, (int)n, own), 0);
   ArpSetExpectedMac("");
   close(tx);
   close(rx);

@@ -27,6 +27,26 @@ TEST(Mem, RoundsSmallRequestsToPowersOfTwo) {
   }
 }
 
+// Each use's allocator follows the same rounding rule, and its blocks go back through MemFree.
+TEST(Mem, EveryUsesAllocatorRoundsLikeMemAlloc) {
+  struct Use {
+    const char* name;
+    MemAllocFn alloc;
+  };
+  const Use uses[] = {{"game", MemAllocGame},         {"lamp", MemAllocLamp},
+                      {"particle", MemAllocParticle}, {"phys", MemAllocPhys},
+                      {"capture", MemAllocCapture}};
+  for (const Use& u : uses) {
+    for (size_t ask : {size_t(3), size_t(4096)}) {
+      void* p = u.alloc(ask);
+      ASSERT_NE(p, nullptr) << u.name;
+      static_cast<char*>(p)[MemRoundSize(ask) - 1] = 1;
+      EXPECT_GE(malloc_usable_size(p), MemRoundSize(ask)) << u.name << " " << ask;
+      MemFree(p);
+    }
+  }
+}
+
 TEST(Mem, ZeroFillsWhatWasAsked) {
   unsigned char* p = static_cast<unsigned char*>(MemAllocZero(5));
   ASSERT_NE(p, nullptr);

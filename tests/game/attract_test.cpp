@@ -273,6 +273,36 @@ TEST_F(AttractTest, TheNetworkScreensWaitForTheAdaptersAddressBeforeThePasses) {
   EXPECT_GE(respExecString("create( .f=d2 .lb)"), 0) << "the backdrop's command as the screens run it";
 }
 
+// The start buttons skip the wait for an address: a release does nothing, a press ends the
+// screens' process, and its clean-up lets the attract loop go on.
+TEST_F(AttractTest, AStartButtonPressSkipsTheNetworkScreens) {
+  std::filesystem::create_directories(std::string(getenv("QUENDLE_ROOT")) + "/ordwynsys/dipsw");
+  root_.write("ordwynsys/dipsw/wifi_config", "SSID=x\n");
+  static GameSwitchFn sSkip;
+  sSkip = nullptr;
+  GameHooks g = *GameGetHooks();
+  g.setSwitchCallback = [](int sw, GameSwitchFn fn) { return sw == 7 ? (sSkip = fn, 0) : 0; };
+  GameSetHooks(&g);
+  GameAttractHooks h = GameAttract();
+  h.wifiFindUsbAdapter = [](char* n, int size) { return snprintf(n, size_t(size), "wlan0"), 1; };
+  h.netIfHasAddress = [](const char*) { return 0; };  // never gets one
+  GameAttractSetHooks(&h);
+  ASSERT_EQ(AtStart(), 0);
+  for (int i = 0; i < 40; i++) Frame();
+  ASSERT_EQ(sSkip, AtResolveIpSkip);
+  auto running = [] { return ProcControl(nullptr, PROC_OP_ID_EXISTS, AT_ID_RESOLVE_IP) > 0; };
+  ASSERT_TRUE(running());
+  sSkip(7, 0);
+  for (int i = 0; i < 5; i++) Frame();
+  EXPECT_TRUE(running());
+  EXPECT_EQ(GameAttractLocked(), 1);
+  sSkip(7, 1);
+  for (int i = 0; i < 5; i++) Frame();
+  EXPECT_FALSE(running());
+  EXPECT_EQ(AtGetState()->resolveState, 1);
+  EXPECT_EQ(GameAttractLocked(), 0);
+}
+
 TEST_F(AttractTest, SignalValuesGiveBars) {
   const int cases[][2] = {{99, 0}, {31, 5}, {1, 1}, {0, 0}, {7, 2}, {25, 5}};
   for (const auto& c : cases) {

@@ -44,6 +44,7 @@ TEST(GameTiming, EachFrameStepsTheClockByTheScaledPausedOrSteppedDelta) {
     GameTimingStep(c.to, false);
     EXPECT_EQ(t->frameDelta, c.delta);
     EXPECT_EQ(t->prevDelta, 7);
+    EXPECT_EQ(GameFrameStepMs(), 7);  // the post effects' step is the frame before's
     EXPECT_EQ(t->frameClock, uint32_t(5000 + c.delta));
     EXPECT_FLOAT_EQ(t->frameClockF, float(5000 + c.delta));
     EXPECT_EQ(t->stepFlags, c.flagsAfter);
@@ -58,11 +59,11 @@ TEST(GameTiming, APausedClockStandsAndStepsOnceAtATime) {
   GameSetFrameFlags(GAME_STEP_PAUSE);
   for (uint64_t now = 200; now < 1000; now += 100) GameTimingStep(now, false);
   EXPECT_EQ(GameFrameClock(), 0u);
-  GameSetFrameFlags(GameGetFrameFlags() | GAME_STEP_FORWARD);
+  GameSetFrameFlags(GameFrameFlags() | GAME_STEP_FORWARD);
   GameTimingStep(1100, false);
   GameTimingStep(1200, false);
   EXPECT_EQ(GameFrameClock(), 16u);
-  GameSetFrameFlags(GameGetFrameFlags() | GAME_STEP_BACK);
+  GameSetFrameFlags(GameFrameFlags() | GAME_STEP_BACK);
   GameTimingStep(1300, false);
   EXPECT_EQ(GameFrameClock(), 0u);
   GameSetFrameFlags(0);

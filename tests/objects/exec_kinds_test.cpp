@@ -261,7 +261,7 @@ TEST_F(ExecTest, EmittersKeepTheirLastTransformAreListedAndAdvancedByTheFrameSte
   EXPECT_EQ(gExec.added, (Entries{{0, "e"}}));
 }
 
-// The rest of the kinds take the steps of their own Parts: a kan animation is evaluated at the
+// The rest of the kinds take their own modules' steps: a kan animation is evaluated at the
 // game clock, a light initialises from its resource, a uv animation moves on by the frame step,
 // an expired probe kills its owner and a sequence runs its text.
 TEST_F(ExecTest, AnimationsLightsUvAnimationsProbesAndSequencesStep) {

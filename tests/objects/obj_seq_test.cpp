@@ -2,6 +2,7 @@
 // the hidden group.
 #include <map>
 
+#include "core/clock.h"
 #include "obj_fixture.h"
 
 namespace objtest {
@@ -44,7 +45,11 @@ int Info(Res* res, ObjSeqInfo* out) {
 }
 
 int gSteps;
-int Step(ObjSeq*, void*, uint64_t) { return ++gSteps >= 3 ? 1 : 0; }
+uint64_t gElapsed;
+int Step(ObjSeq*, void*, uint64_t elapsedMs) {
+  gElapsed = elapsedMs;
+  return ++gSteps >= 3 ? 1 : 0;
+}
 
 class SeqFixture : public ObjTest {
  protected:
@@ -96,6 +101,23 @@ TEST_F(SeqFixture, CreationStepsAndEndsByKillingItself) {
   notSeq.lnk.sub = RES_LIGHT;
   EXPECT_EQ(ObjCreateSeq(nullptr, &notSeq, &seq), -1);
   EXPECT_EQ(seq, nullptr);
+}
+
+// The program step runs the runner once with the time since the sequence started and hands back
+// its result; the end it reports is the sequence step's business, not the program step's.
+TEST_F(SeqFixture, TheProgramStepRunsTheRunnerOnceFromTheStart) {
+  Res res = SeqRes("walk", &gProgram);
+  ObjSeq* seq = nullptr;
+  ASSERT_EQ(ObjCreateSeq(nullptr, &res, &seq), 0);
+  seq->startMs = SysTimeMs() - 500;
+  EXPECT_EQ(ObjProgramStep(&seq->h.o), 0);
+  EXPECT_EQ(gSteps, 2);
+  EXPECT_GE(gElapsed, 500u);
+  EXPECT_EQ(ObjProgramStep(&seq->h.o), 1);
+  EXPECT_FALSE(seq->seqFlags & SEQF_FINISHED);
+  EXPECT_FALSE(seq->h.o.lnk.flags & OBJF_KILLED);
+  EXPECT_EQ(ObjProgramStep(Make(OBJ_DISP, "other")), OBJ_ERR_NOT_FOUND);
+  EXPECT_EQ(ObjProgramStep(nullptr), OBJ_ERR_NOT_FOUND);
 }
 
 TEST_F(SeqFixture, AfterTextRunsWhenTheNextSignalArrives) {

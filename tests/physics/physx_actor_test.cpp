@@ -70,7 +70,7 @@ TEST_F(PhysXActorTest, WeldingKeepsOnePointPerDistinctCorner) {
   EXPECT_EQ(s.Count(), 2u);
   EXPECT_EQ(s.points[0], 2.0f);
   EXPECT_EQ(s.raw[0], 1.0f);
-  EXPECT_EQ(s.indices, (std::vector<uint32_t>{0, 1, 0}));
+  EXPECT_EQ(s.indices, (PhysXArray<uint32_t>{0, 1, 0}));
 }
 
 TEST_F(PhysXActorTest, StaticScaleComesFromTheVelOrTheGeometry) {

@@ -180,7 +180,7 @@ TEST_F(DrawMesh, ListedObjectReplaysWithItsCurrentColour) {
   EXPECT_EQ(glshim::Calls().callList, 1);
   EXPECT_EQ(glshim::Calls().colour, 2);
   EXPECT_TRUE(qtest::Near(qtest::GlPixel(10, 20), {128, 0, 0, 255}, 2, 3));
-  DrawDeleteDisplayLists(&d->h.o);
+  ObjDeleteDisplayLists(&d->h.o);
   EXPECT_EQ(d->rd.displayList, 0u);
 }
 

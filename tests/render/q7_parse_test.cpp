@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cmdlang/q7file.h"
+#include "cmdlang/resp.h"
 #include "core/mem.h"
 #include "q7_fixture.h"
 
@@ -133,6 +134,44 @@ TEST_F(Q7Test, ATmpChunkWhoseRecordsOverrunItsExtraAreaFails) {
       EXPECT_EQ(status, NBLOAD_FAILED);
       EXPECT_EQ(error, RES_ERR_CHUNK);
       EXPECT_EQ(ResFind(nullptr, "a", RES_D2, nullptr), nullptr);
+    }
+  }
+}
+
+// A key animation or a sequence takes only its slot of the extra area: an image of its group and
+// one such record fits 72 bytes, and not one byte less.
+TEST_F(Q7Test, KeyAnimationsAndSequencesTakeOnlyTheirSlotOfATmpChunk) {
+  q7::KeySpec key;
+  key.duration = 100;
+  q7::Blob seq;
+  const std::string text = "nul()";
+  RespSeqHead head = {};
+  head.textSize = uint16_t(text.size() + 1);
+  seq.Append(&head, sizeof head);
+  seq.Append(text.c_str(), text.size() + 1);
+  struct {
+    uint8_t type;
+    q7::Blob payload;
+  } records[] = {{RES_KAN, q7::KanPayload({key}, false, 100)}, {RES_SEQUENCE, seq}};
+  for (auto& r : records) {
+    for (int extra : {72, 71}) {
+      SCOPED_TRACE(std::to_string(r.type) + " " + std::to_string(extra));
+      ResTreeInit(0);
+      q7::File f;
+      q7::Chunk tmp;
+      tmp.tag = "tmp";
+      tmp.image = "grp";
+      tmp.records = {Rec(r.type, "one", r.payload)};
+      uint32_t budget = 0;
+      q7::ChunkData(tmp, &budget);
+      EXPECT_EQ(budget, 72u);
+      tmp.extra = extra;
+      f.chunks.push_back(tmp);
+      WriteFile("anims", q7::Write(f));
+      EXPECT_EQ(ResLoad("anims"), extra == 72 ? 0 : -3);
+      Res* one = ResFind(nullptr, "one", r.type, nullptr);
+      EXPECT_EQ(one != nullptr, extra == 72);
+      if (one) EXPECT_TRUE(one->data);
     }
   }
 }

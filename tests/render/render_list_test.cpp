@@ -93,6 +93,8 @@ TEST_F(RenderLists, RemoveMovesTheLastIntoThePlace) {
   EXPECT_EQ(DrawGetList(4)->count, 0);
   EXPECT_EQ(DrawGetList(4)->entries[0].object, nullptr);  // the only entry too
   EXPECT_EQ(DrawListRemove(4, a), 0);                     // an empty list
+  ASSERT_EQ(DrawListAdd(4, b), 0);                        // the next add takes the slot
+  EXPECT_EQ(Listed(4), (std::vector<Obj*>{b}));
 }
 
 // The executor passes its camera count: a seventh camera would ask for list 7.

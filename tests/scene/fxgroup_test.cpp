@@ -341,4 +341,42 @@ TEST_F(PlaneTest, WaterMeshesGetPlanesBoundedByTheirVertices) {
   r->data = nullptr;
 }
 
+// A sensor's rectangle from a placed d3: each vertex moved by the geometry's scale and offset;
+// an id of no object, or of one without a d2 or d3, leaves the sensor as it was.
+TEST_F(PlaneTest, ASensorTakesItsRectangleFromTheObjectsMesh) {
+  float corners[9] = {-1, 5, 2, 3, 0, -4, 0, -5, 1};
+  D3Data mesh = {};
+  mesh.vertexCount = 3;
+  mesh.positions = corners;
+  mesh.place.scale[0] = 2, mesh.place.scale[1] = 1, mesh.place.scale[2] = 0.5f;
+  mesh.place.translation[0] = 10, mesh.place.translation[2] = -1;
+  Res* r = Make(RES_D3, "rock", &mesh);
+  auto* d = reinterpret_cast<ObjDisp*>(source_);
+  Obj* other = nullptr;
+  ASSERT_EQ(ObjAlloc(&other, OBJ_DISP, sizeof(ObjDisp), OBJA_ROOT), 0);  // no geometry
+  for (uint32_t id : {0u, 999999u, other->oid}) EXPECT_EQ(ZoneSetRectFromMesh(p_, id), -1) << id;
+  EXPECT_FLOAT_EQ(p_->minX, -10);
+  d->h.res = r;
+  EXPECT_EQ(ZoneSetRectFromMesh(p_, source_->oid), 1);
+  EXPECT_FLOAT_EQ(p_->minX, 8);
+  EXPECT_FLOAT_EQ(p_->maxX, 16);
+  EXPECT_FLOAT_EQ(p_->minZ, -3);
+  EXPECT_FLOAT_EQ(p_->maxZ, 0);
+  EXPECT_EQ(p_->mesh, r);
+  EXPECT_EQ(p_->sourceId, source_->oid);
+  d->h.res = nullptr;
+  r->data = nullptr;
+}
+
+// The executor's step of a plane is the plane's update: a plane whose source is gone goes.
+TEST_F(PlaneTest, TheExecutorsSensorStepIsThePlanesUpdate) {
+  EXPECT_EQ(ObjGetHooks()->zoneSensorUpdate, &ZoneSensorUpdate);
+  ZoneSensorUpdate(obj_);
+  EXPECT_FALSE(Killed(obj_));
+  ObjKill(source_);
+  ObjSweep();
+  ZoneSensorUpdate(obj_);
+  EXPECT_TRUE(Killed(obj_));
+}
+
 }  // namespace

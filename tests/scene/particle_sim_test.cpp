@@ -1,6 +1,6 @@
 // Emitters made from scene definitions and their simulation on a fixed seed: back-dated emission,
 // skipped looping particles, the emission volume, the radial modes, the size ease-out, the
-// self-kill with its effects group, the delay, and the emitter calls of the making Part.
+// self-kill with its effects group, the delay, and the calls that make, place and scale emitters.
 #include <cmath>
 #include <cstring>
 

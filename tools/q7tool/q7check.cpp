@@ -132,7 +132,7 @@ struct Checker {
       int64_t pos = type == RES_GROUP ? 0 : Ref(at + Q7_REC_DATA);
       if (pos < 0) Problem(rec + ": its data leaves the chunk");
       else if (pos > 0) bytes = Payload(rec, type, size_t(pos));
-      used += Q7_REC_SIZE + (type == RES_VID ? size_t(Q7VID_SIZE) : bytes);
+      used += Q7ExtraBytes(type, type == RES_VID ? size_t(Q7VID_SIZE) : bytes);
       if (list) {
         bool member = imageEnd && at >= imageAt + Q7_IMAGE_MEMBERS && at < imageEnd;
         Say(std::string(member ? "    " : "  ") + rec +

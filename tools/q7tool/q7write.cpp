@@ -417,7 +417,7 @@ std::vector<uint8_t> ChunkData(const Chunk& c, uint32_t* budget) {
     const Record& r = c.records[i];
     size_t at = first + Q7_REC_SIZE * i;
     Slot(out, at, r);
-    counted += uint32_t(Q7_REC_SIZE + CountedBytes(r));
+    counted += uint32_t(Q7ExtraBytes(r.type, CountedBytes(r)));
     if (!r.hasPayload) continue;
     size_t pos = Place(r.payload, out);
     Q7Put32(&out[at + Q7_REC_DATA], uint32_t(int32_t(int64_t(pos) - int64_t(at + Q7_REC_DATA))));

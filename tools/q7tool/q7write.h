@@ -53,7 +53,7 @@ struct File {
   std::vector<Chunk> chunks;
 };
 
-// The chunk's data (slots, then payloads), and the budget 36 + payload bytes of its records.
+// The chunk's data (slots, then payloads), and the budget of its records (Q7ExtraBytes each).
 std::vector<uint8_t> ChunkData(const Chunk& chunk, uint32_t* budget = nullptr);
 std::vector<uint8_t> Write(const File& file);
 

@@ -50,15 +50,28 @@ int ArpFormatMac(const uint8_t* bytes, int length, char* text) {
   return at;
 }
 
-int ArpCheckReply(const uint8_t* packet, int length) {
-  if (!packet || length < 8) return 1;
-  int hln = packet[4];
-  uint16_t op = (uint16_t)(packet[6] << 8 | packet[7]);
+int NetArpSend(int fd, struct in_addr own, struct in_addr target, const struct sockaddr_ll* source,
+               const struct sockaddr_ll* dest) {
+  return ArpSend(fd, own, target, source, dest);
+}
+
+int NetArpIsOwnRequest(const uint8_t* frame, int length, const char* ownMac) {
+  if (!frame || !ownMac || length < 8) return 1;
+  int hln = frame[4];
+  uint16_t op = (uint16_t)(frame[6] << 8 | frame[7]);
   if (op != ARPOP_REQUEST || hln < 1 || hln > 8 || length < 8 + hln) return 1;
   char text[3 * 8];
-  ArpFormatMac(packet + 8, hln, text);
-  std::lock_guard<std::mutex> lock(g_expectedLock);
-  return strcmp(text, g_expected) == 0 ? 0 : 1;
+  ArpFormatMac(frame + 8, hln, text);
+  return strcmp(text, ownMac) == 0 ? 0 : 1;
+}
+
+int ArpCheckReply(const uint8_t* packet, int length) {
+  char expected[sizeof g_expected];
+  {
+    std::lock_guard<std::mutex> lock(g_expectedLock);
+    memcpy(expected, g_expected, sizeof expected);
+  }
+  return NetArpIsOwnRequest(packet, length, expected);
 }
 
 void ArpSetExpectedMac(const char* text) {
