@@ -40,9 +40,12 @@ struct Node {
 };
 std::vector<Node> gStanding;
 
+// The executor's own mark, set on whatever it has run, is no change.
+constexpr uint16_t kCompared = uint16_t(~OBJF_EXECUTED);
+
 void Walk(N2* head, int depth, std::vector<Node>* out) {
   for (N2* n = head->next; n && n != head; n = n->next) {
-    out->push_back({n, n->flags});
+    out->push_back({n, uint16_t(n->flags & kCompared)});
     if (ObjHasKids(n) && depth < 8) Walk(ObjKids(n), depth + 1, out);
   }
 }
@@ -59,18 +62,9 @@ bool Standing(const N2* n) {
   return false;
 }
 
-// A frame with nothing of the input's in it, so that what the executor marks on what stands is
-// part of the picture compared after every input.
-void EmptyFrame() {
-  ObjSetFrameClock(0, 0);
-  ObjExecAll();
-  ObjSweep();
-}
-
 void FreshWorld() {
   ObjWorldReset(0);
   ObjWorldSetup();
-  EmptyFrame();
   gStanding = World();
 }
 
@@ -80,7 +74,6 @@ void ClearWorld() {
     if (!Standing(n) && ObjIsObj(n)) ObjKill(reinterpret_cast<Obj*>(n));
   ObjKillLevel(-1);  // the members of the dispatchers and the light groups
   ObjSweep();
-  EmptyFrame();
   if (World() != gStanding) FreshWorld();
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cabinet/jamma.h"
+#include "card_sim.h"
 
 namespace {
 
@@ -26,35 +27,10 @@ bool Write(const std::string& target, const std::string& name, const Bytes& byte
   return fclose(f) == 0 && ok;
 }
 
-// ---- Card tracks ---------------------------------------------------------------------------------
-// Track 1 is 54 characters: "%P1995", the kind, a 27-character name field ending in '^', the
-// 19-digit number, '?'; track 2 is 26: ";1995", the kind, the number, '?'. The number's last
-// digit makes "1995" and the first 18 pass the Luhn rule.
+// ---- Card tracks: the simulated reader's ---------------------------------------------------------
 
-char CheckDigit(const std::string& digits18) {
-  std::string all = "1995" + digits18;
-  int sum = 0;
-  bool dbl = true;
-  for (int i = int(all.size()) - 1; i >= 0; i--, dbl = !dbl) {
-    int d = all[size_t(i)] - '0';
-    if (dbl) d = d * 2 > 9 ? d * 2 - 9 : d * 2;
-    sum += d;
-  }
-  return char('0' + (10 - sum % 10) % 10);
-}
-
-std::string Number(const std::string& digits18) { return digits18 + CheckDigit(digits18); }
-
-std::string Track1(char kind, const std::string& name, const std::string& number) {
-  std::string field = name + "^";
-  field.resize(27, ' ');
-  return "%P1995" + std::string(1, kind) + field + number + "?";
-}
-
-std::string Track2(char kind, const std::string& number) { return ";1995" + std::string(1, kind) + number + "?"; }
-
-const std::string kPlayer = Number("123456789001002003");
-const std::string kOperator = Number("000000042000000001");
+const std::string kPlayer = CardSimNumber("123456789001002003");
+const std::string kOperator = CardSimNumber("000000042000000001");
 
 // ---- The HID reader: lines in 8-byte reports ------------------------------------------------------
 // A report: a byte whose low bit has the target parse what came so far, the count of data bytes
@@ -79,10 +55,10 @@ std::string HidTrack(int track, const std::string& t) {
 }
 
 void HidSeeds() {
-  const std::string swipe = "#\r\n" + HidTrack(1, Track1(':', "DOE/JOHN Q", kPlayer)) +
-                            HidTrack(2, Track2(':', kPlayer)) + std::string(1, '\0') + "\r\n";
+  const std::string swipe = "#\r\n" + HidTrack(1, CardSimTrack1(':', "DOE/JOHN Q", kPlayer)) +
+                            HidTrack(2, CardSimTrack2(':', kPlayer)) + std::string(1, '\0') + "\r\n";
   Write("card_hid", "swipe", HidReports(swipe));
-  Write("card_hid", "operator", HidReports("#\r\n" + HidTrack(2, Track2('<', kOperator))));
+  Write("card_hid", "operator", HidReports("#\r\n" + HidTrack(2, CardSimTrack2('<', kOperator))));
   // The answer to "ID\r", a third kind of card, and a track that ends in an error letter.
   Write("card_hid", "id_kind3_error",
         HidReports("ID MAGTEK 21040\r\n^\r\n" + HidTrack(1, "%P1995>SMITH/ANN^      E?")));
@@ -98,7 +74,7 @@ Bytes LengthReply(size_t n) { return kAck + Bytes{0, 0, 0, char(0x9F), char(n), 
 Bytes DataReply(const std::string& t) { return kAck + Bytes(3, '\0') + t + Bytes(3, '\0'); }
 
 void SerialSeeds() {
-  std::string t1 = Track1(':', "DOE/JOHN Q", kPlayer), t2 = Track2(':', kPlayer);
+  std::string t1 = CardSimTrack1(':', "DOE/JOHN Q", kPlayer), t2 = CardSimTrack2(':', kPlayer);
   Write("card_serial", "both_tracks",
         LengthReply(t1.size()) + DataReply(t1) + LengthReply(t2.size()) + DataReply(t2));
   Write("card_serial", "track2_only", LengthReply(0) + DataReply("") + LengthReply(t2.size()) + DataReply(t2));
