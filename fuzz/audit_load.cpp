@@ -1,15 +1,16 @@
 // The audit store's loader on arbitrary files: the input is cut into pieces that become copies of
-// a few stores (the coin block, the managed adjustments, the game ring, the unit record), then the
-// whole store loads from an in-memory folder. Nothing may read or write outside its buffers.
+// a few stores (the coin block, the managed adjustments, the game ring, the unit record), the
+// other stores hold the images the loader writes when it finds none, then the whole store loads
+// from an in-memory folder. Nothing may read or write outside its buffers.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <string>
 
 #include "audits/audits.h"
 #include "audits/aud_io.h"
+#include "fuzz_support.h"
 
 namespace {
 
@@ -90,37 +91,23 @@ const AudIo kMemIo = {.openRead = OpenRead,
 
 int64_t FixedUtc() { return 1767225600; }
 uint32_t FixedClock() { return 1000; }
-// The store logs through the system log: keep it under a private root.
-void PrivateRoot() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  static char root[] = "/tmp/quendle-fuzz.XXXXXX";
-  if (!mkdtemp(root)) return;
-  setenv("QUENDLE_ROOT", root, 1);
-  atexit([] {
-    std::error_code ec;
-    std::filesystem::remove_all(root, ec);
-  });
+
+const char* const kNames[] = {"coin.000.aud",      "coin.001.aud",     "adjustman.000.aud",
+                              "adjustman.002.aud", "gamerec.000.aud",  "GameUnit.001.aud",
+                              "op.aud",            "calibration.000.aud"};
+
+// Whether the file belongs to a store the input's pieces fill (the name up to its first '.'):
+// every copy of such a store comes from the input alone.
+bool Fuzzed(const std::string& file) {
+  std::string store = file.substr(0, file.find('.'));
+  for (const char* name : kNames) {
+    std::string n = name;
+    if (n.substr(0, n.find('.')) == store) return true;
+  }
+  return false;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const char* const kNames[] = {"coin.000.aud",      "coin.001.aud",     "adjustman.000.aud",
-                                       "adjustman.002.aud", "gamerec.000.aud",  "GameUnit.001.aud",
-                                       "op.aud",            "calibration.000.aud"};
-  PrivateRoot();
-  gFiles.clear();
-  // Pieces are separated by the byte sequence "|#|"; each piece becomes the next file.
-  size_t start = 0, k = 0;
-  for (size_t i = 0; i <= size && k < sizeof kNames / sizeof *kNames; i++) {
-    if (i == size || (i + 3 <= size && memcmp(data + i, "|#|", 3) == 0)) {
-      gFiles[kNames[k++]] = std::string((const char*)data + start, i - start);
-      start = i + 3;
-      i += 2;
-    }
-  }
+void RunStore() {
   AudHooks hooks = {};
   hooks.timeUtc = FixedUtc;
   hooks.gameClockMs = FixedClock;
@@ -134,7 +121,42 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   AudLoadOperatorRecord();
   AudAddGameRecord(5);
   AudLoop();
+}
+
+// The other stores as the loader leaves them when it finds none: made once, so that an input
+// does not pay for restoring and writing every store it has nothing to do with.
+const std::map<std::string, std::string>& Defaults() {
+  static const std::map<std::string, std::string> defaults = [] {
+    // The store logs through the system log: its lines are dropped, under a private root.
+    fuzzsup::PrivateRoot("audit_load");
+    fuzzsup::QuietLog();
+    gFiles.clear();
+    RunStore();
+    AudSetIo(nullptr);
+    std::map<std::string, std::string> kept;
+    for (const auto& f : gFiles)
+      if (!Fuzzed(f.first)) kept.insert(f);
+    return kept;
+  }();
+  return defaults;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  gFiles = Defaults();
+  // Pieces are separated by the byte sequence "|#|"; each piece becomes the next file.
+  size_t start = 0, k = 0;
+  for (size_t i = 0; i <= size && k < sizeof kNames / sizeof *kNames; i++) {
+    if (i == size || (i + 3 <= size && memcmp(data + i, "|#|", 3) == 0)) {
+      gFiles[kNames[k++]] = std::string((const char*)data + start, i - start);
+      start = i + 3;
+      i += 2;
+    }
+  }
+  RunStore();
   for (const auto& f : gFiles) {
+    if (Defaults().count(f.first)) continue;  // what the loader itself wrote
     AudFileInfo info;
     AudCheckImage((const uint8_t*)f.second.data(), f.second.size(), 0, &info);
   }

@@ -7,10 +7,11 @@
 
 #include "cabinet/card.h"
 #include "cabinet/card_local.h"
+#include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  static char dir[] = "/tmp/fuzz_cardhid_XXXXXX";
-  if (mkdtemp(dir)) setenv("QUENDLE_ROOT", dir, 1);
+  fuzzsup::PrivateRoot("card_hid");
+  fuzzsup::QuietLog();
   CardInit();
   return 0;
 }

@@ -11,14 +11,15 @@
 
 #include "cabinet/card.h"
 #include "cabinet/card_local.h"
+#include "fuzz_support.h"
 
 namespace {
 int NoSleep(int) { return 0; }
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  static char dir[] = "/tmp/fuzz_card_XXXXXX";
-  if (mkdtemp(dir)) setenv("QUENDLE_ROOT", dir, 1);
+  fuzzsup::PrivateRoot("card_serial");
+  fuzzsup::QuietLog();
   CardSetSleep(NoSleep);
   CardInit();
   return 0;

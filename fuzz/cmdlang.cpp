@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <strings.h>
 
@@ -15,19 +16,85 @@
 #include "game/game.h"
 #include "core/proc.h"
 #include "objects/obj.h"
+#include "fuzz_support.h"
 
 namespace {
 
+// ---- The state every input starts from ----------------------------------------------------------
+// A fresh tree (every lookup table made again) costs more than most inputs: an input that leaves
+// the compiled records as they were only has what it added taken away again.
+
+struct Mark {
+  const Res* record;
+  uint16_t flags;
+  const void* data;
+  bool operator==(const Mark&) const = default;
+};
+std::vector<Mark> gFresh;  // the tree after the set-up, depth first
+ResTagState gFreshTags;
+
+void Walk(N2* head, int depth, std::vector<Mark>* out) {
+  for (N2* n = head->next; n && n != head; n = n->next) {
+    if (!ResIsRes(n)) continue;
+    Res* r = reinterpret_cast<Res*>(n);
+    out->push_back({r, r->lnk.flags, r->data});
+    if (ResHasKids(r) && depth < 16) Walk(ResKids(r), depth + 1, out);
+  }
+}
+
+std::vector<Mark> Tree() {
+  std::vector<Mark> marks;
+  Walk(&ResGetState()->root, 0, &marks);
+  return marks;
+}
+
+void FreshTree() {
+  ResTreeInit(0);
+  ResLoad("compiled");
+  gFresh = Tree();
+}
+
+bool IsFresh(const Res* r) {
+  for (const Mark& m : gFresh)
+    if (m.record == r) return true;
+  return false;
+}
+
+// Every object goes (kill texts may make more: a few rounds, then the world is made anew).
+void ClearWorld() {
+  ObjWorld* w = ObjGetWorldRecord();
+  for (int round = 0; round < 3; round++) {
+    if (NodeListIsEmpty(&w->root) && NodeListIsEmpty(&w->buffer) && NodeListIsEmpty(&w->kill)) return;
+    for (N2* head : {&w->root, &w->buffer})
+      for (N2* n = head->next; n && n != head; n = n->next)
+        if (ObjIsObj(n)) ObjKill(reinterpret_cast<Obj*>(n));
+    ObjSweep();
+  }
+  ObjWorldReset(0);
+}
+
+// The records an input added go the way the engine unloads them; anything else it changed
+// makes the tree anew.
+void ClearTree() {
+  N2* root = &ResGetState()->root;
+  for (N2* n = root->next; n && n != root; n = n->next)
+    if (ResIsRes(n) && !IsFresh(reinterpret_cast<Res*>(n))) ResMarkUnload(reinterpret_cast<Res*>(n));
+  ResFlushUnloaded();
+  ResFlushUnloaded();
+  if (Tree() != gFresh || !NodeListIsEmpty(&ResGetState()->release)) FreshTree();
+  ResSetTagState(&gFreshTags);
+}
+
 bool Setup() {
   // Command files are looked up under an empty root, so "run" finds nothing and reads nothing.
-  char dir[] = "/tmp/quendle-fuzz-cmdlang-XXXXXX";
-  if (mkdtemp(dir)) setenv("QUENDLE_ROOT", dir, 1);
+  fuzzsup::PrivateRoot("cmdlang");
+  fuzzsup::QuietLog();
   ProcInit();
   ObjWorldReset(0);
   ResInit();
-  ResTreeInit(0);
   GameInstallScriptCommands();  // the game's functions of "sys", which fc texts reach
-  ResLoad("compiled");
+  FreshTree();
+  ResGetTagState(&gFreshTags);
   return true;
 }
 
@@ -101,6 +168,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = Setup();
   (void)ready;
   if (size > 4000) return 0;
+  respVarsReset();  // each input alone decides what it does
   auto* p = static_cast<Program*>(calloc(1, sizeof(Program)));
   memcpy(p->text, data, size);
   Tokens(p->text, nullptr);
@@ -145,10 +213,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!MayLoop(p->text)) Sequence(p->text);
   free(p);
   // The objects and records the runs made go.
-  ObjWorldReset(0);
-  ResTreeInit(0);
-  ResLoad("compiled");
-  GameKillProcGroup2();  // the attract loop fcAtStart made
-  ProcFreeDead();
+  ClearWorld();
+  ClearTree();
+  // Processes the runs made (the attract loop fcAtStart starts) never run here, and a killed one
+  // leaves the table only at the end of a scheduler pass: the table is made anew instead.
+  if (!NodeListIsEmpty(ProcGetList())) ProcInit();
   return 0;
 }

@@ -16,6 +16,7 @@
 #include "objects/obj.h"
 #include "objects/payload.h"
 #include "render/font.h"
+#include "fuzz_support.h"
 
 namespace {
 
@@ -42,8 +43,8 @@ void AddFont(const char* name, float scale, uint32_t imageId) {
 }
 
 bool Setup() {
-  char dir[] = "/tmp/quendle-fuzz-font-XXXXXX";
-  if (mkdtemp(dir)) setenv("QUENDLE_ROOT", dir, 1);
+  fuzzsup::PrivateRoot("font_text");
+  fuzzsup::QuietLog();
   ProcInit();
   ObjWorldReset(0);
   ResInit();

@@ -7,6 +7,7 @@
 
 #include "cabinet/jamma.h"
 #include "cabinet/jamma_local.h"
+#include "fuzz_support.h"
 
 namespace {
 uint8_t g_capture[64];
@@ -29,8 +30,8 @@ int Sink(int kind, intptr_t a1, intptr_t a2, intptr_t, intptr_t, intptr_t a5, in
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  static char dir[] = "/tmp/fuzz_jamma_XXXXXX";
-  if (mkdtemp(dir)) setenv("QUENDLE_ROOT", dir, 1);
+  fuzzsup::PrivateRoot("jamma_lines");
+  fuzzsup::QuietLog();
   return 0;
 }
 

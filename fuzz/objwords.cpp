@@ -12,6 +12,7 @@
 #include "core/proc.h"
 #include "objects/obj.h"
 #include "objects/payload.h"
+#include "fuzz_support.h"
 
 namespace {
 
@@ -23,8 +24,8 @@ CamData gLens;
 LightData gLight;
 
 bool Setup() {
-  char dir[] = "/tmp/quendle-fuzz-objwords-XXXXXX";
-  if (mkdtemp(dir)) setenv("QUENDLE_ROOT", dir, 1);
+  fuzzsup::PrivateRoot("objwords");
+  fuzzsup::QuietLog();
   ProcInit();
   ObjWorldReset(0);
   ResInit();

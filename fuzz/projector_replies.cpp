@@ -7,6 +7,7 @@
 
 #include "cabinet/proj.h"
 #include "cabinet/proj_local.h"
+#include "fuzz_support.h"
 
 namespace {
 const uint8_t* g_data;
@@ -31,8 +32,8 @@ const ProjEpsonLink kLink = {Open, Close, Write, Control, Reset};
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  static char dir[] = "/tmp/fuzz_proj_XXXXXX";
-  if (mkdtemp(dir)) setenv("QUENDLE_ROOT", dir, 1);
+  fuzzsup::PrivateRoot("projector_replies");
+  fuzzsup::QuietLog();
   ProjSetSleep(NoSleep);
   ProjEpsonSetLink(&kLink);
   return 0;

@@ -11,13 +11,14 @@
 #include "objects/obj.h"
 #include "objects/util.h"
 #include "render/render.h"
+#include "fuzz_support.h"
 
 namespace {
 
 bool Setup() {
   // Command files and nested loads are looked up under an empty root: they find nothing.
-  char dir[] = "/tmp/quendle-fuzz-q7file-XXXXXX";
-  if (mkdtemp(dir)) setenv("QUENDLE_ROOT", dir, 1);
+  fuzzsup::PrivateRoot("q7file");
+  fuzzsup::QuietLog();
   ProcInit();
   ObjWorldReset(0);
   ResInit();
@@ -26,6 +27,8 @@ bool Setup() {
   NBLoadInit();
   return true;
 }
+
+constexpr int kMaxSteps = 1 << 16;  // far more than the chunks of a file of the size taken
 
 volatile float gSink;
 
@@ -161,6 +164,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!ready || size > (1 << 20)) return 0;
   uint32_t id = 0;
   if (NBLoadRequestBytes("fuzz", data, size, nullptr, &id) == NBLOAD_QUEUED) {
+    // Stepped by hand: a wait sleeps a millisecond after every read, which bytes in memory do not
+    // need. Only a nested load still reading its file when the steps run out is waited for.
+    for (int step = 0; step < kMaxSteps && NBLoadStep(); step++) {
+    }
     NBLoadWait(id);
     NBLoadRelease(id);
   }

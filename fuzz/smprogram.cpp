@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "core/cryptstream.h"
 #include "core/proc.h"
@@ -21,19 +22,85 @@
 #include "objects/sm.h"
 #include "objects/smact.h"
 #include "scene/trig.h"
+#include "fuzz_support.h"
 
 namespace {
 
+constexpr int kFrames = 40;
 const char* const kClasses[] = {"GeneralPurpose", "CoreSceneDispatch", "FXGroups", "Destructable"};
+
+// ---- The standing world ---------------------------------------------------------------------------
+// Made once and kept: an input's objects go again, and only an input that changed what stands
+// (killed a camera, filled a light group) has the world made anew, as that costs more than a run.
+
+struct Node {
+  const N2* node;
+  uint16_t flags;
+  bool operator==(const Node&) const = default;
+};
+std::vector<Node> gStanding;
+
+// The executor's own mark, set on whatever it has run, is no change.
+constexpr uint16_t kCompared = uint16_t(~OBJF_EXECUTED);
+
+void Walk(N2* head, int depth, std::vector<Node>* out) {
+  for (N2* n = head->next; n && n != head; n = n->next) {
+    out->push_back({n, uint16_t(n->flags & kCompared)});
+    if (ObjHasKids(n) && depth < 8) Walk(ObjKids(n), depth + 1, out);
+  }
+}
+
+std::vector<Node> World() {
+  std::vector<Node> nodes;
+  Walk(&ObjGetWorldRecord()->root, 0, &nodes);
+  return nodes;
+}
+
+bool Standing(const N2* n) {
+  for (const Node& s : gStanding)
+    if (s.node == n) return true;
+  return false;
+}
+
+void FreshWorld() {
+  ObjWorldReset(0);
+  ObjWorldSetup();
+  gStanding = World();
+}
+
+void ClearWorld() {
+  N2* root = &ObjGetWorldRecord()->root;
+  for (N2* n = root->next; n && n != root; n = n->next)
+    if (!Standing(n) && ObjIsObj(n)) ObjKill(reinterpret_cast<Obj*>(n));
+  ObjKillLevel(-1);  // the members of the dispatchers and the light groups
+  ObjSweep();
+  if (World() != gStanding) FreshWorld();
+}
+
+// A program or a sequence at any depth below the list, passing over the light groups (they only
+// ever hold lights).
+bool Runs(N2* head, int depth) {
+  for (N2* n = head->next; n && n != head; n = n->next) {
+    if (n->type != N2_OBJ || (n->flags & OBJF_KILLED)) continue;
+    if (n->sub == OBJ_EXECONTEXT || n->sub == OBJ_SEQ) return true;
+    bool lights = static_cast<void*>(n) == static_cast<void*>(ObjGetWorldRecord()->lights);
+    if (ObjHasKids(n) && depth < 8 && !lights && Runs(ObjKids(n), depth + 1))
+      return true;
+  }
+  return false;
+}
+
+// Whether anything the input started may still do something in a later frame.
+bool Busy() { return Runs(&ObjGetWorldRecord()->root, 0) || TrigListFirst()->type != N2_HEAD; }
 
 // A private root with the type header; the working folder is there too, for trace files.
 bool Engine() {
   static bool ready = [] {
     if (!freopen("/dev/null", "w", stdout)) return false;  // PRINT output is of no interest
-    char dir[] = "/tmp/quendle-fuzz-XXXXXX";
-    if (!mkdtemp(dir) || chdir(dir) != 0) return false;
-    setenv("QUENDLE_ROOT", dir, 1);
-    std::string base = std::string(dir) + "/q7/ordwyndata/";
+    const std::string& dir = fuzzsup::PrivateRoot("smprogram");
+    if (dir.empty() || chdir(dir.c_str()) != 0) return false;
+    fuzzsup::QuietLog();
+    std::string base = dir + "/q7/ordwyndata/";
     std::filesystem::create_directories(base + "eheaders");
     std::filesystem::create_directories(base + "eprograms");
     std::ifstream in(std::string(QUENDLE_SOURCE_DIR) + "/data/ordwyndata/eheaders/core_statemachines_datatypes.h");
@@ -46,6 +113,7 @@ bool Engine() {
     SmInstallEngineActions();
     int rc = SmInit();
     if (rc != 0) fprintf(stderr, "fuzz_smprogram: SmInit() gave %d\n", rc);
+    FreshWorld();
     return rc == 0;
   }();
   return ready;
@@ -75,8 +143,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SM_Program prog;
   sm_program_init(&prog, "fuzz", nullptr, nullptr, nullptr);
   sm_compile(&prog, m, text);
-  ObjWorldReset(0);
-  ObjWorldSetup();
   Obj* owner = nullptr;
   ObjAlloc(&owner, OBJ_DISP, sizeof(ObjDisp), OBJA_ROOT | OBJA_KIDS);
   ObjVel* vel = nullptr;
@@ -84,7 +150,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   NodeListAppend(ObjKids(owner), &vel->h.o.lnk);
   if (StartOn(owner, m, &prog)) {
     uint32_t clock = 0;
-    for (int i = 0; i < 40; i++) {
+    int events = prog.eventActions.count;
+    // Frames stop early once every event is sent and nothing the program started runs on.
+    for (int i = 0; i < kFrames && (i < events || Busy()); i++) {
       int32_t step = (i % 3) * 16;
       clock += uint32_t(step);
       ObjSetFrameClock(step, clock);
@@ -92,11 +160,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (DListNode* n = DListGetNode(&prog.eventActions, i))
         if (ObjFindById(owner->oid)) ObjDoEventActions(owner, static_cast<const SM_EventAction*>(n->data)->event, nullptr);
       TrigFrameUpdate();
-      ObjSweep();
+      // Only a frame that killed something sweeps: the full sweep after the input also checks
+      // that no kill went unannounced.
+      if (ObjGetWorldRecord()->killPending) ObjSweep();
     }
   }
-  ObjWorldReset(0);
   TrigClearAll();
+  ClearWorld();
   ProcInit();
   sm_find_label(&prog, text);
   sm_program_clear(&prog);

@@ -14,6 +14,7 @@
 
 #include "media/soundlib/kfx.h"
 #include "media/soundlib/kfx_local.h"
+#include "fuzz_support.h"
 
 namespace {
 
@@ -23,11 +24,7 @@ uint64_t Clock() { return g_ms; }
 void NoPrint(const char*) {}
 
 const std::string& Folder() {
-  static std::string dir = [] {
-    char tmpl[] = "/tmp/fuzz_soundbank.XXXXXX";
-    const char* d = mkdtemp(tmpl);
-    return std::string(d ? d : "/tmp");
-  }();
+  static const std::string& dir = fuzzsup::PrivateRoot("soundbank");
   return dir;
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "media/video.h"
+#include "fuzz_support.h"
 
 namespace {
 
@@ -24,9 +25,9 @@ void DecodeAll(VideoDecoder* v) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // The messages of broken streams go to the log of a scratch root.
-  char tmpl[] = "/tmp/fuzz_video.XXXXXX";
-  if (const char* d = mkdtemp(tmpl)) setenv("QUENDLE_ROOT", d, 1);
+  // The messages of broken streams are formatted and dropped; the root holds nothing else.
+  fuzzsup::PrivateRoot("video_open");
+  fuzzsup::QuietLog();
   VideoSetClock(Clock);
   VideoSetGl(false);
   VideoBuildTables();

@@ -70,6 +70,9 @@ run() {
 
 fuzz() {  # every fuzz target for a bounded time, side by side; any finding fails
   local secs=${QUENDLE_FUZZ_SECONDS:-20}
+  # What a target's log keeps: its last bytes, where a finding's report is (a target that prints
+  # on every input would otherwise fill the disk).
+  local keep=${QUENDLE_FUZZ_LOG_BYTES:-262144}
   CC=clang CXX=clang++ build build-fuzz -DQUENDLE_FUZZ=ON -DQUENDLE_TESTS=OFF -DQUENDLE_BENCH=OFF
   local t name pids=() names=() failed=0
   for t in build-fuzz/fuzz/fuzz_*; do
@@ -79,9 +82,13 @@ fuzz() {  # every fuzz target for a bounded time, side by side; any finding fail
     local seeds="$PWD/fuzz/corpus/${name#fuzz_}" out="$PWD/build-fuzz"
     mkdir -p "$out/corpus-$name"
     echo "fuzzing $name for ${secs}s"
-    ASAN_OPTIONS=detect_leaks=1 "$t" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 \
-      -artifact_prefix="$out/$name-" "$out/corpus-$name" \
-      $( [ -d "$seeds" ] && echo "$seeds" ) >"build-fuzz/$name.log" 2>&1 &
+    # The engine's own prints to standard output and error are closed off (libFuzzer keeps its
+    # own and the sanitizers' reports on a copy of standard error), and what is left goes through
+    # a bounded tail. pipefail: the subshell fails when the target does.
+    ( set -o pipefail
+      ASAN_OPTIONS=detect_leaks=1 "$t" -max_total_time="$secs" -timeout=10 -rss_limit_mb=2048 \
+        -close_fd_mask=3 -artifact_prefix="$out/$name-" "$out/corpus-$name" \
+        $( [ -d "$seeds" ] && echo "$seeds" ) 2>&1 | tail -c "$keep" >"build-fuzz/$name.log" ) &
     pids+=($!); names+=("$name")
   done
   [ ${#pids[@]} -gt 0 ] || { echo "no fuzz targets yet"; return 0; }

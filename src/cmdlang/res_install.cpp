@@ -33,6 +33,15 @@ void KeepFolders(Res* machines, Res* programs) {
   ResGetState()->programsFolder = programs;
 }
 
+// A freed group may be one of the engine's folders: neither the tree nor the state machines may
+// go on naming it.
+void ReleaseGroup(Res* res) {
+  ResState* st = ResGetState();
+  if (st->smFolder == res) st->smFolder = nullptr;
+  if (st->programsFolder == res) st->programsFolder = nullptr;
+  SmForgetFolder(res);
+}
+
 // A freed skeleton may be the payload a cached joint look-up remembers.
 void ReleaseSkeleton(Res*) { SkelJointCacheClear(); }
 
@@ -91,6 +100,7 @@ void ResInstallHooks() {
       .loadGroup = ResLoadGroup,
   };
   SmSetResHooks(&sm);
+  ResSetReleaseHook(RES_GROUP, ReleaseGroup);
   ResSetReleaseHook(RES_SKELETON, ReleaseSkeleton);
   ResSetReleaseHook(RES_STATEMACHINE, ReleaseMachine);
   ResSetReleaseHook(RES_PROGRAM, SmReleaseProgramRes);

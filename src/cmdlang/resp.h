@@ -237,8 +237,9 @@ int respExecStringEx(Obj* owner, RespCell* results, RespCell* params, const char
 // labels. Result as respExecString.
 int respExecObjString(Obj* seqObj, Res* sequence, const char* text);
 int respDispatch(int code, RespCtx* ctx, Res* source);
-// Whether a run in progress (this one or one it is nested in) has this source record: the
-// resource flush keeps such records until the next flush.
+// Whether a run in progress (this one or one it is nested in) has this source record, or reads
+// the text or labels of this sequence (its own, or one it jumped or returns into): the resource
+// flush keeps such records until the next flush.
 bool respIsRunning(const Res* record);
 
 typedef int (*RespHandler)(RespCtx* ctx, Res* source);
@@ -447,6 +448,9 @@ enum { RESP_SIGNAL_ENTRY_SIZE = 12, RESP_SIGNAL_BEFORE = 0, RESP_SIGNAL_JUMP = 1
 bool respSeqHead(const Res* seq, RespSeqHead* out);
 // Its text, or null.
 const char* respSeqText(const Res* seq);
+// The whole data of a compiled sequence, head, text, labels and signal entries: [*begin, *end).
+// False for anything else.
+bool respSeqExtent(const Res* seq, const char** begin, const char** end);
 
 // ---- Sequence objects ---------------------------------------------------------------------
 // The runner of a sequence object's program text, and the waiting words it handles.

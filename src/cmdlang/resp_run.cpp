@@ -7,6 +7,7 @@
 #include "core/mem.h"
 #include "core/sys.h"
 #include "core/text.h"
+#include "objects/obj.h"
 
 namespace {
 
@@ -15,6 +16,20 @@ bool gHandlersReady;
 int gStrict;
 int gNesting;  // runs inside one another right now
 Res* gRunSources[RESP_MAX_NESTING];  // the source record of each of them, outermost first
+const RespCtx* gRunCtx[RESP_MAX_NESTING];  // and where each of them reads
+
+bool Inside(const void* p, const char* begin, const char* end) {
+  auto* c = static_cast<const char*>(p);
+  return c >= begin && c <= end;
+}
+
+// Whether the run reads in [begin, end]: its position, its labels or a position it returns to.
+bool ReadsIn(const RespCtx* ctx, const char* begin, const char* end) {
+  if (Inside(ctx->pos, begin, end) || Inside(ctx->labels, begin, end)) return true;
+  for (int i = 0; i < ctx->retDepth && i < RESP_RETURN_DEPTH; i++)
+    if (Inside(ctx->retStack[i], begin, end)) return true;
+  return false;
+}
 
 void FillHandlers() {
   gHandlersReady = true;
@@ -245,16 +260,28 @@ int respRunTextFrom(Res* source, const char* text, const char** stop) {
     if (stop) *stop = ctx.pos;
     return RESP_ERR_NESTING;
   }
-  gRunSources[gNesting++] = source;
+  gRunSources[gNesting] = source;
+  gRunCtx[gNesting++] = &ctx;
+  // A run on an object's behalf: the owner, or an object it walks, may be killed by the text and
+  // must stay until the run is over; the killed go with a later sweep.
+  Obj* owner = ctx.owner;
+  if (owner) ObjSweepHold();
   int r = RunLoop(&ctx, source);
-  gRunSources[--gNesting] = nullptr;
+  if (owner) ObjSweepRelease();
+  gRunCtx[--gNesting] = nullptr;
+  gRunSources[gNesting] = nullptr;
   if (stop) *stop = ctx.pos;
   return r;
 }
 
 bool respIsRunning(const Res* record) {
-  for (int i = 0; i < gNesting; i++)
-    if (record && gRunSources[i] == record) return true;
+  if (!record) return false;
+  const char *begin = nullptr, *end = nullptr;
+  bool sequence = respSeqExtent(record, &begin, &end);
+  for (int i = 0; i < gNesting; i++) {
+    if (gRunSources[i] == record) return true;
+    if (sequence && ReadsIn(gRunCtx[i], begin, end)) return true;
+  }
   return false;
 }
 

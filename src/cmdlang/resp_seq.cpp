@@ -404,6 +404,15 @@ const char* respSeqText(const Res* seq) {
   return static_cast<const char*>(seq->data) + sizeof(RespSeqHead);
 }
 
+bool respSeqExtent(const Res* seq, const char** begin, const char** end) {
+  RespSeqHead h;
+  if (!respSeqHead(seq, &h)) return false;
+  *begin = static_cast<const char*>(seq->data);
+  *end = *begin + sizeof(RespSeqHead) + h.textSize + size_t(h.labelCount) * sizeof(RespLabel) +
+         size_t(h.signalCount) * RESP_SIGNAL_ENTRY_SIZE;
+  return true;
+}
+
 int respSeqSignalEntry(void* seq, int n, int kind, const char** out) {
   if (!seq || n < 0) return OBJ_SIGNAL_OUT_OF_RANGE;
   const auto* data = static_cast<const uint8_t*>(seq);

@@ -56,6 +56,10 @@ int SysLogCheckSize();
 void SysSetLogDir(const char* dir, int ifEmpty);
 // Full path of the log file under the root (the log folder setting, else the default folder).
 int SysLogPath(char* out, size_t size);
+// A sink takes each formatted line instead of the file, without its time stamp (a harness that
+// runs the engine millions of times keeps nothing); null gives the lines back to the file.
+typedef void (*SysLogSinkFn)(const char* line);
+void SysSetLogSink(SysLogSinkFn sink);
 
 // ---- Faults ----
 // What the LOCKUP report tells about the layers above the core; they install these at init.

@@ -1,5 +1,6 @@
 // The system log: time-stamped lines appended to "syslog_tz5.txt" in the log folder. The file is
 // opened, written and closed on every call so that nothing is lost when the cabinet loses power.
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -9,6 +10,9 @@
 
 // Library threads log too; the lock keeps each prefix and message together.
 static std::mutex g_logLock;
+static std::atomic<SysLogSinkFn> g_sink{nullptr};
+
+void SysSetLogSink(SysLogSinkFn sink) { g_sink.store(sink); }
 
 // The log folder setting, or the default folder while it is still empty (phase 1 clears it).
 static const char* LogDir(bool* isDefault) {
@@ -88,6 +92,10 @@ int SysVLog(const char* format, va_list ap) {
   if (!format) return 0;
   char prefix[32];
   char message[1024];
+  if (SysLogSinkFn sink = g_sink.load()) {
+    if (StrVFormat(message, sizeof(message), format, ap) > 0) sink(message);
+    return 0;
+  }
   LogPrefix(prefix);
   std::lock_guard<std::mutex> lock(g_logLock);
   CheckSizeLocked();

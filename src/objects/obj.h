@@ -794,7 +794,12 @@ Obj* ObjFindChannelAni(Obj* obj, int channel);
 // ---- Kill, sweep ----------------------------------------------------------------------------------
 
 int ObjKill(Obj* obj);  // 0; OBJ_ALREADY_KILLED; OBJ_ERR_NOT_OBJECT
+// Frees the killed objects, unless a hold is on: then they stay, marked, for the next sweep.
 int ObjSweep();
+// While a kill, an executor walk or a text run on an object's behalf is under way, the objects it
+// stands on must not be freed under it: each hold defers sweeps until it is released (holds nest).
+void ObjSweepHold();
+void ObjSweepRelease();
 int ObjCollectKilled(N2* first, N2* dest);
 void ObjFreeList(N2* head);
 void ObjRelease(Obj* obj);

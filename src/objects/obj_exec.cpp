@@ -127,10 +127,14 @@ void ObjExecProbes() {
 int ObjExecAll() {
   ObjEnsureWorld();
   ObjExecProbes();
+  // The walk keeps the next node and its ancestors while an object runs, and a run may kill and
+  // ask for a sweep ("kill(*=n)"): the killed go with the frame's sweep, after the walk.
+  ObjSweepHold();
   for (int pass = 0; pass < EXEC_PASSES; pass++) {
     gObjWorld.created = 0;
     WalkPass(pass);
     if (int32_t(gObjWorld.created) <= 0) break;
   }
+  ObjSweepRelease();
   return 0;
 }

@@ -17,7 +17,7 @@ namespace {
 
 HashTable gIdTable;
 HashTable gAniActionTable;
-int gKillDepth;  // kills under way: a sweep asked for from a kill text waits for the frame's
+int gSweepHolds;  // kills, walks and runs under way: a sweep asked for meanwhile waits for a later one
 
 enum { OBJ_ID_BUCKETS = 8096, OBJ_DRAW_LISTS = 7 };
 
@@ -186,7 +186,7 @@ int ObjKill(Obj* obj) {
     return OBJ_ERR_NOT_OBJECT;
   }
   if (obj->lnk.flags & OBJF_KILLED) return OBJ_ALREADY_KILLED;
-  gKillDepth++;
+  ObjSweepHold();
   ObjMarkKilled(obj);
   if (ObjHasKids(&obj->lnk)) {
     N2* head = ObjKids(obj);
@@ -202,7 +202,7 @@ int ObjKill(Obj* obj) {
       n = ObjWalkNext(n, head, skip);
     }
   }
-  gKillDepth--;
+  ObjSweepRelease();
   return 0;
 }
 
@@ -231,7 +231,7 @@ int ObjCollectKilled(N2* first, N2* dest) {
 }
 
 int ObjSweep() {
-  if (!gObjWorld.setUp || gKillDepth > 0) return 0;
+  if (!gObjWorld.setUp || gSweepHolds > 0) return 0;
   if (gObjWorld.killPending) {
     gObjWorld.killPending = 0;
     ObjCollectKilled(&gObjWorld.root, &gObjWorld.kill);
@@ -241,6 +241,11 @@ int ObjSweep() {
   if (ObjCollectKilled(&gObjWorld.buffer, &gObjWorld.kill) > 0) SysLockup(OBJ_LOCKUP_KILLED_IN_BUFFER);
   if (!NodeListIsEmpty(&gObjWorld.kill)) ObjFreeList(&gObjWorld.kill);
   return 0;
+}
+
+void ObjSweepHold() { gSweepHolds++; }
+void ObjSweepRelease() {
+  if (gSweepHolds > 0) gSweepHolds--;
 }
 
 void ObjFreeList(N2* head) {

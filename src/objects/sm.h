@@ -362,6 +362,9 @@ int SmInit();
 int SmClose();
 DNDataRegistry* SmGetRegistry();
 Res* SmGetFolder(int programs);  // 0 "StateMachines", 1 "Programs"
+// The tree frees a record that may be one of the two folders: the engine no longer names it, so
+// no class or program is filed into freed memory (registering then fails until SmInit).
+void SmForgetFolder(const Res* folder);
 
 int SmRegisterMachine(SM_Machine* machine);
 int SmRegisterGPActions(SM_Machine* machine);

@@ -19,32 +19,10 @@
 
 namespace {
 
-// The check digit that makes "1995" + digits pass the Luhn rule.
-char CheckDigit(const std::string& digits18) {
-  std::string all = "1995" + digits18;
-  int sum = 0;
-  bool dbl = true;
-  for (int i = int(all.size()) - 1; i >= 0; i--, dbl = !dbl) {
-    int d = all[size_t(i)] - '0';
-    if (dbl) d = d * 2 > 9 ? d * 2 - 9 : d * 2;
-    sum += d;
-  }
-  return char('0' + (10 - sum % 10) % 10);
-}
-
-std::string Number(const std::string& digits18) { return digits18 + CheckDigit(digits18); }
-
-std::string Track1(char kind, const std::string& name, const std::string& number) {
-  std::string t = "%P1995";
-  t += kind;
-  std::string field = name + "^";
-  field.resize(27, ' ');
-  t += field;
-  t += number;
-  t += "?";
-  return t;  // 54 characters
-}
-std::string Track2(char kind, const std::string& number) { return std::string(";1995") + kind + number + "?"; }
+// The tracks of a card as the simulated reader builds them.
+const auto Number = CardSimNumber;
+const auto Track1 = CardSimTrack1;
+const auto Track2 = CardSimTrack2;
 
 const std::string kNumber = Number("123456789001002003");
 

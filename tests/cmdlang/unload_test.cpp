@@ -5,7 +5,9 @@
 #include <string>
 
 #include "cmd_fixture.h"
+#include "core/cryptstream.h"
 #include "core/mem.h"
+#include "objects/sm.h"
 
 using cmdtest::CmdTest;
 using cmdtest::TextRun;
@@ -192,6 +194,60 @@ TEST_F(Unload, KillNeverFreesTheTextThatIsRunning) {
   EXPECT_EQ(gReleased, 0);
   ResFlushUnloaded();  // the next flush
   EXPECT_EQ(gReleased, 1);
+}
+
+// The state machines' folders: a level unload leaves them, and when they are freed after all
+// (here by their tag) neither the tree nor the state machines name them any more, so a later
+// unload of every level and a class registration touch no freed record.
+TEST_F(Unload, TheEnginesFoldersOutliveALevelAndAreForgottenOnceFreed) {
+  std::string header = qtest::ReadFile(std::string(QUENDLE_TEST_SOURCE_DIR) +
+                                       "/data/ordwyndata/eheaders/core_statemachines_datatypes.h");
+  root_->make("q7/ordwyndata/eheaders/x");
+  ASSERT_EQ(FsWriteCipherFile(SM_HEADER_PATH, header.data(), int(header.size())), 0);
+  ASSERT_EQ(SmInit(), 0);
+  ASSERT_NE(ResGetState()->programsFolder, nullptr);
+  TextRun run;
+  EXPECT_EQ(run("kill(*=0)"), Q7_END_OF_TEXT);
+  EXPECT_EQ(ResGetState()->programsFolder, SmGetFolder(1));
+  EXPECT_NE(SmFindMachine("GeneralPurpose"), nullptr);
+  EXPECT_EQ(run("restag(kill df)"), Q7_END_OF_TEXT);
+  ResFlushUnloaded();
+  EXPECT_EQ(ResGetState()->programsFolder, nullptr);
+  EXPECT_EQ(ResGetState()->smFolder, nullptr);
+  EXPECT_EQ(SmGetFolder(0), nullptr);
+  EXPECT_EQ(SmGetFolder(1), nullptr);
+  EXPECT_EQ(ResUnloadLevel(-1), 0);
+  SM_Machine machine = {};
+  EXPECT_EQ(SmRegisterMachine(&machine), SM_ERR_FAILED);
+  SmClose();
+}
+
+// A sequence whose text unloads its own level (the record with the text, and the object running
+// it) reads on to its end: both stay until the run is over, and go with the next sweep and flush.
+TEST_F(Unload, ASequenceThatUnloadsItsOwnLevelRunsToItsEnd) {
+  const char* const sources[] = {
+      "seq fz( start() kill(*=0) kill(*=0) set(str1 done) )",             // the body
+      "seq fz( before( kill(*=0) kill(*=0) set(str1 done) ) frame(1) )",  // the before text
+      "seq fz( signals(1) signal(0 go - -) start() hold(9) go: kill(*=0) kill(*=0) set(str1 done) )",
+  };
+  for (const char* source : sources) {
+    SCOPED_TRACE(source);
+    ASSERT_EQ(respExecString(source), 0);
+    respVarsReset();
+    TextRun run;
+    ASSERT_EQ(run("ani(- fz)"), Q7_END_OF_TEXT);
+    auto* seq = reinterpret_cast<ObjSeq*>(run.results[3]);
+    ASSERT_NE(seq, nullptr);
+    if (strstr(source, "signal(")) EXPECT_EQ(ObjSeqSignal(seq, 0, 0), 1);  // its handler runs
+    EXPECT_STREQ(respStrVar(1), "done");
+    EXPECT_EQ(ResFind(nullptr, "fz", RES_SEQUENCE, nullptr), nullptr);  // unloaded, unfindable
+    for (int frame = 0; frame < 2; frame++) {
+      ObjSweep();
+      ResFlushUnloaded();
+    }
+    EXPECT_TRUE(NodeListIsEmpty(&ObjGetWorldRecord()->root));
+    EXPECT_TRUE(NodeListIsEmpty(&ResGetState()->root));
+  }
 }
 
 TEST_F(Unload, KillTargets) {

@@ -63,6 +63,26 @@ TEST_F(SysLogTest, EmptyMessageWritesNothing) {
   EXPECT_EQ(Lines(Log()).size(), 1u);
 }
 
+std::vector<std::string> gSunk;
+void Sink(const char* line) { gSunk.push_back(line); }
+
+// A sink takes the formatted lines, without a time stamp, and the file is left alone until the
+// sink is taken away again.
+TEST_F(SysLogTest, ASinkTakesTheLinesInsteadOfTheFile) {
+  gSunk.clear();
+  SysSetLogSink(Sink);
+  SysLog("sunk %d\n", 7);
+  SysLockup(-3);
+  SysSetLogSink(nullptr);
+  ASSERT_GE(gSunk.size(), 2u);
+  EXPECT_EQ(gSunk[0], "sunk 7\n");
+  EXPECT_EQ(gSunk[1], "LOCKUP: -3\n");
+  struct stat st;
+  EXPECT_NE(stat((root.path() + "/" + kLog).c_str(), &st), 0);
+  SysLog("filed\n");
+  EXPECT_EQ(Lines(Log()).size(), 1u);
+}
+
 TEST_F(SysLogTest, DefaultFolderIsMadeWhileTheSettingIsEmpty) {
   // Phase 1 runs before the folders exist: a failure there must still reach the log.
   SysLog("early\n");

@@ -144,6 +144,23 @@ TEST_F(ExecTest, LaterPassesCountTheCamerasAgain) {
   EXPECT_EQ(gExec.copies, (Entries{{0, "cam1"}, {1, "cam1"}, {2, "cam2"}}));
 }
 
+// A run that kills its level and asks for a sweep at once (as "kill(*=n)" does) must not free what
+// the walk stands on: itself, its owner and the next object. They go with the frame's sweep.
+TEST_F(ExecTest, ASweepAskedForDuringTheWalkWaitsForTheFrame) {
+  ObjFunc* p = Owner("P");
+  Rec("k", &p->h.o);
+  Rec("next");
+  gExec.firstRun["k"] = [](Obj*) {
+    ObjKillLevel(0);
+    ObjSweep();
+  };
+  Frame();
+  EXPECT_EQ(RunsOf(0), (Runs{"P", "k"}));  // the rest was killed, not freed
+  EXPECT_TRUE(p->h.o.lnk.flags & OBJF_KILLED);
+  ObjSweep();
+  EXPECT_TRUE(NodeListIsEmpty(&ObjGetWorldRecord()->root));
+}
+
 // Slots end at 6: a seventh camera is not copied (said once) and what follows it is not listed.
 TEST_F(ExecTest, ASeventhCameraIsNotCopiedAndLoggedOnce) {
   for (int i = 1; i <= 7; i++) {

@@ -138,3 +138,25 @@ void CardSimClearCommands(CardSim* s) {
   std::lock_guard<std::mutex> g(s->lock);
   s->commands.clear();
 }
+
+std::string CardSimNumber(const std::string& digits18) {
+  std::string all = "1995" + digits18;
+  int sum = 0;
+  bool dbl = true;
+  for (int i = int(all.size()) - 1; i >= 0; i--, dbl = !dbl) {
+    int d = all[size_t(i)] - '0';
+    if (dbl) d = d * 2 > 9 ? d * 2 - 9 : d * 2;
+    sum += d;
+  }
+  return digits18 + char('0' + (10 - sum % 10) % 10);
+}
+
+std::string CardSimTrack1(char kind, const std::string& name, const std::string& number) {
+  std::string field = name + "^";
+  field.resize(27, ' ');
+  return "%P1995" + std::string(1, kind) + field + number + "?";
+}
+
+std::string CardSimTrack2(char kind, const std::string& number) {
+  return ";1995" + std::string(1, kind) + number + "?";
+}

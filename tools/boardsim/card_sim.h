@@ -22,3 +22,11 @@ void CardSimForceLength(CardSim* s, int track, int length);
 std::vector<std::vector<uint8_t>> CardSimCommands(CardSim* s);
 int CardSimBadFrames(CardSim* s);
 void CardSimClearCommands(CardSim* s);
+
+// A card's tracks as the reader reads them. The number is 19 digits: the 18 given and the one that
+// makes "1995" and them pass the Luhn rule. Track 1 is 54 characters: "%P1995", the kind, a
+// 27-character name field ending in '^', the number, '?'; track 2 is 26: ";1995", the kind, the
+// number, '?'.
+std::string CardSimNumber(const std::string& digits18);
+std::string CardSimTrack1(char kind, const std::string& name, const std::string& number);
+std::string CardSimTrack2(char kind, const std::string& number);

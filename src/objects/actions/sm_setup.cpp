@@ -259,6 +259,12 @@ void SmSetActionTable(int which, const SM_ActionDef* rows, int count) {
 DNDataRegistry* SmGetRegistry() { return gSm.ready ? &gSm.registry : nullptr; }
 Res* SmGetFolder(int programs) { return programs ? gSm.programs : gSm.machines; }
 
+void SmForgetFolder(const Res* folder) {
+  if (!folder) return;
+  if (gSm.machines == folder) gSm.machines = nullptr;
+  if (gSm.programs == folder) gSm.programs = nullptr;
+}
+
 int SmRegisterMachine(SM_Machine* machine) {
   if (!machine || !gSm.machines) return SM_ERR_FAILED;
   Res* r = nullptr;
@@ -298,6 +304,10 @@ int SmInit() {
       gHooks.alloc(&gSm.programs, RES_GROUP, sizeof(Res), RESA_KIDS, SM_FOLDER_PROGRAMS) != 0)
     return ReportFailure(SM_ERR_SETUP, "the folders %s and %s cannot be made", SM_FOLDER_MACHINES,
                          SM_FOLDER_PROGRAMS);
+  // The engine's own folders outlive the levels of the data: a level unload takes the programs
+  // of its level out of "Programs", never the folders and the classes.
+  gSm.machines->lnk.flags |= RESF_KEEP;
+  gSm.programs->lnk.flags |= RESF_KEEP;
   gHooks.setFolders(gSm.machines, gSm.programs);
   // Natural layout: the header's structures hold pointers and must match the compiled ones.
   if (dndt_init(&gSm.registry, DNDT_ALIGN_NATIVE, MemAlloc, MemFree) != DNDT_OK)

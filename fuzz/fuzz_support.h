@@ -1,0 +1,41 @@
+// What the fuzz targets' set-ups share: a private root for the engine's files, made once per
+// process in the temporary folder and removed with everything under it when the process ends,
+// and an engine that keeps its log lines to itself (a target runs it millions of times; the log
+// file would be rewritten on every line and grow without end).
+#pragma once
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "core/sys.h"
+
+namespace fuzzsup {
+
+inline std::string& RootSlot() {
+  static std::string root;
+  return root;
+}
+
+// The root, made on the first call and set as QUENDLE_ROOT; "" when none can be made. `name`
+// tells whose it is to anyone who looks in the temporary folder meanwhile.
+inline const std::string& PrivateRoot(const char* name) {
+  std::string& root = RootSlot();
+  if (!root.empty()) return root;
+  const char* tmp = getenv("TMPDIR");
+  std::string path = std::string(tmp && *tmp ? tmp : "/tmp") + "/quendle-fuzz-" + name + "-XXXXXX";
+  if (!mkdtemp(path.data())) return root;
+  root = path;
+  setenv("QUENDLE_ROOT", root.c_str(), 1);
+  atexit([] {
+    std::error_code ec;
+    std::filesystem::remove_all(RootSlot(), ec);
+  });
+  return root;
+}
+
+inline void DropLine(const char*) {}
+
+// The log's lines are formatted (their formatting is under test too) and dropped.
+inline void QuietLog() { SysSetLogSink(DropLine); }
+
+}  // namespace fuzzsup
