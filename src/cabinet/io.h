@@ -21,6 +21,8 @@ int IoAddTickets(int dispenser, int n);
 int IoTicketStatus(int dispenser);  // the dispenser's status bits; bit 0 empty or jammed
 // The board's dispenser reports: type 1 the tickets it still has to pay, type 2 status bits.
 int IoTicketCallback(int object, int type, int value);
+// 1 once the board's counts of the current connection are taken over (its first report), else 0.
+int IoBoardCountsKnown();
 int IoTicketsPending();  // of the current batch
 int IoTicketsCarried();  // for later batches
 

@@ -99,13 +99,10 @@ Readiness Ready() {
 // in the audits, metered. The batch's end starts the next one.
 void CountFromCounter() {
   uint32_t counter = uint32_t(DNIO_GetValue(DNIO_OBJ_COUNTER));
+  // Within one connection the counter only grows; a lower value is an older report.
   int32_t step = int32_t(counter - g_tix.counterSeen);
-  if (step == 0) return;
+  if (step <= 0) return;
   g_tix.counterSeen = counter;
-  if (step < 0) {  // a counter set back: the audits take it as it stands
-    AudBookBoardTickets(g_tix.boardId, counter);
-    return;
-  }
   g_tix.pending = std::max(0, g_tix.pending - step);
   CabTicketMeterAdd(AudBookBoardTickets(g_tix.boardId, counter));
   if (g_tix.pending != 0) return;
@@ -181,6 +178,7 @@ int IoAddTickets(int dispenser, int n) {
   return Payout(dispenser, std::max(n, 0) + g_tix.pending + g_tix.carry);
 }
 
+int IoBoardCountsKnown() { return Ready() == kReady ? 1 : 0; }
 int IoTicketsPending() { return g_tix.pending; }
 int IoTicketsCarried() { return g_tix.carry; }
 

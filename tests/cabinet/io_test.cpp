@@ -44,8 +44,7 @@ class IoTest : public ::testing::Test {
     DNIO_SetClock(Clock);
     ASSERT_EQ(board.Start(), 0);
     ASSERT_EQ(IoConnect(), 0);
-    ASSERT_TRUE(qtest::WaitReports(0));
-    IoSample();  // takes over the board's counts
+    ASSERT_TRUE(qtest::SampleUntil(IoBoardCountsKnown));
   }
   void TearDown() override {
     IoDisconnect();
@@ -64,23 +63,29 @@ class IoTest : public ::testing::Test {
     ASSERT_EQ(IoConnect(), 0);
     // Start-up's payout of the owed tickets comes before the board's first report.
     EXPECT_EQ(IoDispenseTickets(0, AudTicketsToPay()), 0);
-    ASSERT_TRUE(qtest::WaitReports(0));
-    IoSample();
+    ASSERT_TRUE(qtest::SampleUntil(IoBoardCountsKnown));
   }
   // The board is back after being away: the library tries again once 5 s of its clock passed.
   bool Reconnected() {
     g_clock += DNIO_RECONNECT_MS;
-    return qtest::SampleUntil([] { return DNIO_IsConnected() == 0; }, false) && qtest::WaitReports(DNIO_PollCount());
+    return qtest::SampleUntil(IoBoardCountsKnown);
   }
-  // The board pays n tickets one at a time, each seen by the glue before the next.
-  bool Pay(int n) {
+  // The board (or another) pays n tickets one at a time, each seen by the glue before the next.
+  bool Pay(int n, BoardSim* on = nullptr) {
+    BoardSim& b = on ? *on : board;
     for (int i = 0; i < n; i++) {
-      int before = board.Counts().ticketsLeft[0];
-      if (before == 0) return qtest::SampleUntil([&] { return board.Counts().ticketsLeft[0] > 0; }) && Pay(n - i);
-      board.PayStepAndReport();
+      int before = b.Counts().ticketsLeft[0];
+      if (before == 0) return qtest::SampleUntil([&] { return b.Counts().ticketsLeft[0] > 0; }) && Pay(n - i, on);
+      b.PayStepAndReport();
       if (!qtest::SampleUntil([&] { return DNIO_GetValue(DNIO_OBJ_DISPENSER1) == before - 1; })) return false;
     }
     return true;
+  }
+  // A payout of 25 under way: 12 of them paid and counted.
+  bool TwelveOf25Paid() {
+    AudAddTicketsOwed(25);
+    return IoDispenseTickets(0, 25) == 0 &&
+           qtest::SampleUntil([&] { return board.Counts().ticketsLeft[0] == 25; }) && Pay(12);
   }
 };
 
@@ -249,10 +254,7 @@ TEST_F(IoTest, ARestartTakesOverTheBoardsCountAndBooksWhatItPaidMeanwhile) {
 // tickets it paid while away are counted and nothing is sent again. While it is away the ticket
 // error shows with the tickets owed, and payouts fail.
 TEST_F(IoTest, ABoardPayingOnWhileUnpluggedIsCountedWhenItIsBack) {
-  AudAddTicketsOwed(25);
-  ASSERT_EQ(IoDispenseTickets(0, 25), 0);
-  ASSERT_TRUE(qtest::SampleUntil([&] { return board.Counts().ticketsLeft[0] == 25; }));
-  ASSERT_TRUE(Pay(12));
+  ASSERT_TRUE(TwelveOf25Paid());
   board.Unplug();
   ASSERT_TRUE(qtest::SampleUntil([] { return AudCoinWord(AUD_COIN_TICKET_ERROR) == 1; }));
   EXPECT_EQ(AudCoinWord(AUD_COIN_CURR_TIX_OWED), 13);
@@ -273,10 +275,7 @@ TEST_F(IoTest, ABoardPayingOnWhileUnpluggedIsCountedWhenItIsBack) {
 
 // The board is lost mid-payout and another one takes its place: it gets the tickets still owed.
 TEST_F(IoTest, ANewBoardGetsTheTicketsStillOwed) {
-  AudAddTicketsOwed(25);
-  ASSERT_EQ(IoDispenseTickets(0, 25), 0);
-  ASSERT_TRUE(qtest::SampleUntil([&] { return board.Counts().ticketsLeft[0] == 25; }));
-  ASSERT_TRUE(Pay(12));
+  ASSERT_TRUE(TwelveOf25Paid());
   board.Stop();
   ASSERT_TRUE(qtest::SampleUntil([] { return AudCoinWord(AUD_COIN_TICKET_ERROR) == 1; }));
   BoardSim other{0, 2};
@@ -284,11 +283,7 @@ TEST_F(IoTest, ANewBoardGetsTheTicketsStillOwed) {
   ASSERT_TRUE(Reconnected());
   ASSERT_TRUE(qtest::SampleUntil([&] { return other.Counts().ticketsLeft[0] == 13; }));
   EXPECT_EQ(AudCoinWord(AUD_COIN_CURR_TIX_OWED), 13);
-  for (int i = 0; i < 13; i++) {
-    int before = other.Counts().ticketsLeft[0];
-    other.PayStepAndReport();
-    ASSERT_TRUE(qtest::SampleUntil([&] { return DNIO_GetValue(DNIO_OBJ_DISPENSER1) == before - 1; }));
-  }
+  ASSERT_TRUE(Pay(13, &other));
   ASSERT_TRUE(qtest::SampleUntil([] { return AudCoinWord(AUD_COIN_CURR_TIX_OWED) == 0; }));
   EXPECT_EQ(board.Counts().ticketsPaid[0] + other.Counts().ticketsPaid[0], 25);
   EXPECT_EQ(AudCoinWord(AUD_COIN_TICKET_ERROR), 0);

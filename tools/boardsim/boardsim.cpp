@@ -178,7 +178,10 @@ void BoardSim::BuildKind2(uint8_t* r) {
   Finish(r, 2);
 }
 
+// Reports leave in the order they were built, as from the real board: the reporting thread and
+// a test that pays and reports at once never send an older count after a newer one.
 void BoardSim::SendReports() {
+  std::lock_guard<std::mutex> order(reportMu_);
   uint8_t k1[64] = {}, k2[64] = {};
   {
     std::lock_guard<std::mutex> lock(mu_);

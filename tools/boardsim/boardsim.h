@@ -83,6 +83,7 @@ class BoardSim {
 
   std::unique_ptr<UsbSimDevice> board_, boot_dev_;
   mutable std::mutex mu_;
+  std::mutex reportMu_;  // held from building reports until they are sent
   int payMs_, reportMs_;
   uint32_t counts_[19] = {};
   int analog_[4] = {};
