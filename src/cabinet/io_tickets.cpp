@@ -45,7 +45,6 @@ TicketState g_tix;
 
 int DispenserObject(int dispenser) { return dispenser ? DNIO_OBJ_DISPENSER2 : DNIO_OBJ_DISPENSER1; }
 bool Counting() { return g_tix.boardId != 0; }
-int OwedNow() { return AudCoinWord(AUD_COIN_CURR_TIX_OWED); }
 
 int StatusResult(int dispenser) { return IoTicketStatus(dispenser) == 0 ? 0 : -1; }
 
@@ -55,7 +54,7 @@ int SendBatch(int dispenser, int total) {
   g_tix.carry = total - batch;
   int rc = DNIO_SetTickets(DispenserObject(dispenser), batch);
   g_tix.pending = batch;
-  return (rc == 0 && IoTicketStatus(dispenser) == 0) ? 0 : -1;
+  return rc == 0 ? StatusResult(dispenser) : -1;
 }
 
 // The board with counter: the payout becomes `total` tickets from now; its first batch goes to
@@ -151,10 +150,9 @@ void IoTicketsStep() {
   if (DNIO_IsConnected() != 0) {
     if (g_tix.lost || g_tix.link == 0) return;
     g_tix.lost = true;
-    int owed = OwedNow();
-    SysLog("IoSample(): I/O board lost with %d tickets left on it, %d tickets owed\n", g_tix.pending + g_tix.carry,
-           owed);
-    if (owed > 0 || g_tix.pending + g_tix.carry > 0) AudSetTicketError(1);
+    int owed = AudCoinWord(AUD_COIN_CURR_TIX_OWED), unpaid = g_tix.pending + g_tix.carry;
+    SysLog("IoSample(): I/O board lost with %d tickets still to pay, %d tickets owed\n", unpaid, owed);
+    if (owed > 0 || unpaid > 0) AudSetTicketError(1);
     return;
   }
   uint32_t link = DNIO_GetLink();

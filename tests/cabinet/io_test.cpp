@@ -259,7 +259,7 @@ TEST_F(IoTest, ABoardPayingOnWhileUnpluggedIsCountedWhenItIsBack) {
   ASSERT_TRUE(qtest::SampleUntil([] { return AudCoinWord(AUD_COIN_TICKET_ERROR) == 1; }));
   EXPECT_EQ(AudCoinWord(AUD_COIN_CURR_TIX_OWED), 13);
   EXPECT_EQ(IoDispenseTickets(0, 13), -1);
-  EXPECT_NE(Log().find("I/O board lost with 13 tickets left on it, 13 tickets owed"), std::string::npos) << Log();
+  EXPECT_NE(Log().find("I/O board lost with 13 tickets still to pay, 13 tickets owed"), std::string::npos) << Log();
   for (int i = 0; i < 13; i++) board.PayStep();
   ASSERT_EQ(board.Replug(), 0);
   ASSERT_TRUE(Reconnected());
