@@ -1,11 +1,8 @@
 // The I/O board glue: the board's objects become input events, ticket accounting and joystick
 // values; once a frame it samples the board, runs its events, sends the outputs, watches the
-// reset bit and keeps the board alive. Payouts go out in batches the board's 10-bit count holds.
-#include <algorithm>
+// reset bit and keeps the board alive. The ticket payouts are io_tickets.cpp's.
 #include <atomic>
-#include <cstring>
 
-#include "audits/adj.h"
 #include "audits/aud_counters.h"
 #include "cabinet/dnio.h"
 #include "cabinet/inp.h"
