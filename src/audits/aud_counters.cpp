@@ -207,17 +207,18 @@ int AudDispense(int n) {
                 : h->jammaOp(AUD_JAMMA_PAYOUT, AUD_TICKET_DISPENSER, n);
 }
 
-void AudPayTicketsOwed() {
+int32_t AudTicketsToPay() {
   int32_t owed = gAud.coin[AUD_COIN_CURR_TIX_OWED];
-  int r;
-  if (owed == 0) {
-    r = AudDispense(0);
-  } else {
-    int32_t mult = AdjGet(ADJ_TICKET_MULTIPLIER);
-    int32_t n = mult != 0 ? owed / mult : owed;
-    if (AdjGet(ADJ_TICK_USE) == 0) return;
-    r = AudDispense(n);
-  }
+  if (owed == 0) return 0;
+  if (AdjGet(ADJ_TICK_USE) == 0) return AUD_TICKETS_NOT_PAID;
+  int32_t mult = AdjGet(ADJ_TICKET_MULTIPLIER);
+  return mult != 0 ? owed / mult : owed;
+}
+
+void AudPayTicketsOwed() {
+  int32_t n = AudTicketsToPay();
+  if (n == AUD_TICKETS_NOT_PAID) return;
+  int r = AudDispense(n);
   if (r < 0) {
     AudSetTicketError(1);
     return;
@@ -226,6 +227,26 @@ void AudPayTicketsOwed() {
     gAud.coin[AUD_COIN_TICKET_ERROR] = 0;
     AudSaveBlock(AUD_BLK_COIN);
   }
+}
+
+int32_t AudBookBoardTickets(uint32_t boardId, uint32_t counter) {
+  if (boardId == 0 || CabMode() == AUD_CAB_MODE_OPERATOR) return 0;
+  int32_t* c = gAud.coin;
+  uint32_t booked = (uint32_t)c[AUD_COIN_BOARD_TICKETS];
+  bool same = (uint32_t)c[AUD_COIN_BOARD_ID] == boardId;
+  if (same && counter == booked) return 0;
+  // The counter wraps at 32 bits; a step back is a counter the board set afresh.
+  int32_t paid = same ? (int32_t)(counter - booked) : 0;
+  if (paid < 0) paid = 0;
+  if (!same || paid == 0)
+    AudLog("AudBookBoardTickets(): board %08x with ticket counter %d taken as it stands\n",
+           (unsigned)boardId, (int)counter);
+  int64_t owed = (int64_t)c[AUD_COIN_CURR_TIX_OWED] - (int64_t)paid * AdjGet(ADJ_TICKET_MULTIPLIER);
+  c[AUD_COIN_CURR_TIX_OWED] = (int32_t)(owed < 0 ? 0 : owed);
+  c[AUD_COIN_BOARD_ID] = (int32_t)boardId;
+  c[AUD_COIN_BOARD_TICKETS] = (int32_t)counter;
+  AudTouch(AUD_BLK_COIN);
+  return paid;
 }
 
 void CabTicketMeterAdd(int n) {

@@ -9,9 +9,9 @@ enum {
   AUD_COIN_BONUS_PROGRESS = 1,  // units counted toward the next bonus
   AUD_COIN_BONUS_COINS = 2,
   AUD_COIN_RESERVED_3 = 3,      // nothing sets it; cleared with the credits
-  AUD_COIN_RESERVED_4 = 4,
+  AUD_COIN_BOARD_TICKETS = 4,   // the USB I/O board's ticket counter when tickets were last booked
   AUD_COIN_SERVICE_CREDITS = 5,
-  AUD_COIN_RESERVED_6 = 6,
+  AUD_COIN_BOARD_ID = 6,        // that board's identity; 0: no board booked yet
   AUD_COIN_TOTAL_COIN_1 = 7,
   AUD_COIN_TOTAL_COIN_2 = 8,
   AUD_COIN_TOTAL_COIN_3 = 9,
@@ -110,6 +110,17 @@ void AudAddTicketsOwed(int32_t n);
 void AudSetTicketError(int flag);
 void AudClearTicketsOwed();
 void AudPayTicketsOwed();
+// What a payout of the owed tickets sends: the owed count in dispenser tickets (divided by the
+// ticket multiple), 0 when nothing is owed, AUD_TICKETS_NOT_PAID while the payout is switched off.
+enum { AUD_TICKETS_NOT_PAID = -1 };
+int32_t AudTicketsToPay();
+// Books the tickets a USB I/O board paid, from its ticket counter: the tickets counted since the
+// last booking by the same board come off the owed count, and the board and its counter are saved
+// with the owed count in one save, so a restart counts exactly the tickets paid since. Another
+// board, a counter that went back or a board without identity (0) is taken as it stands, with
+// nothing booked. Returns the tickets booked; nothing changes in the operator menus, whose
+// tickets are booked by the first booking after them.
+int32_t AudBookBoardTickets(uint32_t boardId, uint32_t counter);
 void CabTicketMeterAdd(int n);
 
 // The pay-trail number.

@@ -13,14 +13,19 @@ static struct {
   int32_t slots[COINQ_SLOTS];
   int64_t deadline;
   int calls;
+  bool unsaved;  // the last save failed: the loop tries again each frame
 } g_q;
 
-static void Save() { AudSaveNamedFile(COINQ_STORE_NAME, g_q.slots, sizeof(g_q.slots), nullptr, 0); }
+// The store logs a failing save, at most once a minute while it keeps failing.
+static void Save() {
+  g_q.unsaved = AudSaveNamedFile(COINQ_STORE_NAME, g_q.slots, sizeof(g_q.slots), nullptr, 0) != 0;
+}
 
 int CoinQueueInit() {
   memset(g_q.slots, 0, sizeof(g_q.slots));
   g_q.deadline = SysTimeUtc();
   g_q.calls = 0;
+  g_q.unsaved = false;
   int rc = AudLoadNamedFile(COINQ_STORE_NAME, g_q.slots, sizeof(g_q.slots), nullptr, nullptr);
   if (rc & 0xFFFF) memset(g_q.slots, 0, sizeof(g_q.slots));
   return 0;
@@ -40,6 +45,7 @@ static const CurrencyRecord* CurrentCurrency() {
 }
 
 void CoinQueueLoop() {
+  if (g_q.unsaved) Save();
   float unit = CoinsToMoney(AdjGet(ADJ_START_COST));
   if (++g_q.calls % COINQ_CHECK_EVERY != 0) return;
   float total = 0;

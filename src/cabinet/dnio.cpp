@@ -67,6 +67,7 @@ void Reconnect(DnioState& g) {
       g.dev = dev;
     }
     ForgetSeen(g);
+    g.link.fetch_add(1);
     g.resend.store(true);
     g.connected.store(true);
     return;
@@ -108,6 +109,7 @@ int Connect(int flags, const char* name) {
   g.dev = dev;
   g.out.linkMode = DNIO_LINK_MODE_DEFAULT;
   ForgetSeen(g);
+  g.link.fetch_add(1);
   g.stopRequest.store(false);
   g.connected.store(true);
   g.running.store(true);
@@ -303,6 +305,7 @@ int DNIO_GetTicketStatus(int object) {
   if (int rc = Check(object, IsDispenser(object))) return rc;
   return Cur().ticketStatus[object - DNIO_OBJ_DISPENSER1];
 }
+uint32_t DNIO_GetLink() { return Cur().link; }
 
 // ---- Setters ---------------------------------------------------------------------------------
 
@@ -357,6 +360,15 @@ int DNIO_AddTickets(int object, int n) {
     o.addQueue[d] += n;
     o.ticketAltered = true;
   }
+  return 0;
+}
+
+int DNIO_CancelTickets(int object) {
+  if (int rc = Check(object, IsDispenser(object))) return rc;
+  int d = object - DNIO_OBJ_DISPENSER1;
+  DnioOutputs& o = gState.out;
+  o.setQueue[d] = o.addQueue[d] = 0;
+  o.stop[d] = false;
   return 0;
 }
 

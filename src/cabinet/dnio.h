@@ -98,6 +98,10 @@ int DNIO_GetValue(int object);
 int DNIO_GetNibble(int object);
 int DNIO_GetBoardStatus();
 int DNIO_GetTicketStatus(int object);
+// The connection whose kind 1 report the current sample holds: the number grows with every
+// connect and reconnect, 0 before the first report. A new number is the first sight of the
+// board's counts since it was (re)connected.
+uint32_t DNIO_GetLink();
 
 // Setters; DNIO_SendOutputs sends what they changed.
 int DNIO_SetOutput(int object, int on);
@@ -105,6 +109,8 @@ int DNIO_SetLamp(int object, int level);
 int DNIO_AddCoinMeter(int object, int n);
 int DNIO_SetTickets(int object, int n);
 int DNIO_AddTickets(int object, int n);
+// Drops the dispenser's set and add amounts not sent yet and its stop.
+int DNIO_CancelTickets(int object);
 int DNIO_SetTicketMode(int flag);
 int DNIO_SendCommand(int value);
 int DNIO_AckReset();

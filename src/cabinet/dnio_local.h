@@ -30,6 +30,7 @@ struct DnioSample {
   int tickets[2];       // objects 33, 34: still to pay
   uint8_t ticketStatus[2];
   uint8_t aux[2];       // objects 60, 61
+  uint32_t link;        // the connection whose kind 1 report is in here; 0 none yet
 };
 
 struct DnioEvent {
@@ -89,6 +90,7 @@ struct DnioState {
   std::atomic<int> droppedEvents, shortReports, pollCount;
   std::atomic<int> flags;
   std::atomic<bool> connected, running, stopRequest, resend;
+  std::atomic<uint32_t> link;  // counts the connects and reconnects
   DnioOutputs out;
   std::mutex devMu;  // the device handle: main-thread writes against the poll thread's reopen
   USBDEV_Device* dev;

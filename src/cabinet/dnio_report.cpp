@@ -76,6 +76,7 @@ int CurrentValue(const DnioSample& s, int object, int type) {
 }
 
 void Kind1(DnioState& g, DnioSample& s, const uint8_t* p, bool first) {
+  s.link = g.link.load();
   s.version = uint32_t(p[1]) | uint32_t(p[2]) << 8 | uint32_t(p[3]) << 16;
   const int count[2] = {((p[4] >> 2) & 3) << 8 | p[5], (p[4] & 3) << 8 | p[6]};
   const uint8_t status[2] = {uint8_t(((p[4] >> 7) & 1) | ((p[4] >> 5) & 1) << 1),

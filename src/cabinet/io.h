@@ -11,14 +11,18 @@ int IoDisconnect();
 int IoIsConnected();
 int IoSample();
 int IoSetLamp(int lamp, int level);
-// Sets dispenser 0 or 1 to pay n tickets (the first batch goes to the board, the rest is
-// carried); 0 when the board took it and reports no fault, else -1 (the batch stays queued).
+// Sets dispenser 0 or 1 to pay n tickets in all from now (the first batch goes to the board, the
+// rest is carried); 0 when the board took it and reports no fault, else -1 (the batch stays
+// queued). Until a connection's first report nothing is sent and the result is 0: taking over
+// the board's counts then pays what the audits owe. While the board is away: -1.
 int IoDispenseTickets(int dispenser, int n);
 // Adds n tickets to what the dispenser still has to pay.
 int IoAddTickets(int dispenser, int n);
 int IoTicketStatus(int dispenser);  // the dispenser's status bits; bit 0 empty or jammed
 // The board's dispenser reports: type 1 the tickets it still has to pay, type 2 status bits.
 int IoTicketCallback(int object, int type, int value);
+// 1 once the board's counts of the current connection are taken over (its first report), else 0.
+int IoBoardCountsKnown();
 int IoTicketsPending();  // of the current batch
 int IoTicketsCarried();  // for later batches
 

@@ -1,15 +1,13 @@
 // The I/O board glue: the board's objects become input events, ticket accounting and joystick
 // values; once a frame it samples the board, runs its events, sends the outputs, watches the
-// reset bit and keeps the board alive. Payouts go out in batches the board's 10-bit count holds.
-#include <algorithm>
+// reset bit and keeps the board alive. The ticket payouts are io_tickets.cpp's.
 #include <atomic>
-#include <cstring>
 
-#include "audits/adj.h"
 #include "audits/aud_counters.h"
 #include "cabinet/dnio.h"
 #include "cabinet/inp.h"
 #include "cabinet/io.h"
+#include "cabinet/io_local.h"
 #include "core/sys.h"
 
 enum { IO_KEEP_ALIVE_FRAMES = 300, IO_KEEP_ALIVE_COMMAND = 3, IO_LIBRARY_VERSION = 6 };
@@ -18,8 +16,6 @@ static struct {
   std::atomic<int> connected;  // the joystick thread asks it
   std::atomic<int> analog[4];  // inputs 19..22; the joystick thread reads them
   int lastCount[64];   // -1 = none consumed yet
-  int pending;
-  int carry;
   int keepAlive;
   int keepAliveOn;
   int resetSeen;  // the board's reset bit was counted and is not yet cleared
@@ -51,6 +47,8 @@ static const IoObjectRow kObjects[] = {
     {56, nullptr, 0, 0},            {57, nullptr, 0, 0},           {58, nullptr, 0, 0},
     {59, nullptr, 0, 0},            {23, nullptr, 0, 0},           {24, nullptr, 0, 0},
     {27, nullptr, 0, 0},
+    // The board's ticket counter, read each sample.
+    {26, nullptr, 0, 0},
 };
 static const int kAnalogEnabled[4] = {1, 1, 1, 1};
 
@@ -84,8 +82,7 @@ int IoConnect() {
     }
   }
   DNIO_SetTicketMode(1);
-  g_io.pending = 0;
-  g_io.carry = 0;
+  IoTicketsConnect();
   g_io.keepAlive = IO_KEEP_ALIVE_FRAMES;
   g_io.keepAliveOn = 1;
   g_io.resetSeen = 0;
@@ -140,64 +137,6 @@ int IoEnableKeepAlive(int on) {
   return 0;
 }
 
-static int DispenserObject(int dispenser) {
-  return dispenser ? DNIO_OBJ_DISPENSER2 : DNIO_OBJ_DISPENSER1;
-}
-
-static int SendBatch(int dispenser, int total) {
-  int batch = std::min(total, int(IO_TICKET_BATCH_MAX));
-  g_io.carry = total - batch;
-  int rc = DNIO_SetTickets(DispenserObject(dispenser), batch);
-  g_io.pending = batch;
-  return (rc == 0 && IoTicketStatus(dispenser) == 0) ? 0 : -1;
-}
-
-int IoDispenseTickets(int dispenser, int n) {
-  if (dispenser < 0 || dispenser > 1) return -1;
-  // The same payout asked for again (the owed tickets paid at start-up and again as attract
-  // starts) is left running: setting the board's count afresh would pay once more the tickets
-  // it paid since its last report.
-  if (n > 0 && n == g_io.pending + g_io.carry) return IoTicketStatus(dispenser) == 0 ? 0 : -1;
-  return SendBatch(dispenser, std::max(n, 0));
-}
-
-int IoAddTickets(int dispenser, int n) {
-  if (dispenser < 0 || dispenser > 1) return -1;
-  // The earlier carry stays part of the payout.
-  return SendBatch(dispenser, std::max(n, 0) + g_io.pending + g_io.carry);
-}
-
-int IoTicketsPending() { return g_io.pending; }
-int IoTicketsCarried() { return g_io.carry; }
-
-int IoTicketCallback(int object, int type, int value) {
-  if (object != DNIO_OBJ_DISPENSER1 && object != DNIO_OBJ_DISPENSER2) return -1;
-  if (type == DNIO_EV_STATUS) {
-    if (value & 1) AudSetTicketError(1);
-    return 0;
-  }
-  if (type != DNIO_EV_TICKETS_LEFT) return 0;
-  // Every ticket the board paid since the last report counts: two paid between reports are two,
-  // or the glue would think one still owed and send it again.
-  if (value < g_io.pending) {
-    int paid = g_io.pending - value;
-    g_io.pending = value;
-    AudAddTicketsOwed(-paid * AdjGet(ADJ_TICKET_MULTIPLIER));
-    CabTicketMeterAdd(paid);
-    if (g_io.pending == 0 && g_io.carry == 0) AudSetTicketError(0);
-  }
-  if (value == 0) {
-    if (g_io.pending != 0) {
-      DNIO_AddTickets(object, g_io.pending);
-    } else if (g_io.carry != 0) {
-      int carry = g_io.carry;
-      g_io.carry = 0;
-      IoDispenseTickets(object - DNIO_OBJ_DISPENSER1, carry);
-    }
-  }
-  return 0;
-}
-
 static const IoObjectRow* FindRow(int object) {
   for (const IoObjectRow& row : kObjects)
     if (row.object == object) return &row;
@@ -240,6 +179,7 @@ int IoSample() {
   if (!g_io.connected) return 0;
   DNIO_SampleInput();
   DNIO_DispatchEvents();
+  IoTicketsStep();
   // The first report after connecting stores the analog inputs without raising events, so a
   // value that never changes would stay 0 here: the sample's values are taken each frame.
   for (int i = 0; i < 4; i++) {

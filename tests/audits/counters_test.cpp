@@ -78,6 +78,44 @@ INSTANTIATE_TEST_SUITE_P(
                       PayCase{"DispenserFails", 4, 1, 1, 1, -1, 0, {0, 4}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The board's ticket counter books each ticket it paid once, saved with the owed count, so a
+// restart books only what was paid since; another board or a counter set back books nothing.
+TEST_F(CountersTest, BoardTicketCounterBooksEachPaidTicketOnce) {
+  AdjSet(ADJ_TICKET_MULTIPLIER, 2, 0);
+  AudAddTicketsOwed(100);
+  struct Step {
+    uint32_t board, counter;
+    int32_t booked, owed;
+  } steps[] = {
+      {0xB0A4D, 500, 0, 100},  // first sight: taken as it stands
+      {0xB0A4D, 503, 3, 94},
+      {0xB0A4D, 503, 0, 94},   // no change
+      {0, 900, 0, 94},         // a board without identity books nothing
+      {0xB0A4D, 490, 0, 94},   // set back
+      {0xB0A4D, 492, 2, 90},
+      {0xC0FFE, 10, 0, 90},    // another board
+      {0xC0FFE, 0xFFFFFFFF, 0, 90},  // far back (it wrapped the other way)
+      {0xC0FFE, 2, 3, 84},     // through the wrap
+  };
+  for (const Step& s : steps) {
+    EXPECT_EQ(AudBookBoardTickets(s.board, s.counter), s.booked) << s.board << " " << s.counter;
+    EXPECT_EQ(AudCoinWord(AUD_COIN_CURR_TIX_OWED), s.owed) << s.board << " " << s.counter;
+  }
+  Restart();
+  AdjSet(ADJ_TICKET_MULTIPLIER, 2, 0);
+  EXPECT_EQ(AudCoinWord(AUD_COIN_CURR_TIX_OWED), 84);
+  EXPECT_EQ(AudBookBoardTickets(0xC0FFE, 7), 5) << "counted from the saved counter";
+  EXPECT_EQ(AudCoinWord(AUD_COIN_CURR_TIX_OWED), 74);
+  // In the operator menus nothing is booked; the next booking after them books it all.
+  W().cabMode = 5;
+  EXPECT_EQ(AudBookBoardTickets(0xC0FFE, 9), 0);
+  W().cabMode = 1;
+  EXPECT_EQ(AudBookBoardTickets(0xC0FFE, 10), 3);
+  EXPECT_EQ(AudTicketsToPay(), 34);
+  AdjSet(ADJ_TICK_USE, 0, 0);
+  EXPECT_EQ(AudTicketsToPay(), AUD_TICKETS_NOT_PAID);
+}
+
 TEST_F(CountersTest, TicketMeterGoesToTheConnectedBoard) {
   CabTicketMeterAdd(3);
   CabTicketMeterAdd(-1);

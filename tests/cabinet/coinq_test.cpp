@@ -6,6 +6,7 @@
 
 #include "audits/adj.h"
 #include "audits/audits.h"
+#include "audits/aud_io.h"
 #include "cabinet/coinq.h"
 #include "cabinet/inp.h"
 #include "core/clock.h"
@@ -87,6 +88,27 @@ TEST_F(CoinQueueTest, NegativeSlotsStayAndTheQueueSurvivesARestart) {
   ASSERT_EQ(g_sent.size(), 1u);
   EXPECT_EQ(g_sent[0].kind, 1);
   EXPECT_EQ(CoinQueueSlots()[3], -2);
+}
+
+long FailingWrite(void*, const void*, size_t) { return -1; }
+
+// The coin's save fails (a full disk): the loop saves again at its next frame, not at the next
+// coin, and a restart finds the coin.
+TEST_F(CoinQueueTest, AFailedSaveIsRetriedAtTheNextFrame) {
+  AudIo failing = *AudPosixIo();
+  failing.write = FailingWrite;
+  AudSetIo(&failing);
+  CoinQueueAdd(1, 1);
+  Checks(3);
+  AudSetIo(nullptr);
+  int32_t saved[COINQ_SLOTS] = {};
+  ASSERT_NE(AudLoadNamedFile(COINQ_STORE_NAME, saved, sizeof saved, nullptr, nullptr) & 0xFFFF, 0)
+      << "nothing was saved while writes failed";
+  Checks(1);
+  ASSERT_EQ(AudLoadNamedFile(COINQ_STORE_NAME, saved, sizeof saved, nullptr, nullptr) & 0xFFFF, 0);
+  EXPECT_EQ(saved[1], 1);
+  CoinQueueInit();
+  EXPECT_EQ(CoinQueueSlots()[1], 1);
 }
 
 }  // namespace

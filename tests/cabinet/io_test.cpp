@@ -1,8 +1,12 @@
 // The I/O glue end to end over the simulated board: ticket batches the board's 10-bit count
-// holds, each ticket counted as the board's count falls, switch transitions, meters, outputs.
+// holds, each ticket counted once from the board's ticket counter (or, on a board without one, as
+// its count falls), across a restart of the program and a board lost and back; switch
+// transitions, meters, outputs.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <string>
 
 #include "audits/adj.h"
 #include "audits/audits.h"
@@ -22,6 +26,10 @@ int RecordMeter(int meter, int pulses) {
   return 0;
 }
 
+// The library's clock, so that a reconnect does not wait 5 s of real time.
+std::atomic<int64_t> g_clock;
+int64_t Clock() { return g_clock.load(); }
+
 class IoTest : public ::testing::Test {
  protected:
   qtest::TempRoot root;
@@ -32,25 +40,52 @@ class IoTest : public ::testing::Test {
     g_meterPulses = 0;
     const AudHooks hooks = {.ioIsConnected = IoIsConnected, .ioAddCoinMeter = RecordMeter};
     AudSetHooks(&hooks);
+    g_clock = 0;
+    DNIO_SetClock(Clock);
     ASSERT_EQ(board.Start(), 0);
     ASSERT_EQ(IoConnect(), 0);
-    ASSERT_TRUE(qtest::WaitReports(0));
+    ASSERT_TRUE(qtest::SampleUntil(IoBoardCountsKnown));
   }
   void TearDown() override {
     IoDisconnect();
     board.Stop();
     AudSetHooks(nullptr);
     IoSetGameFlow(nullptr);
+    DNIO_SetClock(nullptr);
   }
-  // The board pays n tickets one at a time, each seen by the glue before the next.
-  bool Pay(int n) {
+  std::string Log() const { return root.read("ordwynuser/log/syslog_tz5.txt"); }
+  // The program ends without a word and starts again: the audits as their files hold them, the
+  // glue connected afresh, the board as it was. Start-up then pays what is owed.
+  void Restart() {
+    IoDisconnect();
+    AudResetState();
+    AudLoadAllData();
+    ASSERT_EQ(IoConnect(), 0);
+    // Start-up's payout of the owed tickets comes before the board's first report.
+    EXPECT_EQ(IoDispenseTickets(0, AudTicketsToPay()), 0);
+    ASSERT_TRUE(qtest::SampleUntil(IoBoardCountsKnown));
+  }
+  // The board is back after being away: the library tries again once 5 s of its clock passed.
+  bool Reconnected() {
+    g_clock += DNIO_RECONNECT_MS;
+    return qtest::SampleUntil(IoBoardCountsKnown);
+  }
+  // The board (or another) pays n tickets one at a time, each seen by the glue before the next.
+  bool Pay(int n, BoardSim* on = nullptr) {
+    BoardSim& b = on ? *on : board;
     for (int i = 0; i < n; i++) {
-      int before = board.Counts().ticketsLeft[0];
-      if (before == 0) return qtest::SampleUntil([&] { return board.Counts().ticketsLeft[0] > 0; }) && Pay(n - i);
-      board.PayStepAndReport();
+      int before = b.Counts().ticketsLeft[0];
+      if (before == 0) return qtest::SampleUntil([&] { return b.Counts().ticketsLeft[0] > 0; }) && Pay(n - i, on);
+      b.PayStepAndReport();
       if (!qtest::SampleUntil([&] { return DNIO_GetValue(DNIO_OBJ_DISPENSER1) == before - 1; })) return false;
     }
     return true;
+  }
+  // A payout of 25 under way: 12 of them paid and counted.
+  bool TwelveOf25Paid() {
+    AudAddTicketsOwed(25);
+    return IoDispenseTickets(0, 25) == 0 &&
+           qtest::SampleUntil([&] { return board.Counts().ticketsLeft[0] == 25; }) && Pay(12);
   }
 };
 
@@ -173,6 +208,100 @@ TEST_F(IoTest, OutOfTicketsIsPolledWhileTheCabinetIsInItsMode) {
     EXPECT_EQ(g_poll, c.poll) << c.mode << " " << c.state;
   }
   AudCoinWords()[AUD_COIN_CURR_TIX_OWED] = 0;
+}
+
+// The program restarts while the board lives on. The crash windows, each from a payout of 25 with
+// 5 paid and counted: the board paid 3 more the program never saw; 10 won and saved as owed had
+// not reached the board; the owed tickets were cleared while the board still held its count.
+// After the restart each ticket owed is paid exactly once.
+TEST_F(IoTest, ARestartTakesOverTheBoardsCountAndBooksWhatItPaidMeanwhile) {
+  struct Case {
+    const char* name;
+    int paidAway, wonUnsent;
+    bool cleared;
+    int left, owed;  // on the board and in the audits once the restart took over
+  } cases[] = {
+      {"paid while away", 3, 0, false, 17, 17},
+      {"won, not sent", 0, 10, false, 30, 30},
+      {"owed cleared", 0, 0, true, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int paidBefore = board.Counts().ticketsPaid[0], metered = g_meterPulses;
+    AudAddTicketsOwed(25);
+    ASSERT_EQ(IoDispenseTickets(0, AudTicketsToPay()), 0);
+    ASSERT_TRUE(qtest::SampleUntil([&] { return board.Counts().ticketsLeft[0] == 25; }));
+    ASSERT_TRUE(Pay(5));
+    ASSERT_TRUE(qtest::SampleUntil([] { return AudCoinWord(AUD_COIN_CURR_TIX_OWED) == 20; }));
+    for (int i = 0; i < c.paidAway; i++) board.PayStepAndReport();
+    AudAddTicketsOwed(c.wonUnsent);
+    if (c.cleared) AudClearTicketsOwed();
+    Restart();
+    ASSERT_TRUE(qtest::SampleUntil([&] { return board.Counts().ticketsLeft[0] == c.left; }));
+    EXPECT_EQ(AudCoinWord(AUD_COIN_CURR_TIX_OWED), c.owed);
+    EXPECT_EQ(IoTicketsPending(), c.left);
+    ASSERT_TRUE(Pay(c.left));
+    ASSERT_TRUE(qtest::SampleUntil([] { return IoTicketsPending() == 0; }));
+    EXPECT_EQ(AudCoinWord(AUD_COIN_CURR_TIX_OWED), 0);
+    int paid = board.Counts().ticketsPaid[0] - paidBefore;
+    EXPECT_EQ(paid, 5 + c.paidAway + c.left);
+    EXPECT_EQ(g_meterPulses - metered, paid);
+  }
+  EXPECT_NE(Log().find("paid since the last count"), std::string::npos) << Log();
+}
+
+// The board is unplugged mid-payout and goes on paying; plugged in again it has paid all: the
+// tickets it paid while away are counted and nothing is sent again. While it is away the ticket
+// error shows with the tickets owed, and payouts fail.
+TEST_F(IoTest, ABoardPayingOnWhileUnpluggedIsCountedWhenItIsBack) {
+  ASSERT_TRUE(TwelveOf25Paid());
+  board.Unplug();
+  ASSERT_TRUE(qtest::SampleUntil([] { return AudCoinWord(AUD_COIN_TICKET_ERROR) == 1; }));
+  EXPECT_EQ(AudCoinWord(AUD_COIN_CURR_TIX_OWED), 13);
+  EXPECT_EQ(IoDispenseTickets(0, 13), -1);
+  EXPECT_NE(Log().find("I/O board lost with 13 tickets still to pay, 13 tickets owed"), std::string::npos) << Log();
+  for (int i = 0; i < 13; i++) board.PayStep();
+  ASSERT_EQ(board.Replug(), 0);
+  ASSERT_TRUE(Reconnected());
+  ASSERT_TRUE(qtest::SampleUntil([] { return AudCoinWord(AUD_COIN_CURR_TIX_OWED) == 0; }));
+  for (int i = 0; i < 20; i++) IoSample();
+  EXPECT_EQ(board.Counts().ticketsPaid[0], 25);
+  EXPECT_EQ(board.Counts().ticketsLeft[0], 0);
+  EXPECT_EQ(g_meterPulses, 25);
+  EXPECT_EQ(AudCoinWord(AUD_COIN_TICKET_ERROR), 0);
+  EXPECT_NE(Log().find("connected again: 13 tickets paid since the last count, 0 left on it, 0 to pay"),
+            std::string::npos) << Log();
+}
+
+// The board is lost mid-payout and another one takes its place: it gets the tickets still owed.
+TEST_F(IoTest, ANewBoardGetsTheTicketsStillOwed) {
+  ASSERT_TRUE(TwelveOf25Paid());
+  board.Stop();
+  ASSERT_TRUE(qtest::SampleUntil([] { return AudCoinWord(AUD_COIN_TICKET_ERROR) == 1; }));
+  BoardSim other{0, 2};
+  ASSERT_EQ(other.Start(), 0);
+  ASSERT_TRUE(Reconnected());
+  ASSERT_TRUE(qtest::SampleUntil([&] { return other.Counts().ticketsLeft[0] == 13; }));
+  EXPECT_EQ(AudCoinWord(AUD_COIN_CURR_TIX_OWED), 13);
+  ASSERT_TRUE(Pay(13, &other));
+  ASSERT_TRUE(qtest::SampleUntil([] { return AudCoinWord(AUD_COIN_CURR_TIX_OWED) == 0; }));
+  EXPECT_EQ(board.Counts().ticketsPaid[0] + other.Counts().ticketsPaid[0], 25);
+  EXPECT_EQ(AudCoinWord(AUD_COIN_TICKET_ERROR), 0);
+  IoDisconnect();
+}
+
+// A board without identity has no ticket counter: its tickets are counted as its count falls.
+TEST_F(IoTest, ABoardWithoutCounterIsCountedByItsFallingCount) {
+  board.SetIdentity(0);
+  Restart();
+  AudAddTicketsOwed(30);
+  ASSERT_EQ(IoDispenseTickets(0, 30), 0);
+  ASSERT_TRUE(qtest::SampleUntil([&] { return board.Counts().ticketsLeft[0] == 30; }));
+  ASSERT_TRUE(Pay(30));
+  ASSERT_TRUE(qtest::SampleUntil([] { return IoTicketsPending() == 0; }));
+  EXPECT_EQ(AudCoinWord(AUD_COIN_CURR_TIX_OWED), 0);
+  EXPECT_EQ(board.Counts().ticketsPaid[0], 30);
+  EXPECT_EQ(g_meterPulses, 30);
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 // The system log: line prefix, empty messages, the size limit, the default folder, threads, the
-// LOCKUP report and the libraries' bounded log callbacks.
+// LOCKUP report, the libraries' bounded log callbacks and a full disk.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <fstream>
 
 #include <cstring>
 #include <regex>
@@ -172,6 +177,74 @@ TEST_F(SysLogTest, UnwritableFolderDropsTheLineSilently) {
   root.write("ordwynuser", "a file where the folder should be");
   EXPECT_EQ(SysLog("lost\n"), 0);
   EXPECT_EQ(SysLogCheckSize(), 0);
+}
+
+// The log folder on a small file system of its own, in a child with a mount namespace of its
+// own: most of it taken by other files, then the log's lines fill the rest. Each step leaves a
+// copy of the log outside; the exit status 77 means the machine lets no namespace be made.
+enum { kSmallDisk = 16384, kBallast = 8192, kFillLines = 400, kNoNamespace = 77, kPrefixLength = 26 };
+
+// Line i of `width` bytes with its prefix and newline.
+std::string FillLine(int i, int width) {
+  std::string text = "line " + std::to_string(i) + " ";
+  text.resize(size_t(width - kPrefixLength - 1), '.');
+  return text;
+}
+
+int RunOnASmallDisk(const std::string& logDir, const std::string& copies, int width) {
+  if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    return kNoNamespace;
+  std::string options = "size=" + std::to_string(kSmallDisk);
+  if (mount("tmpfs", logDir.c_str(), "tmpfs", 0, options.c_str()) != 0) return kNoNamespace;
+  auto copy = [&](const char* step) {
+    std::ifstream in(logDir + "/syslog_tz5.txt", std::ios::binary);
+    std::ofstream out(copies + "." + step, std::ios::binary);
+    out << in.rdbuf();
+  };
+  std::string ballast = logDir + "/ballast";
+  {
+    std::ofstream b(ballast, std::ios::binary);
+    b << std::string(kBallast, 'b');
+  }
+  for (int i = 0; i < kFillLines; i++) SysLog("%s\n", FillLine(i, width).c_str());
+  copy("full");
+  unlink(ballast.c_str());
+  SysLog("room again\n");
+  copy("after");
+  return 0;
+}
+
+// Lines of 64 bytes fill the disk's pages to their last byte, so no room is left over by chance
+// for the last line; lines of 70 bytes leave a torn line behind unless it is cut off again.
+TEST_F(SysLogTest, AFullDiskEndsTheLogWithLogFullAndWholeLines) {
+  for (int width : {64, 70}) {
+    SCOPED_TRACE("lines of " + std::to_string(width) + " bytes");
+    std::string logDir = root.path() + "/ordwynuser/log";
+    root.make("ordwynuser/log/x");
+    std::string copies = root.path() + "/copy" + std::to_string(width);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) _exit(RunOnASmallDisk(logDir, copies, width));
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kNoNamespace) GTEST_SKIP() << "no mount namespace on this machine";
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    auto full = Lines(root.read("copy" + std::to_string(width) + ".full"));
+    ASSERT_GT(full.size(), 10u) << "lines were written until the disk was full";
+    ASSERT_LT(full.size(), size_t(kFillLines)) << "the disk filled up";
+    // Whole lines in order, then the one line that says why the others are missing.
+    for (size_t i = 0; i + 1 < full.size(); i++) {
+      ASSERT_TRUE(std::regex_search(full[i], kPrefix)) << full[i];
+      EXPECT_EQ(full[i].substr(kPrefixLength), FillLine(int(i), width));
+    }
+    EXPECT_TRUE(std::regex_search(full.back(), kPrefix)) << full.back();
+    EXPECT_EQ(full.back().substr(kPrefixLength), "log full");
+    auto after = Lines(root.read("copy" + std::to_string(width) + ".after"));
+    ASSERT_EQ(after.size(), full.size() + 1);
+    EXPECT_EQ(after[after.size() - 2].substr(kPrefixLength), "log full");
+    EXPECT_EQ(after.back().substr(kPrefixLength), "room again");
+  }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The simulated board's reports, its reaction to the output reports and its bootloader.
 #include "boardsim.h"
 
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstring>
 
@@ -18,6 +21,19 @@ const uint8_t kNibbleAt[19][2] = {
     {6, 0}, {7, 1}, {7, 0}, {9, 1}, {9, 0}, {10, 1}, {10, 0}, {8, 1}, {1, 0},
 };
 
+// A new identity for every board made, never 0: the process, the clock and a running number.
+uint32_t NewIdentity() {
+  static std::atomic<uint32_t> made{0};
+  uint64_t t = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+  uint32_t id = uint32_t(t ^ (t >> 32)) * 2654435761u ^ uint32_t(getpid()) << 16 ^ made.fetch_add(1);
+  return id ? id : 1;
+}
+
+void PutBe(uint8_t* p, uint32_t v) {
+  for (int i = 3; i >= 0; i--, v >>= 8) p[i] = uint8_t(v);
+}
+uint32_t Be(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
 bool ChecksumOk(const uint8_t* r) {
   uint8_t sum = 0;
   for (int i = 0; i < kChecksum; i++) sum = uint8_t(sum + r[i]);
@@ -31,7 +47,8 @@ void Finish(uint8_t* r, int kind) {
 }
 }  // namespace
 
-BoardSim::BoardSim(int payMs, int reportMs) : payMs_(payMs), reportMs_(reportMs > 0 ? reportMs : 5) {
+BoardSim::BoardSim(int payMs, int reportMs)
+    : payMs_(payMs), reportMs_(reportMs > 0 ? reportMs : 5), identity_(NewIdentity()) {
   board_ = std::make_unique<UsbSimDevice>(
       DNIO_VENDOR, DNIO_PRODUCT, [this](int ep, const uint8_t* d, int n) { OnOut(ep, d, n); });
   boot_dev_ = std::make_unique<UsbSimDevice>(
@@ -95,6 +112,14 @@ void BoardSim::SetVersion(uint32_t v) {
   std::lock_guard<std::mutex> lock(mu_);
   version_ = v & 0xFFFFFF;
 }
+void BoardSim::SetIdentity(uint32_t id) {
+  std::lock_guard<std::mutex> lock(mu_);
+  identity_ = id;
+}
+uint32_t BoardSim::Identity() const {
+  std::lock_guard<std::mutex> lock(mu_);
+  return identity_;
+}
 
 // An empty or jammed dispenser (status bit 0) pays nothing.
 void BoardSim::PayStep() {
@@ -131,6 +156,10 @@ void BoardSim::BuildKind1(uint8_t* r) {
   p[5] = uint8_t(left[0]);
   p[6] = uint8_t(left[1]);
   p[7] = uint8_t((status_ & 1) << 7 | ((status_ >> 1) & 1) << 6 | ((status_ >> 2) & 1) << 3);
+  if (identity_) {
+    PutBe(p + 8, identity_);
+    PutBe(p + 16, uint32_t(c_.ticketsPaid[0]));
+  }
   Finish(r, 1);
 }
 
@@ -149,7 +178,10 @@ void BoardSim::BuildKind2(uint8_t* r) {
   Finish(r, 2);
 }
 
+// Reports leave in the order they were built, as from the real board: the reporting thread and
+// a test that pays and reports at once never send an older count after a newer one.
 void BoardSim::SendReports() {
+  std::lock_guard<std::mutex> order(reportMu_);
   uint8_t k1[64] = {}, k2[64] = {};
   {
     std::lock_guard<std::mutex> lock(mu_);
@@ -186,6 +218,7 @@ void BoardSim::ApplyGeneral(const uint8_t* p) {
   c_.meters[0] += p[9] >> 4;
   c_.meters[1] += p[9] & 0xF;
   c_.analogOff = p[11];
+  if ((p[12] & 0x80) && identity_) c_.ticketsPaid[0] = int(Be(p + 13));
 }
 
 void BoardSim::ApplyOutputs(const uint8_t* p) {

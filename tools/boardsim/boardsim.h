@@ -4,6 +4,11 @@
 // ticket sets and adds applied; one ticket paid per step of its dispenser clock; unplug and
 // replug; "PROG" switches it to its bootloader (0x15A2/0x0035), which takes erase, blank-check,
 // write and verify requests into a flash image.
+//
+// Like the real board it has an identity (object 24) and counts every ticket dispenser 1 pays
+// (object 26), both in its kind 1 reports; it goes on paying what it was given while no host
+// listens, so the host learns at its next connect what was paid meanwhile. An identity of 0 is a
+// board that has neither (it reports 0 for both).
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -18,7 +23,7 @@ struct BoardSimCounts {
   int lamps[16];
   uint8_t outputs;
   int meters[2];        // pulses counted
-  int ticketsPaid[2];
+  int ticketsPaid[2];   // dispenser 1's is the board's ticket counter (object 26)
   int ticketsLeft[2];   // the board's count still to pay
   int generalReports, outputReports, badReports;
   uint8_t modes[2];
@@ -47,6 +52,9 @@ class BoardSim {
   void SetDispenserStatus(int dispenser, int bits);
   void SetResetBit(bool on);
   void SetVersion(uint32_t version);
+  // Each board gets an identity of its own; 0 makes it one without identity and ticket counter.
+  void SetIdentity(uint32_t id);
+  uint32_t Identity() const;
   // One step of the dispenser clock: each dispenser with tickets left pays one.
   void PayStep();
   void PayStepAndReport() {
@@ -75,12 +83,14 @@ class BoardSim {
 
   std::unique_ptr<UsbSimDevice> board_, boot_dev_;
   mutable std::mutex mu_;
+  std::mutex reportMu_;  // held from building reports until they are sent
   int payMs_, reportMs_;
   uint32_t counts_[19] = {};
   int analog_[4] = {};
   uint8_t status_ = 0;
   uint8_t dispStatus_[2] = {};
   uint32_t version_ = 0x010203;
+  uint32_t identity_;
   BoardSimCounts c_{};
   std::vector<uint8_t> flash_;
   bool lastOk_ = false;

@@ -3,7 +3,9 @@
 // the arrows turn (left, right) and slide (up, down) the handle, 'q' quits. It shows the lamps,
 // the outputs, the meters and the tickets paid. --script plays timed keys from a file (lines
 // "<ms after start> <key>", key one of 1 s t left right up down q); --quiet runs without the
-// terminal; --probe exits 0 when a simulated board already answers under ROOT.
+// terminal; --probe exits 0 when a simulated board already answers under ROOT. Each run is a board
+// of its own (its identity is shown): it goes on paying while the game restarts, and a new run is
+// a new board to the game.
 #include <poll.h>
 #include <sys/stat.h>
 #include <signal.h>
@@ -80,9 +82,9 @@ void Show(BoardSim& b, const Axes& a) {
   BoardSimCounts c = b.Counts();
   std::string lamps;
   for (int i = 0; i < 16; i++) lamps += " .:-=+*#%@"[c.lamps[i] * 9 / 4095];
-  printf("\r lamps [%s] out %02X  meters %d/%d  tickets paid %d/%d left %d  turn %4d slide %4d %s ",
-         lamps.c_str(), c.outputs, c.meters[0], c.meters[1], c.ticketsPaid[0], c.ticketsPaid[1],
-         c.ticketsLeft[0], a.turn, a.slide, b.HostConnected() ? "linked" : "waiting");
+  printf("\r board %08X lamps [%s] out %02X  meters %d/%d  tickets paid %d/%d left %d  turn %4d slide %4d %s ",
+         unsigned(b.Identity()), lamps.c_str(), c.outputs, c.meters[0], c.meters[1], c.ticketsPaid[0],
+         c.ticketsPaid[1], c.ticketsLeft[0], a.turn, a.slide, b.HostConnected() ? "linked" : "waiting");
   fflush(stdout);
 }
 
