@@ -1,6 +1,6 @@
-// Cameras as the renderer uses them: loading one into GL for a pass, the sphere-against-frustum
-// test of culling, view depths, the fixed projections of the full-screen passes, the billboard,
-// and the depth state an overlay layer takes from its camera.
+// Cameras as the renderer uses them: loading one into GL for a pass with the viewport of its
+// picture, the sphere-against-frustum test of culling, view depths, the fixed projections of the
+// full-screen passes, the billboard, and the depth state an overlay layer takes from its camera.
 #include <GL/gl.h>
 #include <GL/glu.h>
 

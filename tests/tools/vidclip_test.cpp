@@ -71,13 +71,19 @@ class ClipTool : public testing::Test {
   void SetUp() override {
     if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
   }
+  // The tool's clip of that kind and size, decoded; its path in *path. Empty when the tool failed.
+  Clip Made(const std::string& kind, int width, int height, int frames, std::string* path) {
+    *path = dir_.path() + "/" + kind + ".ogv";
+    std::string size = " " + std::to_string(width) + " " + std::to_string(height) + " " + std::to_string(frames);
+    if (system((kClipTool + " " + kind + " " + *path + size).c_str()) != 0) return Clip{};
+    return Decode(*path);
+  }
   qtest::TempDir dir_;
 };
 
 TEST_F(ClipTool, FfmpegReadsThePlainClip) {
-  std::string path = dir_.path() + "/plain.ogv";
-  ASSERT_EQ(system((kClipTool + " plain " + path + " 128 96 40").c_str()), 0);
-  Clip c = Decode(path);
+  std::string path;
+  Clip c = Made("plain", 128, 96, 40, &path);
   EXPECT_EQ(c.width, 128);
   EXPECT_EQ(c.height, 96);
   ASSERT_EQ(c.frames, 40);
@@ -91,9 +97,8 @@ TEST_F(ClipTool, FfmpegReadsThePlainClip) {
 }
 
 TEST_F(ClipTool, FfmpegReadsTheAlphaClipAsTwoStackedHalves) {
-  std::string path = dir_.path() + "/alpha.ogv";
-  ASSERT_EQ(system((kClipTool + " alpha " + path + " 128 96 12").c_str()), 0);
-  Clip c = Decode(path);
+  std::string path;
+  Clip c = Made("alpha", 128, 96, 12, &path);
   EXPECT_EQ(c.width, 128);
   EXPECT_EQ(c.height, 192);
   ASSERT_EQ(c.frames, 12);
@@ -112,9 +117,8 @@ TEST_F(ClipTool, FfmpegReadsTheAlphaClipAsTwoStackedHalves) {
 // centred over its row of blocks, every block landed by the end. A face that cannot be read
 // writes nothing.
 TEST_F(ClipTool, TheTitleClipShowsTheGamesNameOverItsBlocks) {
-  std::string path = dir_.path() + "/title.ogv";
-  ASSERT_EQ(system((kClipTool + " title " + path + " 256 128 60").c_str()), 0);
-  Clip c = Decode(path);
+  std::string path;
+  Clip c = Made("title", 256, 128, 60, &path);
   EXPECT_EQ(c.width, 256);
   EXPECT_EQ(c.height, 128);
   // The held card's frames repeat the one before: the codec writes them as empty packets, which
