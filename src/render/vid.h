@@ -31,7 +31,7 @@ enum : uint32_t {
   VID_DISPLAY_SHADOW_MODE = VID_DISPLAY_SHADOW_A | VID_DISPLAY_SHADOW_B,
   VID_DISPLAY_VSYNC = 0x800000,
   VID_DISPLAY_VSYNC2 = 0x1000000,  // vsync in its second form
-  VID_DISPLAY_ROLL = 0x2000000,    // set by DrawResetState in landscape modes; the object layer rolls every camera by it
+  VID_DISPLAY_ROLL = 0x2000000,    // landscape modes only; the object layer rolls every camera by it
   VID_DISPLAY_INIT = 0x1800300,    // VidInit's: fog on, fog changed, vsync in its second form
 };
 
