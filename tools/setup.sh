@@ -63,7 +63,8 @@ run() {
     sim=$!
   fi
   local rc=0
-  ./build/quendle -ws "$@" || rc=$?
+  # The portrait screen mode that fits a 1920x1080 display, upright; a mode given after it wins.
+  ./build/quendle -ws -r384x683 "$@" || rc=$?
   [ -z "$sim" ] || kill "$sim" 2>/dev/null || true
   return $rc
 }

@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "cmdlang/res.h"
 #include "cmdlang/resp.h"
+#include "core/sys.h"
 #include "objects/anim.h"
 #include "objects/obj.h"
 #include "objects/payload.h"
@@ -48,12 +51,22 @@ bool GeoOf(ObjDisp* d, Geo* g) {
   return false;
 }
 
+// A picture that is missing is logged once for each geometry and image id: a scene places its
+// pieces again at every start, and the terminal is no place for it.
+void ReportMissing(ObjDisp* d, uint32_t imageId) {
+  static std::set<std::string> told;
+  char key[sizeof(d->h.res->name) + 16];
+  snprintf(key, sizeof key, "%.*s#%u", int(sizeof(d->h.res->name)), d->h.res->name, imageId);
+  if (!told.insert(key).second) return;
+  SysLog("failed to resolve texture for obj '%s' (image %d)\n", ObjGetName(&d->h.o), int(imageId));
+}
+
 void ResolveMain(ObjDisp* d, const Geo& g) {
   if (g.tex->texture) return;
   Res* img = nullptr;
   uint32_t name = 0;
   if (ResFindById(int(g.tex->imageId), &img, &name) < 0) {
-    printf("failed to resolve texture for obj '%s'\n", ObjGetName(&d->h.o));
+    ReportMissing(d, g.tex->imageId);
     name = 0;
   } else if (img->lnk.sub == RES_IMAGE && img->data &&
              (static_cast<const ImageData*>(img->data)->flags & IMGF_MIPMAPS)) {

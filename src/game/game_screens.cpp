@@ -39,6 +39,11 @@ float Jx() { return GameAttractJitter(); }
 const char* TicketsKey(int n) { return n == 1 ? "TICKET_72" : "TICKETS_72"; }
 
 constexpr float kCrossRaise = 0.5f;
+// The instructions' 9, a group of its own so that the jackpot can take its place.
+constexpr char kNineGroup[] = "instr9";
+// "WIN!" stands below the row of crossed drops (0.3 of the screen, 4.1 units either side), not on
+// it.
+constexpr float kWinY = 0.2f;
 
 void Marks(const char* base, const char* name, const char* program, float z = 0.0f) {
   for (int i = 0; i < 3; i++) {
@@ -79,6 +84,7 @@ ACT(InstrInit) {
     cam->position[0] = 0, cam->position[1] = 14, cam->position[2] = 42;
   }
   GameTextKillGroup("instrTxt");
+  GameTextKillGroup(kNineGroup);
   return SM_NEXT;
 }
 
@@ -98,7 +104,7 @@ ACT(InstrTextKill) { UNUSED; GameTextKillGroup("instrTxt"); return SM_NEXT; }
 
 int Inst(const char* key) {
   bool last = key[5] == '4';
-  GameTextAt at{"instrTxt", 0.5f, last ? 0.25f : 0.5f, 2.0f, 2.0f,
+  GameTextAt at{"instrTxt", 0.5f, last ? kWinY : 0.5f, 2.0f, 2.0f,
                 last ? "scaleAndFlash" : "fastScaleDownBlowout"};
   GameTextKey(at, key);
   return SM_NEXT;
@@ -109,7 +115,7 @@ ACT(InstrTo) { UNUSED; return Inst("INST_3"); }
 ACT(InstrWin) { UNUSED; return Inst("INST_4"); }
 ACT(Instr9) {
   UNUSED;
-  GameShowDigits(9, 0.6f, 1.35f, 1.35f, "instrTxt", "fastScaleDownBlowout", "scaleAndFlash");
+  GameShowDigits(9, 0.6f, 1.35f, 1.35f, kNineGroup, "fastScaleDownBlowout", "scaleAndFlash");
   return SM_NEXT;
 }
 
@@ -121,6 +127,8 @@ ACT(InstrJackpot) {
     if (GameScreenGetTrace()->kill) GameScreenGetTrace()->kill("endSceneNow");
     return SM_END;
   }
+  // The jackpot takes the 9's place: the flashing 9 would stand inside its digits.
+  GameTextKillGroup(kNineGroup);
   GameShowDigits(jackpot, 0.6f, 1.5f, 1.5f, "instrTxt", "scaleAndFlashNoBlowout", "fastScaleUp");
   GameTextKey({"instrTxt", 0.5f, 0.5f, 0.9f, 1.0f}, TicketsKey(jackpot));
   return SM_NEXT;

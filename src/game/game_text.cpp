@@ -1,19 +1,24 @@
 // Texts and display objects of the game screens.
 #include "game/game_text.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
+#include "game/play_objects.h"
 #include "objects/dispres.h"
 #include "objects/obj.h"
-#include "game/play_objects.h"
+#include "objects/payload.h"
+#include "render/font.h"
 
 namespace {
 
 enum : uint32_t { kShadow = 0x111111, kYellow = 0xffff00, kWhite = 0xffffff };
 // Display options of the screen pieces: blended, no fog, no shadows; the 3-D blocks unblended.
 enum : uint32_t { kScreenOptions = 960, kBlockOptions = 896 };
+// Without the bonus faces the digits keep a pitch of their own.
 constexpr float kDigitPitch = 17.0f, kNarrow = 0.85f, kNarrowAbove = 1.1f, kShadowShift = 0.5f;
+constexpr const char* kBonusFaces[] = {"numbonusb96", "numbonusf96"};
 
 GameScreenTrace gTrace;
 
@@ -93,7 +98,21 @@ void GameDispKill(const char* name) {
   ObjKillAllByName(name, OBJ_DISP);
 }
 
+// The widest digit advance of the bonus faces at scale 1; 0 while neither is loaded.
+float BonusDigitAdvance() {
+  float widest = 0;
+  for (const char* face : kBonusFaces) {
+    Res* r = FontFindByName(face, nullptr);
+    const auto* f = r ? static_cast<const FontData*>(r->data) : nullptr;
+    if (!f || !f->glyphs || !f->glyphCount) continue;
+    for (int d = '0'; d <= '9'; d++) widest = std::max(widest, FontAdvance(FontGlyphFor(f, d), 1.0f));
+  }
+  return widest;
+}
+
 float GameBigNumberPitch(int digits, float scale) {
+  // The digits stand as the face sets them in a number: spaced wider they read as single digits.
+  if (float advance = BonusDigitAdvance(); advance > 0) return advance * scale;
   float pitch = kDigitPitch * scale;
   return digits == 4 && scale > kNarrowAbove ? pitch * kNarrow : pitch;
 }

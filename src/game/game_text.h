@@ -58,7 +58,8 @@ uint32_t GameDispAt(const char* name, const char* res, const char* program, cons
 void GameDispKill(const char* name);
 
 // The big number: digits from the right, three layers each, centred on the screen; the pitch in
-// screen units.
+// screen units: the bonus faces' digit advance at the scale (17 units, 0.85 of it for four digits
+// above scale 1.1, while the faces are not loaded).
 float GameBigNumberPitch(int digits, float scale);
 void GameShowBigNumber(int n, float yFrac, float scale, const char* group, const char* program);
 // Simple digits of n: a shadow and two faces at y.

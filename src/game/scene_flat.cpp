@@ -132,7 +132,10 @@ void GameSceneDrawFlat(DrawState* ds) {
   glMatrixMode(GL_PROJECTION);
   glPushMatrix();
   glLoadIdentity();
-  float aspect = w->height > 0 ? float(w->width) / float(w->height) : 1.0f;
+  // The proportions of the picture the world's camera draws into, bars left out.
+  GLint vp[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_VIEWPORT, vp);
+  float aspect = vp[3] > 0 ? float(vp[2]) / float(vp[3]) : 1.0f;
   double halfWidth = 4.0 * aspect, halfHeight = 4.0;
   // The display's roll turns the flat picture as it turns every camera: the view's halves swap
   // and its up goes to the window's right, so that the pieces keep their place in the world.

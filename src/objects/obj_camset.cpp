@@ -69,8 +69,13 @@ void Lens(ObjCam* cam, Res* res, const CamData* p, uint32_t flags) {
     cam->orthoHalfHeight = t;
     cam->fov *= aspect;
     ObjCamRollAngles(cam->angles);
+    cam->aspect = 1.0f / aspect;
+  } else {
+    // Upright, the same frustum stands on its short side: as wide as the rolled one is high
+    // (fov x aspect), and 1 / aspect times as high.
+    cam->fov = 2.0f * std::atan(std::tan(cam->fov * aspect * 0.5f) / aspect);
+    cam->aspect = aspect;
   }
-  cam->aspect = 1.0f / aspect;
   cam->tanHalfFov = std::tan(cam->fov * 0.5f);
   cam->tanHalfFovAspect = cam->tanHalfFov / aspect;
 }

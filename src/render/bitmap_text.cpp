@@ -180,6 +180,7 @@ void BitmapPaletteColour(int index, float* rgb) {
 void DrawClearScreen2D() {
   int w = 0, h = 0;
   FbGetSize(&w, &h);
+  glViewport(0, 0, w, h);  // a frame's cameras leave the viewport of their own picture
   glClearColor(kClearGrey, kClearGrey, kClearGrey, 0);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glDisable(GL_COLOR_MATERIAL);

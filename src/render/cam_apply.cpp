@@ -1,6 +1,6 @@
-// Cameras as the renderer uses them: loading one into GL for a pass, the sphere-against-frustum
-// test of culling, view depths, the fixed projections of the full-screen passes, the billboard,
-// and the depth state an overlay layer takes from its camera.
+// Cameras as the renderer uses them: loading one into GL for a pass with the viewport of its
+// picture, the sphere-against-frustum test of culling, view depths, the fixed projections of the
+// full-screen passes, the billboard, and the depth state an overlay layer takes from its camera.
 #include <GL/gl.h>
 #include <GL/glu.h>
 
@@ -41,6 +41,21 @@ void OrthoBounds(const ObjCam* cam, float* x0, float* x1, float* y0, float* y1) 
 
 }  // namespace
 
+float CamFrameAspect(const ObjCam* cam) {
+  if (!cam) return 0;
+  if (cam->camFlags & CAMF_ORTHO) {
+    if (cam->camFlags & CAMF_PIXELS) return 0;
+    float x0, x1, y0, y1;
+    OrthoBounds(cam, &x0, &x1, &y0, &y1);
+    return y1 > y0 ? (x1 - x0) / (y1 - y0) : 0;
+  }
+  return cam->aspect;
+}
+
+void CamViewport(const ObjCam* cam, int targetWidth, int targetHeight, int* out) {
+  VidFitRect(targetWidth, targetHeight, CamFrameAspect(cam), out);
+}
+
 void CamToView(const ObjCam* cam, const float* p, float* out) {
   const float* v = cam->view;
   float x = v[3] * p[0] + v[6] * p[1] + v[9] * p[2] + v[0];
@@ -50,6 +65,10 @@ void CamToView(const ObjCam* cam, const float* p, float* out) {
 }
 
 void CamApply(ObjCam* cam, DrawState* ds) {
+  int tw = 0, th = 0, vp[4];
+  DrawBoundTargetSize(&tw, &th);
+  CamViewport(cam, tw, th, vp);
+  glViewport(vp[0], vp[1], vp[2], vp[3]);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
   glMultMatrixf(cam->projection);

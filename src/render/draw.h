@@ -60,9 +60,17 @@ int DrawListCompareDepthPass(const RenderListEntry* a, const RenderListEntry* b)
 
 // ---- Cameras ------------------------------------------------------------------------------------------
 
-// Loads the camera's projection and view into GL, draws the camera gizmos when the display flags
-// ask for them, counts the pass and remembers the camera.
+// Loads the camera's projection and view into GL with its viewport (CamViewport in the bound
+// target), draws the camera gizmos when the display flags ask for them, counts the pass and
+// remembers the camera.
 void CamApply(ObjCam* cam, DrawState* ds);
+// Width over height of what the camera shows (its frustum, or its orthographic extents); 0 for a
+// pixel camera, which covers its whole target.
+float CamFrameAspect(const ObjCam* cam);
+// The viewport (x, y from the bottom, width, height) of the camera in a target of that size: the
+// largest centred rectangle of the camera's proportions, so that a square stays square in every
+// screen mode, with bars where the target's proportions differ.
+void CamViewport(const ObjCam* cam, int targetWidth, int targetHeight, int* out);
 // 0 when the sphere may be visible, -1 when it lies wholly outside the frustum; outView (when
 // given) receives the centre in view space either way.
 int CamCullSphere(const ObjCam* cam, const float* centre, float radius, float* outView);
@@ -122,6 +130,8 @@ void DrawTargetsRelease();
 void DrawBindRenderTarget(RenderTarget* target);
 // The same for an object's render texture; without one the screen, the viewport left.
 void DrawBindObjectTarget(RenderTarget* target);
+// The pixel size of the target bound last (the screen mode's for the screen).
+void DrawBoundTargetSize(int* width, int* height);
 // The bloom of the main target with the current post-effect values: bright pass and separable
 // blurs at half and an eighth of the screen, added onto the main target when addToMain is set.
 void DrawBloom(DrawState* ds, int addToMain);

@@ -35,6 +35,8 @@ constexpr RenderTargetDesc kDescs[DRAW_TARGETS] = {
     {"Blur_Low", 2, GL_RGB, 0, 0, 0, -8, -8, {}},
 };
 RenderTargetDesc gDescs[DRAW_TARGETS] = {kDescs[0], kDescs[1], kDescs[2]};
+// The size of what DrawBindRenderTarget bound last, in which a camera fits its frame; 0 the screen.
+int gBoundWidth, gBoundHeight;
 
 // ---- Post-effect values ----------------------------------------------------------------------------
 
@@ -131,12 +133,22 @@ void DrawBindRenderTarget(RenderTarget* t) {
     glBindFramebuffer(GL_FRAMEBUFFER, t->frameBuffer);
     t->bound = 1;
     glViewport(0, 0, t->width, t->height);
+    gBoundWidth = t->width, gBoundHeight = t->height;
     return;
   }
   int w = 0, h = 0;
   FbGetSize(&w, &h);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, w, h);
+  gBoundWidth = gBoundHeight = 0;
+}
+
+void DrawBoundTargetSize(int* width, int* height) {
+  if (gBoundWidth > 0 && gBoundHeight > 0) {
+    *width = gBoundWidth, *height = gBoundHeight;
+    return;
+  }
+  FbGetSize(width, height);
 }
 
 void DrawBindObjectTarget(RenderTarget* t) {
@@ -145,6 +157,7 @@ void DrawBindObjectTarget(RenderTarget* t) {
     return;
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  gBoundWidth = gBoundHeight = 0;
 }
 
 void DrawBloom(DrawState* ds, int addToMain) {

@@ -39,17 +39,19 @@ int VidClose();
 
 // The camera aspect (height over width) given to the main camera: 0.5622255 in every screen mode.
 float VidGetAspect();
-// The frame's camera: the stored viewport becomes (0, 0, screen width, screen height) and the
-// projection and view matrices the camera's (widened to doubles).
+// The frame's camera: the stored viewport becomes the camera's picture on the screen (the whole
+// screen, or the part of it between bars, as CamViewport gives it) and the projection and view
+// matrices the camera's (widened to doubles).
 void VidSetCamera(const ObjCam* cam);
-// The stored viewport: window x, y from the top, depth.
+// Through the stored viewport: window x, y from the window's top, depth.
 int VidProject(const float* world, float* out);
 // (x, y from the top, depth) in the second viewport (VidSetViewport) back into the world.
 int VidUnproject(const float* screen, float* out);
 // The same in the stored viewport.
 int VidUnprojectStored(const float* screen, float* out);
 // As VidProject and VidUnprojectStored in a viewport of a tenth of the screen mode's size
-// (integer divisions): screen points in units of ten pixels. Picking and the gun shell use these.
+// (integer divisions; the camera's picture in it, as above): screen points in units of ten
+// pixels. Picking and the gun shell use these.
 int VidProjectScreen(const float* world, float* out);
 int VidUnprojectScreen(const float* screen, float* out);
 

@@ -31,7 +31,7 @@ enum : uint32_t {
   VID_DISPLAY_SHADOW_MODE = VID_DISPLAY_SHADOW_A | VID_DISPLAY_SHADOW_B,
   VID_DISPLAY_VSYNC = 0x800000,
   VID_DISPLAY_VSYNC2 = 0x1000000,  // vsync in its second form
-  VID_DISPLAY_ROLL = 0x2000000,    // set by DrawResetState; the object layer rolls every camera by it
+  VID_DISPLAY_ROLL = 0x2000000,    // landscape modes only; the object layer rolls every camera by it
   VID_DISPLAY_INIT = 0x1800300,    // VidInit's: fog on, fog changed, vsync in its second form
 };
 
@@ -93,6 +93,19 @@ RenderStats* RenderGetStats();
 // in the shadow record.
 uint32_t VidGetDisplayFlags();
 void VidSetDisplayFlags(uint32_t flags);
+
+// The picture's frame. The cabinet's monitor is a landscape panel standing turned: on a landscape
+// screen mode the portrait picture is rolled (display flag VID_DISPLAY_ROLL, which DrawResetState
+// sets only there); on a portrait or square one it is drawn upright.
+// 1 when the current screen mode is wider than tall, or when no mode is chosen.
+int VidScreenRolls();
+// Sets VID_DISPLAY_ROLL when VidScreenRolls, clears it otherwise: DrawResetState and VidStart,
+// which runs once the screen mode is chosen, before the game sets its cameras.
+void VidApplyRoll();
+// The largest rectangle of the proportions `aspect` (width over height) centred in a width x
+// height area, as x, y, width, height in out; the whole area when it is within a pixel of those
+// proportions already, or when aspect is not a positive number.
+void VidFitRect(int width, int height, float aspect, int* out);
 
 // The renderer's shadow intensity (the object layer's light set-up sets it).
 void VidSetShadowIntensity(float value);

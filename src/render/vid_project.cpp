@@ -9,11 +9,12 @@
 
 namespace {
 
-// Beside the display settings' viewport (set with the camera: the whole screen), the matrices of
-// the frame's camera and the second viewport.
+// Beside the display settings' viewport (set with the camera: the camera's picture on the
+// screen), the matrices of the frame's camera, its proportions and the second viewport.
 struct Projection {
   double view[16];
   double projection[16];
+  float frameAspect;      // CamFrameAspect of the frame's camera
   int secondViewport[4];  // VidSetViewport's
 };
 
@@ -23,31 +24,40 @@ int* StoredViewport() { return VidGetState()->viewport; }
 
 enum { SCREEN_UNIT = 10 };  // VidProjectScreen works in units of ten pixels
 
-void ScreenViewport(int* vp) {
+// The camera's picture in a viewport of a tenth of the screen mode's size; the height of that
+// screen in *rows.
+void ScreenViewport(int* vp, int* rows) {
   int w = 0, h = 0;
   FbGetSize(&w, &h);
-  vp[0] = vp[1] = 0;
-  vp[2] = w / SCREEN_UNIT;
-  vp[3] = h / SCREEN_UNIT;
+  *rows = h / SCREEN_UNIT;
+  VidFitRect(w / SCREEN_UNIT, *rows, gVid.frameAspect, vp);
+}
+
+int ScreenRows() {
+  int w = 0, h = 0;
+  FbGetSize(&w, &h);
+  return h;
 }
 
 void Zero(float* out) { out[0] = out[1] = out[2] = 0; }
 
-int Project(const float* world, const int* vp, float* out) {
+// Screen y counts from the top of the whole screen (rows high), of which the viewport may be a
+// part.
+int Project(const float* world, const int* vp, int rows, float* out) {
   double x, y, z;
   if (gluProject(world[0], world[1], world[2], gVid.view, gVid.projection, vp, &x, &y, &z) != GL_TRUE) {
     Zero(out);
     return -1;
   }
   out[0] = float(x);
-  out[1] = float(vp[3] - y - 1);
+  out[1] = float(rows - y - 1);
   out[2] = float(z);
   return 0;
 }
 
-int Unproject(const float* screen, const int* vp, float* out) {
+int Unproject(const float* screen, const int* vp, int rows, float* out) {
   double x, y, z;
-  double wy = double(vp[3]) - screen[1] - 1;
+  double wy = double(rows) - screen[1] - 1;
   if (gluUnProject(screen[0], wy, screen[2], gVid.view, gVid.projection, vp, &x, &y, &z) != GL_TRUE) {
     Zero(out);
     return -1;
@@ -70,10 +80,8 @@ void VidSetCamera(const ObjCam* cam) {
   if (!cam) return;
   int w = 0, h = 0;
   FbGetSize(&w, &h);
-  int* vp = StoredViewport();
-  vp[0] = vp[1] = 0;
-  vp[2] = w;
-  vp[3] = h;
+  gVid.frameAspect = CamFrameAspect(cam);
+  VidFitRect(w, h, gVid.frameAspect, StoredViewport());
   for (int i = 0; i < 16; i++) {
     gVid.projection[i] = cam->projection[i];
     gVid.view[i] = cam->viewMatrix[i];
@@ -86,20 +94,25 @@ void VidCaptureMatrices() {
   glGetDoublev(GL_MODELVIEW_MATRIX, gVid.view);
 }
 
-int VidProject(const float* world, float* out) { return Project(world, StoredViewport(), out); }
-int VidUnproject(const float* screen, float* out) { return Unproject(screen, gVid.secondViewport, out); }
-int VidUnprojectStored(const float* screen, float* out) { return Unproject(screen, StoredViewport(), out); }
+int VidProject(const float* world, float* out) { return Project(world, StoredViewport(), ScreenRows(), out); }
+int VidUnproject(const float* screen, float* out) {
+  const int* vp = gVid.secondViewport;
+  return Unproject(screen, vp, vp[1] + vp[3], out);
+}
+int VidUnprojectStored(const float* screen, float* out) {
+  return Unproject(screen, StoredViewport(), ScreenRows(), out);
+}
 
 int VidProjectScreen(const float* world, float* out) {
-  int vp[4];
-  ScreenViewport(vp);
-  return Project(world, vp, out);
+  int vp[4], rows = 0;
+  ScreenViewport(vp, &rows);
+  return Project(world, vp, rows, out);
 }
 
 int VidUnprojectScreen(const float* screen, float* out) {
-  int vp[4];
-  ScreenViewport(vp);
-  return Unproject(screen, vp, out);
+  int vp[4], rows = 0;
+  ScreenViewport(vp, &rows);
+  return Unproject(screen, vp, rows, out);
 }
 
 int CamCopy(RenderList* list, const ObjCam* cam) {

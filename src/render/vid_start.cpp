@@ -82,6 +82,7 @@ int VidStart() {
   v->halfWidth = uint16_t(w / 2);
   v->halfHeight = uint16_t(h / 2);
   v->aspect = kObjScreenAspect;
+  VidApplyRoll();
   StartGlew();
   ReadDriver(v);
   v->vsync = WndGetVsync();

@@ -66,11 +66,18 @@ int VidInit() {
   return 0;
 }
 
+void VidApplyRoll() {
+  uint32_t f = VidGetDisplayFlags() & ~VID_DISPLAY_ROLL;
+  if (VidScreenRolls()) f |= VID_DISPLAY_ROLL;
+  VidSetDisplayFlags(f);
+}
+
 int DrawResetState(int) {
   uint32_t f = VidGetDisplayFlags();
   f &= ~(VID_DISPLAY_SHADOW_A | VID_DISPLAY_VSYNC2);
-  f |= VID_DISPLAY_VSYNC | VID_DISPLAY_ROLL | VID_DISPLAY_FOG | VID_DISPLAY_FOG_CHANGED;
+  f |= VID_DISPLAY_VSYNC | VID_DISPLAY_FOG | VID_DISPLAY_FOG_CHANGED;
   VidSetDisplayFlags(f);
+  VidApplyRoll();
   if (ShaderCurrent()) {
     ShaderUseNone();
     ShaderResetCurrent();

@@ -1,29 +1,33 @@
-// The attract scene's boxes in the built process, stepped by a fixed frame time: the window read
+// The attract scene's crates in the built process, stepped by a fixed frame time: the window read
 // back shows them high when the scene has placed them, lower as they fall, then still on their
 // floor, stacked two rows high; and high again when the scene starts once more (the frames
 // between two runs are not swapped).
 #include <signal.h>
 #include <time.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "objects/obj.h"
 #include "process_fixture.h"
+#include "render/vid.h"
 #include <X11/Xutil.h>
 
 namespace {
 
 using namespace apptest;
 
-// The flat picture's view: 8 units across the window's height, as many along its width as the
-// aspect gives. The display's roll turns it as it turns the cameras: the view's up runs to the
-// window's right, its x down the window.
-constexpr float kViewHeight = 8.0f;
-// The columns over the boxes (x from -1.6 to 1.6) and inside the floor, clear of other pieces.
+// The crates stand in the view of perm.cf's camera ("view" of ordwyn.q7: the eye at y 1.5, z 8,
+// its lens 0.7853982 rad). Their front faces lie at z -3.5: on the rolled 640 x 480 window, whose
+// picture is a 640 x 360 frame between bars, a height y of those faces shows at window x, the
+// world's up running to the window's right, its x down the window.
+constexpr float kEyeY = 1.5f, kEyeZ = 8.0f, kLens = 0.7853982f, kFrontZ = -3.5f;
+// The columns over the crates (x from -1.6 to 1.6) and inside the floor, clear of other pieces.
 constexpr float kLeft = -1.5f, kRight = 1.5f;
-constexpr float kFloorTop = 0.5f;
-constexpr float kSettledTop = kFloorTop + 2.0f;  // two rows of unit boxes
-constexpr int kRowPixels = 8;  // pixels of the mesh colour that make a row part of a box
+constexpr float kFloorTop = 2.4f;
+constexpr float kSettledTop = kFloorTop + 2.0f;  // two rows of unit crates
+constexpr int kRowPixels = 20;  // pixels of the crates' boards that make a row part of a crate
 
 int64_t NowMs() {
   timespec t;
@@ -31,25 +35,35 @@ int64_t NowMs() {
   return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
 
-// The flat picture's colour of a d3 mesh (0.85, 0.7, 0.45).
-bool MeshColour(unsigned long p) {
+// The crates' light boards as the scene's lights show them: warm wood, not the stripe's yellow
+// (no blue in it) nor the white or grey of the other pieces.
+bool Wood(unsigned long p) {
   int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
-  return r >= 205 && r <= 229 && g >= 166 && g <= 190 && b >= 103 && b <= 127;
+  return r >= 120 && r > g && g > b && r - b > 70 && b >= 40 && g * 100 >= r * 55 && g * 100 <= r * 85;
 }
 
-// The height of the highest box row over the floor in world units, or -100 when none shows;
+// The tangents of half the picture's height and width seen through the rolled lens.
+float TanHigh() { return std::tan(kLens * kObjScreenAspect * 0.5f) / kObjScreenAspect; }
+float TanWide() { return std::tan(kLens * kObjScreenAspect * 0.5f); }
+
+// The height of the highest crate row over the floor in world units, or -100 when none shows;
 // false when the window could not be read. The rows of the view are columns of the window.
 bool TopOfBoxes(Display* dpy, Window w, int width, int height, float* top) {
   XImage* img = XGetImage(dpy, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
   if (!img) return false;
-  float unit = float(height) / kViewHeight;  // pixels a unit, both ways
-  int y0 = int(height / 2 + kLeft * unit), y1 = int(height / 2 + kRight * unit);
-  int floorColumn = int(width / 2 + kFloorTop * unit) + 2;  // just above the floor's top
+  int frame[4];
+  VidFitRect(width, height, 1.0f / kObjScreenAspect, frame);
+  float depth = kEyeZ - kFrontZ;
+  float upUnit = float(frame[2]) * 0.5f / (TanHigh() * depth);   // pixels a unit of height
+  float acrossUnit = float(frame[3]) * 0.5f / (TanWide() * depth);  // and of width
+  float cx = float(frame[0]) + float(frame[2]) * 0.5f, cy = float(frame[1]) + float(frame[3]) * 0.5f;
+  int y0 = int(cy + kLeft * acrossUnit), y1 = int(cy + kRight * acrossUnit);
+  int floorColumn = int(cx + (kFloorTop - kEyeY) * upUnit) + 2;  // just above the floor's top
   *top = -100;
   for (int x = width - 1; x > floorColumn && *top < -99; x--) {
     int n = 0;
-    for (int y = y0; y < y1; y++) n += MeshColour(XGetPixel(img, x, y));
-    if (n >= kRowPixels) *top = (x - width / 2) / unit;
+    for (int y = y0; y < y1; y++) n += Wood(XGetPixel(img, x, y));
+    if (n >= kRowPixels) *top = kEyeY + (float(x) - cx) / upUnit;
   }
   XDestroyImage(img);
   return true;
@@ -84,7 +98,7 @@ TEST(AppProcess, TheAttractScenesBoxesFallOntoTheirFloorAndSettleEachTimeItStart
     if (seen.empty() || seen.back().top != top) seen.push_back({now, top});
     switch (phase) {
       case HIGH:
-        if (top > kSettledTop + 1.5f) high = top, phase = LOWER;
+        if (top > kSettledTop + 1.2f) high = top, phase = LOWER;
         break;
       case LOWER:
         if (top < high - 0.5f && top > kFloorTop) phase = STILL, stillFrom = {now, top};
@@ -95,7 +109,7 @@ TEST(AppProcess, TheAttractScenesBoxesFallOntoTheirFloorAndSettleEachTimeItStart
         else if (now - stillFrom.ms >= 2000) still = top, phase = AGAIN;
         break;
       case AGAIN:
-        if (top > kSettledTop + 1.5f) phase = DONE;
+        if (top > kSettledTop + 1.2f) phase = DONE;
         break;
     }
     struct timespec pause = {0, 20 * 1000000};

@@ -2,7 +2,7 @@
 // ordwyn.q7 textured with its checker through shader1, and the arrows of the compiled-in "axis"
 // routine beside it, seen through the main camera set from the "view" resource, on the cleared
 // screen; below the quad the white block lit by perm.cf's lights through shader3, its lit top
-// face glowing past its edge, and the attract scene's flat pieces; over it the white title drawn
+// face glowing past its edge, and the attract scene's pieces; over it the white title drawn
 // through the overlay camera.
 #include <signal.h>
 #include <unistd.h>
@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "app/app.h"
+#include "objects/obj.h"
 #include "process_fixture.h"
+#include "render/vid.h"
 // After the fixture: Xutil's macros need Xlib's types.
 #include <X11/Xutil.h>
 
@@ -118,7 +120,10 @@ TEST(AppProcess, TheFirstPictureShowsTheTexturedQuadBesideTheAxes) {
   Row blockRow;
   if (mapped) {
     c = Count(dpy, w, width, height);
-    blockRow = ReadRow(dpy, w, width, height * 7 / 8);
+    // Seven eighths down the picture, which the window shows between bars.
+    int frame[4];
+    VidFitRect(width, height, 1.0f / kObjScreenAspect, frame);
+    blockRow = ReadRow(dpy, w, width, frame[1] + frame[3] * 7 / 8);
   }
   XCloseDisplay(dpy);
   kill(pid, SIGTERM);

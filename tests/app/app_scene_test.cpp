@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <time.h>
 
+#include <algorithm>
 #include <string>
 
 #include "process_fixture.h"
@@ -31,8 +32,9 @@ Counts Read(Display* dpy, Window w, int width, int height) {
     for (int x = kLeftEdge; x < width; x += 2) {
       unsigned long p = XGetPixel(img, x, y);
       int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
-      // The pieces' colours, not the pure ones of the axis arrows.
-      if (r >= 210 && r <= 245 && g >= 10 && g <= 45 && b >= 10 && b <= 45) c.red++;
+      // The pieces' colours, not the pure ones of the axis arrows and the clip's bars: the sign's
+      // lit red face, and the stripe's own yellow (it is drawn unlit).
+      if (r >= 200 && g >= 30 && g <= 130 && b >= 30 && b <= 130 && r - std::max(g, b) >= 110) c.red++;
       if (r >= 230 && g >= 170 && g <= 210 && b >= 10 && b <= 45) c.yellow++;
     }
   XDestroyImage(img);

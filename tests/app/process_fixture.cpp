@@ -27,7 +27,8 @@ bool Xvfb::Start() {
   if (pid == 0) {
     close(fds[0]);
     std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+    // Wide and high enough for the cabinet's 1366x768 and the tall 768x1366 windows.
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1400x1400x24", "-nolisten",
            "tcp", "-noreset", (char*)nullptr);
     _exit(127);
   }

@@ -226,13 +226,28 @@ TEST_F(BindTextures, MainAndLayers) {
   EXPECT_EQ(ObjBindTextures(&o->h.o, 0), 0);
   EXPECT_EQ(o->rd.textures[0], 77u);
 
+  // No such image: the object stays without, and the log tells once for the geometry and id,
+  // not on the terminal and not again when the piece is placed again.
   D3Data* d3 = pay.D3({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
-  d3->textures.imageId = 404;  // no such image
-  ObjDisp* lost = Disp(pay.D3Res("lost", d3));
+  d3->textures.imageId = 404;
+  Res* lostGeo = pay.D3Res("lost", d3);
+  ObjDisp* lost = Disp(lostGeo);
   testing::internal::CaptureStdout();
   EXPECT_EQ(ObjBindTextures(&lost->h.o, 0), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "failed to resolve texture for obj 'thing'\n");
+  EXPECT_EQ(ObjBindTextures(&Disp(lostGeo)->h.o, 0), 0);
+  D3Data* other = pay.D3({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+  other->textures.imageId = 405;
+  EXPECT_EQ(ObjBindTextures(&Disp(pay.D3Res("lost", other))->h.o, 0), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(lost->rd.textures[0], 0u);
+  std::string log = root_->read("ordwynuser/log/syslog_tz5.txt");
+  auto count = [&](const std::string& s) {
+    size_t n = 0;
+    for (size_t at = log.find(s); at != std::string::npos; at = log.find(s, at + 1)) n++;
+    return n;
+  };
+  EXPECT_EQ(count("failed to resolve texture for obj 'thing' (image 404)"), 1u) << log;
+  EXPECT_EQ(count("failed to resolve texture for obj 'thing' (image 405)"), 1u) << log;
 }
 
 TEST_F(BindTextures, AnimationAndCollisionUnlessNaaniNacol) {

@@ -144,7 +144,8 @@ TEST_F(ResInfoTest, ApplyCameraSetsTheFirstCamera) {
   EXPECT_EQ(ResApplyCamera(cam), 0);
   auto* first = reinterpret_cast<ObjCam*>(ObjFindFirstCam());
   ASSERT_NE(first, nullptr);
-  EXPECT_FLOAT_EQ(first->fov, 0.5f);
+  EXPECT_EQ(first->h.res, cam);  // the lens of the resource (its field of view as the roll shows it)
+  EXPECT_FLOAT_EQ(first->farClip, 100.0f);
   EXPECT_EQ(ResApplyCamera(MakeRes(RES_D2, "d2", &lens)), -1);
   EXPECT_EQ(ResApplyCamera(nullptr), -1);
 }

@@ -1,5 +1,7 @@
 // The payout controller's levels from the game records, the award with its dispense, audits and
 // count-up, and the screens' timed and conditional actions.
+#include <algorithm>
+
 #include "credits_fixture.h"
 
 namespace credtest {
@@ -151,7 +153,30 @@ TEST_F(AwardTest, JackpotEndsTheSceneWithoutAPrize) {
   EXPECT_TRUE(Has(gRec.kills, "endSceneNow"));
 }
 
-TEST_F(AwardTest, BigNumberPitchNarrowsForFourLargeDigits) {
+// The instructions' 9 flashes until something takes it away: the jackpot, drawn where it stands,
+// removes it first, so that no digit stands inside the jackpot's.
+TEST_F(AwardTest, TheInstructionsJackpotTakesTheNinesPlace) {
+  static std::vector<std::string> events;
+  events.clear();
+  GameScreenTrace t{};
+  t.text = [](const char* key, const GameTextAt& at) {
+    events.push_back(std::string(key) + "@" + (at.group ? at.group : ""));
+  };
+  t.kill = [](const char* g) { events.push_back(std::string("kill ") + g); };
+  GameScreenSetTrace(&t);
+  NewInstruction();
+  EXPECT_EQ(Act(193, 0), SM_NEXT);  // INSTR_9
+  NewInstruction();
+  EXPECT_EQ(Act(197, 0), SM_NEXT);  // INSTR_JACKPOT
+  auto at = [](const std::string& e) { return std::find(events.begin(), events.end(), e) - events.begin(); };
+  ASSERT_LT(size_t(at("DIGITS@instr9")), events.size());
+  ASSERT_LT(size_t(at("kill instr9")), events.size());
+  ASSERT_LT(size_t(at("DIGITS@instrTxt")), events.size());
+  EXPECT_LT(at("DIGITS@instr9"), at("kill instr9"));
+  EXPECT_LT(at("kill instr9"), at("DIGITS@instrTxt"));
+}
+
+TEST_F(AwardTest, BigNumberPitchNarrowsForFourLargeDigitsWithoutTheBonusFaces) {
   EXPECT_FLOAT_EQ(GameBigNumberPitch(4, 1.25f), 17.0f * 1.25f * 0.85f);
   EXPECT_FLOAT_EQ(GameBigNumberPitch(3, 1.25f), 17.0f * 1.25f);
   EXPECT_FLOAT_EQ(GameBigNumberPitch(4, 1.0f), 17.0f);

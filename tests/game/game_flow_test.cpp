@@ -3,6 +3,7 @@
 // program runs to END_SCENE, and the cabinet returns to attract with "AtProc" playing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -177,6 +178,21 @@ TEST_F(GameFlowTest, TheBigNumbersDigitsStandAtTheirPlacesOnTheScreen) {
     EXPECT_EQ(near, 3) << "digits about x " << want;
   }
   for (const Middle& d : digits) EXPECT_NEAR(d.y, 0.45f * GAME_SCREEN_H, 10.0f);
+  // The digits stand as the face sets them in a number: each cell ends where the next begins.
+  std::vector<std::pair<float, float>> cells;  // the fill layer's, left to right
+  for (N2* n = ObjGetWorld(); n && n->type == N2_OBJ; n = n->next) {
+    auto* t = reinterpret_cast<ObjStr*>(n);
+    if (n->sub != OBJ_STR || strcmp(t->h.name, "txtNumTickets") != 0 || t->used != 1) continue;
+    if (t->glyphs[0].colour[2] < 0.9f || t->glyphs[0].colour[1] < 0.9f) continue;  // white: the fill
+    const ObjGlyph& g = t->glyphs[0];
+    cells.push_back({t->offsetX + g.x0 + g.lineDx, t->offsetX + g.x1 + g.lineDx});
+  }
+  ASSERT_EQ(cells.size(), 3u);
+  std::sort(cells.begin(), cells.end());
+  for (size_t i = 1; i < cells.size(); i++) {
+    float width = cells[i].second - cells[i].first, gap = cells[i].first - cells[i - 1].second;
+    EXPECT_NEAR(gap, 0, 0.1f * width) << "digit " << i;
+  }
 }
 
 }  // namespace

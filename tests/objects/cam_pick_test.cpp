@@ -49,16 +49,16 @@ TEST_F(CamSet, LensFromTheResource) {
   EXPECT_STREQ(cam->lensName, "wide");
   EXPECT_FLOAT_EQ(cam->orthoHalfWidth, 20);
   EXPECT_FLOAT_EQ(cam->orthoHalfHeight, 20 / kObjScreenAspect);
-  EXPECT_FLOAT_EQ(cam->fov, 0.8f);
   EXPECT_FLOAT_EQ(cam->nearClip, 2);
   EXPECT_FLOAT_EQ(cam->nearClipRes, 2);
   EXPECT_FLOAT_EQ(cam->farClip, 500);
   EXPECT_FLOAT_EQ(cam->farClipRes, 500);
   EXPECT_TRUE(Near3(cam->angles, {0.1f, 0.2f, 0.3f}));
   EXPECT_TRUE(Near3(cam->position, {1, 2, 3}));
-  EXPECT_FLOAT_EQ(cam->aspect, 1 / kObjScreenAspect);
-  EXPECT_FLOAT_EQ(cam->tanHalfFov, std::tan(0.4f));
-  EXPECT_FLOAT_EQ(cam->tanHalfFovAspect, std::tan(0.4f) / kObjScreenAspect);
+  // Unrolled, the picture stands upright: a portrait frustum.
+  EXPECT_FLOAT_EQ(cam->aspect, kObjScreenAspect);
+  EXPECT_FLOAT_EQ(cam->tanHalfFov, std::tan(cam->fov * 0.5f));
+  EXPECT_FLOAT_EQ(cam->tanHalfFovAspect, cam->tanHalfFov / kObjScreenAspect);
   // The orthographic bit comes from the resource alone.
   ASSERT_EQ(ObjCamSet(cam, CamRes("narrow", Lens(false)), CAMF_ORTHO, 0), CAM_DONE);
   EXPECT_EQ(cam->camFlags, 0);
@@ -79,14 +79,45 @@ TEST_F(CamSet, RollSwapsTheHalfExtentsAndScalesTheFieldOfView) {
   }
 }
 
+// The rolled lens turns the portrait picture onto a landscape screen; the upright one shows the
+// same picture standing: its width is the rolled one's height and its height the rolled one's
+// width, for the perspective frustum and the orthographic extents alike.
+TEST_F(CamSet, UprightAndRolledLensesFrameTheSamePicture) {
+  for (bool ortho : {false, true}) {
+    SCOPED_TRACE(ortho ? "orthographic" : "perspective");
+    ObjCam* upright = Cam();
+    ObjCam* rolled = Cam();
+    gMotion.renderFlags = 0;
+    ASSERT_EQ(ObjCamSet(upright, CamRes("up", Lens(ortho)), 0, 0), CAM_DONE);
+    gMotion.renderFlags = OBJ_RENDER_ROLL;
+    ASSERT_EQ(ObjCamSet(rolled, CamRes("turned", Lens(ortho)), 0, 0), CAM_DONE);
+    gMotion.renderFlags = 0;
+    if (ortho) {
+      EXPECT_FLOAT_EQ(upright->orthoHalfWidth, rolled->orthoHalfHeight);
+      EXPECT_FLOAT_EQ(upright->orthoHalfHeight, rolled->orthoHalfWidth);
+      EXPECT_LT(upright->orthoHalfWidth, upright->orthoHalfHeight);
+      continue;
+    }
+    float upHigh = upright->tanHalfFov, upWide = upright->tanHalfFov * upright->aspect;
+    float turnedHigh = rolled->tanHalfFov, turnedWide = rolled->tanHalfFov * rolled->aspect;
+    EXPECT_NEAR(upWide, turnedHigh, 1e-6f);
+    EXPECT_NEAR(upHigh, turnedWide, 1e-6f);
+    EXPECT_LT(upWide, upHigh);
+    // Its projection draws the same width-to-height proportions that the viewport gets.
+    ObjCamUpdate(upright);
+    EXPECT_NEAR(upright->projection[5] / upright->projection[0], kObjScreenAspect, 1e-4f);
+  }
+}
+
 TEST_F(CamSet, NullsAndOtherResources) {
   EXPECT_EQ(ObjCamSet(nullptr, nullptr, 0, 0), CAM_CLEARED);
   ObjCam* cam = Cam();
   ASSERT_EQ(ObjCamSet(cam, CamRes("lens", Lens()), 0, 0), CAM_DONE);
+  float fov = cam->fov;
   // Not a camera resource, or not loaded: -1, the resource field cleared, the lens kept.
   EXPECT_EQ(ObjCamSet(cam, Path("lens"), 0, 0), CAM_ERR_RESOURCE);
   EXPECT_EQ(cam->h.res, nullptr);
-  EXPECT_FLOAT_EQ(cam->fov, 0.8f);
+  EXPECT_FLOAT_EQ(cam->fov, fov);
   EXPECT_EQ(ObjCamSet(cam, CamRes("empty", nullptr), 0, 0), CAM_ERR_RESOURCE);
   EXPECT_STREQ(cam->lensName, "lens");
 }

@@ -72,6 +72,34 @@ TEST_F(FontData_, EveryBuiltFontLoadsWithItsMissingGlyph) {
   EXPECT_EQ(Glyph(Font("numbonusf96"), 'A'), nullptr) << "the numerals are digits only";
 }
 
+// The bonus numerals are drawn as layers over each other (a heavier face under the fill): each
+// digit has the same advance in both, so that a number's layers line up, and the heavier face
+// covers more of its cell.
+TEST_F(FontData_, TheBonusNumeralsLayersShareTheirAdvances) {
+  ASSERT_EQ(LoadBytes("fntnumbonus", File("fntnumbonus")), NBLOAD_LOADED);
+  const FontData* fill = Font("numbonusf96");
+  const FontData* heavy = Font("numbonusb96");
+  ASSERT_TRUE(fill && heavy);
+  Res* atlas = nullptr;
+  ASSERT_EQ(ResFindById(int(fill->imageId), &atlas, nullptr), 0);
+  const auto* img = static_cast<const ImageData*>(atlas->data);
+  ASSERT_NE(img->pixels, nullptr);
+  auto coverage = [&](const FontGlyph* g) {
+    long sum = 0;
+    for (int y = int(g->texTop * img->height); y < int(g->texBottom * img->height); y++)
+      for (int x = int(g->texLeft * img->width); x < int(g->texRight * img->width); x++)
+        sum += img->pixels[(size_t(y) * img->width + size_t(x)) * 4 + 3];
+    return sum;
+  };
+  for (int d = '0'; d <= '9'; d++) {
+    const FontGlyph* f = Glyph(fill, d);
+    const FontGlyph* h = Glyph(heavy, d);
+    ASSERT_TRUE(f && h) << char(d);
+    EXPECT_FLOAT_EQ(h->advance, f->advance) << char(d);
+    EXPECT_GT(coverage(h), coverage(f) * 11 / 10) << char(d);
+  }
+}
+
 TEST_F(FontData_, TheTitleLaysOutInTheDefaultFont) {
   ASSERT_EQ(LoadBytes("fntordwyn", File("fntordwyn")), NBLOAD_LOADED);
   FontSetName("ordwyn24", nullptr);

@@ -2,6 +2,7 @@
 // into a render list, and a pick through the renderer's own unprojection.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -89,6 +90,92 @@ TEST_F(VidProjection, RoundTripsThroughEachViewport) {
   ASSERT_EQ(VidProject(points[1].data(), s), 0);
   ASSERT_EQ(VidUnproject(s, back), 0);
   EXPECT_FALSE(Near3(back, points[1], 0.5f));
+}
+
+// The picture keeps its proportions in every screen mode: the largest centred rectangle of the
+// camera's proportions, bars where the window's differ.
+TEST(VidFrame, TheFrameIsTheLargestCentredRectangleOfThePicturesProportions) {
+  const float turned = 1 / kObjScreenAspect, upright = kObjScreenAspect;
+  struct Case {
+    int w, h;
+    float aspect;
+    std::array<int, 4> rect;
+  };
+  const Case cases[] = {
+      {1366, 768, turned, {0, 0, 1366, 768}},   // the cabinet's panel: the whole screen
+      {640, 480, turned, {0, 60, 640, 360}},    // bars above and below
+      {1024, 768, turned, {0, 96, 1024, 576}},
+      {384, 683, upright, {0, 0, 384, 683}},    // within a pixel: the whole screen
+      {768, 1366, upright, {0, 0, 768, 1366}},
+      {768, 1360, upright, {1, 0, 765, 1360}},  // bars beside
+      {512, 512, upright, {112, 0, 288, 512}},
+      {640, 480, 0, {0, 0, 640, 480}},          // no proportions of its own (a pixel camera)
+      {640, 480, std::nanf(""), {0, 0, 640, 480}},
+  };
+  for (const Case& c : cases) {
+    std::array<int, 4> r{};
+    VidFitRect(c.w, c.h, c.aspect, r.data());
+    EXPECT_EQ(r, c.rect) << c.w << "x" << c.h << " aspect " << c.aspect;
+  }
+}
+
+// The roll turns the portrait picture onto landscape modes only; portrait and square ones draw
+// it upright. Without a mode (before the window) it stands as on the cabinet.
+TEST(VidFrame, TheRollFollowsTheScreenMode) {
+  qtest::TempRoot root;
+  ObjSetHooks(nullptr);
+  const struct {
+    const char* mode;
+    bool rolled;
+  } cases[] = {{"1366x768", true}, {"640x480", true}, {"384x683", false}, {"768x1366", false},
+               {"512x512", false}, {nullptr, true}};
+  for (const auto& c : cases) {
+    FbInit();
+    if (c.mode) ASSERT_EQ(FbSetMode(FbModeByName(c.mode)), 0);
+    VidSetDisplayFlags(c.rolled ? 0 : VID_DISPLAY_ROLL);  // the reset decides, whatever was set
+    ASSERT_EQ(DrawResetState(0), 0);
+    EXPECT_EQ((VidGetDisplayFlags() & VID_DISPLAY_ROLL) != 0, c.rolled) << (c.mode ? c.mode : "no mode");
+  }
+  VidSetDisplayFlags(0);
+  FbInit();
+}
+
+// A camera draws into its frame; a pixel camera covers its target.
+TEST(VidFrame, ACameraDrawsIntoItsFrame) {
+  ObjCam persp = {}, ortho = {}, pixels = {};
+  persp.aspect = 1 / kObjScreenAspect;
+  ortho.camFlags = CAMF_ORTHO;
+  ortho.orthoHalfWidth = 38.4f, ortho.orthoHalfHeight = 68.3f;
+  pixels.camFlags = CAMF_ORTHO | CAMF_PIXELS;
+  std::array<int, 4> r{};
+  CamViewport(&persp, 640, 480, r.data());
+  EXPECT_EQ(r, (std::array<int, 4>{0, 60, 640, 360}));
+  CamViewport(&ortho, 640, 480, r.data());
+  EXPECT_EQ(r, (std::array<int, 4>{185, 0, 270, 480}));
+  CamViewport(&pixels, 640, 480, r.data());
+  EXPECT_EQ(r, (std::array<int, 4>{0, 0, 640, 480}));
+}
+
+// In a letterboxed mode the projections go through the frame: the view's centre is the window's,
+// the top of the frustum the frame's top edge (60 rows below the window's), and screen points
+// still count from the window's top.
+TEST_F(VidProjection, ALetterboxedFrameProjectsThroughItsRectangle) {
+  ASSERT_EQ(FbSetMode(FbModeByName("640x480")), 0);
+  Camera({0, 0, 0});
+  float s[3], back[3];
+  const float ahead[3] = {0, 0, -50};
+  ASSERT_EQ(VidProject(ahead, s), 0);
+  EXPECT_NEAR(s[0], 320, 0.01);
+  EXPECT_NEAR(s[1], 239, 0.01);
+  const float top[3] = {0, 50 * std::tan(1.0471976f / 2), -50};
+  ASSERT_EQ(VidProject(top, s), 0);
+  EXPECT_NEAR(s[1], 60 - 1, 0.05);
+  ASSERT_EQ(VidUnprojectStored(s, back), 0);
+  EXPECT_TRUE(Near3(back, {top[0], top[1], top[2]}, 0.05f));
+  ASSERT_EQ(VidProjectScreen(top, s), 0);
+  EXPECT_NEAR(s[1], 6 - 1, 0.05);  // ten-pixel units
+  ASSERT_EQ(VidUnprojectScreen(s, back), 0);
+  EXPECT_TRUE(Near3(back, {top[0], top[1], top[2]}, 0.5f));
 }
 
 TEST_F(VidProjection, NoCameraNoProjection) {

@@ -59,6 +59,9 @@ TEST(Q7Description, ErrorsNameTheLine) {
       {"chunk wave\n  fov 1\n", "line 2: \"fov\" outside a record"},
       {"chunk wave\nsk s\n joint only three\n", "line 3: \"joint\" is no key of sk"},
       {"chunk wave\nd3 box\n physics dynamic 100\n", "line 3: \"physics\" is no key of d3"},
+      // A rectangle paints over pixels: none yet, or a pixel of the wrong size.
+      {"chunk wave\ni1 i\n format rgb\n size 2 2\n rect 0 0 1 1 9 9 9\n", "line 5: \"rect\""},
+      {"chunk wave\ni1 i\n format rgb\n size 2 2\n fill 0 0 0\n rect 0 0 1 1 9 9\n", "line 6: \"rect\""},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.text);
@@ -67,6 +70,20 @@ TEST(Q7Description, ErrorsNameTheLine) {
     EXPECT_FALSE(q7::Parse(row.text, &f, &error));
     EXPECT_NE(error.find(row.error), std::string::npos) << error;
   }
+}
+
+// Rectangles painted over a fill, clipped to the image: a 3 x 2 picture, its right column and
+// its bottom-left pixel repainted.
+TEST(Q7Description, RectanglesPaintOverTheFill) {
+  q7::File f;
+  std::string error;
+  ASSERT_TRUE(q7::Parse("chunk wave\ni1 i\n format rgb\n size 3 2\n fill 1 2 3\n rect 2 0 9 9 7 7 7\n"
+                        " rect -1 1 1 5 5 5 5\n",
+                        &f, &error))
+      << error;
+  std::vector<uint8_t> bytes = q7::Write(f);
+  const std::vector<uint8_t> pixels = {1, 2, 3, 1, 2, 3, 7, 7, 7, 5, 5, 5, 1, 2, 3, 7, 7, 7};
+  EXPECT_NE(std::search(bytes.begin(), bytes.end(), pixels.begin(), pixels.end()), bytes.end());
 }
 
 // A good file of every kind of chunk, and what the check says of it damaged.
@@ -194,7 +211,8 @@ TEST(Q7DataTree, OrdwynHoldsTheViewTheQuadAndItsImage) {
 
 // The attract scene's pieces, loaded by the engine: a static floor and five unit boxes, each a
 // record of its own (a body without a vel child writes its pose into its geometry), listed as
-// triangles rather than strips, dynamic with density 100 by their physics block.
+// triangles rather than strips, dynamic with density 100 by their physics block; every piece with
+// its picture and its program.
 TEST(Q7DataTree, TheAttractPiecesHoldTheirLightsAStaticFloorAndFiveBoxesThatFall) {
   std::string bytes = qtest::ReadFile(kAttract);
   ASSERT_FALSE(bytes.empty());
@@ -243,6 +261,30 @@ TEST(Q7DataTree, TheAttractPiecesHoldTheirLightsAStaticFloorAndFiveBoxesThatFall
       lo = std::min(lo, d->positions[3 * i]), hi = std::max(hi, d->positions[3 * i]);
     EXPECT_FLOAT_EQ(hi - lo, 1.0f);
   }
+  // Every piece is drawn textured: its image is in the file, and it names its program (the
+  // shelf's pieces a lit one).
+  const struct {
+    const char* name;
+    int type;
+    bool lit;
+  } drawn[] = {{"floor", RES_D3, true}, {"box1", RES_D3, true}, {"box5", RES_D3, true},
+               {"sign", RES_D2, true},  {"banner", RES_D2, true}, {"stripe", RES_D2, false}};
+  for (const auto& p : drawn) {
+    SCOPED_TRACE(p.name);
+    Res* r = ResFind(nullptr, p.name, p.type, nullptr);
+    ASSERT_NE(r, nullptr);
+    const GeoTextures& tex = p.type == RES_D3 ? static_cast<const D3Data*>(r->data)->textures
+                                              : static_cast<const D2Data*>(r->data)->textures;
+    const char* text = p.type == RES_D3 ? static_cast<const D3Data*>(r->data)->optionText
+                                        : static_cast<const D2Data*>(r->data)->optionText;
+    Res* image = nullptr;
+    ASSERT_EQ(ResFindById(int(tex.imageId), &image, nullptr), 0);
+    EXPECT_EQ(ResType(image), RES_IMAGE);
+    ASSERT_NE(text, nullptr);
+    EXPECT_NE(std::string(text).find("shader="), std::string::npos);
+    EXPECT_EQ(std::string(text).find("lgroup=1") != std::string::npos, p.lit) << text;
+  }
+  EXPECT_NE(ResFind(nullptr, "atsun", RES_LIGHT, nullptr), nullptr);
   NBLoadInit();
   ResTreeClose();
   ObjClose();

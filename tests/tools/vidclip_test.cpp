@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -16,7 +17,7 @@ namespace {
 
 const std::string kClipTool = QUENDLE_TEST_BINARY_DIR "/tools/vidclip/vidclip";
 
-std::string Run(const std::string& command) {
+std::string RunCommand(const std::string& command) {
   std::string out;
   FILE* p = popen(command.c_str(), "r");
   if (!p) return out;
@@ -50,10 +51,10 @@ struct Clip {
 
 Clip Decode(const std::string& path) {
   Clip c;
-  std::string probe = Run("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+  std::string probe = RunCommand("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
                           "stream=width,height,nb_read_frames -of csv=p=0 '" + path + "'");
   sscanf(probe.c_str(), "%d,%d,%d", &c.width, &c.height, &c.frames);
-  std::string raw = Run("ffmpeg -v error -i '" + path + "' -f rawvideo -pix_fmt rgb24 -");
+  std::string raw = RunCommand("ffmpeg -v error -i '" + path + "' -f rawvideo -pix_fmt rgb24 -");
   c.rgb.assign(raw.begin(), raw.end());
   return c;
 }
@@ -70,13 +71,19 @@ class ClipTool : public testing::Test {
   void SetUp() override {
     if (!HaveFfmpeg()) GTEST_SKIP() << "ffmpeg is not installed";
   }
+  // The tool's clip of that kind and size, decoded; its path in *path. Empty when the tool failed.
+  Clip Made(const std::string& kind, int width, int height, int frames, std::string* path) {
+    *path = dir_.path() + "/" + kind + ".ogv";
+    std::string size = " " + std::to_string(width) + " " + std::to_string(height) + " " + std::to_string(frames);
+    if (system((kClipTool + " " + kind + " " + *path + size).c_str()) != 0) return Clip{};
+    return Decode(*path);
+  }
   qtest::TempDir dir_;
 };
 
 TEST_F(ClipTool, FfmpegReadsThePlainClip) {
-  std::string path = dir_.path() + "/plain.ogv";
-  ASSERT_EQ(system((kClipTool + " plain " + path + " 128 96 40").c_str()), 0);
-  Clip c = Decode(path);
+  std::string path;
+  Clip c = Made("plain", 128, 96, 40, &path);
   EXPECT_EQ(c.width, 128);
   EXPECT_EQ(c.height, 96);
   ASSERT_EQ(c.frames, 40);
@@ -90,9 +97,8 @@ TEST_F(ClipTool, FfmpegReadsThePlainClip) {
 }
 
 TEST_F(ClipTool, FfmpegReadsTheAlphaClipAsTwoStackedHalves) {
-  std::string path = dir_.path() + "/alpha.ogv";
-  ASSERT_EQ(system((kClipTool + " alpha " + path + " 128 96 12").c_str()), 0);
-  Clip c = Decode(path);
+  std::string path;
+  Clip c = Made("alpha", 128, 96, 12, &path);
   EXPECT_EQ(c.width, 128);
   EXPECT_EQ(c.height, 192);
   ASSERT_EQ(c.frames, 12);
@@ -105,6 +111,54 @@ TEST_F(ClipTool, FfmpegReadsTheAlphaClipAsTwoStackedHalves) {
     ExpectRect(c, f, lower, clear, 96);   // the bars' lower half is clear
     ExpectRect(c, f, clip::SquareRect(128, 96, f), opaque, 96);
   }
+}
+
+// The title clip decoded against the tool's own drawing: dark at its start, then the gold title
+// centred over its row of blocks, every block landed by the end. A face that cannot be read
+// writes nothing.
+TEST_F(ClipTool, TheTitleClipShowsTheGamesNameOverItsBlocks) {
+  std::string path;
+  Clip c = Made("title", 256, 128, 60, &path);
+  EXPECT_EQ(c.width, 256);
+  EXPECT_EQ(c.height, 128);
+  // The held card's frames repeat the one before: the codec writes them as empty packets, which
+  // the decoder shows as no frames of their own, but the clip lasts all 60.
+  std::string length = RunCommand("ffprobe -v error -select_streams v:0 -show_entries stream=duration_ts "
+                                  "-of csv=p=0 '" + path + "'");
+  EXPECT_EQ(atoi(length.c_str()), 60);
+  ASSERT_GE(c.frames, 2);
+  ASSERT_EQ(c.rgb.size(), size_t(256) * 128 * 3 * size_t(c.frames));
+  const int last = c.frames - 1;
+  clip::TitleLayout layout;
+  std::string error;
+  ASSERT_TRUE(clip::LayOutTitle(clip::kTitleFace, 256, 128, &layout, &error)) << error;
+  const clip::Rect& t = layout.letters;
+  EXPECT_NEAR((t.x0 + t.x1) / 2.0, 128, 4);
+  EXPECT_GT(t.x1 - t.x0, 256 / 2);
+  for (int f : {0, last}) {
+    std::vector<uint8_t> drawn = clip::TitleFrame(layout, f == last ? 59 : f, 60);
+    double diff = 0;
+    for (int y = 0; y < 128; y++)
+      for (int x = 0; x < 256; x++)
+        for (int ch = 0; ch < 3; ch++) {
+          const uint8_t* d = &drawn[(size_t(y) * 256 + size_t(x)) * 4];
+          diff += std::abs(c.Pixel(f, x, y)[ch] - Expected(ch, {d[0], d[1], d[2], 255}));
+        }
+    EXPECT_LT(diff / (256.0 * 128 * 3), 8) << "frame " << f;
+  }
+  // The first frame holds only the ground; the last the letters and every block.
+  int gold = 0;
+  for (int y = t.y0; y < t.y1; y++)
+    for (int x = t.x0; x < t.x1; x++) {
+      const uint8_t* p = c.Pixel(last, x, y);
+      gold += p[0] > 200 && p[1] > 120 && p[2] < 120;
+      EXPECT_LT(c.Pixel(0, x, y)[0], 40);
+    }
+  EXPECT_GT(gold, (t.x1 - t.x0) * (t.y1 - t.y0) / 5);
+  for (int k = 0; k < clip::TITLE_BLOCKS; k++) ExpectRect(c, last, clip::TitleBlockRect(layout, k), clip::kTitleBlocks[k]);
+  std::string none = dir_.path() + "/none.ogv";
+  EXPECT_NE(system((kClipTool + " title " + none + " 256 128 10 " + dir_.path() + "/noface.ttf 2>/dev/null").c_str()), 0);
+  EXPECT_FALSE(std::filesystem::exists(none));
 }
 
 TEST(Q7ToolFile, EmbedsANamedFileAndRefusesPaths) {

@@ -4,9 +4,11 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <set>
@@ -62,12 +64,27 @@ void Blit(const FT_Bitmap& bm, int left, int top, Cell* c) {
     }
 }
 
+// Loads and renders a glyph, its outline grown by bold pixels (half of it on every side) when
+// bold is above 0; the advance stays the face's.
+bool LoadGlyph(FT_Face face, FT_UInt index, int bold) {
+  if (bold <= 0) return FT_Load_Glyph(face, index, FT_LOAD_RENDER) == 0;
+  if (FT_Load_Glyph(face, index, FT_LOAD_NO_BITMAP) != 0) return false;
+  FT_GlyphSlot g = face->glyph;
+  if (g->format == FT_GLYPH_FORMAT_OUTLINE) {
+    if (FT_Outline_Embolden(&g->outline, FT_Pos(bold) * 64) != 0) return false;
+    // Emboldening grows the outline rightwards and upwards only: moved back by half of it, the
+    // heavier glyph stands centred on the plain one.
+    FT_Outline_Translate(&g->outline, -FT_Pos(bold) * 32, -FT_Pos(bold) * 32);
+  }
+  return FT_Render_Glyph(g, FT_RENDER_MODE_NORMAL) == 0;
+}
+
 // Renders code from the first face that has it; false when none has.
-bool RenderCell(FT_Face* faces, int count, uint32_t code, int ascent, int lineHeight, Cell* c) {
+bool RenderCell(FT_Face* faces, int count, uint32_t code, int bold, int ascent, int lineHeight, Cell* c) {
   for (int i = 0; i < count; i++) {
     if (!faces[i]) continue;
     FT_UInt index = FT_Get_Char_Index(faces[i], code);
-    if (index == 0 || FT_Load_Glyph(faces[i], index, FT_LOAD_RENDER) != 0) continue;
+    if (index == 0 || !LoadGlyph(faces[i], index, bold)) continue;
     FT_GlyphSlot g = faces[i]->glyph;
     c->code = code;
     c->advance = int((g->advance.x + 32) >> 6);
@@ -128,7 +145,7 @@ bool RenderFont(FT_Library lib, const FontSpec& f, const std::vector<uint32_t>& 
   out->cells.push_back(MissingCell(blank, out->ascent, out->lineHeight));
   for (uint32_t code : Codes(f, textCodes)) {
     Cell c;
-    if (RenderCell(faces, 2, code, out->ascent, out->lineHeight, &c)) out->cells.push_back(std::move(c));
+    if (RenderCell(faces, 2, code, f.bold, out->ascent, out->lineHeight, &c)) out->cells.push_back(std::move(c));
   }
   return true;
 }
@@ -228,6 +245,12 @@ bool ParseSpec(const std::string& text, std::vector<FileSpec>* out, std::string*
       f.codes = w[3];
       size_t i = 4;
       if (w[i] == "texts") f.texts = true, i++;
+      if (i < w.size() && w[i].rfind("bold=", 0) == 0) {
+        f.bold = atoi(w[i].c_str() + 5);
+        if (f.bold <= 0 || f.bold > f.pixels / 4)
+          return *error = "line " + std::to_string(n) + ": bad bold width", false;
+        i++;
+      }
       if (i >= w.size()) return *error = "line " + std::to_string(n) + ": no face", false;
       f.face = w[i++];
       if (i < w.size()) f.fallback = w[i];

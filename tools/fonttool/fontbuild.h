@@ -19,6 +19,7 @@ struct FontSpec {
   int pixels = 24;       // pixel size
   std::string codes;     // "ascii", "digits"
   bool texts = false;    // also the codes above 127 of the text tables
+  int bold = 0;          // pixels the glyphs' outlines grow by (their advances stay the face's)
 };
 
 struct FileSpec {
@@ -29,7 +30,8 @@ struct FileSpec {
 };
 
 // Reads the description: "file <name> <image id> [<atlas width>]" starts an output file, then
-// "font <record> <pixels> <codes> [texts] <face> [<fallback face>]" lines. False with a message.
+// "font <record> <pixels> <codes> [texts] [bold=<pixels>] <face> [<fallback face>]" lines. False
+// with a message.
 bool ParseSpec(const std::string& text, std::vector<FileSpec>* out, std::string* error);
 // The code points above 127 (and below 65536) of UTF-8 text, ascending and unique, added to codes.
 void CollectCodes(const std::string& utf8, std::vector<uint32_t>* codes);

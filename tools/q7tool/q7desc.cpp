@@ -1,5 +1,6 @@
 // The description language: "chunk" and "image" lines, a line "<type> <name>" for each record, and
 // key lines that fill the record (tools/q7tool/README.md lists them).
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -146,6 +147,21 @@ bool Fill(Builder& b, const Line& l, bool checker) {
       size_t which = checker ? size_t((x / cell + y / cell) % 2) : 0;
       for (int k = 0; k < bpp; k++) b.img.pixels.push_back(uint8_t(I(l.words[from + which * bpp + k])));
     }
+  return true;
+}
+
+// "rect <x0> <y0> <x1> <y1> <pixel>": the pixels from (x0, y0) up to (x1, y1), not included,
+// painted over what fill, checker or pixels made (clipped to the image).
+bool Rect(Builder& b, const Line& l) {
+  int bpp = BytesPerPixel(b.img.format);
+  size_t need = size_t(b.img.width) * size_t(b.img.height) * size_t(bpp);
+  if (!bpp || l.words.size() != 5 + size_t(bpp) || b.img.pixels.size() != need) return false;
+  int x0 = std::max(0, int(I(l.words[1]))), y0 = std::max(0, int(I(l.words[2])));
+  int x1 = std::min(int(b.img.width), int(I(l.words[3]))), y1 = std::min(int(b.img.height), int(I(l.words[4])));
+  for (int y = y0; y < y1; y++)
+    for (int x = x0; x < x1; x++)
+      for (int k = 0; k < bpp; k++)
+        b.img.pixels[(size_t(y) * b.img.width + size_t(x)) * size_t(bpp) + size_t(k)] = uint8_t(I(l.words[5 + size_t(k)]));
   return true;
 }
 
@@ -348,6 +364,7 @@ const std::map<std::string, Handler> kImg = {
     {"pixels", [](Builder& b, const Line& l) { return Hex(l, &b.img.pixels); }},
     {"fill", [](Builder& b, const Line& l) { return Fill(b, l, false); }},
     {"checker", [](Builder& b, const Line& l) { return Fill(b, l, true); }},
+    {"rect", Rect},
 };
 
 const std::map<std::string, Handler> kCol = {

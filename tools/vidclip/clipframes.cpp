@@ -67,16 +67,23 @@ std::vector<uint8_t> StackedFrame(int width, int height, int frame) {
   return out;
 }
 
-int WriteClip(const std::string& path, int width, int height, int frames, bool alpha) {
+int WriteFrames(const std::string& path, int width, int height, int frames, bool alpha,
+                const std::function<std::vector<uint8_t>(int)>& frame) {
   VideoCapture* c = nullptr;
   int r = VideoCaptureOpen(&c, path.c_str(), width, height, BIT_RATE, QUALITY, alpha);
   if (r != 0) return r;
   for (int f = 0; f < frames && r == 0; f++) {
-    std::vector<uint8_t> px = alpha ? StackedFrame(width, height, f) : Frame(width, height, f, false);
+    std::vector<uint8_t> px = frame(f);
     r = VideoCaptureFrame(c, px.data(), 4, f == frames - 1);
   }
   int closed = VideoCaptureClose(c);
   return r ? r : closed;
+}
+
+int WriteClip(const std::string& path, int width, int height, int frames, bool alpha) {
+  return WriteFrames(path, width, height, frames, alpha, [&](int f) {
+    return alpha ? StackedFrame(width, height, f) : Frame(width, height, f, false);
+  });
 }
 
 }  // namespace clip
