@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# tools/setup.sh run   install the packages, build, and open the game in a window on the bundled data tree
+# tools/setup.sh run   install the packages, build the game and its tools, and open the game in a window
+#                      on the bundled data tree
 # tools/setup.sh test  install the packages, build with AddressSanitizer and UBSan and pass the tests,
 #                      pass the tests that run threads under ThreadSanitizer, then fuzz every target
 # tools/setup.sh tsan  only the ThreadSanitizer part
@@ -43,9 +44,13 @@ with_display() {
   if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"; fi
 }
 
+# What the run needs: the game, its data tree and the tools a person runs beside it (no tests,
+# no benchmarks).
+run_targets=(quendle datatree usbboardsim jammasim audcheck qdatatool vidclip xkeys)
+
 run() {
   deps
-  build build
+  build build -- "${run_targets[@]}"
   export QUENDLE_ROOT="$here/build/root"
   # No sound card: the mixed sound goes to build/sound-out.wav instead.
   if [ -z "${ALSA_CONFIG_PATH:-}" ] && ! grep -qs '^ *[0-9]' /proc/asound/cards; then
@@ -61,6 +66,12 @@ run() {
   elif ! ./build/tools/usbboardsim/usbboardsim "$QUENDLE_ROOT" --probe; then
     ./build/tools/usbboardsim/usbboardsim "$QUENDLE_ROOT" --quiet &
     sim=$!
+    # The game looks for the board at its start only: it starts once the simulator answers.
+    for _ in $(seq 100); do
+      ./build/tools/usbboardsim/usbboardsim "$QUENDLE_ROOT" --probe && break
+      kill -0 "$sim" 2>/dev/null || break
+      sleep 0.1
+    done
   fi
   local rc=0
   # The portrait screen mode that fits a 1920x1080 display, upright; a mode given after it wins.

@@ -16,12 +16,17 @@ enum {
 #define APP_VERSION_PATCH 0
 #define APP_VERSION_REGION "US"
 
+// A line that stops start-up: into the system log and onto standard error.
+void AppFailureLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// On standard error: start-up stopped with this exit status, and where the system log is.
+void AppReportStop(int status);
+
 struct AppInit {
   const char* name;  // as the failure line names it
   int (*fn)();
 };
 // Calls every init of the table in order, also after a failure; each failure logs
-// "<name>() FAILED!". Returns how many failed.
+// "<name>() FAILED!" (and writes it on standard error). Returns how many failed.
 int AppRunInits(const AppInit* inits, int count);
 // Phase 1: the 25 inits in their order.
 const AppInit* AppPhase1Table(int* count);
@@ -39,7 +44,7 @@ int AppMakeFolders(const SysState* st);
 // Phase 2: the network-facing services; negative when one of them failed.
 int AppStartServices(SysState* st);
 // Calls every service of the table in order, also after a failure; each failure logs
-// "<name>() FAILED! (<code>)". Negative when any failed.
+// "<name>() FAILED! (<code>)" (and writes it on standard error). Negative when any failed.
 int AppRunServices(const AppInit* services, int count);
 void AppResetModules();
 void AppLogBanner();

@@ -21,6 +21,7 @@ static void AppTermPoll(int) {
 
 static int AppStop(int status) {
   SysShutdown();
+  if (status != APP_EXIT_OK) AppReportStop(status);
   return status;
 }
 

@@ -1,6 +1,7 @@
 // The start-up and shutdown chains: the one place that names every module's init, reset and close.
 #include <GL/freeglut.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -61,11 +62,28 @@ static const AppInit kPhase1[] = {
     {"gameInit", gameInit},
 };
 
+void AppFailureLine(const char* format, ...) {
+  char line[256];
+  va_list ap;
+  va_start(ap, format);
+  vsnprintf(line, sizeof line, format, ap);
+  va_end(ap);
+  SysLog("%s\n", line);
+  // The person who started the program sees at once what stopped it, without the log.
+  fprintf(stderr, "%s\n", line);
+}
+
+void AppReportStop(int status) {
+  char log[512];
+  if (SysLogPath(log, sizeof log) < 0) snprintf(log, sizeof log, "%s", "(no log path)");
+  fprintf(stderr, "%s: start-up stopped (exit status %d); the system log is %s\n", APP_TITLE, status, log);
+}
+
 int AppRunInits(const AppInit* inits, int count) {
   int failed = 0;
   for (int i = 0; i < count; i++) {
     if (inits[i].fn() < 0) {
-      SysLog("%s() FAILED!\n", inits[i].name);
+      AppFailureLine("%s() FAILED!", inits[i].name);
       failed++;
     }
   }
@@ -225,7 +243,7 @@ int AppRunServices(const AppInit* services, int count) {
   for (int i = 0; i < count; i++) {
     int rc = services[i].fn();
     if (rc < 0) {
-      SysLog("%s() FAILED! (%d)\n", services[i].name, rc);
+      AppFailureLine("%s() FAILED! (%d)", services[i].name, rc);
       failed++;
     }
   }
@@ -297,16 +315,19 @@ void AppLogBanner() {
 
 int AppOpenWindow(const SysState* st) {
   int rc = FbSetMode(st->screenMode);
-  if (rc < 0) return rc;
+  if (rc < 0) {
+    AppFailureLine("FbSetMode(%d) FAILED! (%d)", st->screenMode, rc);
+    return rc;
+  }
   int width = 0, height = 0;
   FbGetSize(&width, &height);
   VidSetViewport(0, 0, width, height);
   if ((rc = WndOpen(width, height, st->fullScreen)) < 0) {
-    SysLog("WndOpen() FAILED! (%d)\n", rc);
+    AppFailureLine("WndOpen() FAILED! (%d)", rc);
     return rc;
   }
   if ((rc = VidStart()) < 0) {
-    SysLog("VidStart() FAILED! (%d)\n", rc);
+    AppFailureLine("VidStart() FAILED! (%d)", rc);
     return rc;
   }
   return 0;

@@ -4,6 +4,7 @@
 
 #include "audits/aud_counters.h"
 #include "audits/aud_local.h"
+#include "core/fs.h"
 
 // Audit times kept in memory only (0 after a restart).
 static int32_t gStartStamp[2];
@@ -274,4 +275,30 @@ int AudCalibrationMissing() {
   for (float f : gAud.calib)
     if (f != kNeverCalibrated) return 0;
   return AUD_CALIBRATION_MISSING;
+}
+
+// The first folder of the audit folder list, as the game names it (not yet under the root).
+static int FirstAudFolder(char* out, size_t size) {
+  const char* list = AudDirList();
+  size_t n = strcspn(list, ";,");
+  if (n == 0 || n + 1 > size) return -1;
+  memcpy(out, list, n);
+  out[n] = 0;
+  return 0;
+}
+
+int AudSeedCalibration(const float values[6]) {
+  float stored[AUD_CALIB_FLOATS];
+  uint32_t crc = 0, version = 0;
+  AudBlock* b = AudGetBlock(AUD_BLK_CALIBRATION);
+  bool loaded = AudLoadNamedFile(b->blockName, stored, sizeof stored, &crc, &version) == 0 &&
+                AudBlockVersionAccepted(AUD_BLK_CALIBRATION, version);
+  if (loaded) memcpy(gAud.calib, stored, sizeof stored);
+  if (loaded && AudCalibrationMissing() != AUD_CALIBRATION_MISSING) return AUD_SEED_KEPT;
+  char folder[AUD_PATH_MAX];
+  if (FirstAudFolder(folder, sizeof folder) != 0 || FsMakePath(folder) != 0) return AUD_SEED_FAILED;
+  memcpy(gAud.calib, values, sizeof gAud.calib);
+  // The copies carry the version word of the copy they replace, or the block's own.
+  b->fileVersion = loaded ? version : b->versionWord;
+  return AudWriteBlockCopies(AUD_BLK_CALIBRATION) == 0 ? AUD_SEED_WRITTEN : AUD_SEED_FAILED;
 }

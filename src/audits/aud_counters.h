@@ -130,6 +130,15 @@ void AudSavePayTrailId();
 // AUD_CALIBRATION_MISSING when the joystick was never calibrated (all six floats -1.0), else 0.
 enum { AUD_CALIBRATION_MISSING = -1 };
 int AudCalibrationMissing();
+// Stores a calibration for a handle that never had one (a simulated board's range on a fresh
+// root): only the calibration block is read and written, so it works before the game's own load
+// and leaves every other block to that load. The audit folder is made when missing.
+enum {
+  AUD_SEED_FAILED = -1,   // the folder or the copies could not be written
+  AUD_SEED_KEPT = 0,      // a calibration was stored already: nothing written
+  AUD_SEED_WRITTEN = 1,
+};
+int AudSeedCalibration(const float values[6]);
 
 // Clears the time stamps and pending counts kept in memory.
 void AudCountersResetState();

@@ -129,6 +129,9 @@ void StartFromAttract(int player) {
     SysLog("GameStartButton(): the game flow did not start; credits given back\n");
     return;
   }
+  // Counted once the game really runs, as a play-again start is: every game that starts counts
+  // in GAMES_STARTED, and the game time and payout figures divide by it.
+  AudCountGamePlayed();
   SysLog("GameStartButton(): player %d starts a game, %d credits left\n", player + 1, int(Credits()));
   SendPay(GAME_PAY_START, AdjGet(ADJ_START_COST));
 }
@@ -141,6 +144,7 @@ void StartPlayAgain(int player) {
   AudCountContinue(player);
   if (AudAuditWord(AUD_POWER_LOSS_GAME)) Audit()[AUD_FREE_POWERLOSS_GAME]++;
   SaveAudit();
+  SysLog("GameStartButton(): player %d plays again, %d credits left\n", player + 1, int(Credits()));
   GameSetState(GAME_STATE_RUNNING);
 }
 

@@ -109,5 +109,11 @@ float GameBlockDropTarget(float lo, float hi) {
   bool left = sl.usable && sr.usable ? k != 0 : sl.usable;
   float d = left ? -RandRange(sl.min, sl.max) : RandRange(sr.min, sr.max);
   Diagnose(left, d, L, R, sl, sr);
+  // Where the player has to bring the stack: the block's place, its way from the top block and
+  // the handle's range.
+  const GamePlay* play = GameGetPlay();
+  SysLog("GameBlockDropTarget(): the next block drops at x=%.3f, %.3f from the top of the stack; the handle "
+         "moves in %.2f..%.2f\n",
+         c + d, c + d - x, play->handleLeft, play->handleRight);
   return c + d;
 }

@@ -135,6 +135,29 @@ TEST_F(CoinTest, PlayAgainStartsTheNextGame) {
   EXPECT_EQ(GamePlayAgainCount(), 15);
 }
 
+// Three games, the first from attract and two taken in the play-again offer, count three: the
+// game time, the tickets per game and the payout percent divide by this count. A start whose
+// game flow does not run counts nothing.
+TEST_F(CoinTest, EveryStartedGameCountsOnce) {
+  AudSetCoinsIn(16);
+  gRec.flowResult = -1;
+  GameStartButton(GAME_SW_START1, 1);
+  EXPECT_EQ(AudAuditWord(AUD_GAMES_STARTED), 0);
+  gRec.flowResult = 0;
+  GameStartButton(GAME_SW_START1, 1);
+  EXPECT_EQ(AudAuditWord(AUD_GAMES_STARTED), 1);
+  GameSetGameStartBusy(0);  // the game flow's clock restart ends the start
+  GameSetCabMode(CAB_MODE_GAME);
+  for (int game = 2; game <= 3; game++) {
+    GameSetState(GAME_STATE_PLAY_AGAIN);
+    GameStartButton(GAME_SW_START1, 1);
+    EXPECT_EQ(AudAuditWord(AUD_GAMES_STARTED), game);
+  }
+  EXPECT_EQ(Credits(), 4u);
+  EXPECT_EQ(AudAuditWord(AUD_PLAYER_CONTINUES), 2);
+  GamePlayerLeave(0);
+}
+
 TEST_F(CoinTest, VolumeHeldFiveSecondsStepsThreeTimes) {
   GameSetCabMode(CAB_MODE_GAME);
   gRec.words[GAME_SW_VOL_UP] = 1;

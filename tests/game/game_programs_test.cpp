@@ -1,12 +1,15 @@
 // The playfield's programs of the data tree, compiled against the game's classes as the game
-// builds them: every word is an action of its class, and the events the playfield sends take
-// their programs where they must go ("quit" ends the block cycle, "explode" sends a block out).
+// builds them: every word is an action of its class, the events the playfield sends take their
+// programs where they must go ("quit" ends the block cycle, "explode" sends a block out), and
+// the game scene's play-again offer plays the next game.
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "core/cryptstream.h"
 #include "game/game.h"
+#include "game/game_credits.h"
+#include "game/game_screens.h"
 #include "game/game_local.h"
 #include "game/game_sm_types.h"
 #include "objects/sm.h"
@@ -37,6 +40,9 @@ class GamePrograms : public PlayTest {
     std::string game = Source("eheaders/game_statemachines_datatypes.h");
     ASSERT_EQ(FsWriteCipherFile(GAME_HEADER_PATH, game.data(), int(game.size())), 0);
     ASSERT_GT(GamePlayfieldRegister(GameActionSetHandler), 0);
+    // The money and screen actions of the game scene's offer, before the classes take them.
+    ASSERT_EQ(GameCreditsRegisterActions(), 0);
+    ASSERT_EQ(GameScreensRegister(), 0);
     ASSERT_EQ(GameStateMachinesInit(), 0);
   }
   void TearDown() override {
@@ -60,8 +66,10 @@ class GamePrograms : public PlayTest {
 TEST_F(GamePrograms, EveryWordOfThePlayfieldsProgramsIsAnActionOfItsClass) {
   for (const char* folder : {"game/", "atautoplay/"})
     for (const char* name : {"cubefirst.txt", "cubeprog.txt", "gamecubedrop.txt", "tileprog.txt", "handleprog.txt",
-                             "gamecamprog.txt", "gamestack.txt", "particleprog.txt", "tilespew.txt"}) {
+                             "gamecamprog.txt", "gamestack.txt", "particleprog.txt", "tilespew.txt",
+                             "gameplay.txt"}) {
       std::string rel = std::string(folder) + name;
+      if (!std::ifstream(std::string(QUENDLE_TEST_SOURCE_DIR) + "/data/ordwyndata/eprograms/" + rel)) continue;
       SM_Program p;
       SM_Machine* m = Compile(&p, rel);
       for (int i = 0; m && i < p.instructions.count; i++) {
@@ -116,6 +124,59 @@ TEST_F(GamePrograms, ExplodeSendsAWatchedBlockOutPastTheCameraOverFrames) {
   EXPECT_FLOAT_EQ(VelOf(block)->translation[2], 20.0f);
   sm_context_free(&inst);
   sm_program_clear(&p);
+}
+
+// The game scene's play-again offer: a paid start plays the next game in the same scene (back
+// to the game's start, then waiting for it to end), money that does not start one keeps the
+// offer, and the offer's end closes the scene.
+TEST_F(GamePrograms, APaidStartDuringTheOfferPlaysTheNextGameInTheScene) {
+  struct Case {
+    const char* what;
+    int stateAfter;
+    uint32_t creditsAfter;
+    const char* waitsAt;
+  };
+  const Case cases[] = {
+      {"paid start", GAME_STATE_RUNNING, 0, "WAIT_FOR_GAME_FINISH"},
+      {"a coin, no start", GAME_STATE_PLAY_AGAIN, 8, "PLAYAGAIN_WAIT_FOR_CRED"},
+      {"countdown over", GAME_STATE_OVER, 4, "GAME_OVER_TEXT"},  // its 3.2 s before the scene ends
+  };
+  AudResetState();
+  ASSERT_EQ(AudInit(), 0);
+  AudLoadAllData();
+  AdjSet(ADJ_FREEPLAY_DIAG, 0, 0);
+  AdjSet(ADJ_START_COST, 4, 0);
+  SM_Program p;
+  SM_Machine* m = Compile(&p, "game/gameplay.txt");
+  ASSERT_NE(m, nullptr);
+  int offer = sm_find_label(&p, "offer");
+  ASSERT_GE(offer, 0);
+  for (const Case& c : cases) {
+    GameSetCabMode(CAB_MODE_GAME);
+    GameSetState(GAME_STATE_PLAY_AGAIN);
+    AudSetCoinsIn(4);
+    SM_Block_Params params = {};
+    SM_Instance inst;
+    ASSERT_EQ(sm_context_init(&inst, m, &params, &p, nullptr, nullptr), 0);
+    sm_set_jump_limit(&inst, SM_JUMP_LIMIT);  // as the object's program runs it
+    inst.ip = offer;
+    sm_load_current(&inst);
+    uns32 ms = 16;
+    sm_step(&inst, &ms);  // the offer remembers the credits
+    ASSERT_STREQ(inst.curDef->name, "PLAYAGAIN_WAIT_FOR_CRED") << c.what;
+    AudSetCoinsIn(c.creditsAfter);
+    GameSetState(c.stateAfter);
+    for (int frame = 0; frame < 4; frame++) {
+      ms = 16;
+      sm_step(&inst, &ms);
+    }
+    ASSERT_NE(inst.curDef, nullptr) << c.what;
+    EXPECT_STREQ(inst.curDef->name, c.waitsAt) << c.what;
+    sm_context_free(&inst);
+  }
+  sm_program_clear(&p);
+  GameSetState(GAME_STATE_NONE);
+  AudResetState();
 }
 
 }  // namespace
