@@ -120,6 +120,15 @@ Obj* VideoFindObjectByTex(uint32_t texture) {
   return found;
 }
 
+static const char* OpenFaultText(int r) {
+  switch (r) {
+    case VIDEO_ERR_TRUNCATED: return "cut short before its codec headers";
+    case VIDEO_ERR_SIZE: return "a picture size or format that does not play";
+    case VIDEO_ERR_NO_MEMORY: return "no memory";
+    default: return "damaged codec headers";
+  }
+}
+
 int VideoAttachToObject(const char* name) {
   ObjDisp* d = name ? LastExact(name) : nullptr;
   if (!d) return -1;
@@ -135,8 +144,11 @@ int VideoAttachToObject(const char* name) {
   VideoBuildTables();
   VideoDecoder* v = VideoAlloc();
   if (!v) return -1;
-  if (VideoOpenMemory(v, vd->heapCopy, vd->size, VideoGetTexId(img)) < 0) {
+  if (int r = VideoOpenMemory(v, vd->heapCopy, vd->size, VideoGetTexId(img)); r < 0) {
     VideoFree(v);
+    // Its screen would show the clip's stand-in picture: a damaged clip shows nothing.
+    d->dispFlags |= DISPF_HIDDEN;
+    SysLogDamaged(video->name, r, "clip cannot be played (%s), its screen %s is hidden", OpenFaultText(r), name);
     return -1;
   }
   vd->decoder = v;

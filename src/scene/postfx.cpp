@@ -2,6 +2,7 @@
 // preset file.
 #include "scene/postfx.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -28,18 +29,50 @@ constexpr PostFxPreset kDefaults = {
     .glowRampFactor = 0.25f, .glowLevel = 2,
 };
 
+// Each value with the range a picture can use: a damaged file's value is clamped into it (one
+// that is no finite number keeps the default), and the file is reported once per element.
 struct FloatElement {
   const char* tag;
   size_t offset;
+  float lo, hi;
 };
-#define PFX(f) {#f, offsetof(PostFxPreset, f)}
+constexpr float kFactorMax = 16, kKernelMax = 64, kHoldMaxMs = 3600000, kFocusMax = 1000000;
+#define PFX(f, lo, hi) {#f, offsetof(PostFxPreset, f), lo, hi}
 const FloatElement kFloats[] = {
-    PFX(brightness), PFX(contrast), PFX(bloomThreshold), PFX(bloomScale), PFX(bloomKernelSize),
-    PFX(bloomSTD), PFX(bloomAlpha), PFX(noiseScale), PFX(noiseHoldTime), PFX(levelsInBlack),
-    PFX(levelsInWhite), PFX(FocusNear), PFX(FocusMid), PFX(FocusFar), PFX(FocusBlur),
-    PFX(GlobalLightMult),
+    PFX(brightness, 0, kFactorMax), PFX(contrast, 0, kFactorMax),
+    PFX(bloomThreshold, 0, kFactorMax), PFX(bloomScale, 0, kFactorMax),
+    PFX(bloomKernelSize, 0, kKernelMax), PFX(bloomSTD, 0, kKernelMax), PFX(bloomAlpha, 0, 1),
+    PFX(noiseScale, 0, kFactorMax), PFX(noiseHoldTime, 0, kHoldMaxMs), PFX(levelsInBlack, 0, 1),
+    PFX(levelsInWhite, 0, 1), PFX(FocusNear, 0, kFocusMax), PFX(FocusMid, 0, kFocusMax),
+    PFX(FocusFar, 0, kFocusMax), PFX(FocusBlur, 0, kFactorMax), PFX(GlobalLightMult, 0, kFactorMax),
 };
+const FloatElement kRgb = {"rgb", offsetof(PostFxPreset, rgb), -1, 1};
 #undef PFX
+
+// The file the reports name.
+const char* gReading = kPostFxPath;
+
+float* FieldOf(PostFxPreset* p, const FloatElement& e) {
+  return reinterpret_cast<float*>(reinterpret_cast<char*>(p) + e.offset);
+}
+
+// A value read into a field of a preset that starts from the defaults.
+// `cause` tells the elements apart in the file's reports.
+void TakeValue(PostFxPreset* p, const FloatElement& e, int cause, float* field, float v) {
+  float fallback = *field;
+  if (!std::isfinite(v)) {
+    SysLogDamaged(gReading, cause, "preset %s: %s is no finite number, %g kept", p->name, e.tag,
+                  double(fallback));
+    return;
+  }
+  if (v < e.lo || v > e.hi) {
+    float c = v < e.lo ? e.lo : e.hi;
+    SysLogDamaged(gReading, cause, "preset %s: %s %g out of range %g..%g, %g taken", p->name, e.tag,
+                  double(v), double(e.lo), double(e.hi), double(c));
+    v = c;
+  }
+  *field = v;
+}
 
 struct State {
   HashTable presets;
@@ -75,12 +108,15 @@ void ReadPreset(const char* body, PostFxPreset* p) {
   char value[128];
   *p = kDefaults;
   if (Inner(body, "name", value, POSTFX_NAME_SIZE)) StrCopy(p->name, value, POSTFX_NAME_SIZE);
+  int cause = 0;
   for (const FloatElement& e : kFloats) {
     float v;
-    if (Inner(body, e.tag, value, sizeof(value)) && sscanf(value, "%f", &v) == 1)
-      *reinterpret_cast<float*>(reinterpret_cast<char*>(p) + e.offset) = v;
+    cause++;
+    if (Inner(body, e.tag, value, sizeof(value)) && sscanf(value, "%f", &v) == 1) TakeValue(p, e, cause, FieldOf(p, e), v);
   }
-  if (Inner(body, "rgb", value, sizeof(value))) sscanf(value, "%f %f %f", &p->rgb[0], &p->rgb[1], &p->rgb[2]);
+  float rgb[3];
+  int n = Inner(body, kRgb.tag, value, sizeof(value)) ? sscanf(value, "%f %f %f", &rgb[0], &rgb[1], &rgb[2]) : 0;
+  for (int i = 0; i < n; i++) TakeValue(p, kRgb, cause + 1, &p->rgb[i], rgb[i]);
   if (p->levelsInBlack == 0 && p->levelsInWhite == 0) p->levelsInWhite = 1;
 }
 
@@ -95,7 +131,9 @@ int ReadFile(const char* path, bool logFailure) {
     if (logFailure) SysLog("Failed to load postfx on init!\n");
     return Q7_ERR_NO_MEMORY;
   }
+  gReading = path;
   PostFxReadText(text);
+  gReading = kPostFxPath;
   MemFree(text);
   return 0;
 }

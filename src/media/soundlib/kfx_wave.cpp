@@ -55,12 +55,13 @@ void LogCopyErrorOnce(const char* format, int len) {
 
 }  // namespace
 
-int read_wav_header(FILE* f, long* dataStart, kfx_wav_format* fmt) {
+int read_wav_header(FILE* f, long* dataStart, kfx_wav_format* fmt, const char* path) {
   memset(fmt, 0, sizeof(*fmt));
   for (;;) {
     uint8_t h[8];
     if (fread(h, 1, 8, f) != 8) {
       KFX_LOG("read_wav_header() kfx_fread err\n");
+      if (path) g_kfxSys.damaged(path, KFX_DAMAGE_HEADER, "cut short at byte %ld, before its sound data", ftell(f));
       return -1;
     }
     uint32_t size = Le32(h + 4);
@@ -68,11 +69,13 @@ int read_wav_header(FILE* f, long* dataStart, kfx_wav_format* fmt) {
       uint8_t type[4];
       if (fread(type, 1, 4, f) != 4 || memcmp(type, "WAVE", 4) != 0) {
         KFX_LOG("read_wav_header(): Invalid filetype!\n");
+        if (path) g_kfxSys.damaged(path, KFX_DAMAGE_HEADER, "no RIFF WAVE header");
         return -1;
       }
     } else if (memcmp(h, "fmt ", 4) == 0) {
       if (!ReadFmt(f, size, fmt)) {
         KFX_LOG("read_wav_header() kfx_fread err\n");
+        if (path) g_kfxSys.damaged(path, KFX_DAMAGE_FORMAT, "format chunk of %u bytes cut short or too small", size);
         return -1;
       }
     } else if (memcmp(h, "data", 4) == 0) {
@@ -82,11 +85,19 @@ int read_wav_header(FILE* f, long* dataStart, kfx_wav_format* fmt) {
       if (!FormatPlayable(fmt)) {
         KFX_LOG("read_wav_header(): ERROR! not 16-bit PCM (format %d, %d bits, %d channels, %u Hz)\n",
                 fmt->formatTag, fmt->bitsPerSample, fmt->channels, fmt->sampleRate);
+        if (path)
+          g_kfxSys.damaged(path, KFX_DAMAGE_FORMAT, "format %d, %d bits, %d channels, %u Hz is no 16-bit PCM",
+                           fmt->formatTag, fmt->bitsPerSample, fmt->channels, fmt->sampleRate);
         return -1;
       }
+      // What is there plays; the rest is silence.
+      if (path && fmt->dataBytes < (size & ~1u))
+        g_kfxSys.damaged(path, KFX_DAMAGE_DATA, "cut short: holds %u of %u bytes of sound data",
+                         fmt->dataBytes, size);
       return 0;
     } else if (fseek(f, long(size), SEEK_CUR) != 0) {
       KFX_LOG("read_wave_header() mt_seek err\n");
+      if (path) g_kfxSys.damaged(path, KFX_DAMAGE_HEADER, "a chunk claims %u bytes past its end", size);
       return -1;
     }
   }
@@ -133,7 +144,7 @@ kfx_sound* kfx_parse_addsound(const char* quoted, kfx_bank* bank, int mode) {
   } else {
     kfx_wav_format fmt;
     long start = 0;
-    if (read_wav_header(s->file, &start, &fmt) != 0) {
+    if (read_wav_header(s->file, &start, &fmt, s->path) != 0) {
       KFX_LOG("couldn't read_wav_header sound file %s\n", s->path);
     } else {
       s->dataStart = start;

@@ -84,7 +84,11 @@ int SmLoadProgram(Res** out, const char* name, const char* folder, const char* m
   if (out) *out = nullptr;
   if (!name || !name[0]) return SM_ERR_FAILED;
   if (folder && !folder[0]) folder = nullptr;
-  if (!PlainName(name) || (folder && !PlainName(folder))) return SM_ERR_FAILED;
+  if (!PlainName(name) || (folder && !PlainName(folder))) {
+    SysLogDamaged(PlainName(name) ? folder : name, SM_DAMAGE_PROGRAM_NAME,
+                  "program %s name refused (no plain name), not loaded", PlainName(name) ? "folder" : "file");
+    return SM_ERR_FAILED;
+  }
   char path[SM_PROGRAM_PATH_MAX];
   int n = folder ? snprintf(path, sizeof(path), "%s/%s/%s.txt", SM_PROGRAM_DIR, folder, name)
                  : snprintf(path, sizeof(path), "%s/%s.txt", SM_PROGRAM_DIR, name);
