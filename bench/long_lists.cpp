@@ -4,12 +4,29 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "scene/postfx.h"
 #include "scene/scene.h"
 
 namespace {
+
+// The readers log what they find missing or damaged: under a private root, never the machine's.
+struct Root {
+  std::string dir;
+  Root() {
+    char t[] = "/tmp/quendle-bench-XXXXXX";
+    dir = mkdtemp(t);
+    setenv("QUENDLE_ROOT", dir.c_str(), 1);
+  }
+  ~Root() {
+    std::string cmd = "rm -rf " + dir;
+    if (system(cmd.c_str()) != 0) {
+    }
+  }
+};
+Root gRoot;
 
 std::string Presets(int n) {
   std::string x = "<body><postfx_list>";

@@ -157,7 +157,7 @@ int PostFxReadText(const char* text) {
   const char* pos = list;
   const char* listEnd = list + listLength;
   int count = 0;
-  while (pos < listEnd) {
+  while (pos < listEnd && !SysTermRequested()) {  // a long file gives way to a shutdown
     const char* s = nullptr;
     int n = 0;
     if (TagTextFind(pos, "postfx", &s, &n) != 0 || s >= listEnd) break;

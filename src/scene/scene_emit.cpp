@@ -191,7 +191,8 @@ void ReadEmitter(Scene* s, const TreeNode* e) {
 }
 
 void ReadEmitters(Scene* s, const TreeNode* list) {
-  for (const DListNode* c = list->children.first; c; c = c->next) {
+  // A long list gives way to a shutdown.
+  for (const DListNode* c = list->children.first; c && !SysTermRequested(); c = c->next) {
     const auto* e = static_cast<const TreeNode*>(c->data);
     if (Elem(e)->type != kXmlElement) continue;
     if (!Named(e, "partemitter")) return;  // ends the list
@@ -213,7 +214,7 @@ bool Find(const char* from, const char* tag, Span* out) {
 
 // The element's inner text when it starts within the outer span.
 bool FindWithin(const Span& outer, const char* tag, Span* out) {
-  return Find(outer.start, tag, out) && out->start - outer.start <= outer.length;
+  return TagTextFindWithin(outer.start, outer.end(), tag, &out->start, &out->length) == 0;
 }
 
 void CopySpan(char* field, const Span& v, int size) { StrCopyRange(field, v.start, v.end(), size); }
@@ -326,7 +327,7 @@ int SceneReadFxGroups(Scene* s, const char* text) {
   Span all, g;
   if (!Find(text, "fxgroups_list", &all)) return 0;
   const char* from = all.start;
-  while (Find(from, "fxgroup", &g)) {
+  while (!SysTermRequested() && Find(from, "fxgroup", &g)) {
     FxGroupDef def = {};
     DListInit(&def.effects);
     DListSetAllocator(&def.effects, MemAlloc, MemFree);

@@ -150,7 +150,8 @@ void ReadSection(Scene* s, const char* sceneName, const TreeNode* section) {
   bool groups = Named(section, "actor_groups");
   for (const SectionRow& row : kSections) {
     if (!groups && !Named(section, row.section)) continue;
-    for (const DListNode* c = section->children.first; c; c = c->next) {
+    // A long section gives way to a shutdown.
+    for (const DListNode* c = section->children.first; c && !SysTermRequested(); c = c->next) {
       const auto* item = static_cast<const TreeNode*>(c->data);
       if (groups && Named(item, "name")) ReadActorGroup(s, sceneName, item);
       else if (!groups && Named(item, row.item)) row.read(s, item);
