@@ -7,6 +7,7 @@ namespace q7test {
 
 void Q7Test::SetUp() {
   root_ = new qtest::TempRoot();
+  SysDamagedReset();
   ProcInit();
   ObjSetHooks(nullptr);
   ObjSetIdCounter(0);

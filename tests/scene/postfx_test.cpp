@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/cryptstream.h"
+#include "core/sys.h"
 #include "objects/smact.h"
 #include "render/render.h"
 #include "scene/scene.h"
@@ -22,7 +23,10 @@ std::string List(const std::string& presets) { return "<body><postfx_list>\n" + 
 class PostFxTest : public ::testing::Test {
  protected:
   qtest::TempRoot root;
-  void SetUp() override { PostFxReset(); }
+  void SetUp() override {
+    PostFxReset();
+    SysDamagedReset();
+  }
   void TearDown() override {
     PostFxClose();
     DrawSetPostFxHooks(nullptr);
@@ -78,6 +82,37 @@ TEST_F(PostFxTest, ReadingPresets) {
   EXPECT_EQ(Find("bad")->contrast, 1.0f);  // a number that does not parse keeps the default
   EXPECT_EQ(PostFxReadText("<postfx><name>x</name></postfx>"), 0);  // no list: nothing
   EXPECT_EQ(PostFxReadText(nullptr), 0);
+}
+
+// A damaged file's values: out of range clamped, not a number left at the default; each element
+// told once for the file however many presets carry it.
+TEST_F(PostFxTest, DamagedValuesAreClampedOrKeptAndToldOncePerElement) {
+  WriteFile(List(Preset("a", "<bloomAlpha>7</bloomAlpha><bloomSTD>nan</bloomSTD><rgb>0.5 -3 1e39</rgb>") +
+                 Preset("b", "<bloomAlpha>9</bloomAlpha><bloomScale>2</bloomScale>")));
+  PostFxInit();
+  const PostFxPreset* a = Find("a");
+  const PostFxPreset* b = Find("b");
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->bloomAlpha, 1.0f);
+  EXPECT_EQ(a->bloomSTD, 4.0f);  // the default
+  EXPECT_EQ(a->rgb[0], 0.5f);
+  EXPECT_EQ(a->rgb[1], -1.0f);
+  EXPECT_EQ(a->rgb[2], 0.0f);  // 1e39 is no float: the default stays
+  EXPECT_EQ(b->bloomAlpha, 1.0f);
+  EXPECT_EQ(b->bloomScale, 2.0f);  // the rest of the file is read
+  std::string log = Log();
+  const std::string file = std::string(kPostFxPath) + ": ";
+  auto count = [&](const std::string& what) {
+    int n = 0;
+    for (size_t p = log.find(file); p != std::string::npos; p = log.find(file, p + 1))
+      n += log.compare(p + file.size(), what.size(), what) == 0 ||
+           log.substr(p, log.find('\n', p) - p).find(what) != std::string::npos;
+    return n;
+  };
+  EXPECT_EQ(count("bloomAlpha 7 out of range 0..1, 1 taken"), 1) << log;
+  EXPECT_EQ(count("bloomAlpha"), 1) << log;  // b's 9 is not told again
+  EXPECT_EQ(count("bloomSTD is no finite number, 4 kept"), 1) << log;
+  EXPECT_EQ(count("rgb"), 1) << log;
 }
 
 TEST_F(PostFxTest, BlendSteps) {

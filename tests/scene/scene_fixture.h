@@ -21,6 +21,7 @@ class SceneTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = new qtest::TempRoot();
+    SysDamagedReset();
     ProcInit();
     ObjSetHooks(nullptr);
     ObjSetIdCounter(0);
