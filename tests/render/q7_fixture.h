@@ -9,6 +9,7 @@
 
 #include "cmdlang/cmdlang.h"
 #include "core/proc.h"
+#include "core/sys.h"
 #include "objects/obj.h"
 #include "q7write.h"
 #include "render/render.h"

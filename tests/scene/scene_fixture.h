@@ -8,6 +8,7 @@
 #include "cmdlang/cmdlang.h"
 #include "core/cryptstream.h"
 #include "core/proc.h"
+#include "core/sys.h"
 #include "objects/obj.h"
 #include "objects/payload.h"
 #include "render/render.h"
