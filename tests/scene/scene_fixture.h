@@ -22,7 +22,6 @@ class SceneTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root_ = new qtest::TempRoot();
-    SysDamagedReset();
     ProcInit();
     ObjSetHooks(nullptr);
     ObjSetIdCounter(0);
