@@ -74,8 +74,13 @@ void TakeValue(PostFxPreset* p, const FloatElement& e, int cause, float* field, 
   *field = v;
 }
 
+// A file may hold tens of thousands of presets: the table grows with them, so that each one read
+// costs the same.
+enum { kPresetsPerBucket = 2, kPresetGrowth = 4, kPresetBucketsMax = 1 << 24 };
+
 struct State {
   HashTable presets;
+  int count;  // the presets in the table
   bool made;
   PostFxPreset current, start;
   const PostFxPreset* target;
@@ -89,6 +94,7 @@ const float* Blended(const PostFxPreset* p) { return &p->brightness; }
 void TableMake() {
   if (g.made) HashFree(&g.presets);
   HashInit(&g.presets, 0, MemAlloc, MemFree);
+  g.count = 0;
   g.made = true;
 }
 
@@ -228,7 +234,11 @@ int PostFxAdd(const PostFxPreset* p) {
   const PostFxPreset* old = nullptr;
   PostFxFind(copy.name, &old);
   if (old && old == g.target) g.target = nullptr;
-  return HashSetName(&g.presets, copy.name, &copy, sizeof(copy)) < 0 ? POSTFX_ERR : 0;
+  if (HashSetName(&g.presets, copy.name, &copy, sizeof(copy)) < 0) return POSTFX_ERR;
+  // Without the memory to grow, the table stays as it is: slower, still whole.
+  if (!old && ++g.count > kPresetsPerBucket * g.presets.bucketCount && g.presets.bucketCount < kPresetBucketsMax)
+    HashResize(&g.presets, g.presets.bucketCount * kPresetGrowth);
+  return 0;
 }
 
 int PostFxRemove(const char* name) {
@@ -236,7 +246,7 @@ int PostFxRemove(const char* name) {
   const PostFxPreset* old = nullptr;
   PostFxFind(name, &old);
   if (old && old == g.target) g.target = nullptr;
-  if (g.made) HashRemoveName(&g.presets, name);
+  if (g.made && HashRemoveName(&g.presets, name) == 1) g.count--;
   return 0;
 }
 

@@ -156,6 +156,36 @@ TEST_F(PostFxTest, BlendSteps) {
   EXPECT_STREQ(PostFxCurrent()->name, "bright");
 }
 
+// A long list grows the table under a running blend: the blend's target stays where it was, and
+// every preset, replaced or removed, is found as stored.
+TEST_F(PostFxTest, ThousandsOfPresetsAndARunningBlend) {
+  PostFxPreset p;
+  PostFxPresetDefaults("target", &p);
+  p.bloomAlpha = 1;
+  ASSERT_EQ(PostFxAdd(&p), 0);
+  ASSERT_EQ(PostFxSelect("target", 1000), 0);
+  PostFxUpdate(500);
+  const int kPresets = 5000;  // past several growths of the table
+  for (int i = 0; i < kPresets; i++) {
+    PostFxPresetDefaults(("p" + std::to_string(i)).c_str(), &p);
+    p.FocusBlur = float(i);
+    ASSERT_EQ(PostFxAdd(&p), 0);
+  }
+  PostFxPresetDefaults("p17", &p);  // a replaced one
+  p.FocusBlur = -1;
+  ASSERT_EQ(PostFxAdd(&p), 0);
+  EXPECT_EQ(PostFxRemove("p18"), 0);
+  PostFxUpdate(500);
+  EXPECT_FLOAT_EQ(PostFxCurrent()->bloomAlpha, 1);
+  int wrong = 0;
+  for (int i = 0; i < kPresets; i++) {
+    const PostFxPreset* found = Find(("p" + std::to_string(i)).c_str());
+    float want = i == 17 ? -1.0f : float(i);
+    wrong += i == 18 ? found != nullptr : (!found || found->FocusBlur != want);
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(PostFxTest, FlashPresetsKeepTheBaseNameForRestore) {
   WriteFile(List(Preset("calm", "<bloomAlpha>0.2</bloomAlpha>") +
                  Preset("win_flash", "<bloomAlpha>1.0</bloomAlpha><GlobalLightMult>2</GlobalLightMult>")));
