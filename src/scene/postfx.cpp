@@ -15,6 +15,7 @@
 #include "core/text.h"
 #include "objects/smact.h"
 #include "render/render.h"
+#include "scene/scene_include.h"
 #include "scene/tagtext.h"
 
 namespace {
@@ -133,9 +134,9 @@ int ReadFile(const char* path, bool logFailure) {
   }
   char* text = nullptr;
   int length = 0;
-  if (FsReadCipherFile(path, &text, &length) != 0 || !text) {
+  if (SceneReadDataFile(path, &text, &length) != 0 || !text) {  // a damaged file tells why
     if (logFailure) SysLog("Failed to load postfx on init!\n");
-    return Q7_ERR_NO_MEMORY;
+    return POSTFX_ERR;
   }
   gReading = path;
   PostFxReadText(text);

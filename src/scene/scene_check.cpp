@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/base/hash.h"
+#include "core/cryptstream.h"
 #include "core/sys.h"
 #include "core/text.h"
 #include "core/xml.h"
@@ -34,6 +35,15 @@ const char* Shown(const char* text, char out[SHOWN_SIZE]) {
 }
 
 }  // namespace
+
+int SceneReadDataFile(const char* path, char** text, int* length) {
+  int why = CRYPT_DATA_OK;
+  if (FsReadCipherFileWhy(path, text, length, &why) == 0) return 0;
+  // Under the cause of the callers' own "cannot be read" lines, so that the file gets one line.
+  if (why != CRYPT_DATA_MISSING)
+    SysLogDamaged(path, SCENE_DAMAGE_UNREADABLE, "%s, not read", CryptDataFaultText(why));
+  return SCENE_ERR_READ;
+}
 
 void SceneCheckSetLabel(const char* label) { StrCopy(gLabel, label ? label : "", int(sizeof gLabel)); }
 

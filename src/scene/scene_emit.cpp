@@ -347,7 +347,7 @@ int SceneLoadEmitters(Scene* s, const char* path) {
   if (SceneIncludeEnter(path) < 0) return SCENE_ERR_READ;
   char* text = nullptr;
   int length = 0;
-  int rc = FsReadCipherFile(path, &text, &length);
+  int rc = SceneReadDataFile(path, &text, &length);
   if (rc == 0) {
     SceneReadEmitterList(s, text);
     SceneReadFxGroups(s, text);

@@ -15,6 +15,11 @@ void SceneIncludeLeave();
 // Causes of the readers' reports of whole files (SysLogDamaged).
 enum SceneDamageCause { SCENE_DAMAGE_UNREADABLE = 1, SCENE_DAMAGE_INCLUDE = 5 };
 
+// Reads a description file (deciphered, with a terminator): 0 with *text (MemFree it); else
+// SCENE_ERR_READ, and a damaged file is told once with why (a missing one is the caller's to
+// tell: some files are looked for where they may well be absent).
+int SceneReadDataFile(const char* path, char** text, int* length);
+
 // The file being read (the innermost entered), or null.
 const char* SceneIncludeCurrent();
 

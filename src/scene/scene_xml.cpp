@@ -245,9 +245,8 @@ int SceneReadXml(Scene* s, const char* name, const char* path) {
   if (SceneIncludeEnter(path) < 0) return SCENE_ERR_READ;
   char* text = nullptr;
   int length = 0;
-  int rc = FsReadCipherFile(path, &text, &length);
+  int rc = SceneReadDataFile(path, &text, &length);
   if (rc == 0) rc = SceneReadXmlText(s, name, text, length > 0 ? length - 1 : 0);
-  else rc = SCENE_ERR_READ;
   MemFree(text);
   SceneIncludeLeave();
   return rc;

@@ -40,6 +40,7 @@ struct GroupRow {
   const char* groupFile;  // the body of dmg/boxes.xml
   const char* line;       // its one log line
   int actors;             // what is read of the scene and the group
+  bool plain = false;     // written as it is, not enciphered
 };
 
 TEST_F(SceneDamage, ADamagedActorGroupIsToldOnceAndTheRestIsRead) {
@@ -52,6 +53,8 @@ TEST_F(SceneDamage, ADamagedActorGroupIsToldOnceAndTheRestIsRead) {
        "</actors_list></body>",
        R"(light_group 2000000000 out of range 0\.\.255, not taken)", 2},
       {"no such file", nullptr, R"(actor group of scene dmg cannot be read, skipped)", 1},
+      {"not enciphered", "<body><actors_list><actor><name>b1</name></actor></actors_list></body>",
+       R"(cannot be deciphered .*, not read$)", 1, true},
   };
   const std::string group = std::string(kFolder) + "/boxes.xml";
   WriteCipher(std::string(kFolder) + "/dmg.xml",
@@ -61,7 +64,8 @@ TEST_F(SceneDamage, ADamagedActorGroupIsToldOnceAndTheRestIsRead) {
     SCOPED_TRACE(row.what);
     SysDamagedReset();
     root_->write("ordwynuser/log/syslog_tz5.txt", "");
-    if (row.groupFile) WriteCipher(group, row.groupFile);
+    if (row.plain) root_->write(group.substr(1), row.groupFile);
+    else if (row.groupFile) WriteCipher(group, row.groupFile);
     else qtest::RemoveTree(root_->path() + group);
     for (int pass = 0; pass < 2; pass++) {  // read again, as every attract pass does: told once
       SceneFreeContents(s_);
