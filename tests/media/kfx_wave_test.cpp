@@ -186,7 +186,11 @@ TEST_F(KfxWave, NamesStayBelowTheBankFolder) {
   }
   std::string abs = root.path() + "/outside.wav";
   EXPECT_EQ(kfx_parse_addsound(abs.c_str(), bank.b, 0), nullptr);
-  EXPECT_TRUE(Logged("leaves the bank folder"));
+  ASSERT_EQ(kfxtest::Capture::damaged.size(), 7u);
+  EXPECT_EQ(kfxtest::Capture::damaged[0].line,
+            "../outside.wav: sound name refused (it leaves the folder of bank " + Folder() + "/bank.txt), not loaded");
+  EXPECT_EQ(kfxtest::Capture::damaged[5].line, Folder() + "/bank.txt: an empty sound name refused");
+  EXPECT_EQ(kfxtest::Capture::damaged[6].cause, KFX_DAMAGE_NAME);
   EXPECT_TRUE(kfx_sound_name_safe("a..b.wav")) << "dots inside a name are fine";
   EXPECT_TRUE(kfx_sound_name_safe("voice/one.wav"));
 }

@@ -43,6 +43,7 @@ enum kfx_damage_cause : int {
   KFX_DAMAGE_HEADER = 1,  // no RIFF WAVE header, or a chunk cut short before the data
   KFX_DAMAGE_FORMAT,      // a format chunk cut short, or a format that does not play
   KFX_DAMAGE_DATA,        // a data chunk that claims more than the file holds
+  KFX_DAMAGE_NAME,        // a sound name of a bank that leaves the bank's folder
 };
 void kfx_set_sys_hooks(const kfx_sys_hooks* hooks);
 

@@ -170,7 +170,9 @@ kfx_sound* kfx_parse_addsound(const char* quoted, kfx_bank* bank, int mode) {
   s->track = KFX_NO_TRACK;  // on no track until it is put on one
   bool ok = false;
   if (!kfx_sound_name_safe(quoted)) {
-    KFX_LOG("kfx_parse_addsound() ERROR! sound name '%s' leaves the bank folder\n", quoted);
+    if (!quoted[0]) g_kfxSys.damaged(bank->path, KFX_DAMAGE_NAME, "an empty sound name refused");
+    else g_kfxSys.damaged(quoted, KFX_DAMAGE_NAME, "sound name refused (it leaves the folder of bank %s), not loaded",
+                          bank->path);
   } else if (snprintf(s->path, sizeof(s->path), "%s%s", bank->folder, quoted) >= int(sizeof(s->path)) ||
              !(s->file = fopen(s->path, "rb"))) {
     KFX_LOG("Couldn't open sound file %s\n", s->path);
