@@ -9,20 +9,10 @@
 
 namespace {
 
-using scenetest::SceneTest;
-
 constexpr char kFolder[] = "/q7/ordwyndata/etool2/scenes/dmg";
 
-class SceneDamage : public SceneTest {
+class SceneDamage : public scenetest::SceneReaderTest {
  protected:
-  void SetUp() override {
-    SceneTest::SetUp();
-    ASSERT_EQ(SceneCreate(&s_), 0);
-  }
-  void TearDown() override {
-    SceneDestroy(s_);
-    SceneTest::TearDown();
-  }
   // The log lines that begin with the file's name.
   int Count(const std::string& file, const std::string& re) {
     std::string log = Log();
@@ -31,8 +21,6 @@ class SceneDamage : public SceneTest {
       n += std::regex_search(log.substr(p, log.find('\n', p) - p), std::regex(re));
     return n;
   }
-  const SceneActor* Actor(int i) { return static_cast<const SceneActor*>(DListGetData(&s_->actors, i)); }
-  Scene* s_ = nullptr;
 };
 
 struct GroupRow {

@@ -70,6 +70,21 @@ class SceneTest : public ::testing::Test {
   qtest::TempRoot* root_ = nullptr;
 };
 
+// The same with one scene record for the description readers to fill.
+class SceneReaderTest : public SceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    ASSERT_EQ(SceneCreate(&s_), 0);
+  }
+  void TearDown() override {
+    SceneDestroy(s_);
+    SceneTest::TearDown();
+  }
+  const SceneActor* Actor(int i) { return static_cast<const SceneActor*>(DListGetData(&s_->actors, i)); }
+  Scene* s_ = nullptr;
+};
+
 // Display objects of the world whose name is given, counted at any depth.
 int CountDisp(const char* name);
 Obj* FindDisp(const char* name);
