@@ -11,8 +11,12 @@ namespace {
 enum { kReasonSize = 512, kFileSize = 256 };
 
 // Sound and file threads report too.
+// The keys told, in an open-addressed set at most half full: a reader meeting thousands of
+// damaged records asks once for each.
+enum { kSetSize = 2 * SYS_DAMAGE_SLOTS };
+static_assert((kSetSize & (kSetSize - 1)) == 0, "the set is probed by a mask");
 std::mutex gLock;
-uint64_t gTold[SYS_DAMAGE_SLOTS];
+uint64_t gTold[kSetSize];
 int gCount;
 bool gFullTold;
 
@@ -28,13 +32,15 @@ uint64_t KeyOf(const char* file, int cause) {
 // Whether the key was told; remembers it when not, while there is room.
 enum Seen { SEEN_NEW, SEEN_BEFORE, SEEN_FULL };
 Seen Remember(uint64_t key) {
-  for (int i = 0; i < gCount; i++)
-    if (gTold[i] == key) return SEEN_BEFORE;
-  if (gCount < SYS_DAMAGE_SLOTS) {
-    gTold[gCount++] = key;
+  for (uint64_t i = key;; i++) {
+    uint64_t& slot = gTold[i & (kSetSize - 1)];
+    if (slot == key) return SEEN_BEFORE;
+    if (slot != 0) continue;
+    if (gCount >= SYS_DAMAGE_SLOTS) return SEEN_FULL;
+    slot = key;
+    gCount++;
     return SEEN_NEW;
   }
-  return SEEN_FULL;
 }
 
 // Whether the line of key and cause is to be written now.
@@ -76,6 +82,7 @@ int SysLogOnce(const char* key, int cause, const char* format, ...) {
 
 void SysDamagedReset() {
   std::lock_guard<std::mutex> lock(gLock);
+  memset(gTold, 0, sizeof gTold);
   gCount = 0;
   gFullTold = false;
 }
