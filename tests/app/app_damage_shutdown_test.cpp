@@ -142,7 +142,7 @@ TEST(AppDamagedData, AnUnreadableAttractSceneIsLoggedOnceAndRetriedOnceAFrame) {
 
 // The attract scene's clip with its first codec header overwritten: its screen is not drawn (it
 // would show the stand-in picture through the video program, a green square over the world),
-// and the clip is named once however often the scene starts it.
+// and the log names the clip.
 TEST(AppDamagedData, ADamagedClipShowsNothingAndIsNamedOnce) {
   Xvfb x;
   ASSERT_TRUE(x.Start()) << "Xvfb did not start";
@@ -184,10 +184,10 @@ TEST(AppDamagedData, ADamagedClipShowsNothingAndIsNamedOnce) {
         shotGreen += g > 90 && g < 180 && r < 40 && b < 40;
       }
     XDestroyImage(img);
+    lit = shotLit;
     if (shotLit * 3 < width * height) continue;
     shots++;
     green = std::max(green, shotGreen);
-    lit = shotLit;
   }
   XCloseDisplay(dpy);
   kill(pid, SIGTERM);
