@@ -1,5 +1,7 @@
 // Reading a scene description of 1,000 actors (SceneReadXml: decipher, parse, fill the records),
-// against deciphering and parsing the same file alone.
+// against deciphering and parsing the same file alone; and descriptions with many actors or
+// actor groups, and post-effect preset lists (PostFxReadText), at several sizes: the time per item
+// stays flat when the reader is linear in the count.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,6 +12,7 @@
 #include "core/mem.h"
 #include "core/sys.h"
 #include "core/xml.h"
+#include "scene/postfx.h"
 #include "scene/scene.h"
 
 namespace {
@@ -59,12 +62,14 @@ Root& TheRoot() {
   return r;
 }
 
-void BM_SceneReadXml1000Actors(benchmark::State& state) {
+// Reads into one scene per iteration, emptied between them outside the timing.
+template <typename Read>
+void ReadLoop(benchmark::State& state, int items, Read read) {
   TheRoot();
   Scene* s = nullptr;
   SceneCreate(&s);
   for (auto _ : state) {
-    SceneReadXml(s, "bench", nullptr);
+    read(s);
     benchmark::DoNotOptimize(s->actors.count);
     state.PauseTiming();
     SceneFreeContents(s);
@@ -72,9 +77,63 @@ void BM_SceneReadXml1000Actors(benchmark::State& state) {
     state.ResumeTiming();
   }
   SceneDestroy(s);
-  state.SetItemsProcessed(state.iterations() * kActors);
+  state.SetItemsProcessed(state.iterations() * items);
+}
+
+void BM_SceneReadXml1000Actors(benchmark::State& state) {
+  ReadLoop(state, kActors, [](Scene* s) { SceneReadXml(s, "bench", nullptr); });
 }
 BENCHMARK(BM_SceneReadXml1000Actors);
+
+// n elements made by one printf form of the index, between an opening and a closing text.
+std::string Many(int n, const char* open, const char* form, const char* close) {
+  std::string x = open;
+  char item[512];
+  for (int i = 0; i < n; i++) {
+    snprintf(item, sizeof item, form, i, i % 10, i, i % 8);
+    x += item;
+  }
+  return x + close;
+}
+
+void ReadText(benchmark::State& state, const std::string& text) {
+  ReadLoop(state, int(state.range(0)),
+           [&](Scene* s) { SceneReadXmlText(s, "bench", text.c_str(), int(text.size())); });
+}
+
+void BM_SceneActors(benchmark::State& state) {
+  ReadText(state, Many(int(state.range(0)), "<body><actors_list>",
+                       "<actor><name>actor%d</name><trigger>t%d</trigger><obj_name>geo%d</obj_name>"
+                       "<obj_type>DISP3</obj_type><light_group>%d</light_group></actor>\n",
+                       "</actors_list></body>"));
+}
+BENCHMARK(BM_SceneActors)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond);
+
+// Names of actor-group files that are not there: each is looked for and skipped.
+void BM_SceneActorGroups(benchmark::State& state) {
+  ReadText(state, Many(int(state.range(0)), "<body><actor_groups>", "<name>group%d</name>\n",
+                       "</actor_groups></body>"));
+}
+BENCHMARK(BM_SceneActorGroups)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond);
+
+void BM_PostFxPresets(benchmark::State& state) {
+  TheRoot();  // the reader logs what it finds damaged
+  int n = int(state.range(0));
+  std::string text = Many(n, "<body><postfx_list>",
+                          "<postfx><name>preset%d</name><brightness>1.0</brightness><contrast>1.0</contrast>"
+                          "<rgb>0.1 0.2 0.3</rgb><bloomThreshold>0.5</bloomThreshold><bloomScale>1.5</bloomScale>"
+                          "<bloomKernelSize>4</bloomKernelSize><bloomSTD>4</bloomSTD><bloomAlpha>0.3</bloomAlpha>"
+                          "<levelsInBlack>0</levelsInBlack><levelsInWhite>1</levelsInWhite>"
+                          "<GlobalLightMult>1</GlobalLightMult></postfx>\n",
+                          "</postfx_list></body>");
+  for (auto _ : state) {
+    PostFxReset();
+    benchmark::DoNotOptimize(PostFxReadText(text.c_str()));
+  }
+  PostFxClose();
+  state.SetItemsProcessed(state.iterations() * n);
+}
+BENCHMARK(BM_PostFxPresets)->Arg(1000)->Arg(4000)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond);
 
 void BM_DecipherAndParseAlone(benchmark::State& state) {
   TheRoot();

@@ -73,6 +73,21 @@ struct NBLoadReq {
   size_t memSize;
   int memError;
   int memCount;
+  int cutTold;                  // the file was reported cut short: its failed read says no more
+};
+
+// Causes of the damage reports of .q7 files, one log line per file and cause (SysLogDamaged).
+enum ResDamageCause : int {
+  RES_DAMAGE_MISSING = 1,  // not on the search path
+  RES_DAMAGE_SHORT,        // ends before what its header, chunk or trailer claims
+  RES_DAMAGE_HEADER,       // no resource file header
+  RES_DAMAGE_CHUNK_MARK,   // a chunk header without its mark
+  RES_DAMAGE_END_MARK,     // a chunk without its trailer
+  RES_DAMAGE_RECORDS,      // records skipped
+  RES_DAMAGE_EXTRA,        // a "tmp" chunk whose records overrun its extra area
+  RES_DAMAGE_READ,         // a read or open that failed
+  RES_DAMAGE_MEMORY,       // no memory for a chunk
+  RES_DAMAGE_VALUES,       // records kept with values their fix-up mended
 };
 
 int NBLoadInit();

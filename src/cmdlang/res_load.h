@@ -51,6 +51,10 @@ struct ResFixupCtx {
   size_t chunkSize;
   size_t payload;        // where the payload begins in the chunk
   int keep;              // the chunk's bytes stay allocated with its group ("wave" and other tags)
+  // Values a fix-up had to mend to keep the record (told in the file's report): how many, and
+  // what they were.
+  uint32_t mended;
+  const char* mendedWhat;
 };
 typedef int (*ResFixupFn)(ResFixupCtx* ctx);
 void ResSetFixupHook(int type, ResFixupFn fn);  // null removes it: files then give none
@@ -95,7 +99,25 @@ struct ResParseCtx {
   uint8_t compact;      // the budget applies
   uint8_t overBudget;   // set when a record did not fit: the chunk fails
   uint8_t done;
+  // What a damaged image lost, for the one report of its file.
+  uint32_t skipped;     // slots skipped
+  uint8_t firstSkipWhy; // ResSkipWhy of the first
+  size_t firstSkipAt;   // its offset in the data
+  uint32_t mended;      // records whose fix-up mended values
+  const char* firstMendedWhat;
+  char firstMendedName[16];
 };
+// Why a slot was skipped.
+enum ResSkipWhy : uint8_t {
+  RES_SKIP_NONE = 0,
+  RES_SKIP_KIND,      // no record kind
+  RES_SKIP_TYPE,      // a type no file may hold
+  RES_SKIP_PAYLOAD,   // its payload was refused by its type's fix-up
+  RES_SKIP_MEMORY,    // no memory for the native record
+  RES_SKIP_IMAGE,     // an image header that claims more bytes than the data holds
+};
+// The words of a ResSkipWhy for the log.
+const char* ResSkipText(int why);
 void ResParseBegin(ResParseCtx* ctx, const uint8_t* data, size_t size, N2* target, int keep,
                    int compact, uint32_t budget);
 // One slot: 0 handled, 1 the image ended (done), -1 skipped (a bad slot or a refused record).

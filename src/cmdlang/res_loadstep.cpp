@@ -2,6 +2,7 @@
 // chunk by chunk read the chunk header, its data and its trailer, parse one record per step, and
 // build the chunk's vertex buffers one geometry per step. Disk reads run as file jobs; a request
 // over bytes in memory reads at once.
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "core/fs.h"
 #include "core/loc.h"
 #include "core/mem.h"
+#include "core/sys.h"
 #include "core/text.h"
 
 namespace {
@@ -39,6 +41,35 @@ ChunkKind KindOf(const uint8_t* header) {
   return CHUNK_OTHER;
 }
 
+// ---- Damage reports -------------------------------------------------------------------------------
+// Each names the file as the data tree holds it and says why, once per file and cause.
+
+int64_t FileBytes(const NBLoadReq* q) { return q->mem ? int64_t(q->memSize) : q->fileSize; }
+
+void Tell(NBLoadReq* q, int cause, const char* format, ...) __attribute__((format(printf, 3, 4)));
+void Tell(NBLoadReq* q, int cause, const char* format, ...) {
+  char file[NBLOAD_NAME_SIZE + 8], reason[256];
+  StrFormat(file, int(sizeof file), "%s.q7", q->name);
+  va_list ap;
+  va_start(ap, format);
+  vsnprintf(reason, sizeof reason, format, ap);  // C conversions: the reasons hold 64-bit and unsigned numbers
+  va_end(ap);
+  SysLogDamaged(file, cause, "%s", reason);
+}
+
+// A read of n more bytes that the file cannot give: the file is cut short.
+void TellCut(NBLoadReq* q, int64_t needed) {
+  q->cutTold = 1;
+  int64_t size = FileBytes(q);
+  if (size == 0) Tell(q, RES_DAMAGE_SHORT, "empty (0 bytes)");
+  else Tell(q, RES_DAMAGE_SHORT, "cut short at %lld of %lld bytes", (long long)size, (long long)needed);
+}
+
+// Where the current chunk's header began, for the reports.
+long long ChunkAt(const NBLoadReq* q) {
+  return (long long)(q->filePos - Q7_CHUNK_HEADER_SIZE);
+}
+
 // ---- Reads ----------------------------------------------------------------------------------------
 
 void Wait(NBLoadReq* q, int next) {
@@ -49,6 +80,9 @@ void Wait(NBLoadReq* q, int next) {
 // Starts reading n bytes into buffer and waits for them.
 void StartRead(NBLoadReq* q, void* buffer, size_t n, int next, int kind) {
   q->readKind = kind;
+  int64_t left = FileBytes(q) - q->filePos;
+  bool cleanEnd = kind == READ_CHUNK_HEADER && q->chunkCount > 0 && left == 0;
+  if (int64_t(n) > left && !cleanEnd) TellCut(q, q->filePos + int64_t(n));
   if (q->mem) {
     size_t left = q->memSize - size_t(q->filePos);
     size_t got = n < left ? n : left;
@@ -101,17 +135,20 @@ int OpenFile(NBLoadReq* q) {
   FsFile f = {};
   int rc = FsOpenOnPath(&f, list, name, FS_READ, found, sizeof(found));
   if (rc != 0) {
+    Tell(q, RES_DAMAGE_MISSING, "not found in %s", RES_FILE_DIR);
     NBLoadFail(q, rc);
     return 0;
   }
   q->fileSize = FsSize(&f);
   FsClose(&f);
   if (q->fileSize < 0) {
+    Tell(q, RES_DAMAGE_READ, "its size cannot be read");
     NBLoadFail(q, Q7_ERR_READ);
     return 0;
   }
   rc = FileJobOpen(&q->job, found, "rb");
   if (rc != 0) {
+    Tell(q, RES_DAMAGE_READ, "cannot be opened (file job error %d)", rc);
     NBLoadFail(q, rc == 1 ? FILEJOB_EARGS : FILEJOB_ETHREAD);
     return 0;
   }
@@ -140,6 +177,8 @@ int Poll(NBLoadReq* q) {
     q->state = ST_END;  // the clean end of the file
     return 0;
   }
+  if (!q->cutTold) Tell(q, RES_DAMAGE_READ, "read failed at byte %lld (file job error %d)",
+                        (long long)q->filePos, error);
   return ChunkFail(q, error);
 }
 
@@ -149,12 +188,22 @@ int64_t Remaining(const NBLoadReq* q) {
   return size - q->filePos;
 }
 
+int NoChunkMemory(NBLoadReq* q) {
+  Tell(q, RES_DAMAGE_MEMORY, "no memory for chunk %d (%u bytes)", q->chunkCount + 1, q->chunkSize);
+  return ChunkFail(q, Q7_ERR_NO_MEMORY);
+}
+
 int Chunk(NBLoadReq* q) {
   const uint8_t* h = q->chunkHeader;
-  if (Q7Get32(h + Q7_CHUNK_MAGIC) != Q7_MAGIC) return ChunkFail(q, RES_ERR_CHUNK);
-  uint32_t size = Q7Get32(h + Q7_CHUNK_SIZE);
-  if (int64_t(size) + Q7_TRAILER_SIZE > Remaining(q) || size > uint32_t(INT32_MAX - 64))
+  if (Q7Get32(h + Q7_CHUNK_MAGIC) != Q7_MAGIC) {
+    Tell(q, RES_DAMAGE_CHUNK_MARK, "chunk %d at byte %lld has no chunk mark", q->chunkCount + 1, ChunkAt(q));
     return ChunkFail(q, RES_ERR_CHUNK);
+  }
+  uint32_t size = Q7Get32(h + Q7_CHUNK_SIZE);
+  if (int64_t(size) + Q7_TRAILER_SIZE > Remaining(q) || size > uint32_t(INT32_MAX - 64)) {
+    TellCut(q, q->filePos + int64_t(size) + Q7_TRAILER_SIZE);
+    return ChunkFail(q, RES_ERR_CHUNK);
+  }
   ChunkKind kind = KindOf(h);
   q->chunkSize = size;
   q->temporary = kind == CHUNK_TMP;
@@ -163,14 +212,14 @@ int Chunk(NBLoadReq* q) {
   Res* g = nullptr;
   int rc = ResAlloc(&g, RES_GROUP, q->recordSize, RESA_KIDS | RESA_NO_LINK | RESA_NO_REGISTER | RESA_ZERO_HEADER,
                     q->name);
-  if (rc != 0) return ChunkFail(q, Q7_ERR_NO_MEMORY);
+  if (rc != 0) return NoChunkMemory(q);
   memcpy(g->tag, q->tag, 2);
   q->group = g;
   if (kind == CHUNK_WAVE) {
     q->data = reinterpret_cast<uint8_t*>(g + 1);
   } else {
     q->block = static_cast<uint8_t*>(MemAlloc(size ? size : 1));
-    if (!q->block) return ChunkFail(q, Q7_ERR_NO_MEMORY);
+    if (!q->block) return NoChunkMemory(q);
     q->data = q->block;
     if (kind == CHUNK_OTHER) {  // the block becomes the group's data, freed with it
       g->data = q->block;
@@ -183,7 +232,11 @@ int Chunk(NBLoadReq* q) {
 }
 
 int CheckTrailer(NBLoadReq* q) {
-  if (Q7Get32(q->trailer) != Q7_MAGIC) return ChunkFail(q, RES_ERR_CHUNK);
+  if (Q7Get32(q->trailer) != Q7_MAGIC) {
+    Tell(q, RES_DAMAGE_END_MARK, "chunk %d at byte %lld has no end mark", q->chunkCount + 1,
+         (long long)(q->filePos - Q7_TRAILER_SIZE - q->chunkSize - Q7_CHUNK_HEADER_SIZE));
+    return ChunkFail(q, RES_ERR_CHUNK);
+  }
   q->state = ST_PARSE_BEGIN;
   return 0;
 }
@@ -197,8 +250,25 @@ int ParseBegin(NBLoadReq* q) {
 }
 
 // The chunk's group enters the tree once the whole chunk is parsed.
+void TellSkipped(NBLoadReq* q) {
+  const ResParseCtx& c = q->parse;
+  if (!c.skipped) return;
+  long long at = (long long)(q->filePos - Q7_TRAILER_SIZE - q->chunkSize) + (long long)c.firstSkipAt;
+  Tell(q, RES_DAMAGE_RECORDS, "chunk %d: %u records skipped, the first at byte %lld (%s)",
+       q->chunkCount, c.skipped, at, ResSkipText(c.firstSkipWhy));
+}
+
+void TellMended(NBLoadReq* q) {
+  const ResParseCtx& c = q->parse;
+  if (!c.mended) return;
+  Tell(q, RES_DAMAGE_VALUES, "chunk %d: %u records kept with mended values, the first %s (%s)",
+       q->chunkCount, c.mended, c.firstMendedName, c.firstMendedWhat ? c.firstMendedWhat : "");
+}
+
 int ChunkParsed(NBLoadReq* q) {
   q->chunkCount++;
+  TellSkipped(q);
+  TellMended(q);
   if (q->block && q->temporary) MemFree(q->block);
   q->block = nullptr;
   q->data = nullptr;
@@ -226,7 +296,11 @@ int Parse(NBLoadReq* q) {
     ResSetTagState(&mine);
     ResLoadRecord(&q->parse);
     ResSetTagState(&saved);  // the current and the saved tag, whatever the record's text did
-    if (q->parse.overBudget) return ChunkFail(q, RES_ERR_CHUNK);
+    if (q->parse.overBudget) {
+      Tell(q, RES_DAMAGE_EXTRA, "chunk %d: its records overrun its extra area of %u bytes",
+           q->chunkCount + 1, q->parse.budget);
+      return ChunkFail(q, RES_ERR_CHUNK);
+    }
     return 0;
   }
   return ChunkParsed(q);
@@ -307,6 +381,7 @@ int Step(NBLoadReq* q) {
       return 0;
     case ST_CHECK_HEADER:
       if (!Q7HeaderMatches(q->header, Q7_HEADER_SIZE)) {
+        Tell(q, RES_DAMAGE_HEADER, "no resource file header");
         NBLoadFail(q, RES_ERR_CHUNK);
         return 0;
       }

@@ -30,11 +30,22 @@ bool RefusedFromFile(int type) {
 constexpr uint16_t kFileLinkFlags = RESF_LEVEL | RESF_KEEP;
 constexpr uint16_t kFileDataFlags = RESD_COMMAND | RESD_LOOP;
 
-int Skip(ResParseCtx* ctx, bool report) {
-  if (report) SysLockup(RES_FAULT_BAD_RECORD);
+// Counts the skip for the file's report. The fault is reported for the first slot of an image
+// only: a damaged file would otherwise fill the log with one report per record on every load.
+int Skip(ResParseCtx* ctx, ResSkipWhy why) {
+  if (ctx->skipped++ == 0) {
+    ctx->firstSkipWhy = why;
+    ctx->firstSkipAt = ctx->slot;
+    if (why != RES_SKIP_MEMORY) SysLockup(RES_FAULT_BAD_RECORD);  // ResAlloc reported that
+  }
   ctx->slot += Q7_REC_SIZE;
   return -1;
 }
+
+const char* const kSkipText[] = {
+    "", "no record", "a type no file may hold", "a payload that does not fit its type",
+    "no memory", "an image larger than its chunk",
+};
 
 // The header of a new native record from a file slot: its name, type and meaningful flags, the
 // current load tag (ResAlloc stamps it).
@@ -61,7 +72,7 @@ int ImageHeader(ResParseCtx* ctx, const uint8_t* slot) {
   }
   uint32_t total = Q7Get32(slot + Q7_IMAGE_TOTAL);
   if (total < Q7_IMAGE_MEMBERS || total > ctx->size - at) {
-    SysLockup(RES_FAULT_BAD_RECORD);
+    Skip(ctx, RES_SKIP_IMAGE);
     ctx->done = 1;
     return 1;
   }
@@ -84,8 +95,14 @@ int Fixup(ResParseCtx* ctx, Res* r, const uint8_t* slot) {
   if (pos < 0 || pos >= int64_t(ctx->size)) return -1;
   ResFixupFn fn = gFixups[r->lnk.sub];
   if (!fn) return -1;
-  ResFixupCtx fc = {r, ctx->data, ctx->size, size_t(pos), ctx->keep};
-  return fn(&fc);
+  ResFixupCtx fc = {r, ctx->data, ctx->size, size_t(pos), ctx->keep, 0, nullptr};
+  int bytes = fn(&fc);
+  if (bytes >= 0 && fc.mended && ctx->mended++ == 0) {
+    ctx->firstMendedWhat = fc.mendedWhat;
+    memcpy(ctx->firstMendedName, r->name, sizeof ctx->firstMendedName);
+    ctx->firstMendedName[sizeof ctx->firstMendedName - 1] = 0;
+  }
+  return bytes;
 }
 
 void SkinWeightsFor(ResParseCtx* ctx, Res* d3) {
@@ -96,6 +113,11 @@ void SkinWeightsFor(ResParseCtx* ctx, Res* d3) {
 }
 
 }  // namespace
+
+const char* ResSkipText(int why) {
+  int n = int(sizeof kSkipText / sizeof *kSkipText);
+  return why > 0 && why < n ? kSkipText[why] : "";
+}
 
 // ---- Fix-up hooks and readers -------------------------------------------------------------------
 
@@ -182,15 +204,15 @@ int ResLoadRecord(ResParseCtx* ctx) {
   const uint8_t* slot = ctx->data + ctx->slot;
   uint8_t kind = slot[Q7_REC_KIND];
   if (kind == N2_HEAD) return ImageHeader(ctx, slot);
-  if (kind != N2_RES) return Skip(ctx, true);
+  if (kind != N2_RES) return Skip(ctx, RES_SKIP_KIND);
   int type = slot[Q7_REC_TYPE];
-  if (RefusedFromFile(type)) return Skip(ctx, true);
+  if (RefusedFromFile(type)) return Skip(ctx, RES_SKIP_TYPE);
   Res* r = NewRecord(slot, type);
-  if (!r) return Skip(ctx, false);  // ResAlloc reported it
+  if (!r) return Skip(ctx, RES_SKIP_MEMORY);
   int bytes = Fixup(ctx, r, slot);
   if (bytes < 0) {
     ResFree(r);
-    return Skip(ctx, true);
+    return Skip(ctx, RES_SKIP_PAYLOAD);
   }
   if (ctx->compact) {
     uint64_t used = uint64_t(ctx->used) + Q7ExtraBytes(type, uint64_t(bytes));

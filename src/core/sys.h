@@ -61,6 +61,19 @@ int SysLogPath(char* out, size_t size);
 typedef void (*SysLogSinkFn)(const char* line);
 void SysSetLogSink(SysLogSinkFn sink);
 
+// ---- Damaged data ----
+// A damaged data file is read again on every pass or retry; its report goes to the log once per
+// file and cause: "<file>: <reason>\n". `cause` is the reporting module's own code, so that a
+// second fault of another kind in the same file is still told. The reason takes C's conversions.
+// 1 when the line was written, 0 when it was told before (or the arguments are null).
+enum { SYS_DAMAGE_SLOTS = 1024 };  // files and causes remembered; past them one line says so
+int SysLogDamaged(const char* file, int cause, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+// The same for a line of its own (the caller ends it with "\n"), told once per key and cause.
+int SysLogOnce(const char* key, int cause, const char* format, ...) __attribute__((format(printf, 3, 4)));
+// Forgets what was told: a new data tree, and tests.
+void SysDamagedReset();
+
 // ---- Faults ----
 // What the LOCKUP report tells about the layers above the core; they install these at init.
 struct SysFaultHooks {

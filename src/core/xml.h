@@ -99,6 +99,17 @@ struct XmlDoc {
 int XmlParseToList(const char* buffer, int length, XmlDoc* doc, AllocFn alloc, FreeFn free);
 int XmlParseFileToList(const char* path, XmlDoc* doc, AllocFn alloc, FreeFn free);
 void XmlFreeList(XmlDoc* doc);
+// The first fault of a text that is not well-formed: its line and libxml2's words for it.
+enum { XML_FAULT_TEXT_SIZE = 160 };
+struct XmlFault {
+  int line;  // 0: none
+  char message[XML_FAULT_TEXT_SIZE];
+};
+// As XmlParseToList, but a text that is not well-formed keeps the tree read up to its first fault
+// (elements still open there end at it): 1 with *fault filled, so that a reader keeps what was
+// whole. 0 when nothing was read, with *fault filled when the text was the cause.
+int XmlParseToListKeep(const char* buffer, int length, XmlDoc* doc, AllocFn alloc, FreeFn free,
+                       XmlFault* fault);
 
 // Queries over a built tree. The lists get borrowed XmlElem pointers.
 int XmlFindTexts(XmlDoc* doc, const char* element, DList* out);  // texts enclosed by element

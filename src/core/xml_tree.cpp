@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <libxml/xmlreader.h>
+
 #include "core/xml.h"
 
 namespace {
@@ -105,13 +107,28 @@ void InitDoc(XmlDoc* doc, AllocFn alloc, FreeFn free) {
   DListSetAllocator(&doc->attrs, doc->hooks.alloc, doc->hooks.free);
 }
 
-int Build(XmlReader* r, int opened, XmlDoc* doc) {
+// libxml2's first complaint about the text; the later ones follow from it.
+void OnFault(void* arg, const char* msg, xmlParserSeverities, xmlTextReaderLocatorPtr locator) {
+  auto* fault = static_cast<XmlFault*>(arg);
+  if (!fault || fault->line) return;
+  int line = xmlTextReaderLocatorLineNumber(locator);
+  fault->line = line > 0 ? line : 1;
+  size_t n = 0;
+  for (; msg && msg[n] && msg[n] != '\n' && n + 1 < sizeof fault->message; n++) fault->message[n] = msg[n];
+  fault->message[n] = 0;
+}
+
+int Build(XmlReader* r, int opened, XmlDoc* doc, XmlFault* keep) {
   if (!opened) return 0;
   Builder b{doc, false};
   r->user = &b;
+  // Faults are told by the caller, never printed by libxml2.
+  xmlTextReaderSetErrorHandler(r->reader, OnFault, keep);
   int rc = XmlReaderReadAll(r);
   XmlFlushPending(r);
-  if (rc != 0 || b.failed) {  // never hand a partial tree to a caller that reads 1 as "built"
+  bool kept = keep && rc != 0 && !b.failed && doc->tree.root;
+  if (kept && !keep->line) keep->line = 1;
+  if ((rc != 0 || b.failed) && !kept) {  // never hand a partial tree to a caller that reads 1 as "built"
     XmlFreeList(doc);
     return 0;
   }
@@ -125,7 +142,18 @@ int XmlParseToList(const char* buffer, int length, XmlDoc* doc, AllocFn alloc, F
   InitDoc(doc, alloc, free);
   XmlReader r;
   int opened = XmlReaderOpen(&r, buffer, length, OnAttributes, OnText, OnEnd, OnStart);
-  return Build(&r, opened, doc);
+  return Build(&r, opened, doc, nullptr);
+}
+
+int XmlParseToListKeep(const char* buffer, int length, XmlDoc* doc, AllocFn alloc, FreeFn free,
+                       XmlFault* fault) {
+  if (fault) *fault = XmlFault{};
+  if (!doc) return 0;
+  InitDoc(doc, alloc, free);
+  XmlReader r;
+  int opened = XmlReaderOpen(&r, buffer, length, OnAttributes, OnText, OnEnd, OnStart);
+  XmlFault own = {};
+  return Build(&r, opened, doc, fault ? fault : &own);
 }
 
 int XmlParseFileToList(const char* path, XmlDoc* doc, AllocFn alloc, FreeFn free) {
@@ -133,7 +161,7 @@ int XmlParseFileToList(const char* path, XmlDoc* doc, AllocFn alloc, FreeFn free
   InitDoc(doc, alloc, free);
   XmlReader r;
   int opened = XmlReaderOpenFile(&r, path, OnAttributes, OnText, OnEnd, OnStart);
-  return Build(&r, opened, doc);
+  return Build(&r, opened, doc, nullptr);
 }
 
 void XmlFreeList(XmlDoc* doc) {

@@ -14,6 +14,7 @@
 #include "core/proc.h"
 #include "core/rand.h"
 #include "core/sys.h"
+#include "core/text.h"
 #include "core/base/net.h"
 #include "core/clock.h"
 #include "game/game.h"
@@ -170,10 +171,15 @@ void AtAdsScene(Proc* self) {
 
 // ---- The passes -----------------------------------------------------------------------------------
 
+// A scene that failed is tried again on the next pass, without a line for each try.
+char gFailedScene[sizeof gAt.onlyScene];
+
 void PlayScene(const char* name) {
   gH.clearWorld(1);
-  SysLog("AtProc: pass %d plays %s\n", int(gAt.pass), name);
-  gH.scenePlay(name);
+  bool again = strcmp(name, gFailedScene) == 0;
+  if (!again) SysLog("AtProc: pass %d plays %s\n", int(gAt.pass), name);
+  if (gH.scenePlay(name) < 0) StrCopy(gFailedScene, name, int(sizeof gFailedScene));
+  else if (again) gFailedScene[0] = 0;
 }
 
 void ScenePass(Proc* self) {

@@ -83,7 +83,8 @@ int LoadScene(const char* name) {
   if (s->state == SCENE_LOADING || s->state == SCENE_LOADED) return 1;
   GameSceneReset();
   if (SceneLoad(s, name, 0) < 0) {
-    SysLog("GameSceneLoad error: could not load scene %s\n", name);
+    // Attract plays a scene again on every pass: its failure is told once.
+    SysLogOnce(name, GAME_SCENE_DAMAGE_LOAD, "GameSceneLoad error: could not load scene %s\n", name);
     s->state = SCENE_ENDED;
     return -1;
   }

@@ -15,6 +15,7 @@ enum {
   GAME_SCENE_LOAD_CALLS = 12,        // SceneLoadStep calls per frame
   GAME_SCENE_LOADS_PER_CALL = 10,
 };
+enum { GAME_SCENE_DAMAGE_LOAD = 1 };  // the cause of the once-told load failure of a scene
 
 extern int GamePlayerCount;       // the players in the game (numpl), 0 to 2
 extern int GameScenePlayerCount;  // the players when the scene started, read by its actors

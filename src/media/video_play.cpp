@@ -120,6 +120,25 @@ Obj* VideoFindObjectByTex(uint32_t texture) {
   return found;
 }
 
+static const char* OpenFaultText(int r) {
+  switch (r) {
+    case VIDEO_ERR_TRUNCATED: return "cut short before its codec headers";
+    case VIDEO_ERR_SIZE: return "a picture size or format that does not play";
+    case VIDEO_ERR_NO_MEMORY: return "no memory";
+    case VIDEO_ERR_ARGS: return "no clip bytes";
+    default: return "damaged codec headers";
+  }
+}
+
+// Its screen would show the clip's stand-in picture: a damaged clip shows nothing. Told once per
+// clip and fault.
+static void HideDamaged(ObjDisp* d, const Res* video, const char* screen, int fault) {
+  d->dispFlags |= DISPF_HIDDEN;
+  char clip[sizeof video->name + 1] = {};  // a record's name fills its field without an end
+  memcpy(clip, video->name, sizeof video->name);
+  SysLogDamaged(clip, fault, "clip cannot be played (%s), its screen %s is hidden", OpenFaultText(fault), screen);
+}
+
 int VideoAttachToObject(const char* name) {
   ObjDisp* d = name ? LastExact(name) : nullptr;
   if (!d) return -1;
@@ -129,14 +148,19 @@ int VideoAttachToObject(const char* name) {
   if (ResFindById(int(ImageIdOf(d)), &img, &texture) < 0) return -1;
   Res* video = ResFind(nullptr, img->name, RES_VID, nullptr);
   VidData* vd = VidOf(video);
-  if (!vd || !vd->heapCopy) return -1;
+  if (!vd) return -1;
+  if (!vd->heapCopy || !vd->size) {
+    HideDamaged(d, video, name, VIDEO_ERR_ARGS);
+    return -1;
+  }
   VideoFree(vd->decoder);
   vd->decoder = nullptr;
   VideoBuildTables();
   VideoDecoder* v = VideoAlloc();
   if (!v) return -1;
-  if (VideoOpenMemory(v, vd->heapCopy, vd->size, VideoGetTexId(img)) < 0) {
+  if (int r = VideoOpenMemory(v, vd->heapCopy, vd->size, VideoGetTexId(img)); r < 0) {
     VideoFree(v);
+    HideDamaged(d, video, name, r);
     return -1;
   }
   vd->decoder = v;

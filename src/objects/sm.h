@@ -381,6 +381,13 @@ inline SM_Program* SmResProgram(Res* res) {
 // Release of a program resource's lists (the command language's type-25 release hook).
 void SmReleaseProgramRes(Res* res);
 
+// Causes of the reports of refused names (SysLogDamaged), told once per name.
+enum SmDamageCause : int {
+  SM_DAMAGE_PROGRAM_NAME = 1,
+  SM_DAMAGE_TRACE_NAME,
+  SM_DAMAGE_PROGRAM_FOLDER,
+  SM_DAMAGE_PROGRAM_PATH,  // a path longer than its buffer
+};
 int SmLoadProgram(Res** out, const char* name, const char* folder, const char* machineName);
 int SmLoadProgramTop(Res** out, const char* name, const char* machineName);
 Res* SmFindProgram(const char* name);  // the registered program, else loaded; null

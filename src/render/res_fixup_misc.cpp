@@ -1,5 +1,6 @@
 // The fix-ups of cameras, lights, skeletons, collision meshes, fonts, dtree records, geometry
 // instances and videos.
+#include <cmath>
 #include <cstring>
 
 #include "core/mem.h"
@@ -211,6 +212,21 @@ int FixCollision(ResFixupCtx* c) {
 
 // ---- Fonts, dtree records, geometry instances, videos -------------------------------------------
 
+// A glyph whose place or size is no usable number draws nothing: laid out, it would put the pen
+// and every later glyph out of sight. 1 when it was blanked.
+constexpr float kGlyphValueMax = 1.0e6f;
+int MendGlyph(FontGlyph* g) {
+  const float v[] = {g->texLeft, g->texTop, g->texRight, g->texBottom, g->advance, g->height, g->spacing, g->top};
+  for (float f : v)
+    if (!std::isfinite(f) || std::fabs(f) > kGlyphValueMax) {
+      uint16_t code = g->code;
+      *g = FontGlyph{};
+      g->code = code;
+      return 1;
+    }
+  return 0;
+}
+
 int FixFont(ResFixupCtx* c) {
   if (!ResFixupHas(c, 0, Q7FNT_SIZE)) return -1;
   uint16_t count = ResFixupU16(c, Q7FNT_GLYPH_COUNT);
@@ -227,6 +243,12 @@ int FixFont(ResFixupCtx* c) {
   auto* g = reinterpret_cast<FontGlyph*>(d + 1);
   memcpy(g, c->chunk + glyphs, sizeof(FontGlyph) * count);
   d->glyphs = count ? g : nullptr;
+  int blank = 0;
+  for (int i = 0; i < count; i++) blank += MendGlyph(&g[i]);
+  if (blank) {
+    c->mended = uint32_t(blank);
+    c->mendedWhat = "glyphs of no finite size, blanked";
+  }
   return Q7FNT_SIZE;
 }
 

@@ -2,6 +2,7 @@
 // preset file.
 #include "scene/postfx.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -14,6 +15,7 @@
 #include "core/text.h"
 #include "objects/smact.h"
 #include "render/render.h"
+#include "scene/scene_include.h"
 #include "scene/tagtext.h"
 
 namespace {
@@ -28,21 +30,58 @@ constexpr PostFxPreset kDefaults = {
     .glowRampFactor = 0.25f, .glowLevel = 2,
 };
 
+// Each value with the range a picture can use: a damaged file's value is clamped into it (one
+// that is no finite number keeps the default), and the file is reported once per element.
 struct FloatElement {
   const char* tag;
   size_t offset;
+  float lo, hi;
 };
-#define PFX(f) {#f, offsetof(PostFxPreset, f)}
+constexpr float kFactorMax = 16, kKernelMax = 64, kHoldMaxMs = 3600000, kFocusMax = 1000000;
+#define PFX(f, lo, hi) {#f, offsetof(PostFxPreset, f), lo, hi}
 const FloatElement kFloats[] = {
-    PFX(brightness), PFX(contrast), PFX(bloomThreshold), PFX(bloomScale), PFX(bloomKernelSize),
-    PFX(bloomSTD), PFX(bloomAlpha), PFX(noiseScale), PFX(noiseHoldTime), PFX(levelsInBlack),
-    PFX(levelsInWhite), PFX(FocusNear), PFX(FocusMid), PFX(FocusFar), PFX(FocusBlur),
-    PFX(GlobalLightMult),
+    PFX(brightness, 0, kFactorMax), PFX(contrast, 0, kFactorMax),
+    PFX(bloomThreshold, 0, kFactorMax), PFX(bloomScale, 0, kFactorMax),
+    PFX(bloomKernelSize, 0, kKernelMax), PFX(bloomSTD, 0, kKernelMax), PFX(bloomAlpha, 0, 1),
+    PFX(noiseScale, 0, kFactorMax), PFX(noiseHoldTime, 0, kHoldMaxMs), PFX(levelsInBlack, 0, 1),
+    PFX(levelsInWhite, 0, 1), PFX(FocusNear, 0, kFocusMax), PFX(FocusMid, 0, kFocusMax),
+    PFX(FocusFar, 0, kFocusMax), PFX(FocusBlur, 0, kFactorMax), PFX(GlobalLightMult, 0, kFactorMax),
 };
+const FloatElement kRgb = {"rgb", offsetof(PostFxPreset, rgb), -1, 1};
 #undef PFX
+
+// The file the reports name.
+const char* gReading = kPostFxPath;
+
+float* FieldOf(PostFxPreset* p, const FloatElement& e) {
+  return reinterpret_cast<float*>(reinterpret_cast<char*>(p) + e.offset);
+}
+
+// A value read into a field of a preset that starts from the defaults.
+// `cause` tells the elements apart in the file's reports.
+void TakeValue(PostFxPreset* p, const FloatElement& e, int cause, float* field, float v) {
+  float fallback = *field;
+  if (!std::isfinite(v)) {
+    SysLogDamaged(gReading, cause, "preset %s: %s is no finite number, %g kept", p->name, e.tag,
+                  double(fallback));
+    return;
+  }
+  if (v < e.lo || v > e.hi) {
+    float c = v < e.lo ? e.lo : e.hi;
+    SysLogDamaged(gReading, cause, "preset %s: %s %g out of range %g..%g, %g taken", p->name, e.tag,
+                  double(v), double(e.lo), double(e.hi), double(c));
+    v = c;
+  }
+  *field = v;
+}
+
+// A file may hold tens of thousands of presets: the table grows with them, so that each one read
+// costs the same.
+enum { kPresetsPerBucket = 2, kPresetGrowth = 4, kPresetBucketsMax = 1 << 24 };
 
 struct State {
   HashTable presets;
+  int count;  // the presets in the table
   bool made;
   PostFxPreset current, start;
   const PostFxPreset* target;
@@ -56,6 +95,7 @@ const float* Blended(const PostFxPreset* p) { return &p->brightness; }
 void TableMake() {
   if (g.made) HashFree(&g.presets);
   HashInit(&g.presets, 0, MemAlloc, MemFree);
+  g.count = 0;
   g.made = true;
 }
 
@@ -75,12 +115,15 @@ void ReadPreset(const char* body, PostFxPreset* p) {
   char value[128];
   *p = kDefaults;
   if (Inner(body, "name", value, POSTFX_NAME_SIZE)) StrCopy(p->name, value, POSTFX_NAME_SIZE);
+  int cause = 0;
   for (const FloatElement& e : kFloats) {
     float v;
-    if (Inner(body, e.tag, value, sizeof(value)) && sscanf(value, "%f", &v) == 1)
-      *reinterpret_cast<float*>(reinterpret_cast<char*>(p) + e.offset) = v;
+    cause++;
+    if (Inner(body, e.tag, value, sizeof(value)) && sscanf(value, "%f", &v) == 1) TakeValue(p, e, cause, FieldOf(p, e), v);
   }
-  if (Inner(body, "rgb", value, sizeof(value))) sscanf(value, "%f %f %f", &p->rgb[0], &p->rgb[1], &p->rgb[2]);
+  float rgb[3];
+  int n = Inner(body, kRgb.tag, value, sizeof(value)) ? sscanf(value, "%f %f %f", &rgb[0], &rgb[1], &rgb[2]) : 0;
+  for (int i = 0; i < n; i++) TakeValue(p, kRgb, cause + 1, &p->rgb[i], rgb[i]);
   if (p->levelsInBlack == 0 && p->levelsInWhite == 0) p->levelsInWhite = 1;
 }
 
@@ -91,11 +134,13 @@ int ReadFile(const char* path, bool logFailure) {
   }
   char* text = nullptr;
   int length = 0;
-  if (FsReadCipherFile(path, &text, &length) != 0 || !text) {
+  if (SceneReadDataFile(path, &text, &length) != 0 || !text) {  // a damaged file tells why
     if (logFailure) SysLog("Failed to load postfx on init!\n");
-    return Q7_ERR_NO_MEMORY;
+    return POSTFX_ERR;
   }
+  gReading = path;
   PostFxReadText(text);
+  gReading = kPostFxPath;
   MemFree(text);
   return 0;
 }
@@ -119,7 +164,7 @@ int PostFxReadText(const char* text) {
   const char* pos = list;
   const char* listEnd = list + listLength;
   int count = 0;
-  while (pos < listEnd) {
+  while (pos < listEnd && !SysTermRequested()) {  // a long file gives way to a shutdown
     const char* s = nullptr;
     int n = 0;
     if (TagTextFind(pos, "postfx", &s, &n) != 0 || s >= listEnd) break;
@@ -190,7 +235,11 @@ int PostFxAdd(const PostFxPreset* p) {
   const PostFxPreset* old = nullptr;
   PostFxFind(copy.name, &old);
   if (old && old == g.target) g.target = nullptr;
-  return HashSetName(&g.presets, copy.name, &copy, sizeof(copy)) < 0 ? POSTFX_ERR : 0;
+  if (HashSetName(&g.presets, copy.name, &copy, sizeof(copy)) < 0) return POSTFX_ERR;
+  // Without the memory to grow, the table stays as it is: slower, still whole.
+  if (!old && ++g.count > kPresetsPerBucket * g.presets.bucketCount && g.presets.bucketCount < kPresetBucketsMax)
+    HashResize(&g.presets, g.presets.bucketCount * kPresetGrowth);
+  return 0;
 }
 
 int PostFxRemove(const char* name) {
@@ -198,7 +247,7 @@ int PostFxRemove(const char* name) {
   const PostFxPreset* old = nullptr;
   PostFxFind(name, &old);
   if (old && old == g.target) g.target = nullptr;
-  if (g.made) HashRemoveName(&g.presets, name);
+  if (g.made && HashRemoveName(&g.presets, name) == 1) g.count--;
   return 0;
 }
 

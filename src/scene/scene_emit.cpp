@@ -21,17 +21,27 @@ namespace {
 
 enum { FIELD_TABLE_BUCKETS = 100, FRAMES_TEXT_SIZE = 128, STREAK_DEFAULT = 8 };
 
+// The most a count from a file may ask for: an emitter allocates its particles and their quads
+// by these, so a damaged count must not reach the allocator.
+enum : long {
+  EMIT_PARTICLES_MAX = 100000,  // maxParticles, totalParticles
+  EMIT_FRAMES_MAX = 4096,       // numFrames: the cells of an atlas
+  EMIT_FRAME_DIM_MAX = 256,     // columns, rows of an atlas
+  EMIT_STREAK_MAX = 256,        // quads of one streak
+};
+
 // ---- Emitter fields -----------------------------------------------------------------------------
 
 enum EmitKind {
   EK_TEXT, EK_INT, EK_FLOAT, EK_VEC3, EK_VEC4, EK_FOG, EK_GLOW, EK_DIM, EK_FRAMES, EK_STREAK,
   EK_DEF_TEXT,  // a text of the definition itself (not the body)
+  EK_COUNT,     // an integer count, clamped to its most
 };
 struct EmitField {
   const char* element;
   EmitKind kind;
   size_t offset;  // in PartEmitterDef
-  int size;       // texts
+  long size;      // texts: the field's size; counts: their most
 };
 #define B(f) offsetof(PartEmitterDef, body) + offsetof(PartEmitter, f)
 #define T(e, f) {e, EK_TEXT, B(f), PART_NAME_SIZE}
@@ -39,6 +49,7 @@ struct EmitField {
 #define F(e, f) {e, EK_FLOAT, B(f), 0}
 #define V3(e, f) {e, EK_VEC3, B(f), 0}
 #define V4(e, f) {e, EK_VEC4, B(f), 0}
+#define C(e, f, most) {e, EK_COUNT, B(f), most}
 // In the order they are applied: later rows see what earlier ones set.
 const EmitField kEmitFields[] = {
     T("name", name), T("group", group), T("res_name", res_name), T("shader", shader),
@@ -53,13 +64,14 @@ const EmitField kEmitFields[] = {
     F("ejectionRate", ejectionRate), I("ejectionMode", ejectionMode), F("scale", scale),
     F("scaleAttack", scaleAttack), F("scaleDecay", scaleDecay), V3("disp2rvel", disp2rvel),
     V3("disp2rvelvar", disp2rvelvar), I("blendColor", blendColor), V4("color", color),
-    V4("colorb", colorb), I("maxParticles", maxParticles), I("totalParticles", totalParticles),
+    V4("colorb", colorb), C("maxParticles", maxParticles, EMIT_PARTICLES_MAX),
+    C("totalParticles", totalParticles, EMIT_PARTICLES_MAX),
     I("looping", looping), I("type", type), I("orientation", orientation),
     {"useFog", EK_FOG, B(shaderFX), 0}, {"useGlow", EK_GLOW, B(shaderFX), 0},
     I("shaderFX", shaderFX), I("blendmode", blendmode), I("dispersionMode", dispersionMode),
     I("forceveldir", forceveldir), I("useCameraIVM", useCameraIVM), I("groundCol", groundCol),
     I("vm_mode", vm_mode), I("animating", animating), I("imagemode", animating),
-    I("uv_flipx", uv_flipx), I("uv_flipy", uv_flipy), I("numFrames", numFrames),
+    I("uv_flipx", uv_flipx), I("uv_flipy", uv_flipy), C("numFrames", numFrames, EMIT_FRAMES_MAX),
     {"frames", EK_FRAMES, B(frames), 0}, {"frameDim", EK_DIM, B(frameDim), 0},
     I("frameTimeMS", frameTimeMS), I("killondone", killondone), I("lightgroup", lightgroup),
     {"streakLen", EK_STREAK, B(streakLen), 0},
@@ -70,6 +82,7 @@ const EmitField kEmitFields[] = {
 #undef F
 #undef V3
 #undef V4
+#undef C
 
 void ReadFrames(PartEmitterDef* def, const char* text) {
   char list[FRAMES_TEXT_SIZE];
@@ -80,28 +93,47 @@ void ReadFrames(PartEmitterDef* def, const char* text) {
   if (def->body.animating == 0 && n >= 0) def->body.numFrames = uint32_t(n);
 }
 
+// "%d %d": each read value is a count of cells; one left out stays as it was.
+void ReadFrameDim(PartEmitterDef* def, const char* element, const char* text) {
+  long dim[2] = {long(def->body.frameDim[0]), long(def->body.frameDim[1])};
+  if (sscanf(text, "%ld %ld", &dim[0], &dim[1]) < 1) return;
+  for (int k = 0; k < 2; k++) {
+    char one[24];
+    snprintf(one, sizeof one, "%ld", dim[k]);
+    def->body.frameDim[k] = uint32_t(SceneCheckCount(element, one, EMIT_FRAME_DIM_MAX));
+  }
+}
+
 void ApplyField(PartEmitterDef* def, const EmitField& f, const char* text) {
   char* at = reinterpret_cast<char*>(def) + f.offset;
   auto* i = reinterpret_cast<int32_t*>(at);
   auto* v = reinterpret_cast<float*>(at);
+  int32_t n = 0;
   switch (f.kind) {
     case EK_TEXT:
-    case EK_DEF_TEXT: SceneCopy(at, text, f.size); break;
-    case EK_INT: *i = int32_t(strtol(text, nullptr, 10)); break;
-    case EK_FLOAT: *v = float(strtod(text, nullptr)); break;
-    case EK_VEC3: sscanf(text, "%f %f %f", &v[0], &v[1], &v[2]); break;
-    case EK_VEC4: sscanf(text, "%f %f %f %f", &v[0], &v[1], &v[2], &v[3]); break;
-    case EK_FOG: if (strtol(text, nullptr, 10)) *i = 1; break;
-    case EK_GLOW: if (strtol(text, nullptr, 10)) *i = 2; break;
-    case EK_DIM: {
-      int cols = int(def->body.frameDim[0]), rows = int(def->body.frameDim[1]);
-      sscanf(text, "%d %d", &cols, &rows);
-      def->body.frameDim[0] = uint32_t(cols);
-      def->body.frameDim[1] = uint32_t(rows);
+    case EK_DEF_TEXT: SceneCopy(at, text, int(f.size)); break;
+    case EK_INT: SceneCheckInt(f.element, text, INT32_MIN, INT32_MAX, i); break;
+    case EK_COUNT: *i = SceneCheckCount(f.element, text, f.size); break;
+    case EK_FLOAT:
+      *v = float(strtod(text, nullptr));
+      SceneCheckFloats(f.element, v, 1, 0);
       break;
-    }
+    case EK_VEC3:
+      sscanf(text, "%f %f %f", &v[0], &v[1], &v[2]);
+      SceneCheckFloats(f.element, v, 3, 0);
+      break;
+    case EK_VEC4:
+      sscanf(text, "%f %f %f %f", &v[0], &v[1], &v[2], &v[3]);
+      SceneCheckFloats(f.element, v, 4, 0);
+      break;
+    case EK_FOG: if (SceneCheckInt(f.element, text, INT32_MIN, INT32_MAX, &n) && n) *i = 1; break;
+    case EK_GLOW: if (SceneCheckInt(f.element, text, INT32_MIN, INT32_MAX, &n) && n) *i = 2; break;
+    case EK_DIM: ReadFrameDim(def, f.element, text); break;
     case EK_FRAMES: ReadFrames(def, text); break;
-    case EK_STREAK: *i = int32_t(strtol(text, nullptr, 10)); break;
+    case EK_STREAK:  // a negative length stays (it draws nothing); a long one is clamped
+      if (SceneCheckInt(f.element, text, INT32_MIN, INT32_MAX, &n))
+        *i = n > EMIT_STREAK_MAX ? SceneCheckCount(f.element, text, EMIT_STREAK_MAX) : n;
+      break;
   }
 }
 
@@ -128,7 +160,8 @@ void ReadGroupFiles(Scene* s, const TreeNode* groups) {
     }
     char path[SCENE_PATH_SIZE * 2];
     snprintf(path, sizeof path, "%s/%s.xml", SCENE_EMITTER_FOLDER, text);
-    SceneLoadEmitters(s, path);
+    if (SceneLoadEmitters(s, path) != 0)
+      SysLogDamaged(path, SCENE_DAMAGE_UNREADABLE, "emitter group cannot be read, skipped");
   }
 }
 
@@ -158,7 +191,8 @@ void ReadEmitter(Scene* s, const TreeNode* e) {
 }
 
 void ReadEmitters(Scene* s, const TreeNode* list) {
-  for (const DListNode* c = list->children.first; c; c = c->next) {
+  // A long list gives way to a shutdown.
+  for (const DListNode* c = list->children.first; c && !SysTermRequested(); c = c->next) {
     const auto* e = static_cast<const TreeNode*>(c->data);
     if (Elem(e)->type != kXmlElement) continue;
     if (!Named(e, "partemitter")) return;  // ends the list
@@ -180,7 +214,7 @@ bool Find(const char* from, const char* tag, Span* out) {
 
 // The element's inner text when it starts within the outer span.
 bool FindWithin(const Span& outer, const char* tag, Span* out) {
-  return Find(outer.start, tag, out) && out->start - outer.start <= outer.length;
+  return TagTextFindWithin(outer.start, outer.end(), tag, &out->start, &out->length) == 0;
 }
 
 void CopySpan(char* field, const Span& v, int size) { StrCopyRange(field, v.start, v.end(), size); }
@@ -214,8 +248,14 @@ void ReadEffectValue(FxGroupEffect* fx, const EffectField& f, const Span& v) {
   switch (f.kind) {
     case VK_TEXT: CopySpan(at, v, f.size); break;
     case VK_INT: sscanf(text, "%i", reinterpret_cast<int*>(at)); break;
-    case VK_FLOAT: sscanf(text, "%f", fl); break;
-    case VK_VEC3: sscanf(text, "%f %f %f", &fl[0], &fl[1], &fl[2]); break;
+    case VK_FLOAT:
+      sscanf(text, "%f", fl);
+      SceneCheckFloats(f.tag, fl, 1, 0);
+      break;
+    case VK_VEC3:
+      sscanf(text, "%f %f %f", &fl[0], &fl[1], &fl[2]);
+      SceneCheckFloats(f.tag, fl, 3, 0);
+      break;
   }
 }
 
@@ -265,7 +305,10 @@ int EmitterDefFromFields(const HashTable* fields, PartEmitterDef* def) {
 int SceneReadEmitterList(Scene* s, const char* text) {
   if (!s || !text) return SCENE_ERR_READ;
   XmlDoc doc;
-  if (!XmlParseToList(text, int(strlen(text)), &doc, MemAlloc, MemFree)) return SCENE_ERR_READ;
+  XmlFault fault;
+  int built = XmlParseToListKeep(text, int(strlen(text)), &doc, MemAlloc, MemFree, &fault);
+  SceneCheckFault(fault);
+  if (!built) return SCENE_ERR_READ;
   const TreeNode* root = doc.tree.root;
   if (!root) {
     XmlFreeList(&doc);
@@ -284,7 +327,7 @@ int SceneReadFxGroups(Scene* s, const char* text) {
   Span all, g;
   if (!Find(text, "fxgroups_list", &all)) return 0;
   const char* from = all.start;
-  while (Find(from, "fxgroup", &g)) {
+  while (!SysTermRequested() && Find(from, "fxgroup", &g)) {
     FxGroupDef def = {};
     DListInit(&def.effects);
     DListSetAllocator(&def.effects, MemAlloc, MemFree);
@@ -304,7 +347,7 @@ int SceneLoadEmitters(Scene* s, const char* path) {
   if (SceneIncludeEnter(path) < 0) return SCENE_ERR_READ;
   char* text = nullptr;
   int length = 0;
-  int rc = FsReadCipherFile(path, &text, &length);
+  int rc = SceneReadDataFile(path, &text, &length);
   if (rc == 0) {
     SceneReadEmitterList(s, text);
     SceneReadFxGroups(s, text);

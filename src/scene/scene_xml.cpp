@@ -32,14 +32,17 @@ struct ActorField {
   const char* element;
   FieldKind kind;
   size_t offset;
+  long lo, hi;  // integers: the values taken
 };
-#define ACTOR_TEXT(f) {#f, FIELD_TEXT, offsetof(SceneActor, f)}
-#define ACTOR_INT(f) {#f, FIELD_INT, offsetof(SceneActor, f)}
+enum { LIGHT_GROUP_MAX = UINT8_MAX };  // a display keeps its light group in a byte
+#define ACTOR_TEXT(f) {#f, FIELD_TEXT, offsetof(SceneActor, f), 0, 0}
+#define ACTOR_INT(f) {#f, FIELD_INT, offsetof(SceneActor, f), INT32_MIN, INT32_MAX}
 const ActorField kActorFields[] = {
     ACTOR_TEXT(name), ACTOR_TEXT(trigger), ACTOR_TEXT(obj_name), ACTOR_TEXT(col_name),
     ACTOR_TEXT(prog_name), ACTOR_TEXT(shader_name), ACTOR_TEXT(group_name),
-    {"obj_type", FIELD_TYPE, offsetof(SceneActor, obj_type)},
-    ACTOR_INT(light_group), ACTOR_INT(flag_fog), ACTOR_INT(flag_shadow_recieve),
+    {"obj_type", FIELD_TYPE, offsetof(SceneActor, obj_type), 0, 0},
+    {"light_group", FIELD_INT, offsetof(SceneActor, light_group), 0, LIGHT_GROUP_MAX},
+    ACTOR_INT(flag_fog), ACTOR_INT(flag_shadow_recieve),
     ACTOR_INT(flag_shadow_cast), ACTOR_INT(flag_forcedg), ACTOR_INT(flag_nophysx),
     ACTOR_INT(flag_noanisfx), ACTOR_INT(playermode), ACTOR_INT(violencemode),
 };
@@ -52,7 +55,7 @@ void SetActorField(SceneActor* a, const ActorField& f, const char* text) {
   int* value = reinterpret_cast<int*>(at);
   switch (f.kind) {
     case FIELD_TEXT: SceneCopy(at, text, SCENE_NAME_SIZE); break;
-    case FIELD_INT: *value = int(strtol(text, nullptr, 10)); break;
+    case FIELD_INT: SceneCheckInt(f.element, text, f.lo, f.hi, value); break;
     case FIELD_TYPE:
       for (int i = 0; i < int(sizeof kActorTypes / sizeof *kActorTypes); i++)
         if (strcmp(text, kActorTypes[i]) == 0) *value = i;
@@ -125,7 +128,9 @@ void ReadActorGroup(Scene* s, const char* sceneName, const TreeNode* n) {
   char folder[SCENE_PATH_SIZE], path[SCENE_PATH_SIZE * 2];
   SceneFolder(sceneName, folder, sizeof folder);
   if (snprintf(path, sizeof path, "%s/%s.xml", folder, text) >= int(sizeof path)) return;
-  SceneReadXml(s, sceneName, path);  // a group file that cannot be read is skipped
+  // A group file that cannot be read is skipped; the rest of the scene is still read.
+  if (SceneReadXml(s, sceneName, path) == SCENE_ERR_READ)
+    SysLogDamaged(path, SCENE_DAMAGE_UNREADABLE, "actor group of scene %s cannot be read, skipped", sceneName);
 }
 
 typedef void (*ItemFn)(Scene* s, const TreeNode* item);
@@ -145,7 +150,8 @@ void ReadSection(Scene* s, const char* sceneName, const TreeNode* section) {
   bool groups = Named(section, "actor_groups");
   for (const SectionRow& row : kSections) {
     if (!groups && !Named(section, row.section)) continue;
-    for (const DListNode* c = section->children.first; c; c = c->next) {
+    // A long section gives way to a shutdown.
+    for (const DListNode* c = section->children.first; c && !SysTermRequested(); c = c->next) {
       const auto* item = static_cast<const TreeNode*>(c->data);
       if (groups && Named(item, "name")) ReadActorGroup(s, sceneName, item);
       else if (!groups && Named(item, row.item)) row.read(s, item);
@@ -187,11 +193,11 @@ int gDepth;
 int SceneIncludeEnter(const char* path) {
   for (int i = 0; i < gDepth; i++)
     if (strcmp(gReading[i], path) == 0) {
-      SysLog("Scene description %s includes itself, skipped\n", path);
+      SysLogDamaged(path, SCENE_DAMAGE_INCLUDE, "includes itself, skipped");
       return -1;
     }
   if (gDepth >= INCLUDE_STACK) {
-    SysLog("Scene description %s lies deeper than %d includes, skipped\n", path, INCLUDE_STACK);
+    SysLogDamaged(path, SCENE_DAMAGE_INCLUDE, "lies deeper than %d includes, skipped", INCLUDE_STACK);
     return -1;
   }
   gReading[gDepth++] = path;
@@ -202,12 +208,18 @@ void SceneIncludeLeave() {
   if (gDepth > 0) gDepth--;
 }
 
+const char* SceneIncludeCurrent() { return gDepth > 0 ? gReading[gDepth - 1] : nullptr; }
+
 // ---- The reader ---------------------------------------------------------------------------------
 
 int SceneReadXmlText(Scene* s, const char* name, const char* text, int length) {
   if (!s || !name || !text) return SCENE_ERR_READ;
+  if (!SceneIncludeCurrent()) SceneCheckSetLabel(name);
   XmlDoc doc;
-  if (!XmlParseToList(text, length, &doc, MemAlloc, MemFree)) return SCENE_ERR_READ;
+  XmlFault fault;
+  int built = XmlParseToListKeep(text, length, &doc, MemAlloc, MemFree, &fault);
+  SceneCheckFault(fault);
+  if (!built) return SCENE_ERR_READ;
   if (!doc.tree.root) {
     XmlFreeList(&doc);
     return SCENE_ERR_READ;
@@ -233,9 +245,8 @@ int SceneReadXml(Scene* s, const char* name, const char* path) {
   if (SceneIncludeEnter(path) < 0) return SCENE_ERR_READ;
   char* text = nullptr;
   int length = 0;
-  int rc = FsReadCipherFile(path, &text, &length);
+  int rc = SceneReadDataFile(path, &text, &length);
   if (rc == 0) rc = SceneReadXmlText(s, name, text, length > 0 ? length - 1 : 0);
-  else rc = SCENE_ERR_READ;
   MemFree(text);
   SceneIncludeLeave();
   return rc;

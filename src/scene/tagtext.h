@@ -14,3 +14,8 @@ enum { TAG_NAME_MAX = 64 };  // longer tags never match
 int TagTextFind(const char* text, const char* tag, const char** outStart, int* outLength);
 // As TagTextFind, but the inner text ends at the first "</" and no blank test is made.
 int TagTextFindNext(const char* text, const char* tag, const char** outStart, int* outLength);
+// As TagTextFind, with the inner text starting at or before limit: a tag that is not there is
+// looked for only up to limit, so that a reader asking for the elements of one record does not
+// scan the rest of a long file for each element it lacks.
+int TagTextFindWithin(const char* text, const char* limit, const char* tag, const char** outStart,
+                      int* outLength);

@@ -1,12 +1,15 @@
 // The process on a damaged data tree and at shutdown: a start that cannot set up the state
-// machines says why once and tries again at the frame pace with its audits loaded, and a normal
+// machines, or an attract scene that cannot be read, says why once and is tried again at the
+// frame pace; a damaged clip shows nothing; a long load gives way to SIGTERM; and a normal
 // shutdown leaves every audit count on disk.
 #include <signal.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -15,8 +18,11 @@
 #include "audits/aud_counters.h"
 #include "audits/aud_store.h"
 #include "audits/audits.h"
+#include "core/cryptstream.h"
 #include "support/testroot.h"
 #include "process_fixture.h"
+// After the fixture: Xutil's macros need Xlib's types.
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -34,6 +40,39 @@ std::vector<int32_t> RtimesWords(const std::string& file) {
     words.push_back(w);
   }
   return words;
+}
+
+const char* kSceneDir = "q7/ordwyndata/etool2/scenes/ordwynattract";
+const int64_t kFrameUs = 16000;  // the timed frame is 16.7 ms
+
+// The built data tree's folder `own` of "q7/ordwyndata" as files of the root's own, for the test
+// to change; the rest linked.
+void CopyDataFolder(const qtest::TempRoot& root, const std::string& own) {
+  namespace fs = std::filesystem;
+  LinkDataExcept(root, own);
+  fs::copy(fs::path(QUENDLE_TEST_DATA_ROOT) / "q7" / "ordwyndata" / own,
+           fs::path(root.path()) / "q7" / "ordwyndata" / own,
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+// The tries of something the child opens once per try, counted by the opens of `name` until
+// `want` have come or the child stops trying. Events read together are counted together: the
+// read that ends the first batch lies before the next try, so from there on `count - 2` frames
+// lie between the two reads, each at least one frame time after the last.
+struct Tries {
+  int count = 0;
+  int64_t firstUs = 0, lastUs = 0;
+  bool AtFramePace() const { return lastUs - firstUs >= (count - 2) * kFrameUs; }
+};
+Tries CountTries(int inotifyFd, pid_t pid, const char* name, int want) {
+  Tries t;
+  int first = WaitForFileEvents(inotifyFd, pid, name, &t.firstUs);
+  while (first > 0 && t.count < want) {
+    int n = WaitForFileEvents(inotifyFd, pid, name, &t.lastUs);
+    if (n == 0) break;
+    t.count += n;
+  }
+  return t;
 }
 
 TEST(AppDamagedData, ATruncatedTypeHeaderIsLoggedOnceAndRetriedOnceAFrame) {
@@ -54,25 +93,15 @@ TEST(AppDamagedData, ATruncatedTypeHeaderIsLoggedOnceAndRetriedOnceAFrame) {
   int width, height;
   bool mapped = WaitForMappedWindow(dpy, pid, &width, &height);
   XCloseDisplay(dpy);
-  // Every try opens the header once. Events read together are counted together: the read that
-  // ends the first batch lies before the next try, so from there on `tries - 2` swaps lie between
-  // the two reads, each at least one frame time after the last.
-  int64_t firstUs = 0, lastUs = 0;
-  int first = mapped ? WaitForFileEvents(in, pid, kHeader, &firstUs) : 0;
-  int tries = 0;
+  // Every try opens the header once.
   const int kTries = 30;
-  while (first > 0 && tries < kTries) {
-    int n = WaitForFileEvents(in, pid, kHeader, &lastUs);
-    if (n == 0) break;
-    tries += n;
-  }
+  Tries tries = mapped ? CountTries(in, pid, kHeader, kTries) : Tries{};
   close(in);
   kill(pid, SIGTERM);
   EXPECT_EQ(WaitExit(pid), APP_EXIT_OK);
   ASSERT_TRUE(mapped) << root.read(kLog);
-  ASSERT_GE(tries, kTries) << "the start stopped being tried; log:\n" << root.read(kLog);
-  const int64_t kFrameUs = 16000;  // the timed frame is 16.7 ms
-  EXPECT_GE(lastUs - firstUs, (tries - 2) * kFrameUs) << tries << " tries";
+  ASSERT_GE(tries.count, kTries) << "the start stopped being tried; log:\n" << root.read(kLog);
+  EXPECT_TRUE(tries.AtFramePace()) << tries.count << " tries in " << tries.lastUs - tries.firstUs << " us";
 
   auto lines = LogMessages(root.read(kLog));
   EXPECT_EQ(CountOf(lines, std::regex(R"(SmInit\(\): /q7/ordwyndata/eheaders/core_statemachines_datatypes\.h is damaged or cut short \(-9295\))")),
@@ -82,6 +111,122 @@ TEST(AppDamagedData, ATruncatedTypeHeaderIsLoggedOnceAndRetriedOnceAFrame) {
   // The audits were loaded at the first try and saved by the shutdown.
   EXPECT_EQ(RtimesWords(root.read("ordwynuser/aud/rtimes.000.aud")).size(), 6u);
   EXPECT_NE(IndexOf(lines, std::regex("Shutdown complete")), std::string::npos);
+}
+
+// The attract scene's description is no data file (not enciphered): each pass tries it again, a
+// frame apart, and the log has one line for the pass, the file and the failure.
+TEST(AppDamagedData, AnUnreadableAttractSceneIsLoggedOnceAndRetriedOnceAFrame) {
+  Xvfb x;
+  ASSERT_TRUE(x.Start()) << "Xvfb did not start";
+  qtest::TempRoot root;
+  CopyDataFolder(root, "etool2");
+  root.write(std::string(kSceneDir) + "/ordwynattract.xml", "<body>written by hand</body>");
+  int in = WatchFolder(root.path() + "/" + kSceneDir, IN_OPEN);
+  ASSERT_GE(in, 0);
+  pid_t pid = Spawn(root.path(), x.display, {"-ws", kAttractSceneOnly});
+  const int kTries = 30;
+  Tries tries = CountTries(in, pid, "ordwynattract.xml", kTries);
+  close(in);
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitExit(pid), APP_EXIT_OK);
+  ASSERT_GE(tries.count, kTries) << "the scene stopped being tried; log:\n" << root.read(kLog);
+  EXPECT_TRUE(tries.AtFramePace()) << tries.count << " tries in " << tries.lastUs - tries.firstUs << " us";
+  auto lines = LogMessages(root.read(kLog));
+  EXPECT_EQ(CountOf(lines, std::regex("AtProc: pass \\d+ plays ordwynattract")), 1u) << root.read(kLog);
+  EXPECT_EQ(CountOf(lines, std::regex("/q7/ordwyndata/etool2/scenes/ordwynattract/ordwynattract\\.xml: "
+                                      "cannot be deciphered .*, not read")),
+            1u) << root.read(kLog);
+  EXPECT_EQ(CountOf(lines, std::regex("GameSceneLoad error: could not load scene ordwynattract")), 1u);
+  EXPECT_EQ(CountOf(lines, std::regex(".*ordwynattract.*")), 3u) << root.read(kLog);
+}
+
+// The attract scene's clip with its first codec header overwritten: its screen is not drawn (it
+// would show the stand-in picture through the video program, a green square over the world),
+// and the log names the clip.
+TEST(AppDamagedData, ADamagedClipShowsNothingAndIsNamedOnce) {
+  Xvfb x;
+  ASSERT_TRUE(x.Start()) << "Xvfb did not start";
+  Display* dpy = x.Watch();
+  ASSERT_NE(dpy, nullptr);
+  qtest::TempRoot root;
+  CopyDataFolder(root, "hd_pc");
+  const std::string file = "q7/ordwyndata/hd_pc/ordwynattract.q7";
+  std::string bytes = root.read(file);
+  size_t ogg = bytes.find("OggS");
+  ASSERT_NE(ogg, std::string::npos);
+  const size_t kPageHeader = 28, kDamaged = 40;  // the first page's header, then the packet
+  for (size_t i = ogg + kPageHeader; i < ogg + kPageHeader + kDamaged; i++) bytes[i] = char(~bytes[i]);
+  root.write(file, bytes);
+
+  pid_t pid = Spawn(root.path(), x.display, {"-ws", kAttractSceneOnly, "-f"});
+  int width = 0, height = 0;
+  Window w = 0;
+  bool mapped = WaitForMappedWindow(dpy, pid, &width, &height, &w);
+  const std::regex told("ordwynalpha: clip cannot be played .*its screen vidscreen is hidden");
+  bool seen = mapped && WaitWhileRunning(pid, kWaitMs, [&] {
+    return CountOf(LogMessages(root.read(kLog)), told) > 0;
+  });
+  // Frames after the start of the clip: the world is drawn (a third of the window lit), and the
+  // stand-in's green square (a quarter of the window) is not: green pixels of thin lines (the
+  // debug axes) stay far under a hundredth.
+  int shots = 0, green = 0, lit = 0;
+  const int kShots = 5;
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+  while (seen && shots < kShots && std::chrono::steady_clock::now() < until) {
+    XImage* img = XGetImage(dpy, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (!img) break;
+    int shotGreen = 0, shotLit = 0;
+    for (int y = 0; y < height; y++)
+      for (int xx = 0; xx < width; xx++) {
+        unsigned long p = XGetPixel(img, xx, y);
+        int r = int((p & img->red_mask) >> 16), g = int((p & img->green_mask) >> 8), b = int(p & img->blue_mask);
+        shotLit += r + g + b > 60;
+        shotGreen += g > 90 && g < 180 && r < 40 && b < 40;
+      }
+    XDestroyImage(img);
+    lit = shotLit;
+    if (shotLit * 3 < width * height) continue;
+    shots++;
+    green = std::max(green, shotGreen);
+  }
+  XCloseDisplay(dpy);
+  kill(pid, SIGTERM);
+  EXPECT_EQ(WaitExit(pid), APP_EXIT_OK);
+  ASSERT_TRUE(mapped) << root.read(kLog);
+  ASSERT_TRUE(seen) << root.read(kLog);
+  ASSERT_EQ(shots, kShots) << "the world was not drawn (" << lit << " pixels lit)";
+  EXPECT_LT(green, width * height / 100);
+  EXPECT_EQ(CountOf(LogMessages(root.read(kLog)), std::regex("ordwynalpha: .*")), 1u) << root.read(kLog);
+}
+
+// The attract scene names 300,000 actor groups, each the same empty file: SIGTERM during their
+// reading ends the process, with the rest left unread.
+TEST(AppDamagedData, SigtermEndsALongLoad) {
+  Xvfb x;
+  ASSERT_TRUE(x.Start()) << "Xvfb did not start";
+  qtest::TempRoot root;
+  CopyDataFolder(root, "etool2");
+  const int kGroups = 300000;
+  std::string scene = "<body><actor_groups>\n";
+  for (int i = 0; i < kGroups; i++) scene += "<name>empty</name>\n";
+  scene += "</actor_groups></body>";
+  const std::string dir = std::string("/") + kSceneDir;
+  ASSERT_EQ(FsWriteCipherFile((dir + "/ordwynattract.xml").c_str(), scene.data(), int(scene.size())), 0);
+  const char kEmpty[] = "<body></body>";
+  ASSERT_EQ(FsWriteCipherFile((dir + "/empty.xml").c_str(), kEmpty, int(sizeof kEmpty - 1)), 0);
+  int in = WatchFolder(root.path() + dir, IN_OPEN);
+  ASSERT_GE(in, 0);
+  pid_t pid = Spawn(root.path(), x.display, {"-ws", kAttractSceneOnly});
+  int reads = WaitForFileEvents(in, pid, "empty.xml");
+  bool loading = reads > 0;
+  kill(pid, SIGTERM);
+  // The reads until the child has gone.
+  for (int n; loading && (n = WaitForFileEvents(in, pid, "empty.xml")) > 0;) reads += n;
+  close(in);
+  EXPECT_EQ(WaitExit(pid), APP_EXIT_OK);
+  ASSERT_TRUE(loading) << root.read(kLog);
+  EXPECT_LT(reads, kGroups / 10) << "the load went on after SIGTERM";
+  EXPECT_NE(IndexOf(LogMessages(root.read(kLog)), std::regex("Shutdown complete")), std::string::npos);
 }
 
 TEST(AppShutdown, ResetStampsThatOnlyLiveInMemorySurviveSigterm) {

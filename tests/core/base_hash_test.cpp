@@ -180,6 +180,46 @@ TEST_F(BaseHash, CollisionsKeepInsertionOrder) {
   EXPECT_EQ(HashGetString(&t, "n4"), nullptr);
 }
 
+// Growing from one chain: every entry is found again in its bucket, its data where it was, and
+// the duplicates of a name keep their order. A failed allocation leaves the table as it was.
+TEST_F(BaseHash, ResizeRelinksTheEntriesInPlace) {
+  HashFree(&t);
+  ASSERT_EQ(HashInit(&t, 1, FailingAlloc, CountedFree), 0);
+  HashSetFlags(&t, HASH_DUPLICATES);
+  const int kKeys = 500;
+  for (uint32_t k = 1; k <= kKeys; k++) ASSERT_EQ(HashSetInt(&t, k, &k, 4), 0);
+  ASSERT_EQ(HashSetString(&t, "dup", "first"), 0);
+  ASSERT_EQ(HashSetString(&t, "dup", "second"), 0);
+  void* data7 = HashGetInt(&t, 7, nullptr);
+  int live = g_live;
+
+  g_allocNo = 0;
+  g_failAt = 2;  // the new buckets come, their tails do not
+  EXPECT_EQ(HashResize(&t, 64), -2);
+  EXPECT_EQ(t.bucketCount, 1);
+  EXPECT_EQ(g_live, live);
+  g_failAt = 0;
+  EXPECT_EQ(HashResize(&t, 0), -1);
+  EXPECT_EQ(HashResize(nullptr, 8), -1);
+
+  for (int count : {1000, 37, 4096}) {  // odd counts take the multiply-based remainder
+    SCOPED_TRACE(count);
+    ASSERT_EQ(HashResize(&t, count), 0);
+    EXPECT_EQ(t.bucketCount, count);
+    EXPECT_EQ(HashCount(&t), kKeys + 2);
+    int misplaced = 0;
+    for (int b = 0; b < count; b++)
+      for (HashEntry* e = t.buckets[b]; e; e = e->next) misplaced += HashBucket(&t, e->key) != uint32_t(b);
+    EXPECT_EQ(misplaced, 0);
+    for (uint32_t k = 1; k <= kKeys; k++) ASSERT_EQ(*static_cast<uint32_t*>(HashGetInt(&t, k, nullptr)), k);
+    EXPECT_EQ(HashGetInt(&t, 7, nullptr), data7);
+    EXPECT_STREQ(HashGetString(&t, "dup"), "first");
+  }
+  EXPECT_EQ(HashRemoveName(&t, "dup"), 1);
+  EXPECT_STREQ(HashGetString(&t, "dup"), "second");
+  EXPECT_EQ(g_live, live - 2);  // one bucket array as before; the removed entry and its copy went
+}
+
 TEST_F(BaseHash, OutOfMemory) {
   g_allocNo = 0;
   g_failAt = 1;

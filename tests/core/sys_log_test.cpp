@@ -1,5 +1,5 @@
 // The system log: line prefix, empty messages, the size limit, the default folder, threads, the
-// LOCKUP report, the libraries' bounded log callbacks and a full disk.
+// LOCKUP report, the libraries' bounded log callbacks, a full disk and the once-told damaged data.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -171,6 +171,36 @@ TEST_F(SysLogTest, LibraryCallbacksAreBoundedAndTagged) {
   EXPECT_EQ(lines[0].size(), 26u + 1022u) << "cut to the log's 1024 bytes, the line end kept";
   EXPECT_EQ(lines[1].substr(26), "KFX: mixer 44100");
   EXPECT_EQ(lines[2].substr(26), "ERRLOG: bad thing");
+}
+
+// Each file and cause is told once; another cause of the same file is still told; past the
+// remembered count one line says no more are told; a reset forgets.
+TEST_F(SysLogTest, DamagedDataIsToldOncePerFileAndCause) {
+  for (int pass = 0; pass < 3; pass++) {
+    EXPECT_EQ(SysLogDamaged("a.q7", 1, "cut short at %d of %d bytes", 10, 20), pass == 0);
+    EXPECT_EQ(SysLogDamaged("a.q7", 2, "no chunk mark"), pass == 0);
+    EXPECT_EQ(SysLogOnce("scene", 1, "could not load scene %s\n", "scene"), pass == 0);
+  }
+  EXPECT_EQ(SysLogDamaged(nullptr, 1, "x"), 0);
+  EXPECT_EQ(SysLogOnce("k", 1, nullptr), 0);
+  auto lines = Lines(Log());
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].substr(26), "a.q7: cut short at 10 of 20 bytes");
+  EXPECT_EQ(lines[1].substr(26), "a.q7: no chunk mark");
+  EXPECT_EQ(lines[2].substr(26), "could not load scene scene");
+
+  SysDamagedReset();
+  root.write(kLog, "");
+  int told = 0;
+  for (int i = 0; i < SYS_DAMAGE_SLOTS + 50; i++)
+    told += SysLogDamaged(("f" + std::to_string(i)).c_str(), 1, "damaged");
+  EXPECT_EQ(told, SYS_DAMAGE_SLOTS);
+  EXPECT_EQ(SysLogDamaged("f0", 1, "damaged"), 0);  // still remembered
+  lines = Lines(Log());
+  ASSERT_EQ(lines.size(), size_t(SYS_DAMAGE_SLOTS) + 1);
+  EXPECT_EQ(lines.back().substr(26), "Damaged data: more than 1024 files and causes, no more are told");
+  SysDamagedReset();
+  EXPECT_EQ(SysLogDamaged("a.q7", 1, "cut short"), 1);
 }
 
 TEST_F(SysLogTest, UnwritableFolderDropsTheLineSilently) {

@@ -21,6 +21,16 @@ int Capture::Log(const char* format, ...) {
   return 0;
 }
 
+int Capture::Damaged(const char* file, int cause, const char* format, ...) {
+  char text[2048];
+  va_list ap;
+  va_start(ap, format);
+  vsnprintf(text, sizeof(text), format, ap);
+  va_end(ap);
+  damaged.push_back({std::string(file) + ": " + text, cause});
+  return 1;
+}
+
 int Capture::Random() {
   if (draws.empty()) return 0;
   int v = draws.front();
@@ -114,8 +124,12 @@ void KfxTest::SetUp() {
   Capture::ms = 0;
   Capture::draws.clear();
   Capture::printed.clear();
-  const kfx_sys_hooks hooks = {
-      .log = Capture::Log, .clockMs = Capture::Clock, .random = Capture::Random, .print = Capture::Print};
+  Capture::damaged.clear();
+  const kfx_sys_hooks hooks = {.log = Capture::Log,
+                               .clockMs = Capture::Clock,
+                               .random = Capture::Random,
+                               .print = Capture::Print,
+                               .damaged = Capture::Damaged};
   kfx_set_sys_hooks(&hooks);
   kfxdrvr_set_thread(0);
   kfx_init_tables();

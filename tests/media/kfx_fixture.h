@@ -23,6 +23,14 @@ struct Capture {
   static uint64_t Clock() { return ms; }
   static int Random();
   static void Print(const char* text) { printed += text; }
+  // The damage reports, each "<file>: <reason>" with its cause (every call: telling once is the
+  // system log's part).
+  struct Damage {
+    std::string line;
+    int cause;
+  };
+  static inline std::vector<Damage> damaged;
+  static int Damaged(const char* file, int cause, const char* format, ...) __attribute__((format(printf, 3, 4)));
 };
 
 // The text of every captured log call, joined.

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "core/sys.h"
+
 namespace {
 
 using kfxtest::KfxTest;
@@ -98,6 +100,80 @@ TEST_F(KfxWave, HeaderTable) {
   }
 }
 
+// Damaged files name the file and why; what they hold is played when the header is whole.
+TEST_F(KfxWave, DamagedFilesAreToldWithTheirReason) {
+  std::vector<int16_t> s = Ramp(100, 7, 3);
+  const std::string whole = WavBytes(s);
+  auto with32 = [](std::string b, size_t at, uint32_t v) {
+    memcpy(&b[at], &v, 4);
+    return b;
+  };
+  WavSpec list;
+  list.listChunk = true;
+  std::string zeroedFormat = whole;
+  memset(&zeroedFormat[20], 0, 16);
+  const uint32_t kHuge = 0xFFFFFF00u;
+  struct Case {
+    const char* what;
+    std::string bytes;
+    int cause;           // 0: no report
+    const char* reason;  // after "<path>: "
+    int samples;         // that play; -1 refused
+  };
+  const Case cases[] = {
+      {"44 bytes: the header alone", whole.substr(0, 44), KFX_DAMAGE_DATA,
+       "cut short: holds 0 of 200 bytes of sound data", 0},
+      {"cut inside the samples", whole.substr(0, 44 + 60), KFX_DAMAGE_DATA,
+       "cut short: holds 60 of 200 bytes of sound data", 30},
+      {"a huge data size", with32(whole, 40, kHuge), KFX_DAMAGE_DATA,
+       "cut short: holds 200 of 4294967040 bytes of sound data", 100},
+      {"the unknown-length mark of a stream", with32(whole, 40, 0xFFFFFFFFu), 0, nullptr, 100},
+      {"a huge format chunk", with32(whole, 16, kHuge), KFX_DAMAGE_HEADER,
+       "chunk \"fmt \" at byte 12 claims 4294967040 bytes past the end of 244", -1},
+      {"a huge chunk before the data", with32(WavBytes(s, list), 40, kHuge), KFX_DAMAGE_HEADER,
+       "chunk \"LIST\" at byte 36 claims 4294967040 bytes past the end of 262", -1},
+      {"a zeroed format", zeroedFormat, KFX_DAMAGE_FORMAT, "format 0, 0 bits, 0 channels, 0 Hz is no 16-bit PCM", -1},
+      {"a format chunk too small", with32(whole, 16, 8), KFX_DAMAGE_FORMAT, "format chunk of 8 bytes, too small", -1},
+      {"0 bytes", "", KFX_DAMAGE_HEADER, "cut short at byte 0, before its sound data", -1},
+      {"RIFF but not WAVE", with32(whole, 8, 0x20495641u), KFX_DAMAGE_HEADER, "no RIFF WAVE header", -1},
+  };
+  const std::string path = Folder() + "/w.wav";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kfxtest::Capture::damaged.clear();
+    Write("w.wav", c.bytes);
+    Bank bank(Folder());
+    kfx_sound* snd = kfx_parse_addsound("w.wav", bank.b, KFX_LOAD_PRELOAD);
+    if (c.cause) {
+      ASSERT_EQ(kfxtest::Capture::damaged.size(), 1u);
+      EXPECT_EQ(kfxtest::Capture::damaged[0].line, path + ": " + c.reason);
+      EXPECT_EQ(kfxtest::Capture::damaged[0].cause, c.cause);
+    } else {
+      EXPECT_TRUE(kfxtest::Capture::damaged.empty()) << kfxtest::Capture::damaged[0].line;
+    }
+    ASSERT_EQ(snd != nullptr, c.samples >= 0);
+    if (!snd) continue;
+    ASSERT_EQ(snd->dataBytes, uint32_t(c.samples * 2));
+    EXPECT_EQ(memcmp(snd->buffer, s.data(), snd->dataBytes), 0);
+  }
+}
+
+// Through the system log, a file met again (another bank, a reload) is told once.
+TEST_F(KfxWave, ADamagedFileIsLoggedOnce) {
+  const kfx_sys_hooks sys = {.damaged = SysLogDamaged};
+  kfx_set_sys_hooks(&sys);
+  Write("cut.wav", WavBytes(Ramp(100, 0, 1)).substr(0, 50));
+  for (int i = 0; i < 3; i++) {
+    Bank bank(Folder());
+    EXPECT_NE(kfx_parse_addsound("cut.wav", bank.b, KFX_LOAD_PRELOAD), nullptr);
+  }
+  std::string log = root.read("ordwynuser/log/syslog_tz5.txt");
+  std::string line = Folder() + "/cut.wav: cut short: holds 6 of 200 bytes of sound data\n";
+  size_t at = log.find(line);
+  EXPECT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
+}
+
 TEST_F(KfxWave, NamesStayBelowTheBankFolder) {
   Write("ok.wav", WavBytes(Ramp(10, 0, 1)));
   root.write("outside.wav", WavBytes(Ramp(10, 0, 1)));
@@ -110,7 +186,11 @@ TEST_F(KfxWave, NamesStayBelowTheBankFolder) {
   }
   std::string abs = root.path() + "/outside.wav";
   EXPECT_EQ(kfx_parse_addsound(abs.c_str(), bank.b, 0), nullptr);
-  EXPECT_TRUE(Logged("leaves the bank folder"));
+  ASSERT_EQ(kfxtest::Capture::damaged.size(), 7u);
+  EXPECT_EQ(kfxtest::Capture::damaged[0].line,
+            "../outside.wav: sound name refused (it leaves the folder of bank " + Folder() + "/bank.txt), not loaded");
+  EXPECT_EQ(kfxtest::Capture::damaged[5].line, Folder() + "/bank.txt: an empty sound name refused");
+  EXPECT_EQ(kfxtest::Capture::damaged[6].cause, KFX_DAMAGE_NAME);
   EXPECT_TRUE(kfx_sound_name_safe("a..b.wav")) << "dots inside a name are fine";
   EXPECT_TRUE(kfx_sound_name_safe("voice/one.wav"));
 }

@@ -608,6 +608,44 @@ TEST_F(VideoObjects, AttachOpensTheVideoOfTheScreensImage) {
   EXPECT_EQ(VideoGetState(now), VIDEO_STATE_STOPPED);
 }
 
+// A damaged clip's screen is hidden rather than showing its stand-in picture, and the clip is
+// named once however often it is started; the whole clip beside it plays.
+TEST_F(VideoObjects, ADamagedClipHidesItsScreenAndIsToldOnce) {
+  std::vector<uint8_t> flipped = clip_;
+  for (size_t i = 28; i < 80 && i < flipped.size(); i++) flipped[i] ^= 0xFF;  // the first header packet
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"cutclip", std::vector<uint8_t>(clip_.begin(), clip_.begin() + 100), "cut short before its codec headers"},
+      {"emptyclip", {}, "no clip bytes"},
+      {"flippedclip", flipped, nullptr},  // refused one way or another
+  };
+  uint32_t id = 910;
+  std::vector<ObjDisp*> screens;
+  for (const Case& c : cases) screens.push_back(Screen(c.name, id, id + 100, c.bytes)), id++;
+  ObjDisp* whole = Screen("wholeclip", id, id + 100, clip_);
+  for (int start = 0; start < 3; start++)
+    for (const Case& c : cases) EXPECT_EQ(VideoAttachToObject(c.name), -1) << c.name;
+  EXPECT_EQ(VideoAttachToObject("wholeclip"), 0);
+  std::string log = Log();
+  for (size_t i = 0; i < std::size(cases); i++) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_TRUE(screens[i]->dispFlags & DISPF_HIDDEN);
+    EXPECT_EQ(vids_[i]->decoder, nullptr);
+    std::string head = std::string(cases[i].name) + ": clip cannot be played (";
+    size_t at = log.find(head);
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.find(head, at + 1), std::string::npos) << "told again\n" << log;
+    if (cases[i].why) EXPECT_EQ(log.compare(at + head.size(), strlen(cases[i].why), cases[i].why), 0) << log;
+    EXPECT_NE(log.find("its screen " + std::string(cases[i].name) + " is hidden\n", at), std::string::npos);
+  }
+  EXPECT_FALSE(whole->dispFlags & DISPF_HIDDEN);
+  EXPECT_NE(vids_.back()->decoder, nullptr);
+}
+
 TEST_F(VideoObjects, AttachFailuresLeaveNoDecoder) {
   std::vector<uint8_t> cut(clip_.begin(), clip_.begin() + 100);
   Screen("broken", 901, 56, cut);

@@ -217,15 +217,32 @@ TEST_F(SmEngineTest, NamesThatBecomePathsAreChecked) {
              {"abcdefghijklmnopqrstuvwxyz0123456789", nullptr},
              {"name", "abcdefghijklmnopqrstuvwxyz0123456789abcdefghijklmnopqrstuvwxyz0123456789"
                       "abcdefghijklmnopqrstuvwxyz0123456789"}};
-  for (const auto& c : bad) {
-    Res* r = reinterpret_cast<Res*>(1);
-    EXPECT_EQ(SmLoadProgram(&r, c.name, c.folder, nullptr), -1) << c.name;
-    EXPECT_EQ(r, nullptr);
-  }
+  for (int pass = 0; pass < 2; pass++)  // a scene asks again on every start: told once
+    for (const auto& c : bad) {
+      Res* r = reinterpret_cast<Res*>(1);
+      EXPECT_EQ(SmLoadProgram(&r, c.name, c.folder, nullptr), -1) << c.name;
+      EXPECT_EQ(r, nullptr);
+    }
   // A long but legal folder name that overflows the path buffer is refused, not cut.
   EXPECT_EQ(SmLoadProgram(nullptr, "abcdefghijklmnopqrstuvwxyz01234",
                           "abcdefghijklmnopqrstuvwxyz01234abcdefghijklmnopqrstuvwxyz0", nullptr),
             -1);
+  const std::string log = root.read("ordwynuser/log/syslog_tz5.txt");
+  auto count = [&](const std::string& line) {
+    int n = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) n++;
+    return n;
+  };
+  for (const char* name : {"../up", "a/b", "a\\b", ".."})
+    EXPECT_EQ(count(std::string(": ") + name + ": program file name refused (no plain name), not loaded\n"), 1) << name << "\n" << log;
+  for (const char* folder : {"..", "x/..", "a\\b"})
+    EXPECT_EQ(count(std::string(": ") + folder + ": program folder name refused (no plain name), up not loaded\n"), 1)
+        << folder;
+  EXPECT_EQ(count("abcdefghijklmnopqrstuvwxyz0123456789: program file name refused (too long), not loaded\n"), 1);
+  EXPECT_EQ(count("program folder name refused (too long), name not loaded\n"), 1);
+  EXPECT_EQ(count(": abcdefghijklmnopqrstuvwxyz01234abcdefghijklmnopqrstuvwxyz0: program folder name refused "
+                  "(too long), abcdefghijklmnopqrstuvwxyz01234 not loaded\n"),
+            1);
 }
 
 TEST_F(SmEngineTest, ContextsSitInStartOrderAheadOfOtherChildren) {

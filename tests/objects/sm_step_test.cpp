@@ -301,6 +301,7 @@ TEST(SmStep, TraceFileNamesEveryInstructionAndEvent) {
     Instance bad(&mc.m, &pr.p);
     strcpy(bad.i.tracePath, "../escape.txt");
     bad.step(10);
+    sm_send_event(&bad.i, "e", nullptr);
   }
   std::string t = qtest::ReadFile("trace.txt");
   ASSERT_EQ(chdir(cwd), 0);
@@ -308,6 +309,12 @@ TEST(SmStep, TraceFileNamesEveryInstructionAndEvent) {
             "prog - INSTRUCTION - MSLEEP  5,\nprog - INSTRUCTION - EXIT\n"
             "prog - INSTRUCTION - MSLEEP  5,\nprog - EVENTACTION - GOTO  1,\n");
   EXPECT_TRUE(qtest::ReadFile(dir.path() + "/../escape.txt").empty());
+  // Refused for every line it would have traced, told once.
+  std::string log = qtest::ReadFile(std::string(getenv("QUENDLE_ROOT")) + "/ordwynuser/log/syslog_tz5.txt");
+  const std::string line = ": ../escape.txt: trace file name refused (no plain name), nothing is traced\n";
+  size_t at = log.find(line);
+  EXPECT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
 }
 
 TEST(SmStep, NullAndEmpty) {

@@ -10,6 +10,7 @@
 #include "core/qmath.h"
 #include "cmdlang/resp.h"
 #include "core/result.h"
+#include "core/wnd.h"
 #include "objects/obj.h"
 #include "objects/partemitter.h"
 #include "objects/payload.h"
@@ -234,11 +235,17 @@ TEST_F(DrawSort, SpheresAgainstTheFrustum) {
   float near[3] = {0.9f, 0.9f, -50}, off[3] = {0, 1.1f, -50};
   EXPECT_EQ(CamCullSphere(&bare, near, 1, nullptr), 0);
   EXPECT_EQ(CamCullSphere(&bare, off, 1, nullptr), -1);
-  // An orthographic camera without half extents shows the window, as its projection does.
+  // An orthographic camera without half extents shows the window, as its projection does; the
+  // window is given its size, whatever an earlier test of the binary left open.
+  WndState* wnd = WndGetState();
+  const WndState saved = *wnd;
+  wnd->width = 640, wnd->height = 480;
   ObjCam window = Camera(CAMF_ORTHO);
   window.orthoHalfWidth = window.orthoHalfHeight = 0;
-  float wide[3] = {300, -200, -10};
+  float wide[3] = {300, -200, -10}, outside[3] = {641, 0, -10};
   EXPECT_EQ(CamCullSphere(&window, wide, 1, nullptr), 0);
+  EXPECT_EQ(CamCullSphere(&window, outside, 1, nullptr), -1);
+  *wnd = saved;
 }
 
 TEST_F(DrawSort, CullingMarksTheDrawnAndDropsTheKilled) {

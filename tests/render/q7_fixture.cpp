@@ -3,10 +3,19 @@
 #include <cstdlib>
 #include <cstring>
 
+// After gtest: Xlib defines macros (None, Bool) that clash with its templates.
+#include <GL/glx.h>
+
 namespace q7test {
 
 void Q7Test::SetUp() {
   root_ = new qtest::TempRoot();
+  if (GLXContext current = withGl_ ? nullptr : glXGetCurrentContext()) {
+    glContext_ = current;
+    glDisplay_ = glXGetCurrentDisplay();
+    glDrawable_ = glXGetCurrentDrawable();
+    glXMakeCurrent(static_cast<Display*>(glDisplay_), 0, nullptr);
+  }
   ProcInit();
   ObjSetHooks(nullptr);
   ObjSetIdCounter(0);
@@ -28,6 +37,9 @@ void Q7Test::TearDown() {
   ObjSetCreateLevel(0);
   respSetHooks(nullptr);
   ResSetGlHooks(nullptr);
+  if (glContext_)
+    glXMakeCurrent(static_cast<Display*>(glDisplay_), glDrawable_, static_cast<GLXContext>(glContext_));
+  glContext_ = nullptr;
   delete root_;
 }
 

@@ -9,6 +9,7 @@
 
 #include "cmdlang/cmdlang.h"
 #include "core/proc.h"
+#include "core/sys.h"
 #include "objects/obj.h"
 #include "q7write.h"
 #include "render/render.h"
@@ -42,6 +43,15 @@ class Q7Test : public ::testing::Test {
 
   qtest::TempRoot* root_ = nullptr;
   std::vector<std::vector<uint8_t>> kept_;
+  // Set before SetUp by a test that loads into its own GL window. Else a GL window an earlier
+  // test of the binary left current is put aside, so that the loads run without GL (images keep
+  // their pixels), and is current again after the test.
+  bool withGl_ = false;
+
+ private:
+  void* glDisplay_ = nullptr;
+  unsigned long glDrawable_ = 0;
+  void* glContext_ = nullptr;
 };
 
 // A record of the writer.

@@ -314,7 +314,10 @@ TEST_F(Q7Test, DataRefsOutsideTheChunkAndBadVertexIndicesAreRefused) {
   ASSERT_EQ(LoadBytes("refs", bytes), NBLOAD_LOADED);
   EXPECT_EQ(ResFind(nullptr, "faces", RES_D3, nullptr), nullptr);
   EXPECT_EQ(ResFind(nullptr, "far", RES_D2, nullptr), nullptr);
-  EXPECT_EQ(Lockups().size(), 2u);
+  // The fault is reported for the image's first refused slot; the file's one line counts both.
+  EXPECT_EQ(Lockups().size(), 1u);
+  EXPECT_NE(root_->read("ordwynuser/log/syslog_tz5.txt").find("refs.q7: chunk 1: 2 records skipped"),
+            std::string::npos);
 }
 
 TEST_F(Q7Test, FileFlagsNeverMakeDataAbsoluteOrRecordsFreeOfTheirMemory) {

@@ -20,6 +20,7 @@ class VboBuild : public q7test::Q7Test {
  protected:
   void SetUp() override {
     if (!qtest::GlOpenWindow(64, 64)) GTEST_SKIP() << "no X display (run under Xvfb)";
+    withGl_ = true;
     Q7Test::SetUp();
     RenderInstallCommandHooks();  // the fixture restores the command language's least hooks
     *RenderGetStats() = RenderStats{};

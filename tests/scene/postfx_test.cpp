@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/cryptstream.h"
+#include "core/sys.h"
 #include "objects/smact.h"
 #include "render/render.h"
 #include "scene/scene.h"
@@ -22,7 +23,10 @@ std::string List(const std::string& presets) { return "<body><postfx_list>\n" + 
 class PostFxTest : public ::testing::Test {
  protected:
   qtest::TempRoot root;
-  void SetUp() override { PostFxReset(); }
+  void SetUp() override {
+    PostFxReset();
+    SysDamagedReset();
+  }
   void TearDown() override {
     PostFxClose();
     DrawSetPostFxHooks(nullptr);
@@ -80,6 +84,37 @@ TEST_F(PostFxTest, ReadingPresets) {
   EXPECT_EQ(PostFxReadText(nullptr), 0);
 }
 
+// A damaged file's values: out of range clamped, not a number left at the default; each element
+// told once for the file however many presets carry it.
+TEST_F(PostFxTest, DamagedValuesAreClampedOrKeptAndToldOncePerElement) {
+  WriteFile(List(Preset("a", "<bloomAlpha>7</bloomAlpha><bloomSTD>nan</bloomSTD><rgb>0.5 -3 1e39</rgb>") +
+                 Preset("b", "<bloomAlpha>9</bloomAlpha><bloomScale>2</bloomScale>")));
+  PostFxInit();
+  const PostFxPreset* a = Find("a");
+  const PostFxPreset* b = Find("b");
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->bloomAlpha, 1.0f);
+  EXPECT_EQ(a->bloomSTD, 4.0f);  // the default
+  EXPECT_EQ(a->rgb[0], 0.5f);
+  EXPECT_EQ(a->rgb[1], -1.0f);
+  EXPECT_EQ(a->rgb[2], 0.0f);  // 1e39 is no float: the default stays
+  EXPECT_EQ(b->bloomAlpha, 1.0f);
+  EXPECT_EQ(b->bloomScale, 2.0f);  // the rest of the file is read
+  std::string log = Log();
+  const std::string file = std::string(kPostFxPath) + ": ";
+  auto count = [&](const std::string& what) {
+    int n = 0;
+    for (size_t p = log.find(file); p != std::string::npos; p = log.find(file, p + 1))
+      n += log.compare(p + file.size(), what.size(), what) == 0 ||
+           log.substr(p, log.find('\n', p) - p).find(what) != std::string::npos;
+    return n;
+  };
+  EXPECT_EQ(count("bloomAlpha 7 out of range 0..1, 1 taken"), 1) << log;
+  EXPECT_EQ(count("bloomAlpha"), 1) << log;  // b's 9 is not told again
+  EXPECT_EQ(count("bloomSTD is no finite number, 4 kept"), 1) << log;
+  EXPECT_EQ(count("rgb"), 1) << log;
+}
+
 TEST_F(PostFxTest, BlendSteps) {
   PostFxPreset t;
   PostFxPresetDefaults("bright", &t);
@@ -119,6 +154,36 @@ TEST_F(PostFxTest, BlendSteps) {
   PostFxUpdate(500);
   EXPECT_FLOAT_EQ(PostFxCurrent()->bloomAlpha, 0.83f);
   EXPECT_STREQ(PostFxCurrent()->name, "bright");
+}
+
+// A long list grows the table under a running blend: the blend's target stays where it was, and
+// every preset, replaced or removed, is found as stored.
+TEST_F(PostFxTest, ThousandsOfPresetsAndARunningBlend) {
+  PostFxPreset p;
+  PostFxPresetDefaults("target", &p);
+  p.bloomAlpha = 1;
+  ASSERT_EQ(PostFxAdd(&p), 0);
+  ASSERT_EQ(PostFxSelect("target", 1000), 0);
+  PostFxUpdate(500);
+  const int kPresets = 5000;  // past several growths of the table
+  for (int i = 0; i < kPresets; i++) {
+    PostFxPresetDefaults(("p" + std::to_string(i)).c_str(), &p);
+    p.FocusBlur = float(i);
+    ASSERT_EQ(PostFxAdd(&p), 0);
+  }
+  PostFxPresetDefaults("p17", &p);  // a replaced one
+  p.FocusBlur = -1;
+  ASSERT_EQ(PostFxAdd(&p), 0);
+  EXPECT_EQ(PostFxRemove("p18"), 0);
+  PostFxUpdate(500);
+  EXPECT_FLOAT_EQ(PostFxCurrent()->bloomAlpha, 1);
+  int wrong = 0;
+  for (int i = 0; i < kPresets; i++) {
+    const PostFxPreset* found = Find(("p" + std::to_string(i)).c_str());
+    float want = i == 17 ? -1.0f : float(i);
+    wrong += i == 18 ? found != nullptr : (!found || found->FocusBlur != want);
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(PostFxTest, FlashPresetsKeepTheBaseNameForRestore) {

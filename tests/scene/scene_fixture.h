@@ -8,6 +8,7 @@
 #include "cmdlang/cmdlang.h"
 #include "core/cryptstream.h"
 #include "core/proc.h"
+#include "core/sys.h"
 #include "objects/obj.h"
 #include "objects/payload.h"
 #include "render/render.h"
@@ -67,6 +68,21 @@ class SceneTest : public ::testing::Test {
   std::string Log() const { return root_->read("ordwynuser/log/syslog_tz5.txt"); }
 
   qtest::TempRoot* root_ = nullptr;
+};
+
+// The same with one scene record for the description readers to fill.
+class SceneReaderTest : public SceneTest {
+ protected:
+  void SetUp() override {
+    SceneTest::SetUp();
+    ASSERT_EQ(SceneCreate(&s_), 0);
+  }
+  void TearDown() override {
+    SceneDestroy(s_);
+    SceneTest::TearDown();
+  }
+  const SceneActor* Actor(int i) { return static_cast<const SceneActor*>(DListGetData(&s_->actors, i)); }
+  Scene* s_ = nullptr;
 };
 
 // Display objects of the world whose name is given, counted at any depth.

@@ -6,18 +6,8 @@
 
 namespace {
 
-using scenetest::SceneTest;
-
-class ReadTest : public SceneTest {
+class ReadTest : public scenetest::SceneReaderTest {
  protected:
-  void SetUp() override {
-    SceneTest::SetUp();
-    ASSERT_EQ(SceneCreate(&s_), 0);
-  }
-  void TearDown() override {
-    SceneDestroy(s_);
-    SceneTest::TearDown();
-  }
   int ReadScene(const std::string& xml) {
     return SceneReadXmlText(s_, "test", xml.c_str(), int(xml.size()));
   }
@@ -30,8 +20,6 @@ class ReadTest : public SceneTest {
     const PartEmitterDef* d = SceneFindEmitterDef(s_, "e");
     return d ? *d : PartEmitterDef{};
   }
-  const SceneActor* Actor(int i) { return static_cast<const SceneActor*>(DListGetData(&s_->actors, i)); }
-  Scene* s_ = nullptr;
 };
 
 TEST_F(ReadTest, SectionsOfABodyOrOneSectionAsTheRoot) {

@@ -2,7 +2,18 @@
 // can reach the machine's own /q7, /ordwynuser or /ordwynsys even if it forgets its fixture.
 #include <gtest/gtest.h>
 
+#include "core/sys.h"
 #include "support/testroot.h"
+
+namespace {
+
+// Damaged data is told once per process: each test starts with nothing told, whatever ran
+// before it in the binary.
+class ForgetDamageTold : public testing::EmptyTestEventListener {
+  void OnTestStart(const testing::TestInfo&) override { SysDamagedReset(); }
+};
+
+}  // namespace
 
 // The Mesa and X libraries keep allocations for the life of the process; built in, so a test
 // binary run by hand or by ctest needs no LSAN_OPTIONS (tests/support/lsan.supp holds the same
@@ -14,6 +25,7 @@ extern "C" const char* __lsan_default_suppressions() {
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
+  testing::UnitTest::GetInstance()->listeners().Append(new ForgetDamageTold);
   qtest::TempRoot root;
   return RUN_ALL_TESTS();
 }

@@ -178,6 +178,41 @@ int HashInit(HashTable* table, int bucketCount, AllocFn alloc, FreeFn free) {
   return 0;
 }
 
+// The entries are relinked, not copied: pointers to their data stay valid. Each chain keeps its
+// order, since the entries of one key all come from one old chain, walked from its head.
+int HashResize(HashTable* table, int bucketCount) {
+  if (!table || bucketCount <= 0 || !table->buckets) return -1;
+  size_t bytes = sizeof(HashEntry*) * static_cast<size_t>(bucketCount);
+  auto* buckets = static_cast<HashEntry**>(AllocHooksAlloc(&table->hooks, bytes));
+  if (!buckets) return -2;
+  memset(buckets, 0, bytes);
+  HashTable grown = *table;
+  grown.buckets = buckets;
+  grown.bucketCount = bucketCount;
+  grown.bucketMagic = BucketMagic(bucketCount);
+  grown.bucketMask = BucketMask(bucketCount);
+  // The tail of each new chain, so that appending stays one step.
+  auto** tails = static_cast<HashEntry***>(AllocHooksAlloc(&table->hooks, sizeof(HashEntry**) * size_t(bucketCount)));
+  if (!tails) {
+    AllocHooksFree(&table->hooks, buckets);
+    return -2;
+  }
+  for (int b = 0; b < bucketCount; b++) tails[b] = &buckets[b];
+  for (int b = 0; b < table->bucketCount; b++)
+    for (HashEntry* e = table->buckets[b]; e;) {
+      HashEntry* next = e->next;
+      uint32_t to = BucketIndex(&grown, e->key);
+      e->next = nullptr;
+      *tails[to] = e;
+      tails[to] = &e->next;
+      e = next;
+    }
+  AllocHooksFree(&table->hooks, tails);
+  AllocHooksFree(&table->hooks, table->buckets);
+  *table = grown;
+  return 0;
+}
+
 int HashSetFlags(HashTable* table, uint32_t flags) {
   if (!table) return -1;
   table->flags = flags;

@@ -1,6 +1,6 @@
-// The base library's hash table: integer or name keys, Jenkins one-at-a-time hashing, a fixed
-// number of buckets (256 when 0 is asked for; never resized), chains in insertion order. Each
-// entry holds a borrowed pointer (size 0) or an owned copy (size > 0).
+// The base library's hash table: integer or name keys, Jenkins one-at-a-time hashing, the number
+// of buckets its owner chooses (256 when 0 is asked for; changed only by HashResize), chains in
+// insertion order. Each entry holds a borrowed pointer (size 0) or an owned copy (size > 0).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -49,6 +49,10 @@ uint32_t HashBucket(const HashTable* table, uint32_t key);
 // Clears the table (flags 0) and allocates the buckets. 0; -1 null table or negative count;
 // -2 no memory. Null hooks mean malloc/free.
 int HashInit(HashTable* table, int bucketCount, AllocFn alloc, FreeFn free);
+// Spreads the entries over bucketCount buckets (> 0), for an owner whose count outgrew the
+// table. Entries and their data stay where they are. 0; -1 null or unset table or a count below
+// 1; -2 no memory (the table is unchanged).
+int HashResize(HashTable* table, int bucketCount);
 int HashSetFlags(HashTable* table, uint32_t flags);
 int HashSetAllocator(HashTable* table, AllocFn alloc, FreeFn free);
 

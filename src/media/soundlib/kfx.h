@@ -35,6 +35,15 @@ struct kfx_sys_hooks {
   uint64_t (*clockMs)();  // the sound clock: players count their time on it
   int (*random)();        // 0 .. 2^31 - 1, for group picks
   void (*print)(const char* text);  // the driver's console lines
+  // A damaged sound file, told once per file and cause (SysLogDamaged): "<file>: <reason>".
+  int (*damaged)(const char* file, int cause, const char* format, ...);
+};
+// Causes of the damage reports of sound files.
+enum kfx_damage_cause : int {
+  KFX_DAMAGE_HEADER = 1,  // no RIFF WAVE header, or a chunk cut short before the data
+  KFX_DAMAGE_FORMAT,      // a format chunk cut short, or a format that does not play
+  KFX_DAMAGE_DATA,        // a data chunk that claims more than the file holds
+  KFX_DAMAGE_NAME,        // a sound name of a bank that leaves the bank's folder
 };
 void kfx_set_sys_hooks(const kfx_sys_hooks* hooks);
 

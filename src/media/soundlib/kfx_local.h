@@ -249,7 +249,8 @@ inline bool kfx_track_ok(int t) { return t >= 0 && t < KFX_TRACKS; }
 // ---- Functions between the library's files ---------------------------------------------------
 
 // Wave data (channel lock held by the callers of the starred ones).
-int read_wav_header(FILE* file, long* dataStart, kfx_wav_format* fmt);
+// path names the file in the damage reports (null: none are made).
+int read_wav_header(FILE* file, long* dataStart, kfx_wav_format* fmt, const char* path = nullptr);
 kfx_sound* kfx_parse_addsound(const char* quoted, kfx_bank* bank, int mode);
 int create_and_preload_buffer(const kfx_wav_format* fmt, kfx_sound* sound);
 int copy_to_dsbuf(kfx_sound* sound, int wanted, int* copied);       // *

@@ -29,6 +29,7 @@ const kfx_sys_hooks kDefaults = {
     .clockMs = RealClockMs,
     .random = CRandom,
     .print = PrintStdout,
+    .damaged = SysLogDamaged,
 };
 
 // Entry i is 65536 x 10^((i - 255) / 60) rounded, 1/3 dB a step; the top entry is 65535 so that
@@ -62,7 +63,7 @@ kfx_sys_hooks g_kfxSys = kDefaults;
 void kfx_set_sys_hooks(const kfx_sys_hooks* h) {
   HookInstall(g_kfxSys, kDefaults, h, &kfx_sys_hooks::log, &kfx_sys_hooks::alloc,
               &kfx_sys_hooks::free, &kfx_sys_hooks::clockMs, &kfx_sys_hooks::random,
-              &kfx_sys_hooks::print);
+              &kfx_sys_hooks::print, &kfx_sys_hooks::damaged);
 }
 
 uint32_t kfx_name_key(const char* text) {

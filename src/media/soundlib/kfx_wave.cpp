@@ -33,13 +33,19 @@ bool FormatPlayable(const kfx_wav_format* fmt) {
   return pcm && fmt->bitsPerSample == 16 && fmt->channels != 0 && fmt->sampleRate != 0;
 }
 
+// The length of the file, the read position kept; -1 when it cannot be told (a pipe).
+long FileLength(FILE* f) {
+  long here = ftell(f);
+  if (here < 0 || fseek(f, 0, SEEK_END) != 0) return -1;
+  long end = ftell(f);
+  return fseek(f, here, SEEK_SET) == 0 ? end : -1;
+}
+
 // What the file really holds after the data start, so a header that claims more (a cut file, a
 // stream written with an unknown length) never sizes a buffer past the file. Whole samples only.
 uint32_t DataHeld(FILE* f, long dataStart, uint32_t claimed) {
-  long here = ftell(f);
-  if (here < 0 || fseek(f, 0, SEEK_END) != 0) return 0;
-  long end = ftell(f);
-  fseek(f, here, SEEK_SET);
+  long end = FileLength(f);
+  if (end < 0) return 0;
   long held = end > dataStart ? end - dataStart : 0;
   uint32_t n = uint32_t(held) < claimed ? uint32_t(held) : claimed;
   return n & ~1u;
@@ -53,14 +59,35 @@ void LogCopyErrorOnce(const char* format, int len) {
   if (g_copyErrorLogged.exchange(1) == 0) KFX_LOG(format, len);
 }
 
+// A chunk of size bytes from the read position that runs past the file's end: its header is
+// damaged (a skip there would only meet the end of the file later, with no word of why).
+bool PastTheEnd(FILE* f, long length, uint32_t size) {
+  long here = ftell(f);
+  return length >= 0 && here >= 0 && int64_t(size) > int64_t(length) - here;
+}
+
+// A chunk's four-letter name for the log: a damaged one may hold any byte.
+struct ChunkName {
+  char text[5];
+  explicit ChunkName(const uint8_t* h) {
+    for (int i = 0; i < 4; i++) text[i] = h[i] >= ' ' && h[i] < 0x7F ? char(h[i]) : '?';
+    text[4] = 0;
+  }
+};
+
+// A data size of all ones: a stream written before its length was known, no damage.
+constexpr uint32_t kWavUnknownLength = 0xFFFFFFFFu;
+
 }  // namespace
 
-int read_wav_header(FILE* f, long* dataStart, kfx_wav_format* fmt) {
+int read_wav_header(FILE* f, long* dataStart, kfx_wav_format* fmt, const char* path) {
   memset(fmt, 0, sizeof(*fmt));
+  const long length = FileLength(f);
   for (;;) {
     uint8_t h[8];
     if (fread(h, 1, 8, f) != 8) {
       KFX_LOG("read_wav_header() kfx_fread err\n");
+      if (path) g_kfxSys.damaged(path, KFX_DAMAGE_HEADER, "cut short at byte %ld, before its sound data", ftell(f));
       return -1;
     }
     uint32_t size = Le32(h + 4);
@@ -68,11 +95,7 @@ int read_wav_header(FILE* f, long* dataStart, kfx_wav_format* fmt) {
       uint8_t type[4];
       if (fread(type, 1, 4, f) != 4 || memcmp(type, "WAVE", 4) != 0) {
         KFX_LOG("read_wav_header(): Invalid filetype!\n");
-        return -1;
-      }
-    } else if (memcmp(h, "fmt ", 4) == 0) {
-      if (!ReadFmt(f, size, fmt)) {
-        KFX_LOG("read_wav_header() kfx_fread err\n");
+        if (path) g_kfxSys.damaged(path, KFX_DAMAGE_HEADER, "no RIFF WAVE header");
         return -1;
       }
     } else if (memcmp(h, "data", 4) == 0) {
@@ -82,11 +105,32 @@ int read_wav_header(FILE* f, long* dataStart, kfx_wav_format* fmt) {
       if (!FormatPlayable(fmt)) {
         KFX_LOG("read_wav_header(): ERROR! not 16-bit PCM (format %d, %d bits, %d channels, %u Hz)\n",
                 fmt->formatTag, fmt->bitsPerSample, fmt->channels, fmt->sampleRate);
+        if (path)
+          g_kfxSys.damaged(path, KFX_DAMAGE_FORMAT, "format %d, %d bits, %d channels, %u Hz is no 16-bit PCM",
+                           fmt->formatTag, fmt->bitsPerSample, fmt->channels, fmt->sampleRate);
         return -1;
       }
+      // What is there plays; the rest is silence.
+      if (path && size != kWavUnknownLength && fmt->dataBytes < (size & ~1u))
+        g_kfxSys.damaged(path, KFX_DAMAGE_DATA, "cut short: holds %u of %u bytes of sound data",
+                         fmt->dataBytes, size);
       return 0;
+    } else if (PastTheEnd(f, length, size)) {
+      KFX_LOG("read_wav_header() kfx_fread err\n");
+      if (path)
+        g_kfxSys.damaged(path, KFX_DAMAGE_HEADER, "chunk \"%s\" at byte %ld claims %u bytes past the end of %ld",
+                         ChunkName(h).text, ftell(f) - 8, size, length);
+      return -1;
+    } else if (memcmp(h, "fmt ", 4) == 0) {
+      if (!ReadFmt(f, size, fmt)) {
+        KFX_LOG("read_wav_header() kfx_fread err\n");
+        if (path) g_kfxSys.damaged(path, KFX_DAMAGE_FORMAT, "format chunk of %u bytes, too small", size);
+        return -1;
+      }
     } else if (fseek(f, long(size), SEEK_CUR) != 0) {
       KFX_LOG("read_wave_header() mt_seek err\n");
+      if (path) g_kfxSys.damaged(path, KFX_DAMAGE_HEADER, "chunk \"%s\" of %u bytes cannot be skipped",
+                                 ChunkName(h).text, size);
       return -1;
     }
   }
@@ -126,14 +170,16 @@ kfx_sound* kfx_parse_addsound(const char* quoted, kfx_bank* bank, int mode) {
   s->track = KFX_NO_TRACK;  // on no track until it is put on one
   bool ok = false;
   if (!kfx_sound_name_safe(quoted)) {
-    KFX_LOG("kfx_parse_addsound() ERROR! sound name '%s' leaves the bank folder\n", quoted);
+    if (!quoted[0]) g_kfxSys.damaged(bank->path, KFX_DAMAGE_NAME, "an empty sound name refused");
+    else g_kfxSys.damaged(quoted, KFX_DAMAGE_NAME, "sound name refused (it leaves the folder of bank %s), not loaded",
+                          bank->path);
   } else if (snprintf(s->path, sizeof(s->path), "%s%s", bank->folder, quoted) >= int(sizeof(s->path)) ||
              !(s->file = fopen(s->path, "rb"))) {
     KFX_LOG("Couldn't open sound file %s\n", s->path);
   } else {
     kfx_wav_format fmt;
     long start = 0;
-    if (read_wav_header(s->file, &start, &fmt) != 0) {
+    if (read_wav_header(s->file, &start, &fmt, s->path) != 0) {
       KFX_LOG("couldn't read_wav_header sound file %s\n", s->path);
     } else {
       s->dataStart = start;

@@ -12,9 +12,11 @@ namespace {
 
 // A program or folder name that becomes part of a path: a plain name, short enough for the
 // program record, without separators or parent references.
-bool PlainName(const char* name) {
-  if (!name || !name[0] || strlen(name) >= SM_NAME_MAX) return false;
-  return !strchr(name, '/') && !strchr(name, '\\') && !strstr(name, "..");
+// Why a name from program data cannot name a file, or null when it can.
+const char* RefusedWhy(const char* name) {
+  if (strlen(name) >= SM_NAME_MAX) return "too long";
+  if (strchr(name, '/') || strchr(name, '\\') || strstr(name, "..")) return "no plain name";
+  return nullptr;
 }
 
 // The class named by the first line that begins with "STATEMACHINE"; false when there is none.
@@ -84,11 +86,23 @@ int SmLoadProgram(Res** out, const char* name, const char* folder, const char* m
   if (out) *out = nullptr;
   if (!name || !name[0]) return SM_ERR_FAILED;
   if (folder && !folder[0]) folder = nullptr;
-  if (!PlainName(name) || (folder && !PlainName(folder))) return SM_ERR_FAILED;
+  // Program data names the files: a name refused is told once, as the data gave it.
+  if (const char* why = RefusedWhy(name)) {
+    SysLogDamaged(name, SM_DAMAGE_PROGRAM_NAME, "program file name refused (%s), not loaded", why);
+    return SM_ERR_FAILED;
+  }
+  if (const char* why = folder ? RefusedWhy(folder) : nullptr) {
+    SysLogDamaged(folder, SM_DAMAGE_PROGRAM_FOLDER, "program folder name refused (%s), %s not loaded", why, name);
+    return SM_ERR_FAILED;
+  }
   char path[SM_PROGRAM_PATH_MAX];
   int n = folder ? snprintf(path, sizeof(path), "%s/%s/%s.txt", SM_PROGRAM_DIR, folder, name)
                  : snprintf(path, sizeof(path), "%s/%s.txt", SM_PROGRAM_DIR, name);
-  if (n < 0 || size_t(n) >= sizeof(path)) return SM_ERR_FAILED;
+  if (n < 0 || size_t(n) >= sizeof(path)) {
+    SysLogDamaged(name, SM_DAMAGE_PROGRAM_PATH, "program path of %d characters refused (the most is %d), not loaded",
+                  n, int(sizeof(path)) - 1);
+    return SM_ERR_FAILED;
+  }
   char* text = nullptr;
   int length = 0;
   int rc = FsReadCipherFile(path, &text, &length);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/sys.h"
 #include "core/base/file.h"
 #include "objects/sm/sm_local.h"
 
@@ -105,7 +106,10 @@ void SmTrace(const SM_Instance* inst, const char* text) {
   const char* path = inst->tracePath;
   if (!path[0]) return;
   // The name comes from program data: it stays a plain name in the working folder.
-  if (strchr(path, '/') || strchr(path, '\\') || strstr(path, "..")) return;
+  if (strchr(path, '/') || strchr(path, '\\') || strstr(path, "..")) {
+    SysLogDamaged(path, SM_DAMAGE_TRACE_NAME, "trace file name refused (no plain name), nothing is traced");
+    return;
+  }
   FileWriteText(path, text, 1);
 }
 
