@@ -2,6 +2,7 @@
 // marked-up byte strings into text objects (ObjStr), measuring, wide and localized text, and the
 // drawing of text objects. The built-in bitmap font of the debug overlays is render/bitmap_text.h.
 #pragma once
+#include <cstdarg>
 #include <cstdint>
 #include <cwchar>
 
@@ -145,6 +146,11 @@ int FontCreateTextW(const char* markup, const wchar_t* text, uint32_t flags, flo
 // argb unless the message's markup sets a colour. The result of FontCreateTextW.
 int FontPrintLocalized(uint32_t argb, const char* key, uint32_t flags, float scaleX, float scaleY,
                        float x, float y, ObjStr** out, ...);
+// The message of key formatted with the arguments into size wide characters (cut, always
+// terminated) by the same rule; *markup (when given) receives the key's markup text or null.
+// 0, or -1 for a null buffer or a size below 1.
+int FontFormatLocalizedV(wchar_t* buffer, int size, const char* key, const char** markup, va_list ap);
+int FontFormatLocalized(wchar_t* buffer, int size, const char* key, ...);
 // 1 when the two wide printf formats take the same arguments (count, order, types) and neither
 // writes through %n; else 0.
 int FontFormatsAgree(const wchar_t* format, const wchar_t* reference);
