@@ -151,6 +151,12 @@ DiagValueDesc* DiagValue(int id);     // the live descriptor, or null
 // 1 when the handler is one that shows a value descriptor (its label comes from the key).
 int DiagIsValueHandler(DiagItemFn handler);
 
+// The four menu objects of a visit: the draw object (DiagDrawPage), the update object
+// (DiagInstallInputCallbacks) and the two of the gun and calibration screens, after the current
+// mark. 0, or the first failed allocation's result.
+int DiagMakeMenuObjects();
+void DiagKillMenuObjects();
+
 // ---- Shared by the tests -------------------------------------------------------------------------
 
 // The transition counters of the eleven snapshot switches, taken when a full-screen test starts.

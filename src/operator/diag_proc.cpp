@@ -73,7 +73,10 @@ int MakeMenuObject(DiagFrameFn fn, uint32_t* id) {
   return 0;
 }
 
-int MakeMenuObjects(DiagMenuState* st) {
+}  // namespace
+
+int DiagMakeMenuObjects() {
+  DiagMenuState* st = DiagGetState();
   DiagFrameFn fns[kMenuObjects] = {DiagDrawPage, DiagInstallInputCallbacks, nullptr, nullptr};
   uint32_t* ids[kMenuObjects] = {&st->drawId, &st->updateId, &st->gunId, &st->calibId};
   for (int i = 0; i < kMenuObjects; i++) {
@@ -83,12 +86,15 @@ int MakeMenuObjects(DiagMenuState* st) {
   return 0;
 }
 
-void KillMenuObjects(DiagMenuState* st) {
+void DiagKillMenuObjects() {
+  DiagMenuState* st = DiagGetState();
   for (uint32_t* id : {&st->drawId, &st->updateId, &st->gunId, &st->calibId}) {
     if (*id) ObjKillById(*id);
     *id = 0;
   }
 }
+
+namespace {
 
 void RememberWideFont() {
   Res* r = FontGetWideFont();
@@ -168,7 +174,7 @@ void DiagProc(Proc* self) {
   InpSetLamp(DIAG_LAMP_B, DIAG_LAMP_FULL);
   DiagH().netMsgDetachAll();
   ObjSetMark("cam2d");
-  int rc = MakeMenuObjects(st);
+  int rc = DiagMakeMenuObjects();
   if (rc < 0) {
     SysLog("DiagProc(): the menu objects could not be made (%d)\n", rc);
     return;
@@ -186,7 +192,7 @@ void DiagProcExit(Proc*) {
   DiagClearInputCallbacks();
   DiagTestsReset();
   DropUnconfirmedEdits();
-  KillMenuObjects(st);
+  DiagKillMenuObjects();
   st->current = nullptr;
   st->proc = nullptr;
   st->diagMessageFrames = 0;
