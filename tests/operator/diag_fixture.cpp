@@ -137,8 +137,11 @@ std::vector<std::string> DiagTest::Shown() const {
 }
 
 const Text* DiagTest::Drawn(const std::string& text) const {
+  // A marked-up text matches by what follows its tags.
   for (const Text& t : R().texts)
-    if (t.text == text) return &t;
+    if (t.text == text || (t.text.size() > text.size() && t.text.compare(t.text.size() - text.size(), text.size(), text) == 0 &&
+                           t.text[t.text.size() - text.size() - 1] == '>'))
+      return &t;
   return nullptr;
 }
 

@@ -53,6 +53,7 @@ class DiagTest : public ::testing::Test {
   void Draw();
   // The labels of the shown items, in order (after a draw).
   std::vector<std::string> Shown() const;
+  // The text of this frame with that key or text (a marked-up text by what follows its tags).
   const Text* Drawn(const std::string& text) const;
   int Count(const std::string& alias) const;
   // The built data tree is the root's read-only part (its texts and resources).
