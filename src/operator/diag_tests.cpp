@@ -73,14 +73,17 @@ LampRow Row(int i) {
   return r;
 }
 
-// One row's lamp lit alone, held until the next step.
+// One row's lamp lit alone, held until the next step. The table lives on: the sequencer keeps a
+// looping table as its background to come back to.
+LampStep gRowSteps[2];
 void LightRow(int row) {
   uint8_t states[LAMP_STATES] = {};
   states[Row(row).state] = kLampOn;
-  LampStep steps[2] = {};
-  memcpy(&steps[0], states, sizeof states);  // the step begins with the 18 states in order
-  steps[0].durationMs = kLampStepMs;
-  LampSeqStart(steps, -1);
+  gRowSteps[0] = LampStep{};
+  memcpy(&gRowSteps[0], states, sizeof states);  // the step begins with the 18 states in order
+  gRowSteps[0].durationMs = kLampStepMs;
+  gRowSteps[1] = LampStep{};
+  LampSeqStart(gRowSteps, -1);
 }
 
 // "create(name .f=d2 .v .la .shader=shader0)" scaled to the whole screen.
