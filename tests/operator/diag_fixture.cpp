@@ -8,6 +8,7 @@
 #include "core/clock.h"
 #include "core/loc.h"
 #include "objects/obj.h"
+#include "render/font.h"
 
 namespace diagtest {
 
@@ -63,6 +64,8 @@ void DiagTest::SetUp() {
   AudLoadAllData();
   ASSERT_EQ(ObjWorldReset(0), 0);
   ASSERT_EQ(ResInit(), 0);
+  ASSERT_EQ(ResTreeInit(0), 0);  // the tree's close frees what the test loads
+  FontInit();  // no font of an earlier test's resources stays the wide-text font
   InpReset(0);
   DiagHooks h{};
   h.sndPlay = Play;
