@@ -1,6 +1,10 @@
 // A frame's own work in attract (every per-frame step but the picture: DrawFrame), over the
 // built data tree with the attract scene playing, against its peer: the 1 ms budget itself, a
 // wait of 1 ms on the steady clock. The ratio shows how much of the budget the frame uses.
+// The same frame with the operator menus open on MAIN_MENU: every text of the page built again,
+// the refresh, init hook and cursor fix run for each drawn item, the switch callbacks checked;
+// once as the menus run (the menu time added when the audit clock moved a second), once with the
+// menu time added and the audit block saved in every frame.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -19,6 +23,7 @@
 #include "objects/obj.h"
 #include "objects/objects.h"
 #include "objects/smact.h"
+#include "operator/operator.h"
 #include "physics/physics.h"
 #include "scene/trig.h"
 
@@ -90,5 +95,38 @@ void BM_FrameBudgetOneMs(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FrameBudgetOneMs);
+
+bool OpenMenus() {
+  static bool open = [] {
+    GameHooks g{};
+    g.diagStartMenus = DiagStartMenus;
+    GameSetHooks(&g);
+    if (DiagStartMenus() != 0) return false;
+    for (int i = 0; i < 30; i++) FrameWithoutPicture();  // the fonts loaded and the page drawn
+    return DiagGetState()->current == DiagPage(DIAG_PG_MAIN_MENU);
+  }();
+  return open;
+}
+
+void BM_MainMenuFrame(benchmark::State& state) {
+  if (!SetUpGame() || !OpenMenus()) {
+    state.SkipWithError("the menus did not open over the data tree");
+    return;
+  }
+  for (auto _ : state) FrameWithoutPicture();
+}
+BENCHMARK(BM_MainMenuFrame);
+
+void BM_MainMenuFrameSavingEachFrame(benchmark::State& state) {
+  if (!SetUpGame() || !OpenMenus()) {
+    state.SkipWithError("the menus did not open over the data tree");
+    return;
+  }
+  for (auto _ : state) {
+    FrameWithoutPicture();
+    AudAddTimeStat(2, AudTimeNow() - AudReferenceStamp());
+  }
+}
+BENCHMARK(BM_MainMenuFrameSavingEachFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -179,6 +179,7 @@ void DiagProc(Proc* self) {
     SysLog("DiagProc(): the menu objects could not be made (%d)\n", rc);
     return;
   }
+  SysLog("DiagProc(): the operator menus are open\n");
   DiagEnterPage(DiagPage(DIAG_PG_MAIN_MENU));
   while (!st->exitFlag) {
     ProcControl(self, PROC_OP_SLEEP, kSleepTicks);
@@ -209,6 +210,7 @@ void DiagProcExit(Proc*) {
   AudPayTicketsOwed();
   GConSetLatch(1);
   RestoreWideFont();
+  SysLog("DiagProcExit(): the operator menus are closed\n");
   GameReturnToStart();
 }
 

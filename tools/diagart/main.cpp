@@ -1,7 +1,7 @@
 // Writes the description of "diag.q7", the operator menus' pieces, as flat coloured quads:
 //   diabox, diabttn, diabar   a dialog box, a 7 x 5 button and a bar, centred on their origin
 //   gundot1, gundot2           the two players' aim dots
-//   screentest                 a white grid of 16 x 12 cells with a border and a centre cross
+//   screentest                 a white grid of square cells with a border and a centre cross
 //   colortest                  eight colour bars over a 16-step grey ramp
 //   color_red .. color_black   the six full-screen colours
 // The screen pieces fill the 64 x 48 units the menus scale to the whole screen, far behind the
@@ -16,11 +16,15 @@ namespace {
 constexpr float kScreenW = 64.0f, kScreenH = 48.0f;
 constexpr float kBackZ = -150.0f;          // the screens' backgrounds
 constexpr float kFrontZ = -149.5f;         // what the screens draw on their backgrounds
-constexpr int kGridColumns = 16, kGridRows = 12;
+// 9 x 16 cells: square on the portrait screen (768 x 1366 pixels).
+constexpr int kGridColumns = 9, kGridRows = 16;
 // Line widths in the 64 x 48 units: the screen stretches y 2.37 times more than x, so the
 // horizontal lines are thinner in these units to look as thick as the vertical ones.
 constexpr float kLineX = 0.3f, kLineY = 0.127f;
 constexpr int kRampSteps = 16;
+// Every piece is textured with one white image (its quads' colours make it what it is): the
+// renderer draws no geometry without its texture.
+constexpr int kWhiteImageId = 130;
 
 struct Rgb {
   float r, g, b;
@@ -40,13 +44,14 @@ std::string Num(float v) {
 // One d2 record of quads, with its bounding sphere round the quads' box.
 std::string Record(const char* name, const std::vector<Quad>& quads) {
   float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f, z = 0;
-  std::string pos, col, nrm;
+  std::string pos, col, nrm, tex;
   for (const Quad& q : quads) {
     const float xs[4] = {q.x0, q.x1, q.x1, q.x0}, ys[4] = {q.y0, q.y0, q.y1, q.y1};
     for (int i = 0; i < 4; i++) {
       pos += " " + Num(xs[i]) + " " + Num(ys[i]) + " " + Num(q.z) + " ";
       col += " " + Num(q.c.r) + " " + Num(q.c.g) + " " + Num(q.c.b) + " 1 ";
       nrm += " 0 0 1 ";
+      tex += i == 0 ? " 0 0 " : i == 1 ? " 1 0 " : i == 2 ? " 1 1 " : " 0 1 ";
     }
     minX = q.x0 < minX ? q.x0 : minX, maxX = q.x1 > maxX ? q.x1 : maxX;
     minY = q.y0 < minY ? q.y0 : minY, maxY = q.y1 > maxY ? q.y1 : maxY;
@@ -57,9 +62,9 @@ std::string Record(const char* name, const std::vector<Quad>& quads) {
   float r = 1.0f;
   while (r * r < dx * dx + dy * dy) r *= 1.1f;
   std::string s = std::string("d2 ") + name + "\n  quad\n";
-  s += "  positions" + pos + "\n  colours" + col + "\n  normals" + nrm + "\n";
+  s += "  positions" + pos + "\n  colours" + col + "\n  texcoords" + tex + "\n  normals" + nrm + "\n";
   s += "  bound " + Num(cx) + " " + Num(cy) + " " + Num(z) + " " + Num(r) + "\n";
-  s += "  text shader=shader0\n\n";
+  s += "  imageid " + std::to_string(kWhiteImageId) + "\n  text shader=shader0\n\n";
   return s;
 }
 
@@ -82,9 +87,10 @@ std::vector<Quad> Grid() {
     q.push_back({0, y - kLineY / 2, kScreenW, y + kLineY / 2, kFrontZ, white});
   }
   for (const Quad& f : Frame(0, 0, kScreenW, kScreenH, kLineX, kLineY, kFrontZ, white)) q.push_back(f);
-  // The centre cross, three times as thick.
-  q.push_back({kScreenW / 2 - 1.5f * kLineX, kScreenH / 2 - 2, kScreenW / 2 + 1.5f * kLineX, kScreenH / 2 + 2, kFrontZ, white});
-  q.push_back({kScreenW / 2 - 3, kScreenH / 2 - 1.5f * kLineY, kScreenW / 2 + 3, kScreenH / 2 + 1.5f * kLineY, kFrontZ, white});
+  // The centre cross, three times as thick, its arms as long on the screen both ways.
+  const float armX = 3.8f, armY = armX * kLineY / kLineX;
+  q.push_back({kScreenW / 2 - 1.5f * kLineX, kScreenH / 2 - armY, kScreenW / 2 + 1.5f * kLineX, kScreenH / 2 + armY, kFrontZ, white});
+  q.push_back({kScreenW / 2 - armX, kScreenH / 2 - 1.5f * kLineY, kScreenW / 2 + armX, kScreenH / 2 + 1.5f * kLineY, kFrontZ, white});
   return q;
 }
 
@@ -117,6 +123,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::string s = "# diag.q7: the operator menus' pieces, written by tools/diagart.\nchunk diag\n\n";
+  s += "i1 diag-white\n  format rgb\n  size 4 4\n  id " + std::to_string(kWhiteImageId) + "\n  fill 255 255 255\n\n";
   const Rgb boxFill{0.08f, 0.1f, 0.3f}, boxEdge{0.85f, 0.65f, 0.38f}, button{0.2f, 0.25f, 0.55f};
   std::vector<Quad> box = {Centred(40, 20, boxFill)};
   for (const Quad& e : Frame(-20, -10, 20, 10, 0.4f, 0.2f, 0.01f, boxEdge)) box.push_back(e);
