@@ -20,11 +20,13 @@
 #include "game/game.h"
 #include "game/game_local.h"
 #include "game/scene_player.h"
+#include "gunshell/slot_table.h"
 #include "objects/obj.h"
 #include "objects/objects.h"
 #include "objects/smact.h"
 #include "operator/operator.h"
 #include "physics/physics.h"
+#include "render/res_fixup.h"
 #include "scene/trig.h"
 
 namespace {
@@ -40,14 +42,17 @@ bool SetUpGame() {
     fs::create_directories(fs::path(dir) / "q7");
     fs::create_symlink(fs::path(QUENDLE_BENCH_DATA_ROOT) / "q7" / "ordwyndata",
                        fs::path(dir) / "q7" / "ordwyndata");
+    fs::create_directories(fs::path(dir) / "ordwynuser" / "aud");  // the audits save on this disk
     setenv("QUENDLE_ROOT", dir, 1);
     SysState* st = SysGetState();
     static const char kNothing[] = "";
     st->startCmd = st->startCmdEnd = kNothing;
     st->startCmdGiven = 1;
+    SlotOpsInstall();  // the difficulty counters stand on the gun shell's slot tables
     ProcInit();
     SmInstallEngineActions();
     if (ResInit() != 0 || TriggersInit() != 0 || PhysXInit() != 0) return false;
+    ResFixupInstall();  // the renderer's readers of what the game loads: fonts and geometry
     if (gameInit() != 0 || GameStart() != 0) return false;
     GameScenePlayerInit();
     GameTimingStep(gNow, true);
@@ -96,6 +101,9 @@ void BM_FrameBudgetOneMs(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameBudgetOneMs);
 
+int gMenuTexts;
+void CountText(const char*, int, uint32_t, float, float, int) { gMenuTexts++; }
+
 bool OpenMenus() {
   static bool open = [] {
     GameHooks g{};
@@ -113,7 +121,16 @@ void BM_MainMenuFrame(benchmark::State& state) {
     state.SkipWithError("the menus did not open over the data tree");
     return;
   }
+  DiagSetTextTrace(CountText);
+  gMenuTexts = 0;
   for (auto _ : state) FrameWithoutPicture();
+  DiagSetTextTrace(nullptr);
+  state.counters["texts"] = benchmark::Counter(gMenuTexts, benchmark::Counter::kAvgIterations);
+  // What the frame made: the text objects in the menu's string group.
+  int made = 0;
+  if (ObjGrp* g = DiagMenuTexts())
+    for (N2* n = ObjFirstKid(&g->h.o.lnk); n && n->type != N2_HEAD; n = n->next) made += n->sub == OBJ_STR;
+  state.counters["made"] = made;
 }
 BENCHMARK(BM_MainMenuFrame);
 
@@ -126,6 +143,8 @@ void BM_MainMenuFrameSavingEachFrame(benchmark::State& state) {
     FrameWithoutPicture();
     AudAddTimeStat(2, AudTimeNow() - AudReferenceStamp());
   }
+  // Each call saved the block: its three copies were written and synced.
+  if (AudGetBlock(AUD_BLK_AUDIT)->dirty) state.SkipWithError("the audit block was not saved");
 }
 BENCHMARK(BM_MainMenuFrameSavingEachFrame)->Unit(benchmark::kMicrosecond);
 

@@ -106,8 +106,9 @@ void DiagWide(const char* markup, const wchar_t* text, uint32_t colour, float x,
   DiagTrace(trace, 0, colour, x, y, align);
   FontSetColor(colour);
   ObjStr* s = nullptr;
-  if (FontCreateTextW(markup, text, FONT_CREATE | uint32_t(align), 1.0f, 1.0f, 0.0f, 0.0f, &s) < 0 || !s)
-    return;
+  int rc = FontCreateTextW(markup, text, FONT_CREATE | uint32_t(align), 1.0f, 1.0f, 0.0f, 0.0f, &s);
+  DiagUseLabelFont();  // the markup's font tag stays the wide font: the labels after it keep theirs
+  if (rc < 0 || !s) return;
   DiagAttach(s, x, y);
 }
 

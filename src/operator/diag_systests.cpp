@@ -125,7 +125,8 @@ void DiagWatchdogDraw() {
   DiagKillMenuTexts();
   DiagKillBoxes();
   DiagTestHeader("WATCHDOG_TEST");
-  if (JammaOp(JAMMAOP_USB_OPEN) != 0)
+  // Its answer is positive for a board on USB; without a board it is an error, not a detection.
+  if (JammaOp(JAMMAOP_USB_OPEN) > 0)
     DiagKey(DIAG_WHITE, "WATCHDOG_DETECTED", DIAG_ALIGN_LEFT, kDetectedX, kDetectedY);
   DiagKey(DIAG_RED, "WARNING_RESET", DIAG_ALIGN_CENTRE, kCentreX, kWarningY);
   uint64_t now = SysTimeMs();
