@@ -7,12 +7,13 @@ uniform float uThreshold;
 uniform int uInnerCount;
 
 vec3 KernelSum2(vec2 uv, float scale);
+vec3 Stored8(vec3 c);
 
 vec3 KernelTap(vec2 p) {
   vec3 c = texture2D(uTex0, p).rgb;
   float sum = c.r + c.g + c.b;
   float k = clamp((sum - uThreshold) / max(3.0 - uThreshold, 0.0001), 0.0, 1.0);
-  return c * k;
+  return Stored8(c * k);  // as the target of a bright pass on its own holds it
 }
 
 void main() {

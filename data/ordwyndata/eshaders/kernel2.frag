@@ -2,7 +2,8 @@
 // kernel (uInnerKernel, uInnerOffsets, uInnerCount) would have written at each of them. A tap
 // position is clamped to the texel centres of the target that pass would have written
 // (uOuterClamp, uInnerClamp: min x, min y, max x, max y), as sampling that target clamps it, and
-// each inner sum is scaled and kept within 0..1 as that target would have stored it.
+// each inner sum is scaled, kept within 0..1 and rounded to 8 bits as that target would have
+// stored it.
 #define KERNEL_TAPS 64
 uniform float uKernel[KERNEL_TAPS];
 uniform vec2 uOffsets[KERNEL_TAPS];
@@ -15,6 +16,9 @@ uniform vec4 uInnerClamp;
 
 vec3 KernelTap(vec2 p);
 
+// A colour as an 8-bit target stores it.
+vec3 Stored8(vec3 c) { return floor(c * 255.0 + 0.5) / 255.0; }
+
 vec3 KernelSum2(vec2 uv, float scale) {
   vec3 sum = vec3(0.0);
   for (int i = 0; i < KERNEL_TAPS; i++) {
@@ -25,7 +29,7 @@ vec3 KernelSum2(vec2 uv, float scale) {
       if (j >= uInnerCount) break;
       inner += uInnerKernel[j] * KernelTap(clamp(q + uInnerOffsets[j], uInnerClamp.xy, uInnerClamp.zw));
     }
-    sum += uKernel[i] * clamp(inner * scale, 0.0, 1.0);
+    sum += uKernel[i] * Stored8(clamp(inner * scale, 0.0, 1.0));
   }
   return sum * scale;
 }
