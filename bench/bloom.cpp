@@ -41,24 +41,19 @@ bool Ready() {
   return state == 1;
 }
 
-void BM_DrawBloom(benchmark::State& state) {
+void RunBloom(benchmark::State& state, DrawBloomPass pass) {
   if (!Ready()) return state.SkipWithError("no X display or no programs");
   DrawState ds = {};
   for (auto _ : state) {
-    DrawBloom(&ds, 1);
+    pass(&ds, 1);
     glFinish();
   }
 }
+
+void BM_DrawBloom(benchmark::State& state) { RunBloom(state, DrawBloom); }
 BENCHMARK(BM_DrawBloom)->Unit(benchmark::kMillisecond);
 
-void BM_DrawBloomReference(benchmark::State& state) {
-  if (!Ready()) return state.SkipWithError("no X display or no programs");
-  DrawState ds = {};
-  for (auto _ : state) {
-    DrawBloomReference(&ds, 1);
-    glFinish();
-  }
-}
+void BM_DrawBloomReference(benchmark::State& state) { RunBloom(state, DrawBloomReference); }
 BENCHMARK(BM_DrawBloomReference)->Unit(benchmark::kMillisecond);
 
 GLuint Program(int row) { return ShaderPayload(ShaderSlotProgram(row))->glProgram; }
