@@ -161,7 +161,7 @@ void BM_MainMenuFrameSavingEachFrame(benchmark::State& state) {
   }
   for (auto _ : state) {
     FrameWithoutPicture();
-    AudAddTimeStat(2, AudTimeNow() - AudReferenceStamp());
+    AudAddUpTime();
   }
   // Each call saved the block: its three copies were written and synced.
   if (AudGetBlock(AUD_BLK_AUDIT)->dirty) state.SkipWithError("the audit block was not saved");

@@ -120,7 +120,7 @@ void DropUnconfirmedEdits() {
 
 void AddMenuTime() {
   // The audit clock moves in whole seconds; between them the save would add nothing.
-  if (DiagTimeDue()) AudAddTimeStat(2, AudTimeNow() - AudReferenceStamp());
+  if (DiagTimeDue()) AudAddUpTime();
 }
 
 }  // namespace
