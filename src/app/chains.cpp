@@ -129,13 +129,14 @@ static int AppPayRecordsAllowed() { return AudOperatorRecordState() != AUD_OPERA
 
 // The operator menus reach the sound layer through theirs.
 static void AppInstallDiagHooks() {
-  DiagHooks d{};
-  d.sndPlay = SndPlay;
-  d.sndPlayNum = SndPlayNum;
-  d.sndSetVolume = SndSetVolume;
-  d.sndVolumeLimits = SndVolumeLimits;
-  d.sndStopAll = SndStopAll;
-  d.sndGetVersionText = SndGetVersionText;
+  const DiagHooks d = {
+      .sndPlay = SndPlay,
+      .sndPlayNum = SndPlayNum,
+      .sndSetVolume = SndSetVolume,
+      .sndVolumeLimits = SndVolumeLimits,
+      .sndStopAll = SndStopAll,
+      .sndGetVersionText = SndGetVersionText,
+  };
   DiagSetHooks(&d);
 }
 

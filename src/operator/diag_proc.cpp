@@ -102,7 +102,8 @@ void RememberWideFont() {
 }
 
 void RestoreWideFont() {
-  if (gWideFont[0]) FontSelectByName(gWideFont);
+  // None at the start, or that one gone: the menu's own would be left selected as it is freed.
+  if (!gWideFont[0] || FontSelectByName(gWideFont) != 0) FontForgetWideFont();
 }
 
 // An edit the operator did not confirm leaves the adjustment as it was.

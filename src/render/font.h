@@ -93,6 +93,9 @@ const char* FontGetName();
 void FontGetColor(float* rgba);
 // The wide-text font's record, or null.
 Res* FontGetWideFont();
+// No wide-text font is selected: the next wide text selects the default one. For a caller about
+// to free the font it selected.
+void FontForgetWideFont();
 float FontGetLineHeight(const char* name);             // 0 when no font has the name
 void FontSetLineHeight(const char* name, float value);  // nothing when no font has the name
 

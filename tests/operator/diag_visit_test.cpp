@@ -4,6 +4,7 @@
 // open the menus again until it is released; the menus add their seconds to the up time.
 #include <gtest/gtest.h>
 
+#include "audits/adj.h"
 #include "audits/audits.h"
 #include "cabinet/cab_game.h"
 #include "cabinet/inp.h"
@@ -145,6 +146,29 @@ TEST_F(DiagVisit, TheMenusAddTheirSecondsToTheUpTime) {
   AudInit();
   AudLoadAllData();
   EXPECT_EQ(AudAuditWord(AUD_UP_TIME), now);
+}
+
+// The visit ends under an edit (the game ends it, not the operator): the edited value goes back
+// to what it was, in memory and in the store.
+TEST_F(DiagVisit, AnEditTheVisitEndsUnderKeepsTheOldValue) {
+  Down('D');
+  Frames(3);
+  Up('D');
+  ASSERT_TRUE(Open());
+  const int before = AdjGet(ADJ_COIN_1_VAL);
+  Enter(DIAG_PG_COIN_SETTINGS);
+  ASSERT_GE(Point("COIN_1_VAL"), 0);
+  Keys("SV");
+  ASSERT_EQ(Cursor()->editing, 1);
+  ASSERT_NE(AdjGet(ADJ_COIN_1_VAL), before);
+  ProcControl(ProcFindById(DIAG_PROC_ID), PROC_OP_KILL, 0);
+  Frames(3);
+  ASSERT_FALSE(Open());
+  EXPECT_EQ(AdjGet(ADJ_COIN_1_VAL), before);
+  AudResetState();
+  AudInit();
+  AudLoadAllData();
+  EXPECT_EQ(AdjGet(ADJ_COIN_1_VAL), before) << "the store kept the old value";
 }
 
 }  // namespace
