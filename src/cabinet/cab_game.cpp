@@ -14,7 +14,7 @@
 
 namespace {
 
-GameSwitchFn gSwitchFns[32];
+GameSwitchFn gSwitchFns[INP_SW_COUNT];
 
 // Presses between two switch words: the odd words in (last, now].
 int Presses(int last, int now) {
@@ -23,20 +23,20 @@ int Presses(int last, int now) {
 }
 
 int Dispatch(int sw, InpState* s) {
-  if (sw < 1 || sw > 31 || !gSwitchFns[sw]) return 1;
+  if (sw <= INP_SW_NONE || sw >= INP_SW_COUNT || !gSwitchFns[sw]) return 1;
   gSwitchFns[sw](sw, Presses(s->watch[sw].last, s->sw[sw]));
   return 0;
 }
 
 int SetSwitchCallback(int sw, GameSwitchFn fn) {
-  if (sw < 1 || sw > 31) return -1;
+  if (sw <= INP_SW_NONE || sw >= INP_SW_COUNT) return -1;
   gSwitchFns[sw] = fn;
   return InpOp(nullptr, INP_OP_WATCH, fn ? reinterpret_cast<intptr_t>(Dispatch) : 0, sw);
 }
 
 uint32_t SwitchWord(int sw) {
   InpState* s = InpGetState();
-  return s && sw >= 0 && sw < 32 ? uint32_t(s->sw[sw]) : 0;
+  return s && sw >= 0 && sw < INP_SW_COUNT ? uint32_t(s->sw[sw]) : 0;
 }
 
 void ClearStations() {

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/cabinet_codes.h"
 #include "objects/sm.h"
 
 struct DrawState;
@@ -35,13 +36,14 @@ struct GameHooks {
   int (*cardOpen)(int type, char* version, int size);  // 0 with the version text, or negative
   int (*cardLoop)();
   void (*cardClose)();
+  // Switches by number (INP_SW_*).
   int (*setSwitchCallback)(int sw, GameSwitchFn fn);
   uint32_t (*switchWord)(int sw);  // raised at every press and release; odd while down
   int (*inpLoop)();
   int (*inpEndFrame)();
   int (*cabLoop)();
   void (*clearStations)();          // the joined and playing bits of both player stations
-  int (*jammaOp)(int op, int a, int b);
+  int (*jammaOp)(int op, int a, int b);  // JAMMAOP_*
   int (*ioIsConnected)();
   int (*ioSetOutput)(int output, int on);
   int (*ioTicketStatus)(int dispenser);  // 1: empty

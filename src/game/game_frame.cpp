@@ -70,7 +70,7 @@ bool StartGame() {
     return false;
   }
   gLoggedFailure = 0;
-  gGame.jammaOp(31, 3, 0);
+  gGame.jammaOp(JAMMAOP_WATCHDOG_VALUE, JAMMA_WATCHDOG_RUNNING, 0);
   GameScenePlayerInit();
   return true;
 }

@@ -140,10 +140,9 @@ void SoundAndRecords() {
   gGame.netApplyLocationTimeZone();
 }
 
-enum { JAMMA_SCREEN = 13, JAMMA_OP_A = 42, JAMMA_OP_B = 34, JAMMA_OP_C = 40, JAMMA_FRAME = 31 };
 void Jamma() {
-  gGame.jammaOp(JAMMA_SCREEN, 640, 480);
-  for (int op : {JAMMA_OP_A, JAMMA_OP_B, JAMMA_OP_C}) gGame.jammaOp(op, 1, 0);
+  gGame.jammaOp(JAMMAOP_GUN_RANGE, JAMMA_GUN_WIDTH, JAMMA_GUN_HEIGHT);
+  for (int op : {JAMMAOP_CONFIG_OPTION, JAMMAOP_TRACKBALL, JAMMAOP_TICKET_OPTION}) gGame.jammaOp(op, 1, 0);
 }
 
 void CardReader() {

@@ -12,7 +12,6 @@ enum {
   GCON_LINE_SIZE = 1024,
   GCON_X = 2,
   GCON_Y_STEP = 10,  // line n (from 0) at y 10 (n + 1)
-  GCON_TEST_SWITCH = 27,
   GCON_MENU_MODE = 5,  // cabinet mode of the operator menus
   GAME_CAM_SHAKE_ID = 8,
   GAME_CAM_SHAKE_STACK = 4096,
