@@ -107,14 +107,11 @@ int GameRenderHookStub(DrawState* ds);
 void GameScenePlayerHookStub();
 // The game configuration ("gameconf.txt") and damage templates ("dtemplates.txt").
 const HashTable* GameConf();
-const HashTable* GameDamageTemplates();
 float GameBridgeTime();
-// The game clock and this frame's step (ms).
+// The game clock (ms).
 uint32_t GameFrameClock();
-int32_t GameFrameDelta();
 // The step of the frame before (ms): what the post effects blend by.
 int32_t GameFrameStepMs();
-float GameTimeScale();
 void GameSetTimeScale(float scale);
 // Writes "<unit number>-QUENZ" into a 32-byte text and returns the unit number.
 int GameMakeUnitName(char* name32);

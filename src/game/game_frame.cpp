@@ -137,8 +137,6 @@ void GameShowTicketError(int owed, float depth) {
   gTixId = text->h.o.oid;
 }
 
-uint32_t GameTicketErrorTextId() { return gTixId; }
-
 void GameTicketErrorText() {
   KillTicketErrorText();
   int mode = GameGetCabMode();

@@ -64,6 +64,5 @@ void GameSlotClearNames(int i) {
 }
 
 int GamePlayersIn() { return gPlayersIn; }
-uint32_t GamePlayerStartTime(int i) { return Valid(i) ? gStartTime[i] : 0; }
 int GameGetMountedWeapon() { return gMountedWeapon; }
 void GameSetMountedWeapon(int mode) { gMountedWeapon = mode; }

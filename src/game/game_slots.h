@@ -22,6 +22,5 @@ int GamePlayerJoin(int i);                 // 0, or -1 with a fault
 void GamePlayerLeave(int i);
 void GameSlotClearNames(int i);
 int GamePlayersIn();
-uint32_t GamePlayerStartTime(int i);
 int GameGetMountedWeapon();
 void GameSetMountedWeapon(int mode);

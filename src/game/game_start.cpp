@@ -255,7 +255,6 @@ int GameLoadCnnf() {
 }
 
 const HashTable* GameConf() { return gConf; }
-const HashTable* GameDamageTemplates() { return gTemplates; }
 float GameBridgeTime() { return gBridgeTime; }
 uint8_t* GameStatusByte() { return &gStatus; }
 

@@ -327,15 +327,10 @@ int VideoGetState(const VideoDecoder* v) { return v ? v->state : 0; }
 void VideoSetState(VideoDecoder* v, int state) {
   if (v) v->state = state;
 }
-uint32_t VideoGetFlags(const VideoDecoder* v) { return v ? v->flags : 0; }
-void VideoAddFlags(VideoDecoder* v, uint32_t flags) {
-  if (v) v->flags |= flags;
-}
 bool VideoGetPlanes(const VideoDecoder* v) { return v && v->planes; }
 void VideoSetPlanes(VideoDecoder* v, bool on) {
   if (v) v->planes = on;
 }
-const char* VideoGetEndText(const VideoDecoder* v) { return v ? v->endText : ""; }
 void VideoSetEndText(VideoDecoder* v, const char* text) {
   if (v) snprintf(v->endText, sizeof(v->endText), "%s", text ? text : "");
 }

@@ -192,8 +192,6 @@ int PhysXResume() {
   return 0;
 }
 
-bool PhysXIsEnabled() { return gPhysX.enabled != 0; }
-
 int PhysXReset() {
   if (!gPhysX.scene) return 0;
   ReleaseAllActorsAndJoints();
@@ -282,4 +280,3 @@ uint64_t PhysXStatTotal(const char* name) {
 }
 
 void PhysXSetDebugDraw(int on) { gPhysX.debugDraw = on ? 1 : 0; }
-int PhysXGetDebugDraw() { return gPhysX.debugDraw; }
