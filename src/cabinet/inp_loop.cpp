@@ -5,7 +5,6 @@
 
 #include "audits/adj.h"
 #include "audits/aud_counters.h"
-#include "audits/aud_hooks.h"
 #include "cabinet/inp.h"
 #include "cabinet/io.h"
 #include "cabinet/jamma.h"
@@ -130,19 +129,6 @@ int InpReset(int arg) {
   return 0;
 }
 
-static int InpAudJammaOp(int op, int a, int b) { return JammaOp(op, a, b); }
-
-// The audits pay owed tickets and count meters through the boards found here.
-static void InstallAuditHooks() {
-  const AudHooks aud = {
-      .ioIsConnected = IoIsConnected,
-      .ioDispenseTickets = IoDispenseTickets,
-      .ioAddCoinMeter = IoAddCoinMeter,
-      .jammaOp = InpAudJammaOp,
-  };
-  AudSetHooks(&aud);
-}
-
 int InpInit() {
   InpState* s = InpGetState();
   ClearState(s);
@@ -160,7 +146,6 @@ int InpInit() {
   IoSetLamp(5, 4095);
   IoConnect();
   uioai_init();
-  InstallAuditHooks();
   return 0;
 }
 

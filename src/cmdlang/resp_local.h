@@ -74,8 +74,16 @@ int respMark(RespCtx* ctx, Res* source);
 int respFlag(RespCtx* ctx, Res* source);
 int respCreate(RespCtx* ctx, Res* source);
 int respObj(RespCtx* ctx, Res* source);
-// Enters the object words in the dispatcher's table.
+// The words the subsystem's installer (ResInstallHooks) puts in the dispatcher's table.
 void respInstallObjWords();
+void respInstallSeqWord();
+void respInstallAddWords();
+int respResTag(RespCtx* ctx, Res* source);
+int respKill(RespCtx* ctx, Res* source);
+// The command language's and the resource tree's services in the tables of the layers below,
+// with the tree's release steps, fix-ups and resource words; ResInit calls it.
+void ResInstallHooks();
+void ResInstallCmdFixups();
 
 // Reports a LOCKUP and gives its code back as the result.
 inline int respFault(int code) {

@@ -105,6 +105,9 @@ const char* GameVersionSuffix();
 void GameCoinHookStub();
 int GameRenderHookStub(DrawState* ds);
 void GameScenePlayerHookStub();
+// Fills the hook tables of the layers below (audits, command language, state machines, renderer,
+// scenes) and of the playfield with the game's services, each table once; GameStart calls it.
+void GameInstallHooks();
 // The game configuration ("gameconf.txt") and damage templates ("dtemplates.txt").
 const HashTable* GameConf();
 float GameBridgeTime();
