@@ -62,7 +62,8 @@ int TakeBosPage(VideoDecoder* v, ogg_page* page) {
   return 0;
 }
 
-// Step 1: the pages up to the first that is no beginning of a stream.
+// Finds the Theora stream among the stream-beginning pages: reads pages up to the first that
+// begins no stream.
 int FindStream(VideoDecoder* v) {
   ogg_page page;
   for (;;) {
@@ -78,7 +79,7 @@ int FindStream(VideoDecoder* v) {
   }
 }
 
-// Step 2: the second and third header packets.
+// Reads the Theora stream's second and third header packets.
 int ReadHeaders(VideoDecoder* v) {
   while (v->streamOpen && v->headers < HEADER_COUNT) {
     ogg_packet op;
@@ -142,7 +143,7 @@ uint8_t* Buffer(VideoDecoder* v, size_t bytes) {
   return p;
 }
 
-// Step 6: the frame buffer of the mode, and the plane buffers for modes 0 and 2.
+// Makes the frame buffer of the mode, and the plane buffers for modes 0 and 2.
 int MakeBuffers(VideoDecoder* v) {
   v->outW = v->picW;
   v->outH = v->mode == VIDEO_MODE_ALPHA_STACKED ? v->picH / 2 : v->picH;
