@@ -128,8 +128,6 @@ int PhysXStaticInit() {
   return gPhysX.cooking ? 0 : -1;
 }
 
-void PhysXInstallHooks();  // physx_hooks.cpp
-
 int PhysXInit() {
   PhysXStaticInit();
   if (gPhysX.sdk) PhysXClose();
