@@ -29,7 +29,7 @@ namespace {
 
 enum { kFlowStack = 6144, kFlowUser = 32, kIdFlowMask = 0xFFFF, kIdFlow = 1 };
 enum { kPlayAgainSeconds = 15, kPlayAgainStepMs = 960 };
-enum { LAMP_SEQ_IDLE = 0, LAMP_SEQ_GAME = 1 };
+enum { LAMP_SEQ_IDLE = 0, LAMP_SEQ_GAME = 1, START_LAMPS = 2 };
 constexpr char kSceneGame[] = "game";
 
 int gPlayAgainCount;
@@ -202,4 +202,14 @@ void GamePlayAgainTimerProc(Proc* self) {
     gPlayAgainCount--;
     mark = GameFrameClock();
   }
+}
+
+int GameFlowStart() {
+  GameKillProcGroup2();
+  GameSetCabMode(CAB_MODE_STARTING);
+  GameLampOutput(START_LAMPS, 0);
+  GameGetSelState()->countdown = 0;
+  GameFlowResetForStart();  // the game volume, both stations, the per-game words
+  int rc = GameFlowCreate();
+  return rc < 0 ? rc : 0;
 }

@@ -24,3 +24,8 @@ void GameSlotClearNames(int i);
 int GamePlayersIn();
 int GameGetMountedWeapon();
 void GameSetMountedWeapon(int mode);
+// Each player's entry in the player-slot block: three words.
+enum { GAME_PLAYER_ENTRY_WORDS = 3 };
+// Zeroes the player's (0 or 1) entry.
+void GamePlayerEntryClear(int player);
+int32_t* GamePlayerEntry(int player);  // its three words; null for another player
