@@ -95,6 +95,11 @@ int StrWordText(const char* text, const char* end, int flags, float sx, float sy
   return rc;
 }
 
+// A display object entered for an overlay slot trades the standard program "shader1" for
+// "shader0".
+void* StandardProgram() { return ShaderSlotProgram(SHADER_ROW_1); }
+void* OverlayProgram() { return ShaderSlotProgram(SHADER_ROW_0); }
+
 // The executor hands each camera of a walk to the render list of its slot.
 void CamCopyToSlot(int slot, ObjCam* cam) {
   if (RenderList* list = DrawGetList(slot)) CamCopy(list, cam);
@@ -111,6 +116,8 @@ void RenderInstallHooks() {
       .renderFlags = VidGetDisplayFlags,
       .drawListAdd = DrawListAdd,
       .setLightValue = VidSetShadowIntensity,
+      .shaderStandard = StandardProgram,
+      .shaderOverlay = OverlayProgram,
       .screenAspect = VidGetAspect,
       .unprojectScreen = VidUnprojectScreen,
       .camCopy = CamCopyToSlot,
