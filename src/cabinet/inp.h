@@ -3,6 +3,7 @@
 // numbered event posted into one shared record. Readers take switch words from the record, or
 // install per-switch callbacks that the per-frame poll calls when a word changed. Main thread only.
 #pragma once
+#include <array>
 #include <cstdint>
 
 #include "core/cabinet_codes.h"
@@ -139,7 +140,8 @@ struct InpSwitchName {
   int switchNumber;
 };
 const InpSwitchName* InpSwitchNames();  // 13 rows and an all-zero terminator
-extern const uint8_t kInpSwitchEnable[INP_SW_COUNT];
+using InpSwitchTable = std::array<uint8_t, INP_SW_COUNT>;
+extern const InpSwitchTable kInpSwitchEnable;
 
 // Bits of the system flags byte (SysState::flags) the module sets.
 enum : uint8_t {

@@ -33,9 +33,17 @@ constexpr bool NameRowsPress() {
 }
 static_assert(NameRowsPress(), "each board input posts the press code of its switch");
 
-// Indexed both by board input number and by switch number.
-const uint8_t kInpSwitchEnable[INP_SW_COUNT] = {0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
-                                                1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 1, 1, 1, 0, 1, 0};
+// The switches left out of the board's counters and of the watch: every other one is enabled.
+// The table is indexed both by board input number and by switch number.
+static constexpr int kInpSwitchesOff[] = {INP_SW_NONE, INP_SW_P2_TRIGGER, INP_SW_COIN1,
+                                          INP_SW_VOL_DOWN, INP_SW_SERVICE};
+constexpr InpSwitchTable EnableTable() {
+  InpSwitchTable t{};
+  for (uint8_t& on : t) on = 1;
+  for (int sw : kInpSwitchesOff) t[sw] = 0;
+  return t;
+}
+const InpSwitchTable kInpSwitchEnable = EnableTable();
 
 // The press table reads as its rows say: codes rising two at a time past the pointer events, each
 // switch 1..31 moved by exactly one of them, so that a switch's press code is a look-up.

@@ -11,10 +11,11 @@
 #include "core/sys.h"
 
 enum { IO_KEEP_ALIVE_FRAMES = 300, IO_KEEP_ALIVE_COMMAND = 3, IO_LIBRARY_VERSION = 6 };
+enum { IO_ANALOGS = 4 };  // board objects DNIO_OBJ_ANALOG0 .. + 3
 
 static struct {
   std::atomic<int> connected;  // the joystick thread asks it
-  std::atomic<int> analog[4];  // inputs 19..22; the joystick thread reads them
+  std::atomic<int> analog[IO_ANALOGS];  // the joystick thread reads them
   int lastCount[64];   // -1 = none consumed yet
   int keepAlive;
   int keepAliveOn;
@@ -75,7 +76,7 @@ constexpr bool SwitchRowsPress() {
   return true;
 }
 static_assert(SwitchRowsPress(), "each switch object is wired to a switch that has a press code");
-static const int kAnalogEnabled[4] = {1, 1, 1, 1};
+static const int kAnalogEnabled[IO_ANALOGS] = {1, 1, 1, 1};
 
 int IntInit() { return 0; }
 int IntSetHandler(int slot, void (*)()) {
@@ -98,12 +99,12 @@ int IoConnect() {
   for (std::atomic<int>& a : g_io.analog) a.store(0);
   for (int& c : g_io.lastCount) c = -1;
   for (const IoObjectRow& row : kObjects) DNIO_SetCallback(row.object, row.callback);
-  for (int i = 0; i < 4; i++) {
+  for (int i = 0; i < IO_ANALOGS; i++) {
     if (kAnalogEnabled[i]) {
-      DNIO_SetCallback(19 + i, IoAnalogCallback);
-      DNIO_SetAnalogMode(19 + i, 1, 1);
+      DNIO_SetCallback(DNIO_OBJ_ANALOG0 + i, IoAnalogCallback);
+      DNIO_SetAnalogMode(DNIO_OBJ_ANALOG0 + i, 1, 1);
     } else {
-      DNIO_SetAnalogMode(19 + i, 1, 0);
+      DNIO_SetAnalogMode(DNIO_OBJ_ANALOG0 + i, 1, 0);
     }
   }
   DNIO_SetTicketMode(1);
@@ -126,8 +127,8 @@ int IoIsConnected() { return g_io.connected; }
 void IoSetGameFlow(const IoGameFlow* flow) { g_io.flow = flow ? *flow : IoGameFlow{}; }
 
 int IoGetAnalog(int* v19, int* v20, int* v21, int* v22) {
-  int* out[4] = {v19, v20, v21, v22};
-  for (int i = 0; i < 4; i++)
+  int* out[IO_ANALOGS] = {v19, v20, v21, v22};
+  for (int i = 0; i < IO_ANALOGS; i++)
     if (out[i]) *out[i] = g_io.analog[i].load(std::memory_order_relaxed);
   return 0;
 }
@@ -183,8 +184,9 @@ static int IoSwitchCallback(int object, int type, int value) {
 }
 
 static int IoAnalogCallback(int object, int type, int value) {
-  if (object < 19 || object > 22 || type != DNIO_EV_COUNT) return -1;
-  g_io.analog[object - 19].store(value, std::memory_order_relaxed);
+  const int analog = object - DNIO_OBJ_ANALOG0;
+  if (analog < 0 || analog >= IO_ANALOGS || type != DNIO_EV_COUNT) return -1;
+  g_io.analog[analog].store(value, std::memory_order_relaxed);
   return 0;
 }
 
@@ -208,8 +210,8 @@ int IoSample() {
   IoTicketsStep();
   // The first report after connecting stores the analog inputs without raising events, so a
   // value that never changes would stay 0 here: the sample's values are taken each frame.
-  for (int i = 0; i < 4; i++) {
-    int v = kAnalogEnabled[i] ? DNIO_GetAnalog(19 + i, nullptr) : -1;
+  for (int i = 0; i < IO_ANALOGS; i++) {
+    int v = kAnalogEnabled[i] ? DNIO_GetAnalog(DNIO_OBJ_ANALOG0 + i, nullptr) : -1;
     if (v >= 0) g_io.analog[i].store(v, std::memory_order_relaxed);
   }
   DNIO_SendOutputs();
