@@ -5,13 +5,12 @@
 #include "cmdlang/res.h"
 #include "cmdlang/res_load.h"
 #include "cmdlang/resp.h"
+#include "cmdlang/resp_local.h"
 #include "core/base/hash.h"
 #include "core/mem.h"
 #include "core/sys.h"
 #include "core/text.h"
 #include "objects/obj.h"
-
-void ResInstallHooks();
 
 namespace {
 

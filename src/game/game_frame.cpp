@@ -70,7 +70,7 @@ bool StartGame() {
     return false;
   }
   gLoggedFailure = 0;
-  gGame.jammaOp(31, 3, 0);
+  gGame.jammaOp(JAMMAOP_WATCHDOG_VALUE, JAMMA_WATCHDOG_RUNNING, 0);
   GameScenePlayerInit();
   return true;
 }
@@ -136,8 +136,6 @@ void GameShowTicketError(int owed, float depth) {
   else NodeListAppend(&ObjGetWorldRecord()->root, &text->h.o.lnk);
   gTixId = text->h.o.oid;
 }
-
-uint32_t GameTicketErrorTextId() { return gTixId; }
 
 void GameTicketErrorText() {
   KillTicketErrorText();

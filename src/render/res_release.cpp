@@ -12,7 +12,6 @@
 #include "core/hooks.h"
 #include "core/mem.h"
 #include "render/res_fixup.h"
-#include "render/resp_render.h"
 #include "render/shader.h"
 
 namespace {
@@ -129,7 +128,4 @@ void ResFixupInstall() {
   ResSetReleaseHook(RES_SHADERPROGRAM, ReleaseProgram);
   ResSetReleaseHook(RES_VBO, ReleaseVbo);
   ResSetCompiledRoutine("rcInit", reinterpret_cast<ResRoutineFn>(RcInit));
-  const ResHooks h = {.shaderInitAll = ShaderInitAll, .buildVbos = ResBuildVBOs, .renderRelease = RenderRelease};
-  ResSetHooks(&h);
-  RenderInstallCommandHooks();
 }

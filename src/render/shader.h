@@ -108,7 +108,6 @@ enum ShaderUniformResult : int {
 
 // ---- Tables -------------------------------------------------------------------------------------
 
-const RenderOption* ShaderRenderOptions();  // SHADER_RENDER_OPTIONS rows
 const ShaderProgramDef* ShaderProgramDefs();  // SHADER_PROGRAMS rows
 ShaderLoadSlot* ShaderLoadSlots();          // SHADER_PROGRAMS rows, same order
 // The load-list row's program record (the passes take their programs from here), or null.

@@ -309,10 +309,6 @@ int ShaderInitAll() {
     int rc = ResAlloc(&r, RES_GROUP, sizeof(Res), RESA_KIDS, g);
     if (rc < 0) return rc;
   }
-  // The command language's load reaches this module's through its hook.
-  RespHooks h = {};
-  h.shaderLoadProgram = ShaderLoadProgram;
-  respSetHooks(&h);
   ShaderLoadSlot* slots = ShaderLoadSlots();
   for (int i = 0; i < SHADER_PROGRAMS; i++) {
     ShaderLoadSlot& s = slots[i];

@@ -25,10 +25,12 @@
 #include "core/cryptstream.h"
 #include "core/mem.h"
 #include "cmdlang/res_load.h"
+#include "cmdlang/resp.h"
 #include "core/proc.h"
 #include "objects/obj.h"
 #include "objects/sm.h"
 #include "render/draw_state.h"
+#include "render/render_hooks.h"
 #include "render/res_fixup.h"
 #include "render/shader.h"
 #include "render/shader_gl.h"
@@ -85,6 +87,7 @@ class ShaderGlTest : public ::testing::Test {
     WndInit();
     ASSERT_EQ(WndOpen(kWidth, kHeight, 0), 0);
     ASSERT_EQ(ResInit(), 0);
+    RenderInstallHooks();  // the program loads reach the renderer as DrawInit hands them
     ShaderSetGl(nullptr);
     ShaderResetCurrent();
     ShaderResetCaches();
@@ -95,6 +98,9 @@ class ShaderGlTest : public ::testing::Test {
     if (!textures.empty()) glDeleteTextures(GLsizei(textures.size()), textures.data());
     ResFreeAll();
     ShaderResetCurrent();
+    ObjSetHooks(nullptr);
+    respSetHooks(nullptr);
+    ResSetHooks(nullptr);
   }
 
   // What the frame's default state would leave: no depth test, white material, no fog in reach.

@@ -9,12 +9,15 @@
 #include <string>
 
 #include "cmdlang/res.h"
+#include "cmdlang/res_load.h"
+#include "cmdlang/resp.h"
 #include "core/core.h"
 #include "core/cryptstream.h"
 #include "objects/obj.h"
 #include "objects/objects.h"
 #include "render/draw_state.h"
 #include "render/fake_gl.h"
+#include "render/render_hooks.h"
 #include "render/res_fixup.h"
 #include "render/shader.h"
 #include "support/testroot.h"
@@ -31,6 +34,7 @@ class ShaderTest : public ::testing::Test {
 
   void SetUp() override {
     ASSERT_EQ(ResInit(), 0);
+    RenderInstallHooks();  // the program loads reach the renderer as DrawInit hands them
     ShaderResetCurrent();
     ShaderResetCaches();
     ShaderBuildPrelude();
@@ -39,6 +43,9 @@ class ShaderTest : public ::testing::Test {
   void TearDown() override {
     ResFreeAll();
     ShaderResetCurrent();
+    ObjSetHooks(nullptr);
+    respSetHooks(nullptr);
+    ResSetHooks(nullptr);
   }
   // An enciphered file of the shader folder.
   void File(const std::string& name, const std::string& text) {
