@@ -279,8 +279,9 @@ int AudSaverBook() {
     for (Slot& s : gSaver->slots) {
       if (s.doneTicket == s.bookedTicket) continue;
       s.bookedTicket = s.doneTicket;
-      due.push_back(Booking{{}, s.doneTicket, s.doneBlock, s.doneFailures, s.doneFault});
-      snprintf(due.back().name, sizeof due.back().name, "%s", s.name);
+      Booking b = {{}, s.doneTicket, s.doneBlock, s.doneFailures, s.doneFault};
+      memcpy(b.name, s.name, sizeof b.name);
+      due.push_back(b);
       s.doneFailures = 0;
       s.doneBlock = -1;
     }

@@ -250,6 +250,18 @@ int HashSetName(HashTable* table, const char* name, const void* data, int size) 
   return StoreData(table, e, data, size);
 }
 
+int HashAddName(HashTable* table, const char* name, const void* data, int size) {
+  if (!table || !name || !table->buckets) return -1;
+  uint32_t key = TextHash(name);
+  bool dup = (table->flags & HASH_DUPLICATES) != 0;
+  HashEntry** tail = nullptr;
+  if (FindOrTail(table, key, &tail, [&](HashEntry* x) { return !dup && IsName(x, key, name); }))
+    return 1;
+  HashEntry* e = NewEntry(table, tail, key, name);
+  if (!e) return -2;
+  return StoreData(table, e, data, size);
+}
+
 // The head is left by a select, as in HashFindInt: a head of another hash cannot hold the name.
 HashEntry* HashFindName(const HashTable* table, const char* name) {
   if (!table || !name || !table->buckets) return nullptr;

@@ -64,6 +64,10 @@ inline HashEntry* HashFindInt(const HashTable* table, uint32_t key);       // be
 int HashRemoveInt(HashTable* table, uint32_t key);  // 1 removed; 0 absent; -1 null table
 
 int HashSetName(HashTable* table, const char* name, const void* data, int size);
+// Stores under a name only where the name is not there yet, in one walk of its chain: 0 stored;
+// 1 the name is there (nothing changed; with HASH_DUPLICATES it is stored anyway); else as
+// HashSetName.
+int HashAddName(HashTable* table, const char* name, const void* data, int size);
 void* HashGetName(const HashTable* table, const char* name, int* size);
 HashEntry* HashFindName(const HashTable* table, const char* name);  // case-sensitive, oldest first
 int HashRemoveName(HashTable* table, const char* name);
