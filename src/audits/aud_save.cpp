@@ -46,25 +46,22 @@ struct PendingFile {
   int ok;       // every step so far succeeded
   int inPlace;  // written over allocated blocks in an ordered folder: written out, flushed once
   AudRoundItem* item;
+  const std::vector<uint8_t>* image;  // the item's whole file
 };
-
-int WriteAll(void* f, const void* data, size_t n) {
-  return AudGetIo()->write(f, data, n) == (long)n ? 0 : -1;
-}
 
 size_t FileSize(const AudRoundItem& it) { return AUD_HEADER_SIZE + (size_t)it.length + AUD_TAIL_SIZE; }
 
-int WriteBody(void* f, const AudRoundItem& it) {
-  uint8_t header[AUD_HEADER_SIZE] = {'Q', 'N', 'A', 'D'};
-  AudPut32(header + AUD_HDR_BLOCK_INDEX, it.index);
-  AudPut32(header + AUD_HDR_FORMAT_VERSION, AUD_FORMAT_VERSION);
-  AudPut32(header + AUD_HDR_DATA_LENGTH, it.length);
-  uint8_t tail[AUD_TAIL_SIZE];
-  AudPut32(tail, it.crc);
-  AudPut32(tail + 4, it.version);
-  if (WriteAll(f, header, sizeof header) < 0) return -1;
-  if (it.length && WriteAll(f, it.data, it.length) < 0) return -1;
-  return WriteAll(f, tail, sizeof tail);
+// The whole file of an item, as each of its copies holds it: written with one call.
+void BuildImage(const AudRoundItem& it, std::vector<uint8_t>* out) {
+  out->assign(FileSize(it), 0);
+  uint8_t* p = out->data();
+  memcpy(p, "QNAD", 4);
+  AudPut32(p + AUD_HDR_BLOCK_INDEX, it.index);
+  AudPut32(p + AUD_HDR_FORMAT_VERSION, AUD_FORMAT_VERSION);
+  AudPut32(p + AUD_HDR_DATA_LENGTH, it.length);
+  if (it.length) memcpy(p + AUD_HEADER_SIZE, it.data, it.length);
+  AudPut32(p + AUD_HEADER_SIZE + it.length, it.crc);
+  AudPut32(p + AUD_HEADER_SIZE + it.length + 4, it.version);
 }
 
 // The folder whose names are known durable: synced with no exchange or rename since. "" for none.
@@ -103,10 +100,12 @@ void StartFile(PendingFile* p, const char* dir, const char* name, int reuse, int
     Fail(p, Q7_ERR_OPEN, "open", p->tmp, errno);
     return;
   }
-  size_t size = FileSize(*p->item);
-  p->inPlace = ordered && io->holdsInPlace(p->file, size);
+  const std::vector<uint8_t>& image = *p->image;
+  p->inPlace = ordered && io->holdsInPlace(p->file, image.size());
   errno = 0;
-  if (WriteBody(p->file, *p->item) < 0 || io->setLength(p->file, size) < 0)
+  // A spare that holds the length already keeps it when written over from its start.
+  if (io->write(p->file, image.data(), image.size()) != (long)image.size() ||
+      (!p->inPlace && io->setLength(p->file, image.size()) < 0))
     Fail(p, Q7_ERR_WRITE, "write", p->tmp, errno);
 }
 
@@ -187,14 +186,17 @@ void SaveInDir(AudRoundItem** items, int n, const char* dir) {
   const AudIo* io = AudGetIo();
   std::vector<PendingFile> files;
   files.reserve((size_t)n * AUD_COPIES);
+  std::vector<std::vector<uint8_t>> images((size_t)n);
   int reuse = SparesSafe(dir);
   int ordered = io->writeOut && io->holdsInPlace && io->flushCovers && io->flushCovers(dir);
   for (int i = 0; i < n; i++) {
+    BuildImage(*items[i], &images[(size_t)i]);
     char names[AUD_COPIES][AUD_NAME_MAX + 1];
     int k = NamesOf(*items[i], names);
     for (int c = 0; c < k; c++) {
       files.emplace_back();
       files.back().item = items[i];
+      files.back().image = &images[(size_t)i];
       StartFile(&files.back(), dir, names[c], reuse, ordered);
     }
   }
