@@ -99,20 +99,26 @@ void BM_InPlaceDataSync(benchmark::State& state) {
 }
 BENCHMARK(BM_InPlaceDataSync)->Unit(benchmark::kMicrosecond);
 
-void BM_BlockSaveToFloor(benchmark::State& state) {
+// a() and b() in turn each iteration; ratio = a's time / b's, and each one's mean time.
+template <typename A, typename B>
+void InTurn(benchmark::State& state, A a, B b, const char* aName, const char* bName) {
   TheRoot();
-  double save = 0, floor = 0;
+  double ta = 0, tb = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
-    BlockSave();
+    a();
     auto t1 = Clock::now();
-    InPlaceDataSync();
-    save += Seconds(t0, t1);
-    floor += Seconds(t1, Clock::now());
+    b();
+    ta += Seconds(t0, t1);
+    tb += Seconds(t1, Clock::now());
   }
-  state.counters["ratio"] = floor > 0 ? save / floor : 0;
-  state.counters["save_us"] = 1e6 * save / double(state.iterations());
-  state.counters["floor_us"] = 1e6 * floor / double(state.iterations());
+  state.counters["ratio"] = tb > 0 ? ta / tb : 0;
+  state.counters[aName] = 1e6 * ta / double(state.iterations());
+  state.counters[bName] = 1e6 * tb / double(state.iterations());
+}
+
+void BM_BlockSaveToFloor(benchmark::State& state) {
+  InTurn(state, BlockSave, InPlaceDataSync, "save_us", "floor_us");
 }
 BENCHMARK(BM_BlockSaveToFloor)->Unit(benchmark::kMicrosecond);
 
@@ -134,20 +140,11 @@ void BM_HandOverTwelveBlocks(benchmark::State& state) {
 BENCHMARK(BM_HandOverTwelveBlocks)->Unit(benchmark::kMicrosecond);
 
 void BM_TwelveBlocksToOne(benchmark::State& state) {
-  TheRoot();
-  double twelve = 0, one = 0;
-  for (auto _ : state) {
+  auto twelve = [] {
     AudAuditWords()[AUD_GAMES_STARTED]++;
-    auto t0 = Clock::now();
     if (Root::SaveTwelve() != 0) abort();
-    auto t1 = Clock::now();
-    BlockSave();
-    twelve += Seconds(t0, t1);
-    one += Seconds(t1, Clock::now());
-  }
-  state.counters["ratio"] = one > 0 ? twelve / one : 0;
-  state.counters["twelve_us"] = 1e6 * twelve / double(state.iterations());
-  state.counters["one_us"] = 1e6 * one / double(state.iterations());
+  };
+  InTurn(state, twelve, BlockSave, "twelve_us", "one_us");
 }
 BENCHMARK(BM_TwelveBlocksToOne)->Unit(benchmark::kMicrosecond);
 

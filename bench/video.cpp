@@ -230,20 +230,16 @@ struct Peer {
   }
 };
 
-void BM_PeerRgb(benchmark::State& state) {
-  if (Clip(false).empty()) return state.SkipWithError("no clip");
-  Peer p(false);
+void PeerFrames(benchmark::State& state, bool alpha) {
+  if (Clip(alpha).empty()) return state.SkipWithError("no clip");
+  Peer p(alpha);
   for (auto _ : state)
     if (!p.Frame()) return state.SkipWithError("decode");
 }
-BENCHMARK(BM_PeerRgb)->Unit(benchmark::kMicrosecond);
 
-void BM_PeerRgba(benchmark::State& state) {
-  if (Clip(true).empty()) return state.SkipWithError("no clip");
-  Peer p(true);
-  for (auto _ : state)
-    if (!p.Frame()) return state.SkipWithError("decode");
-}
+void BM_PeerRgb(benchmark::State& s) { PeerFrames(s, false); }
+void BM_PeerRgba(benchmark::State& s) { PeerFrames(s, true); }
+BENCHMARK(BM_PeerRgb)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PeerRgba)->Unit(benchmark::kMicrosecond);
 
 // The module's next frame of its clip (looping), converted by the processor.

@@ -253,14 +253,15 @@ class PowerCutTest : public AudTest, public ::testing::WithParamInterface<bool> 
     AudInit();
     AudLoadAllData();
   }
+  // A fresh cabinet starts on disk.
+  void Boot(Disk* disk) {
+    AudSetIo(Shim());
+    Reload(disk);
+  }
   // A fresh cabinet starts, then saves the credits 1, 2, 3 ... Returns the last save that
   // completed; the power goes at operation cutAt.
   int Run(Disk* disk, int saves) {
-    AudSetIo(Shim());
-    gDisk = disk;
-    AudResetState();
-    AudInit();
-    AudLoadAllData();
+    Boot(disk);
     int completed = 0;
     for (int i = 1; i <= saves; i++) {
       AudSetCoinsIn((uint32_t)i);
@@ -358,11 +359,7 @@ TEST_P(PowerCutTest, EveryCutDuringRoundsOfManyBlocksLoadsWholeBlocks) {
   // Sets the words to i for i = 1, 2, ..., handing them over in one round each; the last round
   // that was reported saved.
   auto run = [&](Disk* disk) {
-    AudSetIo(Shim());
-    gDisk = disk;
-    AudResetState();
-    AudInit();
-    AudLoadAllData();
+    Boot(disk);
     int completed = 0;
     for (int i = 1; i <= kRounds; i++) {
       for (auto w : kWords) {
