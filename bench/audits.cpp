@@ -137,7 +137,9 @@ void BM_HandOverTwelveBlocks(benchmark::State& state) {
 #endif
   }
 }
-BENCHMARK(BM_HandOverTwelveBlocks)->Unit(benchmark::kMicrosecond);
+// A fixed count: the time is the hand-over alone, the round waited for outside it, so a minimum
+// time would take thousands of rounds.
+BENCHMARK(BM_HandOverTwelveBlocks)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 void BM_TwelveBlocksToOne(benchmark::State& state) {
   auto twelve = [] {
