@@ -244,6 +244,9 @@ TEST_F(ShaderGlTest, EveryProgramCompilesAndLinksWithSharedSources) {
     }
     GLint linked = 0;
     glGetProgramiv(p->glProgram, GL_LINK_STATUS, &linked);
+    EXPECT_EQ(linked, GL_FALSE) << s.name << ": linked before its first use";
+    EXPECT_EQ(ShaderLinkProgram(s.program), 0) << s.name;
+    glGetProgramiv(p->glProgram, GL_LINK_STATUS, &linked);
     EXPECT_EQ(linked, GL_TRUE) << s.name;
     EXPECT_STREQ(s.program->name, s.name);
     EXPECT_STREQ(p->description, s.description) << s.name;
