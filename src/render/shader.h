@@ -163,6 +163,9 @@ int ShaderLoadProgram(Res** out, const char* name);
 // given back. 0 (also when nothing was pending) or SHADER_ERR_BUILD, logged as a load failure is:
 // the record then stays, as a fixed-pipeline program.
 int ShaderLinkProgram(Res* program);
+// The same for a program (or null) that may be linked already: 1 when it was linked now (or its
+// link failed now), 0 when there was nothing to link. Lets a caller link one program a frame.
+int ShaderLinkIfPending(Res* program);
 // A program record named name around a GL program object (0: none), filled from the definition
 // row of that name. 0 or the allocator's negative code.
 int ShaderAddProgram(Res** out, const char* name, const char* description, uint32_t glProgram);

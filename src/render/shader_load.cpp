@@ -294,6 +294,13 @@ int ShaderLinkProgram(Res* program) {
   return rc;
 }
 
+int ShaderLinkIfPending(Res* program) {
+  ShaderProgram* p = ShaderPayload(program);
+  if (!p || !p->linkPending) return 0;
+  ShaderLinkProgram(program);
+  return 1;
+}
+
 int ShaderAddProgram(Res** out, const char* name, const char* description, uint32_t glProgram) {
   Res* group = FindGroup(kShaderProgramGroup);
   Res* r = nullptr;

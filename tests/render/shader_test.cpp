@@ -198,6 +198,18 @@ TEST_F(ShaderTest, AttributesAreBoundAtLoadAndTheLinkWithTheInitialUniformsWaits
   EXPECT_EQ(S().ints, (std::vector<GLint>{1, 2}));
   EXPECT_EQ(S().program, program);
   EXPECT_GT(handle, 0);
+  // Linked ahead of the first use, one program a call: told once, with the current one given back.
+  File("w.shader", "Name: w\nVertShader: a.vert\nUniformData: int uTex1 3\n");
+  Res* w = nullptr;
+  ASSERT_EQ(ShaderLoadProgram(&w, "w"), 0);
+  EXPECT_EQ(ShaderLinkIfPending(w), 1);
+  EXPECT_EQ(S().N("linkProgram"), 3);
+  EXPECT_EQ(S().ints, (std::vector<GLint>{1, 2, 3}));
+  EXPECT_EQ(S().program, program);
+  EXPECT_EQ(ShaderLinkIfPending(w), 0);
+  EXPECT_EQ(ShaderLinkIfPending(r), 0);
+  EXPECT_EQ(ShaderLinkIfPending(nullptr), 0);
+  EXPECT_EQ(S().N("linkProgram"), 3);
 }
 
 struct Fault {
