@@ -281,6 +281,7 @@ TEST_F(ShaderGlTest, EveryProgramCompilesAndLinksWithSharedSources) {
 }
 
 TEST_F(ShaderGlTest, TheFramePassProgramsLinkAheadOneACall) {
+  ResFixupInstall();  // the release hooks: the programs left unlinked go with the tree
   ASSERT_EQ(ShaderInitAll(), 0);
   const int rows[] = {SHADER_ROW_102, SHADER_ROW_103B, SHADER_ROW_0, SHADER_ROW_105};
   std::set<Res*> passes;
@@ -296,6 +297,7 @@ TEST_F(ShaderGlTest, TheFramePassProgramsLinkAheadOneACall) {
     glGetProgramiv(p->glProgram, GL_LINK_STATUS, &linked);
     EXPECT_EQ(linked == GL_TRUE, passes.count(r) == 1) << ShaderLoadSlots()[i].name;
   }
+  ResSetHooks(nullptr);
 }
 
 // The game start reaches the programs through the resource layer's hook, which the renderer fills.
