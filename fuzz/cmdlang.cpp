@@ -12,6 +12,7 @@
 #include <strings.h>
 
 #include "cmdlang/cmdlang.h"
+#include "cmdlang/nbload.h"
 #include "cmdlang/res_load.h"
 #include "game/game.h"
 #include "core/proc.h"
@@ -215,6 +216,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The objects and records the runs made go.
   ClearWorld();
   ClearTree();
+  // Queued loads ("load" of a name) hold a request each until the frame loop steps them, which
+  // never comes here: they go, and the next input's request ids start again from one.
+  NBLoadInit();
   // Processes the runs made (the attract loop fcAtStart starts) never run here, and a killed one
   // leaves the table only at the end of a scheduler pass: the table is made anew instead.
   if (!NodeListIsEmpty(ProcGetList())) ProcInit();

@@ -148,6 +148,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ObjVel* vel = nullptr;
   ObjAllocT(&vel, OBJ_VEL, OBJA_UNLINKED);
   NodeListAppend(ObjKids(owner), &vel->h.o.lnk);
+  // The program may kill its owner and a frame's sweep free it: it is looked up by id after that.
+  const uint32_t ownerId = owner->oid;
   if (StartOn(owner, m, &prog)) {
     uint32_t clock = 0;
     int events = prog.eventActions.count;
@@ -158,7 +160,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       ObjSetFrameClock(step, clock);
       ObjExecAll();
       if (DListNode* n = DListGetNode(&prog.eventActions, i))
-        if (ObjFindById(owner->oid)) ObjDoEventActions(owner, static_cast<const SM_EventAction*>(n->data)->event, nullptr);
+        if (Obj* live = ObjFindById(ownerId))
+          ObjDoEventActions(live, static_cast<const SM_EventAction*>(n->data)->event, nullptr);
       TrigFrameUpdate();
       // Only a frame that killed something sweeps: the full sweep after the input also checks
       // that no kill went unannounced.
