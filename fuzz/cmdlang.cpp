@@ -34,7 +34,7 @@ struct Mark {
 std::vector<Mark> gFresh;  // the tree after the set-up, depth first
 ResTagState gFreshTags;
 
-void Walk(N2* head, int depth, std::vector<Mark>* out) {
+FUZZ_BOOKKEEPING void Walk(N2* head, int depth, std::vector<Mark>* out) {
   for (N2* n = head->next; n && n != head; n = n->next) {
     if (!ResIsRes(n)) continue;
     Res* r = reinterpret_cast<Res*>(n);
@@ -43,7 +43,7 @@ void Walk(N2* head, int depth, std::vector<Mark>* out) {
   }
 }
 
-std::vector<Mark> Tree() {
+FUZZ_BOOKKEEPING std::vector<Mark> Tree() {
   std::vector<Mark> marks;
   Walk(&ResGetState()->root, 0, &marks);
   return marks;
@@ -55,7 +55,7 @@ void FreshTree() {
   gFresh = Tree();
 }
 
-bool IsFresh(const Res* r) {
+FUZZ_BOOKKEEPING bool IsFresh(const Res* r) {
   for (const Mark& m : gFresh)
     if (m.record == r) return true;
   return false;
@@ -116,14 +116,14 @@ struct Program {
   RespLabel labels[4];
 };
 
-void CheckLabels(const char* text, const uint8_t* table, int count, size_t textSize) {
+FUZZ_BOOKKEEPING void CheckLabels(const char* text, const uint8_t* table, int count, size_t textSize) {
   for (int i = 0; i < count; i++) {
     const char* target = RespLabelTarget(reinterpret_cast<const RespLabel*>(table + 20 * i));
     if (target < text || target >= text + textSize) abort();
   }
 }
 
-void CheckSignals(const char* text, const uint8_t* entries, int count, size_t textSize) {
+FUZZ_BOOKKEEPING void CheckSignals(const char* text, const uint8_t* entries, int count, size_t textSize) {
   for (int i = 0; i < 3 * count; i++) {
     int32_t off;
     memcpy(&off, entries + 4 * i, 4);
@@ -133,7 +133,7 @@ void CheckSignals(const char* text, const uint8_t* entries, int count, size_t te
 }
 
 // Every offset of the compiled layout points into its own text.
-void CheckLayout(Res* r) {
+FUZZ_BOOKKEEPING void CheckLayout(Res* r) {
   RespSeqHead h;
   if (!respSeqHead(r, &h)) abort();
   const char* text = respSeqText(r);

@@ -9,6 +9,11 @@
 
 #include "core/sys.h"
 
+// A set-up's own bookkeeping (comparing a world with its start, an in-memory folder) is no
+// coverage of the engine: left uninstrumented it costs less on every input, and its branches and
+// comparisons never steer the fuzzer.
+#define FUZZ_BOOKKEEPING __attribute__((no_sanitize("coverage")))
+
 namespace fuzzsup {
 
 inline std::string& RootSlot() {

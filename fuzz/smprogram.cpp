@@ -57,7 +57,7 @@ struct KindSize {
 };
 constexpr KindSize kSizes[] = {{OBJ_GRP, sizeof(ObjGrp)}, {OBJ_CAM, sizeof(ObjCam)}, {OBJ_MRK, sizeof(ObjMrk)}};
 
-size_t RecordSize(const N2* n) {
+FUZZ_BOOKKEEPING size_t RecordSize(const N2* n) {
   if (n->type != N2_OBJ) return sizeof(N2);
   for (const KindSize& k : kSizes)
     if (n->sub == k.kind) return k.size;
@@ -75,7 +75,7 @@ struct Standing {
 };
 Standing gStanding;
 
-void Walk(N2* head, int depth) {
+FUZZ_BOOKKEEPING void Walk(N2* head, int depth) {
   for (N2* n = head->next; n && n != head; n = n->next) {
     gStanding.nodes.push_back({n, uint16_t(n->flags & kCompared)});
     if (depth == 0) gStanding.top.push_back(n);
@@ -88,7 +88,7 @@ void Walk(N2* head, int depth) {
 
 // Whether the lists below head hold the standing nodes from *at on, in order and with their
 // flags.
-bool Same(N2* head, int depth, size_t* at) {
+FUZZ_BOOKKEEPING bool Same(N2* head, int depth, size_t* at) {
   for (N2* n = head->next; n && n != head; n = n->next) {
     if (*at >= gStanding.nodes.size()) return false;
     const Node& s = gStanding.nodes[(*at)++];
@@ -98,7 +98,7 @@ bool Same(N2* head, int depth, size_t* at) {
   return true;
 }
 
-bool SameWorld() {
+FUZZ_BOOKKEEPING bool SameWorld() {
   ObjWorld* w = ObjGetWorldRecord();
   if (!NodeListIsEmpty(&w->buffer) || !NodeListIsEmpty(&w->kill)) return false;
   for (N2& probe : w->probe)
@@ -107,7 +107,7 @@ bool SameWorld() {
   return Same(&w->root, 0, &at) && at == gStanding.nodes.size();
 }
 
-bool Top(const N2* n) {
+FUZZ_BOOKKEEPING bool Top(const N2* n) {
   for (const N2* s : gStanding.top)
     if (s == n) return true;
   return false;
@@ -127,7 +127,7 @@ void FreshWorld() {
 }
 
 // The same nodes in the same lists: their links are as they were, so the whole records go back.
-void Restore() {
+FUZZ_BOOKKEEPING void Restore() {
   const uint8_t* b = gStanding.bytes.data();
   for (const Node& s : gStanding.nodes) {
     size_t size = RecordSize(s.node);
@@ -152,7 +152,7 @@ void ClearWorld() {
 
 // A program or a sequence at any depth below the list, passing over the light groups (they only
 // ever hold lights).
-bool Runs(N2* head, int depth) {
+FUZZ_BOOKKEEPING bool Runs(N2* head, int depth) {
   for (N2* n = head->next; n && n != head; n = n->next) {
     if (n->type != N2_OBJ || (n->flags & OBJF_KILLED)) continue;
     if (n->sub == OBJ_EXECONTEXT || n->sub == OBJ_SEQ) return true;
@@ -164,7 +164,7 @@ bool Runs(N2* head, int depth) {
 }
 
 // Whether anything the input started may still do something in a later frame.
-bool Busy() { return Runs(&ObjGetWorldRecord()->root, 0) || TrigListFirst()->type != N2_HEAD; }
+FUZZ_BOOKKEEPING bool Busy() { return Runs(&ObjGetWorldRecord()->root, 0) || TrigListFirst()->type != N2_HEAD; }
 
 // Trace lines are formatted (their formatting is under test too) and dropped: as files they would
 // be opened once a line and grow without end.
