@@ -33,6 +33,7 @@ struct Mark {
 };
 std::vector<Mark> gFresh;  // the tree after the set-up, depth first
 ResTagState gFreshTags;
+fuzzsup::EngineStart gEngine;
 
 FUZZ_BOOKKEEPING void Walk(N2* head, int depth, std::vector<Mark>* out) {
   for (N2* n = head->next; n && n != head; n = n->next) {
@@ -96,6 +97,7 @@ bool Setup() {
   GameInstallScriptCommands();  // the game's functions of "sys", which fc texts reach
   FreshTree();
   ResGetTagState(&gFreshTags);
+  gEngine = fuzzsup::TakeEngineStart();
   return true;
 }
 
@@ -169,7 +171,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = Setup();
   (void)ready;
   if (size > 4000) return 0;
-  respVarsReset();  // each input alone decides what it does
+  // Each input alone decides what it does.
+  respVarsReset();
+  fuzzsup::ResetEngine(gEngine);
   auto* p = static_cast<Program*>(calloc(1, sizeof(Program)));
   memcpy(p->text, data, size);
   Tokens(p->text, nullptr);

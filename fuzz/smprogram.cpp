@@ -17,8 +17,6 @@
 #include <vector>
 
 #include "core/cryptstream.h"
-#include "core/rand.h"
-#include "core/sys.h"
 #include "core/proc.h"
 #include "objects/objects.h"
 #include "objects/sm.h"
@@ -29,7 +27,6 @@
 namespace {
 
 constexpr int kFrames = 40;
-constexpr int kRandSeed = 1;
 const char* const kClasses[] = {"GeneralPurpose", "CoreSceneDispatch", "FXGroups", "Destructable"};
 
 // ---- The standing world ---------------------------------------------------------------------------
@@ -69,9 +66,7 @@ struct Standing {
   std::vector<N2*> top;        // those in the root list
   std::vector<uint8_t> bytes;  // the records' bytes, in the order of nodes
   ObjWorld world;
-  uint32_t idCounter;
-  int createLevel;
-  uint8_t dispTag;
+  fuzzsup::EngineStart engine;
 };
 Standing gStanding;
 
@@ -121,9 +116,7 @@ void FreshWorld() {
   gStanding.bytes.clear();
   Walk(&ObjGetWorldRecord()->root, 0);
   gStanding.world = *ObjGetWorldRecord();
-  gStanding.idCounter = ObjGetIdCounter();
-  gStanding.createLevel = ObjGetCreateLevel();
-  gStanding.dispTag = ObjGetDefaultDispTag();
+  gStanding.engine = fuzzsup::TakeEngineStart();
 }
 
 // The same nodes in the same lists: their links are as they were, so the whole records go back.
@@ -135,9 +128,6 @@ FUZZ_BOOKKEEPING void Restore() {
     b += size;
   }
   *ObjGetWorldRecord() = gStanding.world;
-  ObjSetIdCounter(gStanding.idCounter);
-  ObjSetCreateLevel(gStanding.createLevel);
-  ObjSetDefaultDispTag(gStanding.dispTag);
 }
 
 void ClearWorld() {
@@ -216,10 +206,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!Engine() || size < 1 || size > 65536) return 0;
   SM_Machine* m = SmFindMachine(kClasses[data[0] % 4]);
   if (!m) return 0;
-  // What else an input may leave behind starts again: the random draws, the damaged-data
-  // reports told once, the frame clock.
-  RandSeed(kRandSeed);
-  SysDamagedReset();
+  fuzzsup::ResetEngine(gStanding.engine);
   ObjSetFrameClock(0, 0);
   char* text = static_cast<char*>(malloc(size));
   memcpy(text, data + 1, size - 1);
