@@ -147,7 +147,6 @@ struct SM_Instance {
 
 int sm_init(DNDataRegistry* registry, AllocFn alloc, FreeFn free);
 DNDataRegistry* sm_default_registry();
-AllocHooks sm_default_hooks();
 int sm_machine_init(SM_Machine* machine, const char* name, const char* paramType,
                     DNDataRegistry* registry, AllocFn alloc, FreeFn free);
 int sm_add_instructions(SM_Machine* machine, const SM_ActionDef* rows, int count);

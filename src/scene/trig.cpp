@@ -225,9 +225,6 @@ int TriggersInit() {
   }
   g.triggerCounter = g.listenerCounter = 0;
   Ensure();
-  const ObjHooks hooks = {
-      .trigFire = TrigFire, .trigIsFired = TrigIsFired, .trigMarkDone = TrigMarkDone};
-  ObjSetHooks(&hooks);
   SceneInstallHooks();
   return 0;
 }
