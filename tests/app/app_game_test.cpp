@@ -91,9 +91,7 @@ void Seed(const qtest::TempRoot& root) {
 }
 
 TEST(AppGame, AWholeGameFromTheKeysPaysItsTicketsAndReturnsToAttract) {
-  // The whole game takes a minute or more: the X lock is held only while the server starts and
-  // stops.
-  Game game(Game::kDataTree, Xvfb::kStartAndStop);
+  Game game;
   Seed(game.root);
   // The cabinet's dispenser: the simulated USB I/O board, paying a ticket every 50 ms.
   BoardSim board(50);

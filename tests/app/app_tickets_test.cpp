@@ -254,10 +254,9 @@ TEST(AppTickets, KillsAndUnplugsMidPayoutPayEveryTicketWonOnce) {
   board.SetAnalog(0, 2048);
   board.SetAnalog(1, 2048);
   ASSERT_EQ(board.Start(), 0);
-  // This test takes minutes: the X lock is held only while the server starts and stops.
-  Xvfb x(Xvfb::kStartAndStop);
+  qtest::Xvfb x;
   ASSERT_TRUE(x.Start()) << "Xvfb did not start";
-  TicketDay day(root, board, x.display);
+  TicketDay day(root, board, x.display());
   day.Seed();
   std::mt19937 rng(kSeed);
   auto within = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };

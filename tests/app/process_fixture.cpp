@@ -36,64 +36,12 @@ int64_t NowUs() {
 }
 int64_t NowMs() { return NowUs() / 1000; }
 
-namespace {
-
-// Waits on the pipe for the server's display number; false when none came.
-bool ReadDisplayNumber(int fd, std::string* number) {
-  pollfd p = {fd, POLLIN, 0};
-  char c;
-  while (poll(&p, 1, kWaitMs) > 0 && read(fd, &c, 1) == 1 && c != '\n') *number += c;
-  return !number->empty();
-}
-
-}  // namespace
-
-Xvfb::Xvfb(Lock held) : held_(held) {}
-
-bool Xvfb::Start() {
-  lock_.emplace();
-  int fds[2];
-  if (pipe(fds) != 0) return false;
-  pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    std::string fd = std::to_string(fds[1]);
-    // Wide and high enough for the cabinet's 1366x768 and the tall 768x1366 windows. -noreset:
-    // the server would reset when its last client leaves, under a test that connects next.
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1400x1400x24", "-nolisten",
-           "tcp", "-noreset", (char*)nullptr);
-    _exit(127);
-  }
-  close(fds[1]);
-  // Xvfb writes its display number once it accepts connections.
-  std::string number;
-  bool up = ReadDisplayNumber(fds[0], &number);
-  close(fds[0]);
-  if (held_ == kStartAndStop) lock_.reset();
-  if (!up) return false;
-  display = ":" + number;
-  return true;
-}
-
-Display* Xvfb::Watch() const {
+Display* WatchDisplay(const std::string& display) {
   Display* dpy = XOpenDisplay(display.c_str());
   if (!dpy) return nullptr;
   XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
   XFlush(dpy);
   return dpy;
-}
-
-void Xvfb::Stop() {
-  if (pid <= 0) return;
-  if (!lock_) lock_.emplace();
-  kill(pid, SIGTERM);
-  waitpid(pid, nullptr, 0);
-  pid = -1;
-}
-
-Xvfb::~Xvfb() {
-  Stop();
-  lock_.reset();
 }
 
 bool WaitUntil(const std::function<bool()>& cond, int waitMs, int pollMs) {
@@ -415,7 +363,7 @@ bool Frames::Wait(int n, pid_t pid) {
 
 // ---- One run -----------------------------------------------------------------------------------
 
-Game::Game(Data data, Xvfb::Lock held) : x(held) {
+Game::Game(Data data) {
   if (data == kDataTree) LinkData(root);
 }
 
@@ -438,18 +386,18 @@ bool Game::StartOn(const std::string& display, std::vector<std::string> args, co
 }
 
 bool Game::Start(std::vector<std::string> args, const SpawnOptions& opt) {
-  if (x.pid <= 0) {
+  if (!x.Running()) {
     if (!x.Start()) {
       ADD_FAILURE() << "Xvfb did not start";
       return false;
     }
-    dpy = x.Watch();
+    dpy = WatchDisplay(x.display());
     if (!dpy) {
-      ADD_FAILURE() << "no connection to " << x.display;
+      ADD_FAILURE() << "no connection to " << x.display();
       return false;
     }
   }
-  return StartOn(x.display, std::move(args), opt);
+  return StartOn(x.display(), std::move(args), opt);
 }
 
 bool Game::WaitForWindow() {

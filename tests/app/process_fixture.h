@@ -9,13 +9,13 @@
 #include <array>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <regex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "support/testroot.h"
+#include "support/xvfb.h"
 // After gtest: Xlib defines macros (None, Bool) that clash with its templates.
 #include <X11/Xlib.h>
 
@@ -45,28 +45,8 @@ bool WaitUntil(const std::function<bool()>& cond, int waitMs = kWaitMs, int poll
 // The same, false as soon as the child has ended.
 bool WaitWhileRunning(pid_t pid, int waitMs, const std::function<bool()>& cond, int pollMs = 50);
 
-// A private X server, so that no other test's windows are mistaken for ours. It holds the X lock
-// while it is up, or, for a test that runs for minutes, only while it starts and stops: every
-// test that talks to an X server waits on the lock meanwhile.
-struct Xvfb {
-  enum Lock { kWhileUp, kStartAndStop };
-  explicit Xvfb(Lock held = kWhileUp);
-  ~Xvfb();
-  Xvfb(const Xvfb&) = delete;
-  Xvfb& operator=(const Xvfb&) = delete;
-
-  bool Start();
-  // A connection that sees every window mapped on the server's root, or null.
-  Display* Watch() const;
-
-  pid_t pid = -1;
-  std::string display;
-
- private:
-  void Stop();
-  Lock held_;
-  std::optional<qtest::XLock> lock_;  // released after the server has gone
-};
+// A connection to the display that sees every window mapped on its root, or null.
+Display* WatchDisplay(const std::string& display);
 
 // How the child is started, beside its root and display.
 struct SpawnOptions {
@@ -164,10 +144,11 @@ class Frames {
 // fills it), a private X server with a connection that watches for the window, and the child.
 // At scope exit the child is ended (SIGTERM; SIGKILL when it does not end within kWaitMs), then
 // the connection and the server, then the root. Start may be called again once the child ended.
+// The server is the run's own: runs side by side share nothing on the X side.
 class Game {
  public:
   enum Data { kDataTree, kNoData };
-  explicit Game(Data data = kDataTree, Xvfb::Lock held = Xvfb::kWhileUp);
+  explicit Game(Data data = kDataTree);
   ~Game();
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;
@@ -208,7 +189,7 @@ class Game {
   int Wait();
   bool Running() const { return pid > 0; }
 
-  Xvfb x;
+  qtest::Xvfb x;
   Display* dpy = nullptr;
   pid_t pid = -1;
   Window window = 0;
