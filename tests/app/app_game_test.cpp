@@ -101,7 +101,12 @@ TEST(AppGame, AWholeGameFromTheKeysPaysItsTicketsAndReturnsToAttract) {
 
   ASSERT_TRUE(game.Start({"-ws", "-r640x480", "-f16"}));
   ASSERT_TRUE(game.WaitForWindow()) << game.Log();
+  Frames frames;
+  ASSERT_TRUE(frames.Start(game.dpy, game.window));
   ASSERT_TRUE(game.WaitForAttract()) << game.Log();
+  // The coin queue's first check, some frames into the run, finds it empty and leaves its
+  // deadline to the first coin; coins before that check would be sent on at once.
+  ASSERT_TRUE(frames.Wait(COINQ_CHECK_EVERY, game.pid));
   // The first pass is the coin page, with no money in.
   bool coinPageEmpty = game.WaitUntil([&] { return CoinPageShows(game, false); }, kWaitMs, 100);
   for (int i = 0; i < 4; i++) game.Tap(XK_1);

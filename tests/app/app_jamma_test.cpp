@@ -19,6 +19,7 @@
 #include "audits/aud_store.h"
 #include "audits/audits.h"
 #include "process_fixture.h"
+#include "support/child.h"
 
 namespace {
 
@@ -70,8 +71,10 @@ int CountOf(const std::string& line, const std::string& name) {
 
 pid_t StartBoard(const std::string& root, const std::string& script, const std::string& counts) {
   std::string tool = std::string(QUENDLE_TEST_BINARY_DIR) + "/tools/boardsim/jammasim";
+  pid_t test = getpid();
   pid_t pid = fork();
   if (pid == 0) {
+    qtest::EndWithParent(test);
     execl(tool.c_str(), tool.c_str(), root.c_str(), "--script", script.c_str(), "--counts",
           counts.c_str(), "--pay", "40", static_cast<char*>(nullptr));
     _exit(127);

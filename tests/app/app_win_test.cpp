@@ -24,6 +24,7 @@
 #include "audits/audits.h"
 #include "handle_axis.h"
 #include "process_fixture.h"
+#include "support/child.h"
 
 namespace {
 
@@ -48,8 +49,10 @@ struct Sim {
   bool Start(const std::string& root) {
     int in[2], o[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(o, O_CLOEXEC) != 0) return false;
+    pid_t test = getpid();
     pid = fork();
     if (pid == 0) {
+      qtest::EndWithParent(test);
       dup2(in[0], STDIN_FILENO);
       dup2(o[1], STDOUT_FILENO);
       setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
@@ -77,8 +80,10 @@ struct Sim {
 };
 
 bool Answers(const std::string& root) {
+  pid_t test = getpid();
   pid_t p = fork();
   if (p == 0) {
+    qtest::EndWithParent(test);
     execl(kSim.c_str(), "usbboardsim", root.c_str(), "--probe", (char*)nullptr);
     _exit(127);
   }

@@ -10,11 +10,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
 #include "audits/aud_store.h"
+#include "support/child.h"
 // After the fixture: XTest's and Xutil's headers need Xlib's types.
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -36,7 +38,23 @@ int64_t NowUs() {
 }
 int64_t NowMs() { return NowUs() / 1000; }
 
+namespace {
+
+// An error on a test's connection (a readback of a window that has just gone) is told and the
+// test goes on: Xlib's own handler would end the test process in the middle of its waits.
+int TellXError(Display* dpy, XErrorEvent* e) {
+  char text[128] = {};
+  XGetErrorText(dpy, e->error_code, text, sizeof text);
+  fprintf(stderr, "X error on the test's connection: %s (request %d.%d)\n", text, e->request_code, e->minor_code);
+  return 0;
+}
+
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
 Display* WatchDisplay(const std::string& display) {
+  XSetErrorHandler(TellXError);
   Display* dpy = XOpenDisplay(display.c_str());
   if (!dpy) return nullptr;
   XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
@@ -98,8 +116,10 @@ pid_t Spawn(const std::string& root, const std::string& display, std::vector<std
             const SpawnOptions& opt) {
   ChildPipe out, err;
   if (!out.Open(opt.out) || !err.Open(opt.err)) return -1;
+  pid_t test = getpid();
   pid_t pid = fork();
   if (pid == 0) {
+    qtest::EndWithParent(test);
     out.InChild(STDOUT_FILENO);
     err.InChild(STDERR_FILENO);
     if (!opt.cwd.empty() && chdir(opt.cwd.c_str()) != 0) _exit(126);
@@ -332,7 +352,12 @@ bool Frames::Start(Display* dpy, Window w) {
 }
 
 Frames::~Frames() {
-  if (damage_) XDamageDestroy(dpy_, damage_);
+  if (!damage_) return;
+  // The server dropped the damage with its window when the child ended first.
+  auto* told = XSetErrorHandler(IgnoreXError);
+  XDamageDestroy(dpy_, damage_);
+  XSync(dpy_, False);
+  XSetErrorHandler(told);
 }
 
 int Frames::Drawn() {

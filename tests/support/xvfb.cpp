@@ -1,9 +1,12 @@
 #include "support/xvfb.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "support/child.h"
 
 namespace qtest {
 
@@ -20,9 +23,15 @@ bool Xvfb::Start(const std::vector<std::string>& extra, int waitMs) {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
+  pid_t test = getpid();
   pid_ = fork();
   if (pid_ == 0) {
     close(fds[0]);
+    EndWithParent(test);
+    // Its notes (the display numbers it found taken) are no test's output.
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    dup2(null, STDERR_FILENO);
     execvp("Xvfb", argv.data());
     _exit(127);
   }
