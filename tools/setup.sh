@@ -38,10 +38,29 @@ build() {  # build DIR [cmake options...] [-- targets...]
   cmake --build "$dir" -j "$jobs" "${targets[@]}"
 }
 
-# -noreset: an X server resets when its last client leaves, and a test that connects during the
-# reset fails to open the display (seen with one connection closed right before the next).
+# The command on the display there is, or on an X server of its own. The server takes a free
+# display number itself and tells it once it accepts connections (-displayfd), so servers that
+# other test runs on the machine start at the same moment never collide on one. -noreset: an X
+# server resets when its last client leaves, and a test that connects during the reset fails to
+# open the display (seen with one connection closed right before the next).
 with_display() {
-  if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"; fi
+  if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then "$@"; return; fi
+  local fifo server number rc=0
+  fifo=$(mktemp -u /tmp/quendle-display.XXXXXX)
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
+  server=$!
+  read -r -t 60 number <"$fifo" || true
+  rm -f "$fifo"
+  if [ -z "$number" ]; then
+    kill "$server" 2>/dev/null || true
+    echo "with_display: Xvfb did not start" >&2
+    return 1
+  fi
+  DISPLAY=":$number" "$@" || rc=$?
+  kill "$server" 2>/dev/null || true
+  wait "$server" 2>/dev/null || true
+  return $rc
 }
 
 # What the run needs: the game, its data tree and the tools a person runs beside it (no tests,
