@@ -1,7 +1,8 @@
-// Under Xvfb and Mesa (run with xvfb-run): DrawBloom at 768 x 1366 (bright pass, four blurs, two
-// additive quads into the main target) against the same seven quads with bare GL calls: the same
-// programs, textures, targets and uniforms set directly. The ratio is the price of the engine's
-// program switches, uniform caches and kernel set-up.
+// DrawBloom at 768 x 1366 (under its own Xvfb when DISPLAY is unset) against its peers: the
+// reference sequence it replaced (the main target's mip chain rebuilt, then bright pass, four
+// blurs and two additive quads, a pass each), and those seven quads with bare GL calls, the same
+// programs, textures, targets and uniforms set directly. CPU is the main thread's: what the
+// frame pays, while the driver's render threads do the pixels.
 #include <benchmark/benchmark.h>
 
 #define GL_GLEXT_PROTOTYPES 1
@@ -12,6 +13,7 @@
 #include <cstring>
 
 #include "cmdlang/res.h"
+#include "bench_display.h"
 #include "core/core.h"
 #include "objects/obj.h"
 #include "render/render.h"
@@ -23,6 +25,7 @@ bool Ready() {
   static int state = 0;  // 0 not tried, 1 ready, -1 failed
   if (state != 0) return state == 1;
   state = -1;
+  if (!bench::EnsureDisplay()) return false;
   setenv("QUENDLE_ROOT", QUENDLE_BENCH_DATA_ROOT, 1);
   memset(SysGetState(), 0, sizeof(SysState));
   FbInit();
@@ -38,15 +41,20 @@ bool Ready() {
   return state == 1;
 }
 
-void BM_DrawBloom(benchmark::State& state) {
+void RunBloom(benchmark::State& state, DrawBloomPass pass) {
   if (!Ready()) return state.SkipWithError("no X display or no programs");
   DrawState ds = {};
   for (auto _ : state) {
-    DrawBloom(&ds, 1);
+    pass(&ds, 1);
     glFinish();
   }
 }
+
+void BM_DrawBloom(benchmark::State& state) { RunBloom(state, DrawBloom); }
 BENCHMARK(BM_DrawBloom)->Unit(benchmark::kMillisecond);
+
+void BM_DrawBloomReference(benchmark::State& state) { RunBloom(state, DrawBloomReference); }
+BENCHMARK(BM_DrawBloomReference)->Unit(benchmark::kMillisecond);
 
 GLuint Program(int row) { return ShaderPayload(ShaderSlotProgram(row))->glProgram; }
 
@@ -83,11 +91,13 @@ void BM_BareSevenQuads(benchmark::State& state) {
     DrawSetFullscreenOrtho();
     glUseProgram(bright);
     glUniform1f(glGetUniformLocation(bright, "uThreshold"), 2.0f);
+    glUniform1i(glGetUniformLocation(bright, "uInnerCount"), 0);
     glBindTexture(GL_TEXTURE_2D, m->colour[0]);
     glGenerateMipmap(GL_TEXTURE_2D);
     Quad(GL_COLOR_ATTACHMENT1, m->colour[0]);
     glUseProgram(blur);
     glUniform1f(glGetUniformLocation(blur, "uScale"), 1.0f);
+    glUniform1i(glGetUniformLocation(blur, "uInnerCount"), 0);
     Kernel(blur, n, 1, hi, sigma, true);
     Quad(GL_COLOR_ATTACHMENT0, hi->colour[1]);
     Kernel(blur, 1, n, hi, sigma, true);

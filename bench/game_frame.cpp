@@ -1,6 +1,7 @@
-// A frame's own work in attract (every per-frame step but the picture: DrawFrame), over the
-// built data tree with the attract scene playing, against its peer: the 1 ms budget itself, a
-// wait of 1 ms on the steady clock. The ratio shows how much of the budget the frame uses.
+// A frame's own work (every per-frame step but the picture: DrawFrame), over the built data tree,
+// in attract with its scenes playing and in the self-playing game with blocks dropping, against
+// its peer: the 1 ms budget itself, a wait of 1 ms on the steady clock. The ratio shows how much
+// of the budget the frame uses.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -11,11 +12,13 @@
 #include "audits/audits.h"
 #include "cmdlang/cmdlang.h"
 #include "cmdlang/nbload.h"
+#include "cmdlang/resp.h"
 #include "core/core.h"
 #include "core/proc.h"
 #include "game/game.h"
 #include "game/game_local.h"
 #include "game/scene_player.h"
+#include "gunshell/slot_table.h"
 #include "objects/obj.h"
 #include "objects/objects.h"
 #include "objects/smact.h"
@@ -40,6 +43,7 @@ bool SetUpGame() {
     static const char kNothing[] = "";
     st->startCmd = st->startCmdEnd = kNothing;
     st->startCmdGiven = 1;
+    SlotOpsInstall();  // the difficulty slots of gameInit are made through them
     ProcInit();
     SmInstallEngineActions();
     if (ResInit() != 0 || TriggersInit() != 0 || PhysXInit() != 0) return false;
@@ -72,15 +76,33 @@ void FrameWithoutPicture() {
   ResFlushUnloaded();
 }
 
+constexpr int kSettleFrames = 600;  // the scene loaded and playing: ten seconds of game time
+
 void BM_GameFrameWithoutPicture(benchmark::State& state) {
   if (!SetUpGame()) {
     state.SkipWithError("the game did not start over the data tree");
     return;
   }
-  for (int i = 0; i < 120; i++) FrameWithoutPicture();  // the attract scene loaded and playing
+  for (int i = 0; i < kSettleFrames; i++) FrameWithoutPicture();
   for (auto _ : state) FrameWithoutPicture();
 }
 BENCHMARK(BM_GameFrameWithoutPicture);
+
+// Every attract pass plays the self-playing game: its tower, drops and effects.
+void BM_GameFrameWithoutPictureInPlay(benchmark::State& state) {
+  if (!SetUpGame()) {
+    state.SkipWithError("the game did not start over the data tree");
+    return;
+  }
+  static bool playing = [] {
+    respExecString("fc(fcAtStart atautoplay)");
+    for (int i = 0; i < kSettleFrames; i++) FrameWithoutPicture();
+    return true;
+  }();
+  (void)playing;
+  for (auto _ : state) FrameWithoutPicture();
+}
+BENCHMARK(BM_GameFrameWithoutPictureInPlay);
 
 void BM_FrameBudgetOneMs(benchmark::State& state) {
   for (auto _ : state) {

@@ -13,6 +13,7 @@
 namespace {
 
 enum { kBatch = 256 };
+constexpr uint32_t kQuadTexture = 1;
 
 D2Data gQuad;
 int gShader;
@@ -27,6 +28,9 @@ void World() {
   r->data = &gShader;
   ResAlloc(&r, RES_D2, sizeof(Res), 0, "quad");
   gQuad.optionText = "shader=shader1";
+  // A texture already bound to the quad, as after the loader's fix-up: the benchmark weighs the
+  // words, not the search for a picture that is not there.
+  gQuad.textures.texture = kQuadTexture;
   r->data = &gQuad;
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_display.h"
 #include "core/core.h"
 #include "objects/obj.h"
 #include "render/draw.h"
@@ -25,6 +26,8 @@ constexpr int kObjects = 1000;
 bool Window() {
   static int state = 0;  // 0 not tried, 1 open, -1 failed
   if (state == 0) {
+    state = -1;
+    if (!bench::EnsureDisplay()) return false;
     memset(SysGetState(), 0, sizeof(SysState));
     FbInit();
     WndInit();

@@ -2,6 +2,7 @@
 //
 // The walks over subtrees here follow the links themselves (a child list's head sits right in
 // front of its owner), so they reach killed objects at any depth without a stack of their own.
+// The sweep takes the objects killed since the last one from a list of them, not from a walk.
 #include <strings.h>
 
 #include <cstring>
@@ -20,6 +21,29 @@ HashTable gAniActionTable;
 int gSweepHolds;  // kills, walks and runs under way: a sweep asked for meanwhile waits for a later one
 
 enum { OBJ_ID_BUCKETS = 8096, OBJ_DRAW_LISTS = 7 };
+
+// The objects killed since the last sweep, in kill order, so that the sweep visits them alone
+// instead of the whole world. Each is held with its id, which tells whether the record is still
+// the one killed. When the list cannot hold a kill, or an entry no longer matches its record, the
+// sweep walks the world as a whole instead.
+struct KilledEntry {
+  Obj* obj;
+  uint32_t oid;
+};
+struct KilledList {
+  KilledEntry* entries;
+  int count, capacity;
+  bool walkWorld;  // a kill the list lost: collect by walking root and buffer
+  uint32_t sweeps;  // since the last check walk
+};
+KilledList gKilled;
+constexpr int kKilledFirstCapacity = 64;
+// Every this many sweeps the world is walked once more for killed objects that no kill announced
+// (flags written by other means), as every sweep did before the list.
+constexpr uint32_t kSweepCheckEvery = 256;
+// Past this many kills in one frame (a scene cleared) one walk of the world costs less than
+// finding the list of each.
+constexpr int kKilledWalkAbove = 256;
 
 void* ObjMemAlloc(size_t size) { return MemAlloc(size); }
 void ObjMemFree(void* block) { MemFree(block); }
@@ -71,7 +95,70 @@ void ObjFreeOne(N2* head) {
   }
 }
 
+void KilledForget() {
+  gKilled.count = 0;
+  gKilled.walkWorld = false;
+}
+
+void KilledAdd(Obj* o) {
+  if (gKilled.count == gKilled.capacity) {
+    int capacity = gKilled.capacity ? 2 * gKilled.capacity : kKilledFirstCapacity;
+    auto* bigger = static_cast<KilledEntry*>(MemAlloc(sizeof(KilledEntry) * size_t(capacity)));
+    if (!bigger) {
+      gKilled.walkWorld = true;
+      return;
+    }
+    if (gKilled.count) memcpy(bigger, gKilled.entries, sizeof(KilledEntry) * size_t(gKilled.count));
+    MemFree(gKilled.entries);
+    gKilled.entries = bigger;
+    gKilled.capacity = capacity;
+  }
+  gKilled.entries[gKilled.count++] = {o, o->oid};
+}
+
+void KilledFree() {
+  MemFree(gKilled.entries);
+  gKilled = {};
+}
+
+bool IsWorldHead(const N2* head) { return head == &gObjWorld.root || head == &gObjWorld.buffer; }
+
+// A killed node is collected when its list leads up to the root or the buffer list through
+// owners none of which is killed; under a killed owner it goes along with that owner.
+bool Collectable(N2* n) {
+  for (;;) {
+    N2* head = ObjListHeadOf(n);
+    if (!head) return false;
+    if (IsWorldHead(head)) return true;
+    if (head == &gObjWorld.kill) return false;
+    N2* owner = ObjGetParent(n);
+    if (!owner || !ObjHasKids(owner) || ObjKids(owner) != head) return false;
+    if (owner->flags & OBJF_KILLED) return false;
+    n = owner;
+  }
+}
+
+void CollectOne(N2* n, N2* dest) {
+  NodeListUnlink(n);
+  NodeListAppend(dest, n);
+  ObjClearProbeSubtree(n);
+}
+
+// The listed kills into the kill list; false when the list cannot be trusted and the world must
+// be walked instead.
+bool CollectListed() {
+  if (gKilled.walkWorld || gKilled.count > kKilledWalkAbove) return false;
+  for (int i = 0; i < gKilled.count; i++)
+    if (ObjFindById(gKilled.entries[i].oid) != gKilled.entries[i].obj) return false;
+  for (int i = 0; i < gKilled.count; i++) {
+    N2* n = &gKilled.entries[i].obj->lnk;
+    if ((n->flags & OBJF_KILLED) && Collectable(n)) CollectOne(n, &gObjWorld.kill);
+  }
+  return true;
+}
+
 void ObjFreeWorld() {
+  KilledForget();
   gObjWorld.setUp = 0;
   ObjFreeList(&gObjWorld.root);
   ObjFreeList(&gObjWorld.buffer);
@@ -150,6 +237,7 @@ int ObjWorldReset(int) {
   for (N2& p : gObjWorld.probe) NodeListInit(&p);
   gObjWorld.mark = nullptr;
   gObjWorld.killPending = 0;
+  KilledForget();
   gObjWorld.dispatchers = nullptr;
   gObjWorld.camera = nullptr;
   gObjWorld.lights = nullptr;
@@ -163,6 +251,7 @@ int ObjWorldReset(int) {
 
 int ObjClose() {
   if (gObjWorld.setUp) ObjFreeWorld();
+  KilledFree();
   ObjEffectPoolFree();
   if (gObjWorld.aniActions) {
     HashFree(&gAniActionTable);
@@ -176,6 +265,7 @@ int ObjClose() {
 void ObjMarkKilled(Obj* o) {
   o->lnk.flags |= OBJF_INACTIVE | OBJF_KILLED;
   gObjWorld.killPending = 1;
+  KilledAdd(o);
   ObjRunKillText(o);
 }
 
@@ -219,9 +309,7 @@ int ObjCollectKilled(N2* first, N2* dest) {
     if (n->flags & OBJF_KILLED) {
       N2* next = n->next;
       count++;
-      NodeListUnlink(n);
-      NodeListAppend(dest, n);
-      ObjClearProbeSubtree(n);
+      CollectOne(n, dest);
       n = next;
       continue;
     }
@@ -234,11 +322,17 @@ int ObjSweep() {
   if (!gObjWorld.setUp || gSweepHolds > 0) return 0;
   if (gObjWorld.killPending) {
     gObjWorld.killPending = 0;
-    ObjCollectKilled(&gObjWorld.root, &gObjWorld.kill);
-    ObjCollectKilled(&gObjWorld.buffer, &gObjWorld.kill);
+    if (!CollectListed()) {
+      ObjCollectKilled(&gObjWorld.root, &gObjWorld.kill);
+      ObjCollectKilled(&gObjWorld.buffer, &gObjWorld.kill);
+    }
   }
-  if (ObjCollectKilled(&gObjWorld.root, &gObjWorld.kill) > 0) SysLockup(OBJ_LOCKUP_KILLED_IN_ROOT);
-  if (ObjCollectKilled(&gObjWorld.buffer, &gObjWorld.kill) > 0) SysLockup(OBJ_LOCKUP_KILLED_IN_BUFFER);
+  KilledForget();
+  if (++gKilled.sweeps >= kSweepCheckEvery) {
+    gKilled.sweeps = 0;
+    if (ObjCollectKilled(&gObjWorld.root, &gObjWorld.kill) > 0) SysLockup(OBJ_LOCKUP_KILLED_IN_ROOT);
+    if (ObjCollectKilled(&gObjWorld.buffer, &gObjWorld.kill) > 0) SysLockup(OBJ_LOCKUP_KILLED_IN_BUFFER);
+  }
   if (!NodeListIsEmpty(&gObjWorld.kill)) ObjFreeList(&gObjWorld.kill);
   return 0;
 }

@@ -2,6 +2,7 @@
 // clipped variants; the text panel and the flat 2-D screen state they are drawn in.
 #include "render/bitmap_text.h"
 
+#include <GL/freeglut.h>
 #include <GL/gl.h>
 
 #include <cstring>
@@ -199,9 +200,11 @@ void DrawClearScreen2D() {
   glLoadIdentity();
 }
 
+// A console line is shown at once: held to the frame pace, the dozen lines of the start-up would
+// add a frame's wait each before the first page.
 void VidSwap() {
   glFlush();
-  WndSwapBuffers();
+  glutSwapBuffers();
 }
 
 int DrawBitmapText(const char* text, int x, int y, int width, int height, int, void* owner) {

@@ -43,6 +43,7 @@ void BitmapPaletteColour(int index, float* rgb);
 
 // A flat 2-D state over the whole screen (y down) cleared to grey.
 void DrawClearScreen2D();
+// Swaps at once, without waiting for the frame pace (the start-up console).
 void VidSwap();
 // Draws text whose top-left glyph position is (x, y) inside width by height pixels. 0.
 int DrawBitmapText(const char* text, int x, int y, int width, int height, int reserved, void* owner);

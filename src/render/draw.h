@@ -134,7 +134,14 @@ void DrawBindObjectTarget(RenderTarget* target);
 void DrawBoundTargetSize(int* width, int* height);
 // The bloom of the main target with the current post-effect values: bright pass and separable
 // blurs at half and an eighth of the screen, added onto the main target when addToMain is set.
+// With addToMain and nothing to add (no strength, or a threshold no colour passes) no pass runs.
 void DrawBloom(DrawState* ds, int addToMain);
+// The same picture one pass per step after rebuilding the main target's mip chain, every pass
+// drawn: the sequence DrawBloom replaces, which tests and benchmarks compare it with.
+void DrawBloomReference(DrawState* ds, int addToMain);
+// The bloom the frame runs (null: DrawBloom), so that the same frame can be drawn with either.
+typedef void (*DrawBloomPass)(DrawState* ds, int addToMain);
+void DrawSetBloomPass(DrawBloomPass pass);
 // One quad over (0, 0)..(1, 1) with texture coordinates equal to its corners.
 void DrawFullscreenQuad();
 float DrawQuantize255(float v);

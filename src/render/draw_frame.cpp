@@ -29,6 +29,7 @@ const DrawHooks kDefaults = {
     .particleDrawBatch = LeastParticleDrawBatch,
 };
 DrawHooks gHooks = kDefaults;
+DrawBloomPass gBloomPass = DrawBloom;
 
 // ---- One list --------------------------------------------------------------------------------------
 
@@ -206,7 +207,7 @@ void WorldStart(DrawState* ds) {
   glActiveTexture(GL_TEXTURE0);
   DrawListRender(world, ds);
   // Without the main target the bloom would draw its passes over the world on the screen.
-  if (MainValid()) DrawBloom(ds, 1);
+  if (MainValid()) gBloomPass(ds, 1);
   CamApply(&world->camera, ds);
   DrawListRender(DrawGetList(1), ds);
   if (gHooks.renderHook(ds) < 0) Composite(ds);
@@ -259,6 +260,8 @@ void DrawSetHooks(const DrawHooks* h) {
   HookInstall(gHooks, kDefaults, h, &DrawHooks::renderHook, &DrawHooks::particleBuild,
               &DrawHooks::particleDrawBatch);
 }
+
+void DrawSetBloomPass(DrawBloomPass pass) { gBloomPass = pass ? pass : DrawBloom; }
 
 int DrawListRenderPass(RenderList* l, DrawState* ds, intptr_t passArg, int flags) {
   Pass p = {ds, passArg, flags, ObjGetEffectPool()};

@@ -1,5 +1,5 @@
-// The off-screen targets the frame binds (made after the render lists), the bloom passes over
-// the main target, and the small operations of full-screen drawing.
+// The off-screen targets the frame binds (made after the render lists) and the small operations
+// of full-screen drawing.
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -58,20 +58,6 @@ void MainMipmaps(const RenderTarget* t) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_LINEAR);
   glGenerateMipmap(GL_TEXTURE_2D);
   glBindTexture(GL_TEXTURE_2D, 0);
-}
-
-void Texture(DrawState* ds, uint32_t texture) {
-  glBindTexture(GL_TEXTURE_2D, texture);
-  ds->boundTexture = texture;
-}
-
-void Blur(DrawState* ds, GLenum buffer, uint32_t source, int kw, int kh, const RenderTarget* t,
-          const float* sigma) {
-  glDrawBuffer(buffer);
-  Texture(ds, source);
-  ShaderSetKernelOffsets(kw, kh, t->width, t->height);
-  if (sigma) ShaderSetGaussKernel(kw, kh, *sigma);
-  DrawFullscreenQuad();
 }
 
 }  // namespace
@@ -158,59 +144,6 @@ void DrawBindObjectTarget(RenderTarget* t) {
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   gBoundWidth = gBoundHeight = 0;
-}
-
-void DrawBloom(DrawState* ds, int addToMain) {
-  // Without its programs the passes would copy and add the whole picture, not its bright parts.
-  if (!ShaderPayload(ShaderSlotProgram(SHADER_ROW_102)) || !ShaderPayload(ShaderSlotProgram(SHADER_ROW_103B)))
-    return;
-  DrawPostFxValues fx = DrawGetPostFx();
-  int n = int(fx.bloomKernelSize);
-  float sigma = fx.bloomSTD;
-  RenderTarget* main = DrawGetTarget(DRAW_TARGET_MAIN);
-  RenderTarget* high = DrawGetTarget(DRAW_TARGET_BLUR_HIGH);
-  RenderTarget* low = DrawGetTarget(DRAW_TARGET_BLUR_LOW);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_BLEND);
-  glDisable(GL_ALPHA_TEST);
-  ds->blendOn = 0;
-  glActiveTexture(GL_TEXTURE0);
-  DrawBindRenderTarget(high);
-  DrawSetFullscreenOrtho();
-  ShaderUse(ShaderSlotProgram(SHADER_ROW_102), nullptr, ds, 0);
-  ShaderSetUniformF("uThreshold", fx.bloomThreshold);
-  glDrawBuffer(GL_COLOR_ATTACHMENT1);
-  Texture(ds, main->colour[0]);
-  // The bright pass reads the main target minified: its mip chain must hold this frame.
-  if (main->ready) glGenerateMipmap(GL_TEXTURE_2D);
-  DrawFullscreenQuad();
-  ShaderUse(ShaderSlotProgram(SHADER_ROW_103B), nullptr, ds, 0);
-  ShaderSetUniformF("uScale", 1.0f);
-  Blur(ds, GL_COLOR_ATTACHMENT0, high->colour[1], n, 1, high, &sigma);
-  Blur(ds, GL_COLOR_ATTACHMENT1, high->colour[0], 1, n, high, &sigma);
-  ShaderSetUniformF("uScale", fx.bloomScale);
-  DrawBindRenderTarget(low);
-  Blur(ds, GL_COLOR_ATTACHMENT0, high->colour[1], 1, n, low, nullptr);  // the weights of the last pass
-  Blur(ds, GL_COLOR_ATTACHMENT1, low->colour[0], n, 1, low, &sigma);
-  if (addToMain) {
-    ShaderUse(ShaderSlotProgram(SHADER_ROW_0), nullptr, ds, 0);
-    DrawBindRenderTarget(main);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    glBlendEquation(GL_FUNC_ADD);
-    glDepthMask(GL_FALSE);
-    glDrawBuffer(GL_COLOR_ATTACHMENT0);
-    glColor4f(1, 1, 1, fx.bloomAlpha);
-    Texture(ds, high->colour[1]);
-    DrawFullscreenQuad();
-    Texture(ds, low->colour[1]);
-    DrawFullscreenQuad();
-  }
-  glDisable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  glDepthMask(GL_TRUE);
-  glEnable(GL_DEPTH_TEST);
-  for (uint8_t& c : ds->colour) c = 0;  // the colour cache no longer holds what GL has
 }
 
 void DrawFullscreenQuad() {

@@ -222,6 +222,11 @@ int ShaderSetKernelOffsets(int width, int height, float texWidth, float texHeigh
 int ShaderSetKernelOffsets2(int width, int height, float texWidth, float texHeight);
 // "uKernel": the normalised Gaussian weights of a width x height kernel; -1 above 64 taps.
 int ShaderSetGaussKernel(int width, int height, float sigma);
+// The kernel of a blur pass that runs inside another one's taps: "uInnerOffsets", "uInnerKernel"
+// and "uInnerCount" (0 turns it off); -1 above 64 taps.
+int ShaderSetInnerKernel(int width, int height, float texWidth, float texHeight, float sigma);
+// A vec4 uniform of the current program from four floats.
+void ShaderSetUniform4F(const char* name, const float* values);
 // The kernel arrays the setters send, for inspection: n pairs / n weights.
 void ShaderKernelOffsets(int width, int height, float texWidth, float texHeight, float* pairs);
 void ShaderGaussWeights(int width, int height, float sigma, float* weights);

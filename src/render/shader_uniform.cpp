@@ -165,13 +165,39 @@ int ShaderSetKernelOffsets2(int width, int height, float texWidth, float texHeig
   return ShaderSetKernelOffsets(width, height, texWidth, texHeight);
 }
 
+// A request of one float counts as a single value: a one-tap kernel sends its weight itself, not
+// the address of the weights read as a float.
+ShaderUniform WeightsRequest(const char* name, int n, const float* weights) {
+  if (n == 1) return Request(name, SHADER_FLOAT, 1, ShaderFloatWord(weights[0]));
+  return Request(name, SHADER_FLOAT, n, reinterpret_cast<intptr_t>(weights));
+}
+
 int ShaderSetGaussKernel(int width, int height, float sigma) {
   int n = Taps(width, height);
   if (n < 0) return SHADER_ERR_KERNEL;
   float weights[SHADER_KERNEL_MAX];
   ShaderGaussWeights(width, height, sigma, weights);
-  ShaderUniform u = Request("uKernel", SHADER_FLOAT, n, reinterpret_cast<intptr_t>(weights));
+  ShaderUniform u = WeightsRequest("uKernel", n, weights);
   return ShaderSetUniform(&u);
+}
+
+int ShaderSetInnerKernel(int width, int height, float texWidth, float texHeight, float sigma) {
+  int n = Taps(width, height);
+  if (n < 0) return SHADER_ERR_KERNEL;
+  float pairs[2 * SHADER_KERNEL_MAX], weights[SHADER_KERNEL_MAX];
+  ShaderKernelOffsets(width, height, texWidth, texHeight, pairs);
+  ShaderGaussWeights(width, height, sigma, weights);
+  ShaderUniform offsets = Request("uInnerOffsets", SHADER_VEC2, n, reinterpret_cast<intptr_t>(pairs));
+  ShaderUniform kernel = WeightsRequest("uInnerKernel", n, weights);
+  ShaderSetUniform(&offsets);
+  ShaderSetUniform(&kernel);
+  ShaderSetUniformI("uInnerCount", n);
+  return 0;
+}
+
+void ShaderSetUniform4F(const char* name, const float* values) {
+  ShaderUniform u = Request(name, SHADER_VEC4, 1, reinterpret_cast<intptr_t>(values));
+  ShaderSetUniform(&u);
 }
 
 // ---- Without cache ----------------------------------------------------------------------------

@@ -1,4 +1,6 @@
 // Kill, sweep and the kill operations; the world set-up and its walks.
+#include <map>
+
 #include "obj_fixture.h"
 
 namespace objtest {
@@ -75,6 +77,58 @@ TEST_F(ObjKillTest, KilledObjectsAreFindableUntilTheSweepAtAnyDepth) {
   ObjClose();
   EXPECT_EQ(ObjGetWorldRecord()->ids, nullptr);
   EXPECT_EQ(ObjFindById(liveId), nullptr);
+}
+
+std::map<std::string, int> gReleased;
+int CountRelease(int list, Obj* o) {
+  if (list == 0) gReleased[reinterpret_cast<ObjHead*>(o)->name]++;
+  return 0;
+}
+
+// The sweep visits the objects killed since the last one: each killed object, at any depth and in
+// the root or the buffer list, is freed once with its subtree, whatever the order of the kills;
+// a live object under a live parent stays.
+TEST_F(ObjKillTest, SweepFreesEachKilledObjectOnceWithItsSubtree) {
+  gReleased.clear();
+  ObjHooks hooks = {};
+  hooks.drawListRemove = CountRelease;
+  ObjSetHooks(&hooks);
+  Obj* alive = Make(OBJ_GRP, "alive");
+  Obj* parent = Make(OBJ_GRP, "parent");
+  Obj* child = Make(OBJ_GRP, "child", parent);
+  Obj* grandchild = Make(OBJ_GRP, "grandchild", child);
+  Obj* buffered = Make(OBJ_GRP, "buffered", nullptr, OBJA_KIDS | OBJA_BUFFER);
+  std::vector<Obj*> chain = Chain(10);
+  Obj* keep = Make(OBJ_GRP, "keep", chain[8]);
+  ObjKill(grandchild);  // before its owner: goes along with it
+  ObjKill(parent);
+  ObjKill(buffered);
+  ObjKill(chain[9]);  // nine levels down, its ancestors alive
+  ObjSweep();
+  std::map<std::string, int> freed = {{"parent", 1}, {"child", 1}, {"grandchild", 1},
+                                      {"buffered", 1}, {"c9", 1}};
+  EXPECT_EQ(gReleased, freed);
+  EXPECT_EQ(Names(Root()).front(), "alive");
+  EXPECT_EQ(ObjFindById(alive->oid), alive);
+  EXPECT_EQ(Names(ObjKids(chain[8])), std::vector<std::string>{"keep"});
+  EXPECT_EQ(ObjFindById(keep->oid), keep);
+  EXPECT_TRUE(NodeListIsEmpty(&ObjGetWorldRecord()->buffer));
+  gReleased.clear();
+  ObjSweep();  // nothing killed since
+  EXPECT_TRUE(gReleased.empty());
+}
+
+// A killed mark that no kill announced (written by other means) is still found by the world walk
+// that the sweeps make from time to time, and freed.
+TEST_F(ObjKillTest, UnannouncedKillIsFreedByALaterSweep) {
+  Obj* marked = Make(OBJ_GRP, "marked");
+  uint32_t id = marked->oid;
+  marked->lnk.flags |= OBJF_INACTIVE | OBJF_KILLED;
+  constexpr int kSweepsAtMost = 1000;
+  int sweeps = 0;
+  while (ObjFindById(id) && sweeps < kSweepsAtMost) ObjSweep(), sweeps++;
+  EXPECT_EQ(ObjFindById(id), nullptr);
+  EXPECT_GT(sweeps, 1) << "every sweep walks the world again";
 }
 
 TEST_F(ObjKillTest, SweepTakesKilledProbesOutOfTheirLists) {

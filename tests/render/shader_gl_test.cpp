@@ -262,8 +262,10 @@ TEST_F(ShaderGlTest, EveryProgramCompilesAndLinksWithSharedSources) {
     EXPECT_TRUE(kinds[src->path].insert(src->kind).second) << src->path;
     records++;
   }
-  EXPECT_EQ(kinds.size(), size_t(43));
-  EXPECT_EQ(records, 44);
+  EXPECT_EQ(kinds.size(), size_t(44));
+  EXPECT_EQ(records, 45);
+  // The nested blur, shared by the bright pass and the convolver, is compiled once.
+  EXPECT_EQ(kinds[std::string(kShaderFolder) + "/kernel2.frag"].size(), 1u);
   EXPECT_EQ(kinds[std::string(kShaderFolder) + "/lights.glsl"].size(), 2u);
   // The skinning inputs are where the draw routines point them.
   ShaderProgram* sk = ShaderPayload(ShaderSlotProgram(15));  // shader5_sk

@@ -7,6 +7,7 @@
 #include <GL/glext.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -119,12 +120,17 @@ class TargetGl : public ::testing::Test {
   // MainRT cleared black with a white square of side n pixels in the middle.
   void MainSquare(int n) {
     RenderTarget* m = DrawGetTarget(DRAW_TARGET_MAIN);
+    MainRect(m->width / 2 - n / 2, m->height / 2 - n / 2, n);
+  }
+  // ... with its lower left corner at (x, y).
+  void MainRect(int x, int y, int n) {
+    RenderTarget* m = DrawGetTarget(DRAW_TARGET_MAIN);
     DrawBindRenderTarget(m);
     glDrawBuffer(GL_COLOR_ATTACHMENT0);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     glEnable(GL_SCISSOR_TEST);
-    glScissor(m->width / 2 - n / 2, m->height / 2 - n / 2, n, n);
+    glScissor(x, y, n, n);
     glClearColor(1, 1, 1, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_SCISSOR_TEST);
@@ -267,6 +273,51 @@ TEST_F(TargetGl, AWhiteSquareGainsAHaloAndAlphaZeroLeavesTheMainTarget) {
   EXPECT_GT(at(glow, cx + half + 4, cy), 8);   // the halo past the edge
   EXPECT_GT(at(glow, cx + half + 4, cy), at(glow, cx + half + 30, cy));  // fading outwards
   EXPECT_EQ(at(glow, 2, 2), 0);                // far corners stay black
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// The frame's bloom (both blurs of a target in one pass) gives the picture of the sequence it
+// replaced, a pass per step: squares in the middle and at the edges, where the taps clamp, with
+// strong scales, a one-tap kernel and one too wide to nest.
+TEST_F(TargetGl, TheFrameBloomGivesThePictureOfTheStepwiseOne) {
+  Programs();
+  ASSERT_EQ(DrawListsInit(), 0);
+  RenderTarget* m = DrawGetTarget(DRAW_TARGET_MAIN);
+  struct Case {
+    float kernel, sigma, scale, threshold;
+    int x, y, side;  // -1: centred
+  };
+  const Case cases[] = {
+      {4, 4, 1.0f, 2.0f, -1, -1, 40},
+      {4, 4, 1.5f, 0.6f, 0, 0, 50},                       // a corner, the low target's sums clamped
+      {7, 2, 1.2f, 1.0f, m->width - 30, m->height - 30, 30},  // the opposite corner
+      {1, 4, 1.0f, 2.0f, -1, -1, 40},                     // one tap: the hot spots themselves
+      {12, 5, 1.0f, 2.0f, -1, -1, 40},                    // too wide to nest: a pass per step
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("kernel " + std::to_string(c.kernel) + " at " + std::to_string(c.x));
+    Fx(1.0f, c.kernel, c.sigma);
+    PostFxFixed::values.bloomScale = c.scale;
+    PostFxFixed::values.bloomThreshold = c.threshold;
+    auto draw = [&](DrawBloomPass pass) {
+      if (c.x < 0) MainSquare(c.side);
+      else MainRect(c.x, c.y, c.side);
+      pass(&ds, 1);
+      return TextureRgb(m->colour[0], m->width, m->height);
+    };
+    std::vector<uint8_t> frame = draw(DrawBloom);
+    std::vector<uint8_t> high = TextureRgb(DrawGetTarget(DRAW_TARGET_BLUR_HIGH)->colour[1],
+                                           DrawGetTarget(DRAW_TARGET_BLUR_HIGH)->width,
+                                           DrawGetTarget(DRAW_TARGET_BLUR_HIGH)->height);
+    std::vector<uint8_t> reference = draw(DrawBloomReference);
+    int worst = 0;
+    for (size_t i = 0; i < frame.size(); i++) worst = std::max(worst, std::abs(int(frame[i]) - int(reference[i])));
+    EXPECT_LE(worst, 2);
+    if (c.kernel == 1) {  // a single weight of 1: the hot spot's white, not an address read as a weight
+      const RenderTarget* h = DrawGetTarget(DRAW_TARGET_BLUR_HIGH);
+      EXPECT_EQ(high[(size_t(h->height / 2) * h->width + h->width / 2) * 3], 255);
+    }
+  }
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 

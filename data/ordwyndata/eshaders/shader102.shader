@@ -4,4 +4,5 @@ Descr: Quick Bloom Hot Spot Finder
 VertShader: tex.vert
 VertShader: eye.vert
 FragShader: brightpass.frag
+FragShader: kernel2.frag
 UniformData: int uTex0 0

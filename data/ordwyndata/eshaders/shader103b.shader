@@ -4,4 +4,5 @@ Descr: Bloom/glow convolver
 VertShader: tex.vert
 VertShader: eye.vert
 FragShader: convolve_scaled.frag
+FragShader: kernel2.frag
 UniformData: int uTex0 0
