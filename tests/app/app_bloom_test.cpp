@@ -124,14 +124,14 @@ struct Figures {
 Figures RunScene(const std::string& startCmd, const std::string& scene, std::string* raw) {
   qtest::TempRoot root;
   LinkData(root);
-  Xvfb x;
+  qtest::Xvfb x;
   EXPECT_TRUE(x.Start()) << "Xvfb did not start";
   int fds[2];
   EXPECT_EQ(pipe(fds), 0);
   pid_t pid = fork();
   if (pid == 0) {
     close(fds[0]);
-    setenv("DISPLAY", x.display.c_str(), 1);
+    setenv("DISPLAY", x.display().c_str(), 1);
     Child(startCmd, scene, fds[1]);
   }
   close(fds[1]);
