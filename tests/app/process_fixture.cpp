@@ -21,6 +21,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
+#include <X11/keysym.h>
 
 namespace apptest {
 
@@ -449,7 +450,7 @@ bool Game::WaitForSteps(const std::function<int()>& step, int last, int waitMs, 
 
 bool Game::WaitForAttract() const { return WaitForLog(kGameRunning) && WaitForLog(kAttractPlays); }
 
-void Game::Tap(KeySym sym) {
+void Game::Key(KeySym sym, bool down, bool shift) {
   if (!dpy || !window) {
     ADD_FAILURE() << "a key before the window";
     return;
@@ -457,10 +458,16 @@ void Game::Tap(KeySym sym) {
   // Without a window manager the keyboard goes where the pointer is, which may be off the window.
   if (!focused_) XSetInputFocus(dpy, window, RevertToPointerRoot, CurrentTime);
   focused_ = true;
-  KeyCode code = XKeysymToKeycode(dpy, sym);
-  XTestFakeKeyEvent(dpy, code, True, 0);
-  XTestFakeKeyEvent(dpy, code, False, 0);
+  KeyCode code = XKeysymToKeycode(dpy, sym), shiftKey = shift ? XKeysymToKeycode(dpy, XK_Shift_L) : 0;
+  if (shiftKey && down) XTestFakeKeyEvent(dpy, shiftKey, True, 0);
+  XTestFakeKeyEvent(dpy, code, down ? True : False, 0);
+  if (shiftKey && !down) XTestFakeKeyEvent(dpy, shiftKey, False, 0);
   XSync(dpy, False);
+}
+
+void Game::Tap(KeySym sym) {
+  Key(sym, true);
+  Key(sym, false);
 }
 
 Shot Game::Read(int x0, int y0, int w, int h) const { return ReadWindow(dpy, window, x0, y0, w, h); }

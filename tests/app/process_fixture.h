@@ -179,6 +179,9 @@ class Game {
   // once the server has taken the previous requests: the key reaches the child's connection in
   // order, whatever the child is doing. No pause: a test waits for the key's effect instead.
   void Tap(KeySym sym);
+  // Presses (down) or releases a key, with Shift held around it when shift is set, for a key a
+  // test holds over frames of its own choosing; the same order guarantee as Tap.
+  void Key(KeySym sym, bool down, bool shift = false);
   // The whole window, or a box of it.
   Shot Read() const { return Read(0, 0, width, height); }
   Shot Read(int x, int y, int w, int h) const;

@@ -1,7 +1,7 @@
 // xkeys [+MS | KEYS]...: waits for the first top-level window on $DISPLAY (at most 60 s), gives it
 // the keyboard, then works through the arguments in turn: "+MS" waits MS milliseconds, any other
-// argument taps each of its characters as a key (150 ms apart), with Shift held for a character
-// that needs it ('D', 'V', ':'). Example, a paid game:
+// argument taps each of its characters as a key (held 80 ms, 150 ms apart), with Shift held for a
+// character that needs it ('D', 'V', ':') so the game sees it as typed. Example, a paid game:
 //   xkeys +6000 1111 s
 // A character that no key of the display types is named on standard error and skipped; the exit
 // status is then 1.
@@ -15,7 +15,9 @@
 #include <cstdlib>
 #include <cstring>
 
-enum { kTapGapMs = 150, kPollMs = 100, kPolls = 600 };
+// A key is held over a few frames: the game reads some switches (the test switch) as held, not
+// as pressed, once a frame.
+enum { kHoldMs = 80, kTapGapMs = 150, kPollMs = 100, kPolls = 600 };
 
 static Window FirstWindow(Display* dpy) {
   Window root = DefaultRootWindow(dpy), parent = 0, *kids = nullptr, found = 0;
@@ -55,6 +57,8 @@ static bool Tap(Display* dpy, char c) {
   }
   if (shift) Key(dpy, shiftKey, true);
   Key(dpy, code, true);
+  XFlush(dpy);
+  usleep(kHoldMs * 1000);
   Key(dpy, code, false);
   if (shift) Key(dpy, shiftKey, false);
   XFlush(dpy);

@@ -1,0 +1,143 @@
+// The operator menus in the built game, walked with the keyboard through the X server over the
+// simulated USB I/O board: in attract the test key opens MAIN_MENU (its title in the title
+// colour, EXIT in the highlight colour); the volume buttons and start then raise GAME_VOLUME by
+// one step and confirm it, fire the ticket test, show the first colour screen (the window full
+// of red) and walk the six colours back to their page, and leave by EXIT. After SIGTERM the
+// stored GAME_VOLUME is the new one, the board paid the test's one ticket, and no ticket audit
+// changed.
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "app/app.h"
+#include "audits/adj.h"
+#include "audits/aud_counters.h"
+#include "audits/audits.h"
+#include "boardsim.h"
+#include "operator/operator.h"
+#include "process_fixture.h"
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace apptest;
+
+// The window at the design size, upright: the menus' glyphs are drawn one texel a pixel.
+constexpr int kWidth = 768, kHeight = 1366;
+constexpr int kSettleFrames = 2;    // drawn frames between a key's press, its release and the next
+constexpr int kColourTolerance = 24;
+
+// A key as a person types it: held for a few drawn frames, Shift held for a capital. Printable
+// ASCII characters are their own keysyms; a letter's names its key, not its case.
+struct Keyboard {
+  Game& game;
+  Frames& frames;
+  void Key(char c, bool down) {
+    bool capital = c >= 'A' && c <= 'Z';
+    game.Key(KeySym(capital ? c - 'A' + 'a' : c), down, capital);
+  }
+  bool Tap(char c) {
+    Key(c, true);
+    bool ok = frames.Wait(kSettleFrames, game.pid);
+    Key(c, false);
+    return ok && frames.Wait(kSettleFrames, game.pid);
+  }
+  bool Type(const char* keys) {
+    for (const char* p = keys; *p; p++)
+      if (!Tap(*p)) return false;
+    return true;
+  }
+};
+
+// Pixels of a colour (within the tolerance) in a band of the window's rows, given as fractions
+// of its height from the top.
+int CountColour(const Game& game, uint32_t rgb, float top, float bottom) {
+  const int want[3] = {int(rgb >> 16 & 255), int(rgb >> 8 & 255), int(rgb & 255)};
+  Shot s = game.Read();
+  if (s.Empty()) return -1;
+  return s.Count([&](const Rgb& p) {
+    bool near = true;
+    for (int i = 0; i < 3; i++) near &= std::abs(p[i] - want[i]) <= kColourTolerance;
+    return near;
+  }, 0, int(top * float(s.height)), s.width, int(bottom * float(s.height)));
+}
+
+// The rows of the page title and of the first item, by the page draw's places (from the bottom).
+constexpr float kTitleTop = 1 - 0.9f, kTitleBottom = 1 - 0.85f;
+constexpr float kFirstItemTop = 1 - 40.0f / 48, kFirstItemBottom = 1 - 36.0f / 48;
+constexpr int kTitlePixels = 40, kHighlightPixels = 15;
+
+struct Stored {
+  int gameVolume, owed, lifetimePaid, paidOverHistory;
+};
+Stored ReadStored() {
+  AudResetState();
+  AudInit();
+  AudLoadAllData();
+  Stored s = {AdjGet(ADJ_GAME_VOLUME), AudCoinWord(AUD_COIN_CURR_TIX_OWED),
+              AudAuditWord(AUD_LIFETIME_TIX_PAID), AudAuditWord(AUD_TIX_PAID_OVER_HIST)};
+  AudResetState();
+  return s;
+}
+
+TEST(AppOperator, TheTestKeyOpensTheMenusWhoseSettingsAndTestsReachTheCabinet) {
+  Game game;
+  std::filesystem::create_directories(game.root.path() + "/ordwynuser/aud");
+  const Stored before = ReadStored();
+  const int raised = DiagVolumeFromScale(DiagVolumeScale(before.gameVolume) + 1);
+  BoardSim board(20, 5);
+  ASSERT_EQ(board.Start(), 0);
+  ASSERT_TRUE(game.Start({"-ws", "-r768x1366"}));
+  auto logged = [&](const char* pattern) { return game.WaitForLog(std::regex(pattern)); };
+  bool ready = game.WaitForWindow() && game.WaitForAttract();
+  bool open = false, volume = false, ticket = false, red = false, back = false, closed = false;
+  int title = 0, highlight = 0, redPixels = 0;
+  if (Frames frames; ready && frames.Start(game.dpy, game.window)) {
+    Keyboard keys{game, frames};
+    // The test key held until the game-control loop has seen it (a load may hold its frames).
+    keys.Key('D', true);
+    open = logged("DiagProc\\(\\): the operator menus are open");
+    keys.Key('D', false);
+    open = open && frames.Wait(kSettleFrames, game.pid) && game.WaitUntil([&] {
+             title = CountColour(game, 0xD8A761, kTitleTop, kTitleBottom);
+             highlight = CountColour(game, 0x71B7FF, kFirstItemTop, kFirstItemBottom);
+             return title >= kTitlePixels && highlight >= kHighlightPixels;
+           });
+    // MAIN_MENU: down to OPERATOR_ADJUSTMENTS, in; down four to VOLUME, in; down to GAME_VOLUME,
+    // edit, one step up, confirm; up to EXIT and out twice, back on MAIN_MENU's EXIT.
+    volume = open && keys.Type("vSvvvvSvSVSVSS");
+    // Up (round) to SYSTEM_TESTS, in; down to the ticket dispenser test, fire it.
+    ticket = volume && keys.Type("VSvS") && game.WaitUntil([&] { return board.Counts().ticketsPaid[0] == 1; });
+    // Down twice to SCREEN_TESTS, in; up (round) to COLOR_SCREENS: the first colour is red.
+    red = ticket && keys.Type("vvSVS") && game.WaitUntil([&] {
+            redPixels = CountColour(game, 0xFF0000, 0, 1);
+            return redPixels > kWidth * kHeight * 9 / 10;
+          });
+    // Six more selects walk the colours and return to SCREEN_TESTS; then EXIT three times.
+    back = red && keys.Type("SSSSSS") && game.WaitUntil([&] {
+             return CountColour(game, 0xD8A761, kTitleTop, kTitleBottom) >= kTitlePixels;
+           });
+    closed = back && keys.Type("SSS") && logged("DiagProcExit\\(\\): the operator menus are closed");
+  }
+  int status = game.Stop();
+  BoardSimCounts c = board.Counts();
+  board.Stop();
+  std::string log = game.Log();
+  ASSERT_TRUE(ready) << log;
+  EXPECT_TRUE(open) << "title pixels " << title << ", highlight pixels " << highlight << "\n" << log;
+  EXPECT_TRUE(volume && ticket) << "tickets paid " << c.ticketsPaid[0] << "\n" << log;
+  EXPECT_TRUE(red) << "red pixels " << redPixels;
+  EXPECT_TRUE(back && closed) << log;
+  EXPECT_EQ(status, APP_EXIT_OK);
+  RecordProperty("title", title);
+  RecordProperty("highlight", highlight);
+  const Stored after = ReadStored();
+  EXPECT_EQ(after.gameVolume, raised) << "from " << before.gameVolume;
+  EXPECT_EQ(c.ticketsPaid[0], 1);
+  EXPECT_EQ(after.owed, before.owed);
+  EXPECT_EQ(after.lifetimePaid, before.lifetimePaid);
+  EXPECT_EQ(after.paidOverHistory, before.paidOverHistory);
+}
+
+}  // namespace
