@@ -21,8 +21,12 @@ const char* const kTestPieces = "-sset(str1 atstart) run(perm) run(demo)";
 // The prompt stands at 0.356 of the screen's height; its band keeps clear of the money in (0.447)
 // and the price line at the bottom.
 constexpr float kPromptLow = 0.30f, kPromptHigh = 0.40f;
-// Reads of the window after the prompt first shows, at least: the flash's lit half among them.
+// Reads of the window after the prompt first shows, and frames drawn once it has grown, at
+// least: the flash's lit half among them. Frames, not time alone: a loaded machine may draw only
+// a few in the time the prompt takes to grow.
 constexpr int kPromptReads = 10;
+constexpr int kPromptFrames = 10;
+constexpr std::chrono::milliseconds kPromptGrows(1500);
 
 struct Box {
   int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1, count = 0;
@@ -63,14 +67,17 @@ Box CheckerBox(const Shot& s) {
   return b;
 }
 
-// Runs the program in a mode and reads its window until `done` says the reading is complete.
-// The window's size in *width, *height; false when no window came.
+// Runs the program in a mode and reads its window until `done`, given each read and the frames
+// drawn since the last, says the reading is complete. False when no window came.
 template <typename Done>
 bool Watch(Game& game, const std::vector<std::string>& args, Done done) {
   if (!game.Start(args) || !game.WaitForWindow()) return false;
+  Frames frames;
+  EXPECT_TRUE(frames.Start(game.dpy, game.window)) << "no damage reports";
   game.WaitUntil([&] {
+    int drawn = frames.Drawn();
     Shot s = game.Read();
-    return !s.Empty() && done(s);
+    return !s.Empty() && done(s, drawn);
   }, kWaitMs, 100);
   game.Stop();
   return true;
@@ -86,22 +93,24 @@ void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.mode; }
 
 class PromptView : public ::testing::TestWithParam<PromptCase> {};
 
-// The prompt grows in and flashes: the largest box of a second and a half of reads after it
-// first shows (the game's clock is the wall clock here) is the whole line.
+// The prompt grows in and flashes: the largest box of the reads after it first shows, over the
+// frames drawn once a second and a half has passed (the game's clock is the wall clock here), is
+// the whole line.
 TEST_P(PromptView, TheCoinPagesPromptReadsAlongItsRow) {
   const PromptCase& c = GetParam();
   Game game;
   Box best;
   auto firstSeen = std::chrono::steady_clock::time_point::max();
-  int readsSince = 0;  // a slow machine's few frames still show the flash lit
-  bool mapped = Watch(game, {"-ws", std::string("-r") + c.mode}, [&](const Shot& s) {
+  int readsSince = 0, grownFrames = 0;
+  bool mapped = Watch(game, {"-ws", std::string("-r") + c.mode}, [&](const Shot& s, int drawn) {
     Box b = PromptBox(s, c.turned);
     if (b.count > 50 && firstSeen == std::chrono::steady_clock::time_point::max())
       firstSeen = std::chrono::steady_clock::now();
     if (b.count > best.count) best = b;
-    if (firstSeen != std::chrono::steady_clock::time_point::max()) readsSince++;
-    return std::chrono::steady_clock::now() - firstSeen > std::chrono::milliseconds(1500) &&
-           readsSince >= kPromptReads;
+    if (firstSeen == std::chrono::steady_clock::time_point::max()) return false;
+    readsSince++;
+    if (std::chrono::steady_clock::now() - firstSeen > kPromptGrows) grownFrames += drawn;
+    return grownFrames >= kPromptFrames && readsSince >= kPromptReads;
   });
   ASSERT_TRUE(mapped) << game.Log();
   const int width = game.width, height = game.height;
@@ -126,7 +135,7 @@ class SquareView : public ::testing::TestWithParam<const char*> {};
 TEST_P(SquareView, ASquareStaysSquare) {
   Game game;
   Box last, box;
-  bool mapped = Watch(game, {"-ws", kTestPieces, std::string("-r") + GetParam()}, [&](const Shot& s) {
+  bool mapped = Watch(game, {"-ws", kTestPieces, std::string("-r") + GetParam()}, [&](const Shot& s, int) {
                         Box b = CheckerBox(s);
                         bool same = b.count > 1000 && b.Width() == last.Width() && b.Height() == last.Height();
                         last = b;
