@@ -33,7 +33,7 @@ int AppMain(int argc, char** argv) {
   st->screenMode = FB_MODE_DEFAULT;
   // gameInit, the last of the inits, starts the joystick sampler and the card reader through
   // the game's hook table: the cabinet's members must be in force before it runs.
-  CabInstallGameHooks();
+  CabInstallHooks();
   int failed = AppInitPhase1();
   AppInstallHooks();
   AppLampsDefault();

@@ -8,7 +8,6 @@
 
 #include "app/app.h"
 #include "audits/audits.h"
-#include "cabinet/cab_game.h"
 #include "cabinet/cabinet.h"
 #include "cabinet/gun_aim.h"
 #include "cmdlang/cmdlang.h"
@@ -140,33 +139,32 @@ static void AppInstallDiagHooks() {
   DiagSetHooks(&d);
 }
 
-// The game reaches the cabinet and the sound layer through its hook tables.
+// The game and the scenes reach the sound layer through their hook tables (the cabinet's members
+// went in before the inits, CabInstallHooks).
 static void AppInstallGameHooks() {
   AppInstallDiagHooks();
-  CabInstallGameHooks();
-  GameHooks g{};
-  g.sndPlayVol = SndPlayVol;
-  g.sndSetVolume = SndSetVolume;
-  g.sndStopAll = SndStopAll;
-  g.sndGetVersionText = SndGetVersionText;
-  g.sndVolumeLimits = SndVolumeLimits;
-  g.kfxStopName = kfx_stop_name;
-  g.diagStartMenus = DiagStartMenus;
-  GameSetHooks(&g);
-  SceneHooks scene{};
-  scene.SndPlayAtPoint = SndPlayAtPoint;
+  const GameHooks game = {
+      .diagStartMenus = DiagStartMenus,
+      .sndGetVersionText = SndGetVersionText,
+      .sndVolumeLimits = SndVolumeLimits,
+      .sndStopAll = SndStopAll,
+      .kfxStopName = kfx_stop_name,
+      .sndPlayVol = SndPlayVol,
+      .sndSetVolume = SndSetVolume,
+  };
+  GameSetHooks(&game);
+  const SceneHooks scene = {.SndPlayAtPoint = SndPlayAtPoint};
   SceneSetHooks(&scene);
-  GameCreditHooks c{};
-  c.sndGetVolume = SndGetVolume;
-  c.payRecordsAllowed = AppPayRecordsAllowed;
-  GameCreditSetHooks(&c);
-  GameAttractHooks at{};
-  at.sndPlayNum = SndPlayNum;
-  at.sndSetVolume = SndSetVolume;
-  at.sndMute = SndMute;
-  at.sndGetVolume = SndGetVolume;
-  at.sndPlayNumVol = SndPlayNumVol;
-  GameAttractSetHooks(&at);
+  const GameCreditHooks credit = {.payRecordsAllowed = AppPayRecordsAllowed, .sndGetVolume = SndGetVolume};
+  GameCreditSetHooks(&credit);
+  const GameAttractHooks attract = {
+      .sndPlayNum = SndPlayNum,
+      .sndSetVolume = SndSetVolume,
+      .sndMute = SndMute,
+      .sndGetVolume = SndGetVolume,
+      .sndPlayNumVol = SndPlayNumVol,
+  };
+  GameAttractSetHooks(&attract);
 }
 
 // The video words' services over the video module.

@@ -204,8 +204,9 @@ void AudClearTicketsOwed() {
 int AudDispense(int n) {
   const AudHooks* h = AudGetHooks();
   if (h->ioIsConnected()) return h->ioDispenseTickets(AUD_TICKET_DISPENSER, n);
-  return n == 0 ? h->jammaOp(AUD_JAMMA_PAYOUT_ZERO, AUD_TICKET_DISPENSER, 0)
-                : h->jammaOp(AUD_JAMMA_PAYOUT, AUD_TICKET_DISPENSER, n);
+  // A payout of nothing stops the dispenser.
+  return n == 0 ? h->jammaOp(JAMMAOP_TICKETS_STOP, AUD_TICKET_DISPENSER, 0)
+                : h->jammaOp(JAMMAOP_TICKETS_SET, AUD_TICKET_DISPENSER, n);
 }
 
 int32_t AudTicketsToPay() {
@@ -256,7 +257,7 @@ void CabTicketMeterAdd(int n) {
   if (h->ioIsConnected())
     h->ioAddCoinMeter(AUD_TICKET_METER, n);
   else
-    h->jammaOp(AUD_JAMMA_METER_PULSES, AUD_TICKET_METER, n);
+    h->jammaOp(JAMMAOP_METER, AUD_TICKET_METER, n);
 }
 
 uint32_t AudNextPayTrailId() {

@@ -46,7 +46,6 @@ struct AudCounterRow {
   int block;  // AUD_BLK_COIN or AUD_BLK_AUDIT
   int word;
 };
-const AudCounterRow* AudCounterTable();  // AUD_COUNTER_ROWS rows
 // One counter report: unit id, counter number, UTC time text and the value as "%i", the texts
 // zero-padded.
 struct AudMirrorAuditRecord {

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/cabinet_codes.h"
 #include "core/loc.h"
 
 // What the audits pass through the hooks.
@@ -12,10 +13,6 @@ enum {
   AUD_CAB_MODE_OPERATOR = 5,  // operator menus: the ticket accounting stands still
   AUD_TICKET_DISPENSER = 0,   // the dispenser that pays owed tickets
   AUD_TICKET_METER = 1,       // the cabinet's ticket meter, on either board
-  // Operations of the JAMMA board (jammaOp).
-  AUD_JAMMA_METER_PULSES = 21,  // a = meter, b = pulses
-  AUD_JAMMA_PAYOUT_ZERO = 41,   // a payout of nothing: stops the dispenser
-  AUD_JAMMA_PAYOUT = 45,        // a = dispenser, b = tickets
 };
 
 struct AudHooks {
@@ -30,7 +27,7 @@ struct AudHooks {
   int (*ioIsConnected)();
   int (*ioDispenseTickets)(int dispenser, int n);
   int (*ioAddCoinMeter)(int meter, int pulses);
-  int (*jammaOp)(int op, int a, int b);
+  int (*jammaOp)(int op, int a, int b);  // JAMMAOP_*
 
   // The game: player slots, zone values and the figures of the game that just ended.
   int (*gamePlayerIsPlaying)(int player);

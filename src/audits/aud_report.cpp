@@ -35,8 +35,6 @@ struct CounterTableImage {
 };
 static const CounterTableImage kCounters;
 
-const AudCounterRow* AudCounterTable() { return kCounters.rows; }
-
 void AudMirrorAuditRecordPack(const AudMirrorAuditRecord* r, uint8_t out[AUD_MIRROR_RECORD_SIZE]) {
   memcpy(out, r->unitId, 32);
   AudPut32(out + 32, (uint32_t)r->counterId);

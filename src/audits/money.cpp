@@ -51,7 +51,6 @@ static const CurrencyRecordW kCurrenciesW[CURRENCY_COUNT] = {
 };
 #undef SAME3
 
-const CoinDenomination* AdjCoinTable() { return kCoins; }
 const CurrencyRecord* AdjCurrencyTable() { return kCurrencies; }
 const CurrencyRecordW* AdjCurrencyTableW() { return kCurrenciesW; }
 

@@ -34,7 +34,6 @@ enum {
   COIN_FALLBACK_POSITION = 4,  // adjustment 4's built-in default: 0.20, id 3
 };
 
-const CoinDenomination* AdjCoinTable();  // COIN_DENOMINATION_COUNT records
 const CurrencyRecord* AdjCurrencyTable();       // CURRENCY_COUNT rows
 const CurrencyRecordW* AdjCurrencyTableW();     // CURRENCY_COUNT rows
 

@@ -9,7 +9,10 @@
 #include "cabinet/inp.h"
 #include "core/clock.h"
 
-static const int kSwitches[ACTIVITY_TIMERS] = {18, 17, 21, 20, 25, 26, 7, 8};
+static const int kSwitches[ACTIVITY_TIMERS] = {
+    INP_SW_P1_BUTTON2, INP_SW_P1_BUTTON1, INP_SW_P2_BUTTON2, INP_SW_P2_BUTTON1,
+    INP_SW_COIN1,      INP_SW_COIN2,      INP_SW_START1,     INP_SW_START2,
+};
 
 static struct {
   int32_t previous[ACTIVITY_TIMERS];

@@ -64,7 +64,9 @@ void CabSpendCredits(int n) {
 }
 
 // The switch numbers of a player's buttons 1..3.
-static int ButtonSwitch(int player, int button) { return (player ? 20 : 17) + button; }
+static int ButtonSwitch(int player, int button) {
+  return (player ? INP_SW_P2_BUTTON1 : INP_SW_P1_BUTTON1) + button;
+}
 
 static void Report(CabPlayer* p, const InpState* s, int button, int code) {
   if (!(p->flags & CAB_PLAYER_MANUAL_AIM)) {

@@ -1,11 +1,12 @@
-// The cabinet's services in the game's hook tables: switch callbacks and words, the per-frame
-// loops, the stations, the boards' dispenser, outputs and meters, the lamps, the coin queue and
-// the pay records.
+// The cabinet's services in the hook tables of the game and the audits, each table filled once by
+// CabInstallHooks: switch callbacks and words, the per-frame loops, the stations, the boards'
+// dispenser, outputs and meters, the lamps, the card reader, the coin queue, the pay records and
+// the game flow the board's sample drives.
 #include "cabinet/cab_game.h"
 
-#include "cabinet/card.h"
-
+#include "audits/aud_hooks.h"
 #include "cabinet/cabinet.h"
+#include "cabinet/card.h"
 #include "cabinet/jamma.h"
 #include "cabinet/joystick.h"
 #include "game/game.h"
@@ -14,7 +15,7 @@
 
 namespace {
 
-GameSwitchFn gSwitchFns[32];
+GameSwitchFn gSwitchFns[INP_SW_COUNT];
 
 // Presses between two switch words: the odd words in (last, now].
 int Presses(int last, int now) {
@@ -23,20 +24,20 @@ int Presses(int last, int now) {
 }
 
 int Dispatch(int sw, InpState* s) {
-  if (sw < 1 || sw > 31 || !gSwitchFns[sw]) return 1;
+  if (sw <= INP_SW_NONE || sw >= INP_SW_COUNT || !gSwitchFns[sw]) return 1;
   gSwitchFns[sw](sw, Presses(s->watch[sw].last, s->sw[sw]));
   return 0;
 }
 
 int SetSwitchCallback(int sw, GameSwitchFn fn) {
-  if (sw < 1 || sw > 31) return -1;
+  if (sw <= INP_SW_NONE || sw >= INP_SW_COUNT) return -1;
   gSwitchFns[sw] = fn;
   return InpOp(nullptr, INP_OP_WATCH, fn ? reinterpret_cast<intptr_t>(Dispatch) : 0, sw);
 }
 
 uint32_t SwitchWord(int sw) {
   InpState* s = InpGetState();
-  return s && sw >= 0 && sw < 32 ? uint32_t(s->sw[sw]) : 0;
+  return s && sw >= 0 && sw < INP_SW_COUNT ? uint32_t(s->sw[sw]) : 0;
 }
 
 void ClearStations() {
@@ -71,6 +72,16 @@ int JoystickPosition(int* x, int* y) {
   if (y) *y = pct(fy);
   return rc;
 }
+int CardOpenForGame(int type, char* version, int size) {
+  if (CardOpen(type) < 0) return GAME_CARD_NONE;
+  CardGetVersion(version, size);
+  CardSetCallback(CardIgnoreEvent);
+  return 0;
+}
+int CardLoopForGame() {
+  CardLoop();
+  return 0;
+}
 const char* Stamp() { return CabGetHooks()->netStampNowUtc(); }
 int Pay(const char* when, int kind, float money, const CurrencyRecord* currency, int extra) {
   return CabGetHooks()->netSubmitPayInfo(when, kind, money, currency, extra);
@@ -78,35 +89,53 @@ int Pay(const char* when, int kind, float money, const CurrencyRecord* currency,
 
 }  // namespace
 
-void CabInstallGameHooks() {
-  GameHooks g{};
-  g.joystickThreadInit = JoystickThreadInit;
-  g.joystickGetPosition = JoystickPosition;
-  g.setSwitchCallback = SetSwitchCallback;
-  g.switchWord = SwitchWord;
-  g.inpLoop = InpLoop;
-  g.inpEndFrame = InpEndFrame;
-  g.cabLoop = CabLoop;
-  g.clearStations = ClearStations;
-  g.jammaOp = Jamma;
-  g.ioIsConnected = IoIsConnected;
-  g.ioSetOutput = IoSetOutput;
-  g.ioTicketStatus = IoTicketStatus;
-  g.lampSeqStart = LampSeq;
-  g.lampSeqStep = StepLamps;
-  g.coinQueueLoop = CoinLoop;
-  GameSetHooks(&g);
-  GameCreditHooks c{};
-  c.spendCredits = CabSpendCredits;
-  c.setStationPlaying = StationPlaying;
-  c.coinQueueAdd = CoinQueueAdd;
-  c.ioAddTickets = IoAddTickets;
-  c.ioAddCoinMeter = IoAddCoinMeter;
-  c.stampNowUtc = Stamp;
-  c.submitPayInfo = Pay;
-  c.setLamp = InpSetLamp;
-  GameCreditSetHooks(&c);
-  const IoGameFlow flow = {GameGetCabMode, GameGetState, GameOutOfTickets, GameOutOfTicketsPoll};
+void CabInstallHooks() {
+  const GameHooks game = {
+      .joystickThreadInit = JoystickThreadInit,
+      .joystickGetPosition = JoystickPosition,
+      .cardInit = CardInit,
+      .cardOpen = CardOpenForGame,
+      .cardLoop = CardLoopForGame,
+      .cardClose = CardShutdown,
+      .setSwitchCallback = SetSwitchCallback,
+      .switchWord = SwitchWord,
+      .inpLoop = InpLoop,
+      .inpEndFrame = InpEndFrame,
+      .cabLoop = CabLoop,
+      .clearStations = ClearStations,
+      .jammaOp = Jamma,
+      .ioIsConnected = IoIsConnected,
+      .ioSetOutput = IoSetOutput,
+      .ioTicketStatus = IoTicketStatus,
+      .lampSeqStart = LampSeq,
+      .lampSeqStep = StepLamps,
+      .coinQueueLoop = CoinLoop,
+  };
+  GameSetHooks(&game);
+  const GameCreditHooks credit = {
+      .spendCredits = CabSpendCredits,
+      .setStationPlaying = StationPlaying,
+      .coinQueueAdd = CoinQueueAdd,
+      .ioAddTickets = IoAddTickets,
+      .ioAddCoinMeter = IoAddCoinMeter,
+      .stampNowUtc = Stamp,
+      .submitPayInfo = Pay,
+      .setLamp = InpSetLamp,
+  };
+  GameCreditSetHooks(&credit);
+  // The audits pay owed tickets and count meters through the boards found here.
+  const AudHooks aud = {
+      .ioIsConnected = IoIsConnected,
+      .ioDispenseTickets = IoDispenseTickets,
+      .ioAddCoinMeter = IoAddCoinMeter,
+      .jammaOp = Jamma,
+  };
+  AudSetHooks(&aud);
+  const IoGameFlow flow = {
+      .cabMode = GameGetCabMode,
+      .gameState = GameGetState,
+      .outOfTickets = GameOutOfTickets,
+      .outOfTicketsPoll = GameOutOfTicketsPoll,
+  };
   IoSetGameFlow(&flow);
-  CardInstallGameHooks();
 }

@@ -9,7 +9,6 @@
 #include "core/base/thread.h"
 #include "core/mem.h"
 #include "core/sys.h"
-#include "game/game.h"
 
 namespace {
 
@@ -296,24 +295,3 @@ void CardFree(void* block) {
 }
 int CardIgnoreEvent(int, CardRecord*) { return 0; }
 
-namespace {
-int GameCardOpen(int type, char* version, int size) {
-  if (CardOpen(type) < 0) return GAME_CARD_NONE;
-  CardGetVersion(version, size);
-  CardSetCallback(CardIgnoreEvent);
-  return 0;
-}
-int GameCardLoop() {
-  CardLoop();
-  return 0;
-}
-}  // namespace
-
-void CardInstallGameHooks() {
-  GameHooks g{};
-  g.cardInit = CardInit;
-  g.cardOpen = GameCardOpen;
-  g.cardLoop = GameCardLoop;
-  g.cardClose = CardShutdown;
-  GameSetHooks(&g);
-}

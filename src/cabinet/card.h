@@ -59,6 +59,3 @@ int CardCheckTrack(int track, const uint8_t* data, int length, CardRecord* recor
 // The waits of the reader threads (ms); tests install a shorter one. Null restores SleepMs.
 typedef int (*CardSleepFn)(int ms);
 void CardSetSleep(CardSleepFn fn);
-
-// The game's card calls: init, open type 1 with the version text, the loop, the close.
-void CardInstallGameHooks();

@@ -3,7 +3,10 @@
 // numbered event posted into one shared record. Readers take switch words from the record, or
 // install per-switch callbacks that the per-frame poll calls when a word changed. Main thread only.
 #pragma once
+#include <array>
 #include <cstdint>
+
+#include "core/cabinet_codes.h"
 
 struct InpState;
 typedef int (*InpSwitchFn)(int sw, InpState* state);
@@ -25,14 +28,29 @@ enum : uint16_t {
   INP_MODE_DIP_VALID = 0x8,  // the board's dip switches were read
 };
 
+// Bits of InpState::held (down now) and frameEvents (pressed or released this frame).
 enum : uint32_t {
+  INP_HELD_PTR_P1_BUTTON1 = 0x1,
+  INP_HELD_PTR_P1_BUTTON3 = 0x2,
+  INP_HELD_PTR_P1_BUTTON2 = 0x4,
   INP_FRAME_POINTER = 0x8,
   INP_FRAME_POINTER_Z = 0x10,
+  INP_HELD_BUTTON1 = 0x20,
+  INP_HELD_BUTTON2 = 0x40,
+  INP_HELD_BUTTON3 = 0x80,
+  INP_HELD_BUTTON4 = 0x100,
+  INP_HELD_BUTTON5 = 0x200,
+  INP_HELD_BUTTON6 = 0x400,
+  INP_HELD_BUTTON8 = 0x800,
+  INP_HELD_BUTTON7 = 0x1000,
   INP_HELD_KEY = 0x2000,
   INP_HELD_MOD1 = 0x4000,    // event code bit 0x100
   INP_HELD_MOD3 = 0x8000,    // event code bit 0x400
   INP_HELD_MOD2 = 0x10000,   // event code bit 0x200
 };
+
+// The JAMMA board inputs whose transition counters the module follows.
+enum { INP_BOARD_INPUTS = 20 };
 
 struct InpState {
   uint16_t mode;
@@ -42,17 +60,78 @@ struct InpState {
   uint32_t held;             // switches held now, modifiers, key held
   uint32_t frameEvents;      // the same bits for every press or release since the frame's end
   char text[32];
-  int sw[32];                // switch words: bit 0 the state, word / 2 the presses
-  InpSwitchWatch watch[32];
+  int sw[INP_SW_COUNT];      // switch words: bit 0 the state, word / 2 the presses
+  InpSwitchWatch watch[INP_SW_COUNT];
   float aim[2][3][4];        // per player and button; an empty slot holds (-1, -1, 0, 0)
   uint16_t dip;
   InpSpotList spotsA[2], spotsB[2];
   uint64_t aimTime[2];       // game clock of each player's last aim report
-  uint32_t boardSeen[20];    // the last JAMMA transition counter consumed per board input
+  uint32_t boardSeen[INP_BOARD_INPUTS];  // the last JAMMA transition counter consumed per input
   uint64_t nextStatusPoll;
 };
 
-// The board's switches by name; the release code is always the press code + 1.
+// The switches' press and release events: one row per press code (the release code is one
+// more), with the switch it moves and the held bit it keeps while the switch is down. Every
+// switch 1..31 has exactly one row; the input module checks the table when it is built.
+struct InpPressRow {
+  int code;
+  int sw;
+  uint32_t held;
+};
+inline constexpr InpPressRow kInpPress[] = {
+    {2, INP_SW_PTR_P1_BUTTON1, INP_HELD_PTR_P1_BUTTON1},
+    {4, INP_SW_PTR_P1_BUTTON3, INP_HELD_PTR_P1_BUTTON3},
+    {6, INP_SW_PTR_P1_BUTTON2, INP_HELD_PTR_P1_BUTTON2},
+    {8, INP_SW_PTR_P2_BUTTON1, 0},
+    {10, INP_SW_PTR_P2_BUTTON3, 0},
+    {12, INP_SW_PTR_P2_BUTTON2, 0},
+    // 14 and 15 are the pointer events.
+    {16, INP_SW_P1_BUTTON1, 0},
+    {18, INP_SW_P1_BUTTON2, 0},
+    {20, INP_SW_P1_BUTTON3, 0},
+    {22, INP_SW_P1_TRIGGER, 0},
+    {24, INP_SW_P2_TRIGGER, 0},
+    {26, INP_SW_BUTTON1, INP_HELD_BUTTON1},
+    {28, INP_SW_BUTTON2, INP_HELD_BUTTON2},
+    {30, INP_SW_BUTTON3, INP_HELD_BUTTON3},
+    {32, INP_SW_BUTTON4, INP_HELD_BUTTON4},
+    {34, INP_SW_BUTTON5, INP_HELD_BUTTON5},
+    {36, INP_SW_BUTTON6, INP_HELD_BUTTON6},
+    {38, INP_SW_START1, 0},
+    {40, INP_SW_P2_BUTTON1, 0},
+    {42, INP_SW_P2_BUTTON2, 0},
+    {44, INP_SW_P2_BUTTON3, 0},
+    {46, INP_SW_START2, 0},
+    {48, INP_SW_COIN1, 0},
+    {50, INP_SW_COIN2, 0},
+    {52, INP_SW_TEST, 0},
+    {54, INP_SW_VOL_UP, 0},
+    {56, INP_SW_VOL_DOWN, 0},
+    {58, INP_SW_BILL, 0},
+    {60, INP_SW_SERVICE, 0},
+    {62, INP_SW_BUTTON8, INP_HELD_BUTTON8},
+    {64, INP_SW_BUTTON7, INP_HELD_BUTTON7},
+};
+// The row index of a press or release code (modifier bits ignored); -1 for any other event.
+constexpr int InpPressIndex(int code) {
+  const int press = (code & INP_EV_CODE_MASK) & ~INP_EV_RELEASE;
+  for (int i = 0; i < int(sizeof(kInpPress) / sizeof(kInpPress[0])); i++)
+    if (kInpPress[i].code == press) return i;
+  return -1;
+}
+// The switch a press or release code moves; INP_SW_NONE for any other event.
+constexpr int InpSwitchOfPress(int code) {
+  const int i = InpPressIndex(code);
+  return i < 0 ? INP_SW_NONE : kInpPress[i].sw;
+}
+// The press code of switch sw; 0 for a number that is no switch.
+constexpr int InpPressCodeOf(int sw) {
+  for (const InpPressRow& row : kInpPress)
+    if (row.sw == sw) return row.code;
+  return 0;
+}
+
+// The JAMMA board's switches by name.
 struct InpSwitchName {
   const char* name;
   uint32_t bit;
@@ -61,29 +140,8 @@ struct InpSwitchName {
   int switchNumber;
 };
 const InpSwitchName* InpSwitchNames();  // 13 rows and an all-zero terminator
-extern const uint8_t kInpSwitchEnable[32];
-
-// Switch numbers with a meaning of their own.
-enum {
-  INP_SW_START1 = 7, INP_SW_START2 = 8, INP_SW_P1_BUTTON1 = 17, INP_SW_P2_BUTTON1 = 20,
-  INP_SW_P1_TRIGGER = 23, INP_SW_P2_TRIGGER = 24, INP_SW_COIN1 = 25, INP_SW_COIN2 = 26,
-  INP_SW_TEST = 27, INP_SW_VOL_UP = 28, INP_SW_VOL_DOWN = 29, INP_SW_BILL = 30,
-  INP_SW_SERVICE = 31,
-};
-
-// Event codes with an argument record or a meaning beyond a press or release.
-enum {
-  INP_EV_POINTER = 14,     // {int x, int y}
-  INP_EV_POINTER_Z = 15,   // {float dz}
-  INP_EV_KEY_DOWN = 66,    // key text
-  INP_EV_KEY_UP = 67,
-  INP_EV_MODIFIERS = 68,
-  INP_EV_AIM = 69,         // {int sel, four ints}
-  INP_EV_SPOTS = 70,       // {int player, list a, list b}
-  INP_EV_AIM_RESET = 71,   // {int player}
-  INP_EV_LOCK = 72,
-  INP_EV_JOY = 73,         // {int x, int y, int z}
-};
+using InpSwitchTable = std::array<uint8_t, INP_SW_COUNT>;
+extern const InpSwitchTable kInpSwitchEnable;
 
 // Bits of the system flags byte (SysState::flags) the module sets.
 enum : uint8_t {

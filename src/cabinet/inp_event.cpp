@@ -10,38 +10,72 @@ static InpState g_inp;
 
 InpState* InpGetState() { return &g_inp; }
 
-static const InpSwitchName kSwitchNames[] = {
-    {"g11", 0x1, 1, 22, 23},    {"g21", 0x2, 2, 24, 24},    {"g12", 0x4, 3, 18, 18},
-    {"g22", 0x8, 4, 42, 21},    {"st1", 0x10, 5, 38, 7},    {"st2", 0x20, 6, 46, 8},
-    {"cn1", 0x40, 7, 48, 25},   {"cn2", 0x80, 8, 50, 26},   {"bil", 0x100, 9, 58, 30},
-    {"srv", 0x200, 10, 60, 31}, {"tst", 0x400, 11, 52, 27}, {"vup", 0x800, 12, 54, 28},
-    {"vdn", 0x1000, 13, 56, 29}, {nullptr, 0, 0, 0, 0},
+// A name row of a board input that presses switch sw.
+constexpr InpSwitchName NameRow(const char* name, uint32_t bit, int boardInput, int sw) {
+  return {name, bit, boardInput, InpPressCodeOf(sw), sw};
+}
+static constexpr InpSwitchName kSwitchNames[] = {
+    NameRow("g11", 0x1, 1, INP_SW_P1_TRIGGER),  NameRow("g21", 0x2, 2, INP_SW_P2_TRIGGER),
+    NameRow("g12", 0x4, 3, INP_SW_P1_BUTTON2),  NameRow("g22", 0x8, 4, INP_SW_P2_BUTTON2),
+    NameRow("st1", 0x10, 5, INP_SW_START1),     NameRow("st2", 0x20, 6, INP_SW_START2),
+    NameRow("cn1", 0x40, 7, INP_SW_COIN1),      NameRow("cn2", 0x80, 8, INP_SW_COIN2),
+    NameRow("bil", 0x100, 9, INP_SW_BILL),      NameRow("srv", 0x200, 10, INP_SW_SERVICE),
+    NameRow("tst", 0x400, 11, INP_SW_TEST),     NameRow("vup", 0x800, 12, INP_SW_VOL_UP),
+    NameRow("vdn", 0x1000, 13, INP_SW_VOL_DOWN), {nullptr, 0, 0, 0, 0},
 };
 const InpSwitchName* InpSwitchNames() { return kSwitchNames; }
+constexpr bool NameRowsPress() {
+  for (const InpSwitchName* row = kSwitchNames; row->name; row++) {
+    if (InpSwitchOfPress(row->pressCode) != row->switchNumber || row->boardInput >= INP_BOARD_INPUTS)
+      return false;
+  }
+  return true;
+}
+static_assert(NameRowsPress(), "each board input posts the press code of its switch");
 
-const uint8_t kInpSwitchEnable[32] = {0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
-                                      1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 1, 1, 1, 0, 1, 0};
+// The switches left out of the board's counters and of the watch: every other one is enabled.
+// The table is indexed both by board input number and by switch number.
+static constexpr int kInpSwitchesOff[] = {INP_SW_NONE, INP_SW_P2_TRIGGER, INP_SW_COIN1,
+                                          INP_SW_VOL_DOWN, INP_SW_SERVICE};
+constexpr InpSwitchTable EnableTable() {
+  InpSwitchTable t{};
+  for (uint8_t& on : t) on = 1;
+  for (int sw : kInpSwitchesOff) t[sw] = 0;
+  return t;
+}
+const InpSwitchTable kInpSwitchEnable = EnableTable();
 
-// Press codes 2..64 (even) by (code - 2) / 2: the switch and the held bit.
-struct PressRow {
-  uint8_t sw;
-  uint32_t bit;
-};
-static const PressRow kPress[32] = {
-    {9, 0x1},   {10, 0x2},  {11, 0x4},  {12, 0},     {13, 0},     {14, 0},  {0, 0},  {17, 0},
-    {18, 0},    {19, 0},    {23, 0},    {24, 0},     {1, 0x20},   {2, 0x40}, {3, 0x80}, {4, 0x100},
-    {5, 0x200}, {6, 0x400}, {7, 0},     {20, 0},     {21, 0},     {22, 0},  {8, 0},  {25, 0},
-    {26, 0},    {27, 0},    {28, 0},    {29, 0},     {30, 0},     {31, 0},  {16, 0x800},
-    {15, 0x1000},
-};
+// The press table reads as its rows say: codes rising two at a time past the pointer events, each
+// switch 1..31 moved by exactly one of them, so that a switch's press code is a look-up.
+constexpr bool PressTableIsWhole() {
+  int count[INP_SW_COUNT] = {};
+  int last = 0;
+  for (const InpPressRow& row : kInpPress) {
+    if (row.code <= last || (row.code & INP_EV_RELEASE) || row.code == INP_EV_POINTER) return false;
+    if (row.sw <= INP_SW_NONE || row.sw >= INP_SW_COUNT) return false;
+    count[row.sw]++;
+    last = row.code;
+  }
+  for (int sw = INP_SW_NONE + 1; sw < INP_SW_COUNT; sw++)
+    if (count[sw] != 1) return false;
+  return true;
+}
+static_assert(PressTableIsWhole(), "every switch has exactly one press code");
+static_assert(InpPressIndex(INP_EV_POINTER) < 0 && InpPressIndex(INP_EV_POINTER_Z) < 0,
+              "the pointer events are no presses");
 
-// Pointer switches and the player switches and aim slot they press while the lock is off.
+// Pointer switches and the player switches and aim slot they press while the lock is off; a press
+// is stamped with the player switch it stands for.
 struct MirrorRow {
-  int pointer, sw1, sw2, player, button, activity;
+  int pointer, sw1, sw2, player, button;
 };
-static const MirrorRow kMirror[] = {
-    {9, 17, 23, 0, 0, 17},  {11, 18, 0, 0, 1, 18}, {10, 19, 0, 0, 2, 19},
-    {12, 20, 24, 1, 0, 20}, {14, 21, 0, 1, 1, 21}, {13, 22, 0, 1, 2, 22},
+static constexpr MirrorRow kMirror[] = {
+    {INP_SW_PTR_P1_BUTTON1, INP_SW_P1_BUTTON1, INP_SW_P1_TRIGGER, 0, 0},
+    {INP_SW_PTR_P1_BUTTON2, INP_SW_P1_BUTTON2, INP_SW_NONE, 0, 1},
+    {INP_SW_PTR_P1_BUTTON3, INP_SW_P1_BUTTON3, INP_SW_NONE, 0, 2},
+    {INP_SW_PTR_P2_BUTTON1, INP_SW_P2_BUTTON1, INP_SW_P2_TRIGGER, 1, 0},
+    {INP_SW_PTR_P2_BUTTON2, INP_SW_P2_BUTTON2, INP_SW_NONE, 1, 1},
+    {INP_SW_PTR_P2_BUTTON3, INP_SW_P2_BUTTON3, INP_SW_NONE, 1, 2},
 };
 
 static void SwitchTransition(InpState* s, int sw, bool press) {
@@ -54,19 +88,18 @@ static void MarkActivity(int activity) {
   if (hooks->hwDataMarkEvent) hooks->hwDataMarkEvent(activity);
 }
 
-static void PressOrRelease(InpState* s, int code) {
-  const PressRow& row = kPress[(code & ~1) / 2 - 1];
-  bool press = (code & 1) == 0;
+static void PressOrRelease(InpState* s, const InpPressRow& row, int code) {
+  bool press = (code & INP_EV_RELEASE) == 0;
   SwitchTransition(s, row.sw, press);
-  if (row.bit) {
-    if (press) s->held |= row.bit;
-    else s->held &= ~row.bit;
-    s->frameEvents |= row.bit;
+  if (row.held) {
+    if (press) s->held |= row.held;
+    else s->held &= ~row.held;
+    s->frameEvents |= row.held;
   }
   int activity = row.sw;
   for (const MirrorRow& m : kMirror) {
     if (m.pointer != row.sw) continue;
-    activity = m.activity;
+    activity = m.sw1;
     if (s->mode & INP_MODE_LOCK) break;
     SwitchTransition(s, m.sw1, press);
     if (m.sw2) SwitchTransition(s, m.sw2, press);
@@ -79,22 +112,24 @@ static void PressOrRelease(InpState* s, int code) {
   if (press) MarkActivity(activity);
 }
 
-// The switch events a key stands for, on its press (release codes are one more).
+// The keys that stand for switches: a key's press and release press and release its switch.
+struct KeyRow {
+  char key;
+  int sw;
+};
+static constexpr KeyRow kKeys[] = {
+    {'S', INP_SW_START1},         {'s', INP_SW_START1},         {':', INP_SW_START2},
+    {';', INP_SW_START2},         {'1', INP_SW_COIN1},          {'2', INP_SW_COIN2},
+    {'3', INP_SW_BILL},           {'6', INP_SW_SERVICE},        {'D', INP_SW_TEST},
+    {'V', INP_SW_VOL_UP},         {'v', INP_SW_VOL_DOWN},       {'Q', INP_SW_PTR_P2_BUTTON1},
+    {'q', INP_SW_PTR_P2_BUTTON1}, {'W', INP_SW_PTR_P2_BUTTON2}, {'w', INP_SW_PTR_P2_BUTTON2},
+    {'E', INP_SW_PTR_P2_BUTTON3}, {'e', INP_SW_PTR_P2_BUTTON3},
+};
+
 static int KeyPressCode(char c) {
-  switch (c) {
-    case ':': case ';': return 46;
-    case '1': return 48;
-    case '2': return 50;
-    case '3': return 58;
-    case '6': return 60;
-    case 'D': return 52;
-    case 'v': return 56;
-    case 'V': return 54;
-    case 'Q': case 'q': return 8;
-    case 'W': case 'w': return 12;
-    case 'E': case 'e': return 10;
-    default: return 0;
-  }
+  for (const KeyRow& row : kKeys)
+    if (row.key == c) return InpPressCodeOf(row.sw);
+  return 0;
 }
 
 // The record's text collects what was typed this frame: a key's text is appended, never copied
@@ -106,13 +141,12 @@ static void KeyText(InpState* s, int code, const void* data, bool down) {
   const char* text = static_cast<const char*>(data);
   if (!text) text = "";
   // The switch events carry the key's modifiers.
-  const int mods = code & 0x700;
-  const int release = down ? 0 : 1;
+  const int mods = code & INP_MOD_MASK;
+  const int release = down ? 0 : INP_EV_RELEASE;
   for (const char* p = text; *p; p++) {
     if (!(s->mode & INP_MODE_RAW_TEXT)) {
-      if (*p == 'S' || *p == 's') InpPostEvent((38 + release) | mods, nullptr);
-      int code = KeyPressCode(*p);
-      if (code) InpPostEvent((code + release) | mods, nullptr);
+      int press = KeyPressCode(*p);
+      if (press) InpPostEvent((press + release) | mods, nullptr);
     }
     if (down && s->textLen < 32) {
       // Full at 32 characters, without a terminator: readers copy textLen characters.
@@ -142,25 +176,31 @@ struct InpSpotsArg {
   const InpSpotList* b;
 };
 
+// Button 7's press and release, and button 3's with alt, leave the held modifiers as they are;
+// button 7's release sets none either.
+constexpr int kButton7 = InpPressCodeOf(INP_SW_BUTTON7);
+constexpr int kAltButton3 = INP_MOD_ALT | InpPressCodeOf(INP_SW_BUTTON3);
 static void Modifiers(InpState* s, int code) {
-  if (code != 64 && code != 65 && code != 1054 && code != 1055) {
-    if (!(code & 0x100)) s->held &= ~INP_HELD_MOD1;
-    if (!(code & 0x400)) s->held &= ~INP_HELD_MOD3;
-    if (!(code & 0x200)) s->held &= ~INP_HELD_MOD2;
+  if (code != kButton7 && code != kButton7 + INP_EV_RELEASE && code != kAltButton3 &&
+      code != kAltButton3 + INP_EV_RELEASE) {
+    if (!(code & INP_MOD_SHIFT)) s->held &= ~INP_HELD_MOD1;
+    if (!(code & INP_MOD_ALT)) s->held &= ~INP_HELD_MOD3;
+    if (!(code & INP_MOD_CTRL)) s->held &= ~INP_HELD_MOD2;
   }
-  if (code != 65) {
-    if (code & 0x100) s->held |= INP_HELD_MOD1;
-    if (code & 0x200) s->held |= INP_HELD_MOD2;
-    if (code & 0x400) s->held |= INP_HELD_MOD3;
+  if (code != kButton7 + INP_EV_RELEASE) {
+    if (code & INP_MOD_SHIFT) s->held |= INP_HELD_MOD1;
+    if (code & INP_MOD_CTRL) s->held |= INP_HELD_MOD2;
+    if (code & INP_MOD_ALT) s->held |= INP_HELD_MOD3;
   }
 }
 
 int InpPostEvent(int code, const void* data) {
   InpState* s = &g_inp;
   Modifiers(s, code);
-  int low = code & 0xFF;
-  if (low >= 2 && low <= 65 && low != 14 && low != 15) {
-    PressOrRelease(s, low);
+  int low = code & INP_EV_CODE_MASK;
+  const int press = InpPressIndex(low);
+  if (press >= 0) {
+    PressOrRelease(s, kInpPress[press], low);
     return 0;
   }
   switch (low) {

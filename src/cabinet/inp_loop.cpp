@@ -5,7 +5,6 @@
 
 #include "audits/adj.h"
 #include "audits/aud_counters.h"
-#include "audits/aud_hooks.h"
 #include "cabinet/inp.h"
 #include "cabinet/io.h"
 #include "cabinet/jamma.h"
@@ -130,19 +129,6 @@ int InpReset(int arg) {
   return 0;
 }
 
-static int InpAudJammaOp(int op, int a, int b) { return JammaOp(op, a, b); }
-
-// The audits pay owed tickets and count meters through the boards found here.
-static void InstallAuditHooks() {
-  const AudHooks aud = {
-      .ioIsConnected = IoIsConnected,
-      .ioDispenseTickets = IoDispenseTickets,
-      .ioAddCoinMeter = IoAddCoinMeter,
-      .jammaOp = InpAudJammaOp,
-  };
-  AudSetHooks(&aud);
-}
-
 int InpInit() {
   InpState* s = InpGetState();
   ClearState(s);
@@ -153,14 +139,13 @@ int InpInit() {
   if (rc < 0) SysLog("JammaInit() failed %d\n", rc);
   rc = JammaOp(JAMMAOP_SETCALLBACK, reinterpret_cast<intptr_t>(&InpJammaCallback));
   if (rc < 0) SysLog("JammaOp(JAMMAOP_SETCALLBACK) failed %d\n", rc);
-  JammaOp(JAMMAOP_GUN_RANGE, 640, 480);
-  JammaOp(23);
+  JammaOp(JAMMAOP_GUN_RANGE, JAMMA_GUN_WIDTH, JAMMA_GUN_HEIGHT);
+  JammaOp(JAMMAOP_NOTHING);
   s->nextStatusPoll = INP_STATUS_PERIOD_MS;
   IoSetLamp(3, 4095);
   IoSetLamp(5, 4095);
   IoConnect();
   uioai_init();
-  InstallAuditHooks();
   return 0;
 }
 
@@ -176,7 +161,7 @@ int InpClose() {
 static void PostBoardTransitions(InpState* s, const InpSwitchName& row, const uint32_t* counts) {
   uint32_t& seen = s->boardSeen[row.boardInput];
   while (seen < counts[row.boardInput]) {
-    InpPostEvent((seen & 1) ? row.pressCode + 1 : row.pressCode, nullptr);
+    InpPostEvent((seen & 1) ? row.pressCode + INP_EV_RELEASE : row.pressCode, nullptr);
     seen++;
     SetSysFlag(INP_SYS_JAMMA_SWITCH);
   }
@@ -184,7 +169,7 @@ static void PostBoardTransitions(InpState* s, const InpSwitchName& row, const ui
 
 static void TakeOverCounters(InpState* s, const uint32_t* counts) {
   for (const InpSwitchName* row = InpSwitchNames(); row->name; row++)
-    if (row->boardInput <= 19) s->boardSeen[row->boardInput] = counts[row->boardInput];
+    if (row->boardInput < INP_BOARD_INPUTS) s->boardSeen[row->boardInput] = counts[row->boardInput];
   g_countersTaken = true;
 }
 
@@ -200,7 +185,7 @@ static void BoardTransitions(InpState* s) {
               reinterpret_cast<intptr_t>(counts)) < 0 || changed == 0)
     return;
   for (const InpSwitchName* row = InpSwitchNames(); row->name; row++)
-    if (row->boardInput <= 19) PostBoardTransitions(s, *row, counts);
+    if (row->boardInput < INP_BOARD_INPUTS) PostBoardTransitions(s, *row, counts);
 }
 
 static void StatusPoll(InpState* s) {
@@ -217,14 +202,14 @@ static void StatusPoll(InpState* s) {
   if (st & 0x20000) {
     g_firstStatus = true;
     if (st & 0x40000) AudCountIoReset();
-    JammaOp(JAMMAOP_SET_STATE, 3);
+    JammaOp(JAMMAOP_WATCHDOG_VALUE, JAMMA_WATCHDOG_RUNNING);
   } else {
     JammaOp(JAMMAOP_ASK_STATUS);
   }
 }
 
 static void RunCallbacks(InpState* s) {
-  for (int n = 1; n < 32; n++) {
+  for (int n = INP_SW_NONE + 1; n < INP_SW_COUNT; n++) {
     InpSwitchWatch& w = s->watch[n];
     if (!w.fn || s->sw[n] == w.last) continue;
     w.fn(n, s);
@@ -258,13 +243,13 @@ static void ConsumeBoard(InpState* s) {
       TakeOverCounters(s, counts);
     } else {
       for (const InpSwitchName* row = InpSwitchNames(); row->name; row++) {
-        if (row->boardInput > 31 || !kInpSwitchEnable[row->boardInput]) continue;
-        if (row->boardInput > 19) continue;
+        if (row->boardInput >= INP_SW_COUNT || !kInpSwitchEnable[row->boardInput]) continue;
+        if (row->boardInput >= INP_BOARD_INPUTS) continue;
         PostBoardTransitions(s, *row, counts);
       }
     }
   }
-  for (int n = 1; n < 32; n++)
+  for (int n = INP_SW_NONE + 1; n < INP_SW_COUNT; n++)
     if (kInpSwitchEnable[n]) s->watch[n].last = s->sw[n];
 }
 
@@ -285,7 +270,7 @@ int InpOp(InpState* state, int op, intptr_t a, intptr_t b) {
     case INP_OP_LOCK_ON: s->mode |= INP_MODE_LOCK; break;
     case INP_OP_LOCK_OFF: s->mode &= ~INP_MODE_LOCK; break;
     case INP_OP_WATCH:
-      if (b < 1 || b > 31) {
+      if (b <= INP_SW_NONE || b >= INP_SW_COUNT) {
         SysLockup(INP_FAULT_BAD_SWITCH);
         rc = -1;
         break;
@@ -304,12 +289,12 @@ int InpEndFrame() {
   InpState* s = InpGetState();
   s->frameEvents = 0;
   if (!(s->mode & INP_MODE_HOLD_TEXT)) s->textLen = 0;
-  if (s->sw[16] != 0) SetSysFlag(INP_SYS_SWITCH16);
+  if (s->sw[INP_SW_BUTTON8] != 0) SetSysFlag(INP_SYS_SWITCH16);
   return 0;
 }
 
 int InpSwitchDown(int n) {
-  if (n < 0 || n > 31) return 0;
+  if (n < 0 || n >= INP_SW_COUNT) return 0;
   return InpGetState()->sw[n] & 1;
 }
 
@@ -326,23 +311,28 @@ int InpJammaCallback(int kind, intptr_t a1, intptr_t a2, intptr_t a3, intptr_t a
                      intptr_t a6) {
   int low = kind & 0xFF;
   int player = (kind >> 8) & 0xF;
-  if (low == 1 || low == 9) {
+  if (low == JAMMA_CB_TRIGGER || low == JAMMA_CB_POSITION) {
     int aim[5] = {player, int(a1), int(a2), int(a3), int(a4)};
     InpPostEvent(INP_EV_AIM, aim);
-    if (low == 1) {
-      static const int kTrigger[6] = {16, 18, 20, 40, 42, 44};
+    if (low == JAMMA_CB_TRIGGER) {
+      // The driver sends button 0, so a trigger pull presses the player's button 1.
+      static constexpr int kTrigger[2][3] = {
+          {InpPressCodeOf(INP_SW_P1_BUTTON1), InpPressCodeOf(INP_SW_P1_BUTTON2),
+           InpPressCodeOf(INP_SW_P1_BUTTON3)},
+          {InpPressCodeOf(INP_SW_P2_BUTTON1), InpPressCodeOf(INP_SW_P2_BUTTON2),
+           InpPressCodeOf(INP_SW_P2_BUTTON3)}};
       int p = (kind >> 8) & 1, b = (kind >> 10) & 1;
-      InpPostEvent(kTrigger[3 * p + b], nullptr);
+      InpPostEvent(kTrigger[p][b], nullptr);
     }
     InpPostSpots(player, reinterpret_cast<const void*>(a5), reinterpret_cast<const void*>(a6));
-  } else if (low == 8) {
+  } else if (low == JAMMA_CB_TICKETS) {
     if (a2 != 0) {
       // As the USB path counts: the owed tickets at the ticket multiple, the meter per ticket.
       AudAddTicketsOwed(-int32_t(a2) * AdjGet(ADJ_TICKET_MULTIPLIER));
       CabTicketMeterAdd(int(a2));
     }
-    AudSetTicketError(a1 == 2 ? 1 : 0);
-  } else if (low == 11) {
+    AudSetTicketError(a1 == JAMMA_TIX_ERROR ? 1 : 0);
+  } else if (low == JAMMA_CB_WATCHDOG) {
     InpPostEvent(INP_EV_LOCK, nullptr);
   }
   return 0;

@@ -35,6 +35,11 @@ int IoClose();
 int IoGetAnalog(int* v19, int* v20, int* v21, int* v22);
 int IoGetBoardVersion();
 int IoGetLibraryVersion();
+// The board's switch objects and what the cabinet wires to them.
+enum {
+  IO_OBJ_COIN1 = 0, IO_OBJ_COIN2 = 1, IO_OBJ_BILL = 2, IO_OBJ_TEST = 3, IO_OBJ_SERVICE = 4,
+  IO_OBJ_VOL_UP = 5, IO_OBJ_VOL_DOWN = 6, IO_OBJ_START1 = 7, IO_OBJ_START2 = 8,
+};
 // A switch object's transition count as the board reports it (the switch callback).
 int IoSwitchReport(int object, int value);
 int IntInit();

@@ -11,10 +11,11 @@
 #include "core/sys.h"
 
 enum { IO_KEEP_ALIVE_FRAMES = 300, IO_KEEP_ALIVE_COMMAND = 3, IO_LIBRARY_VERSION = 6 };
+enum { IO_ANALOGS = 4 };  // board objects DNIO_OBJ_ANALOG0 .. + 3
 
 static struct {
   std::atomic<int> connected;  // the joystick thread asks it
-  std::atomic<int> analog[4];  // inputs 19..22; the joystick thread reads them
+  std::atomic<int> analog[IO_ANALOGS];  // the joystick thread reads them
   int lastCount[64];   // -1 = none consumed yet
   int keepAlive;
   int keepAliveOn;
@@ -23,34 +24,59 @@ static struct {
   IoGameFlow flow;
 } g_io;
 
+// A board object the glue registers: switch objects post the press and release events of the
+// switch they are wired to; rows without a callback only mark the object used.
 struct IoObjectRow {
   int object;
   DNIO_Callback callback;
-  int pressCode, releaseCode;
+  int sw;  // INP_SW_NONE for rows that are no switch
 };
 
 static int IoSwitchCallback(int object, int type, int value);
 static int IoAnalogCallback(int object, int type, int value);
 
-static const IoObjectRow kObjects[] = {
-    {0, IoSwitchCallback, 48, 49},  {1, IoSwitchCallback, 50, 51}, {7, IoSwitchCallback, 38, 39},
-    {8, IoSwitchCallback, 46, 47},  {3, IoSwitchCallback, 52, 53}, {5, IoSwitchCallback, 54, 55},
-    {6, IoSwitchCallback, 56, 57},  {4, IoSwitchCallback, 60, 61}, {2, IoSwitchCallback, 58, 59},
-    {29, nullptr, 0, 0},            {30, nullptr, 0, 0},           {33, IoTicketCallback, 0, 0},
-    {34, IoTicketCallback, 0, 0},   {36, nullptr, 0, 0},           {37, nullptr, 0, 0},
-    {38, nullptr, 0, 0},            {39, nullptr, 0, 0},           {40, nullptr, 0, 0},
-    {41, nullptr, 0, 0},            {42, nullptr, 0, 0},           {43, nullptr, 0, 0},
-    {44, nullptr, 0, 0},            {45, nullptr, 0, 0},           {46, nullptr, 0, 0},
-    {47, nullptr, 0, 0},            {48, nullptr, 0, 0},           {49, nullptr, 0, 0},
-    {50, nullptr, 0, 0},            {51, nullptr, 0, 0},           {52, nullptr, 0, 0},
-    {53, nullptr, 0, 0},            {54, nullptr, 0, 0},           {55, nullptr, 0, 0},
-    {56, nullptr, 0, 0},            {57, nullptr, 0, 0},           {58, nullptr, 0, 0},
-    {59, nullptr, 0, 0},            {23, nullptr, 0, 0},           {24, nullptr, 0, 0},
-    {27, nullptr, 0, 0},
+constexpr IoObjectRow SwitchRow(int object, int sw) { return {object, IoSwitchCallback, sw}; }
+constexpr IoObjectRow Used(int object, DNIO_Callback callback = nullptr) {
+  return {object, callback, INP_SW_NONE};
+}
+
+static constexpr IoObjectRow kObjects[] = {
+    SwitchRow(IO_OBJ_COIN1, INP_SW_COIN1),
+    SwitchRow(IO_OBJ_COIN2, INP_SW_COIN2),
+    SwitchRow(IO_OBJ_START1, INP_SW_START1),
+    SwitchRow(IO_OBJ_START2, INP_SW_START2),
+    SwitchRow(IO_OBJ_TEST, INP_SW_TEST),
+    SwitchRow(IO_OBJ_VOL_UP, INP_SW_VOL_UP),
+    SwitchRow(IO_OBJ_VOL_DOWN, INP_SW_VOL_DOWN),
+    SwitchRow(IO_OBJ_SERVICE, INP_SW_SERVICE),
+    SwitchRow(IO_OBJ_BILL, INP_SW_BILL),
+    Used(DNIO_OBJ_COIN_METER1),
+    Used(DNIO_OBJ_COIN_METER2),
+    Used(DNIO_OBJ_DISPENSER1, IoTicketCallback),
+    Used(DNIO_OBJ_DISPENSER2, IoTicketCallback),
+    // The on/off outputs, then the lamps.
+    Used(DNIO_OBJ_OUTPUT0 + 0), Used(DNIO_OBJ_OUTPUT0 + 1), Used(DNIO_OBJ_OUTPUT0 + 2),
+    Used(DNIO_OBJ_OUTPUT0 + 3), Used(DNIO_OBJ_OUTPUT0 + 4), Used(DNIO_OBJ_OUTPUT0 + 5),
+    Used(DNIO_OBJ_OUTPUT0 + 6), Used(DNIO_OBJ_OUTPUT0 + 7),
+    Used(DNIO_OBJ_LAMP0 + 0), Used(DNIO_OBJ_LAMP0 + 1), Used(DNIO_OBJ_LAMP0 + 2),
+    Used(DNIO_OBJ_LAMP0 + 3), Used(DNIO_OBJ_LAMP0 + 4), Used(DNIO_OBJ_LAMP0 + 5),
+    Used(DNIO_OBJ_LAMP0 + 6), Used(DNIO_OBJ_LAMP0 + 7), Used(DNIO_OBJ_LAMP0 + 8),
+    Used(DNIO_OBJ_LAMP0 + 9), Used(DNIO_OBJ_LAMP0 + 10), Used(DNIO_OBJ_LAMP0 + 11),
+    Used(DNIO_OBJ_LAMP0 + 12), Used(DNIO_OBJ_LAMP0 + 13), Used(DNIO_OBJ_LAMP0 + 14),
+    Used(DNIO_OBJ_LAMP0 + 15),
+    Used(DNIO_OBJ_BOARD_STATUS),
+    Used(DNIO_OBJ_VALUE24),
+    Used(DNIO_OBJ_VERSION),
     // The board's ticket counter, read each sample.
-    {26, nullptr, 0, 0},
+    Used(DNIO_OBJ_COUNTER),
 };
-static const int kAnalogEnabled[4] = {1, 1, 1, 1};
+constexpr bool SwitchRowsPress() {
+  for (const IoObjectRow& row : kObjects)
+    if (row.sw != INP_SW_NONE && InpPressCodeOf(row.sw) == 0) return false;
+  return true;
+}
+static_assert(SwitchRowsPress(), "each switch object is wired to a switch that has a press code");
+static const int kAnalogEnabled[IO_ANALOGS] = {1, 1, 1, 1};
 
 int IntInit() { return 0; }
 int IntSetHandler(int slot, void (*)()) {
@@ -73,12 +99,12 @@ int IoConnect() {
   for (std::atomic<int>& a : g_io.analog) a.store(0);
   for (int& c : g_io.lastCount) c = -1;
   for (const IoObjectRow& row : kObjects) DNIO_SetCallback(row.object, row.callback);
-  for (int i = 0; i < 4; i++) {
+  for (int i = 0; i < IO_ANALOGS; i++) {
     if (kAnalogEnabled[i]) {
-      DNIO_SetCallback(19 + i, IoAnalogCallback);
-      DNIO_SetAnalogMode(19 + i, 1, 1);
+      DNIO_SetCallback(DNIO_OBJ_ANALOG0 + i, IoAnalogCallback);
+      DNIO_SetAnalogMode(DNIO_OBJ_ANALOG0 + i, 1, 1);
     } else {
-      DNIO_SetAnalogMode(19 + i, 1, 0);
+      DNIO_SetAnalogMode(DNIO_OBJ_ANALOG0 + i, 1, 0);
     }
   }
   DNIO_SetTicketMode(1);
@@ -101,8 +127,8 @@ int IoIsConnected() { return g_io.connected; }
 void IoSetGameFlow(const IoGameFlow* flow) { g_io.flow = flow ? *flow : IoGameFlow{}; }
 
 int IoGetAnalog(int* v19, int* v20, int* v21, int* v22) {
-  int* out[4] = {v19, v20, v21, v22};
-  for (int i = 0; i < 4; i++)
+  int* out[IO_ANALOGS] = {v19, v20, v21, v22};
+  for (int i = 0; i < IO_ANALOGS; i++)
     if (out[i]) *out[i] = g_io.analog[i].load(std::memory_order_relaxed);
   return 0;
 }
@@ -148,17 +174,19 @@ static const IoObjectRow* FindRow(int object) {
 static int IoSwitchCallback(int object, int type, int value) {
   if (type != DNIO_EV_COUNT) return -1;
   const IoObjectRow* row = FindRow(object);
-  if (!row) return -1;
+  if (!row || row->sw == INP_SW_NONE) return -1;
   int& last = g_io.lastCount[object];
   int start = last >= 0 ? last : value - 1;
-  for (int c = start; c < value; c++) InpPostEvent((c & 1) ? row->releaseCode : row->pressCode, nullptr);
+  const int press = InpPressCodeOf(row->sw);
+  for (int c = start; c < value; c++) InpPostEvent((c & 1) ? press + INP_EV_RELEASE : press, nullptr);
   last = value;
   return 0;
 }
 
 static int IoAnalogCallback(int object, int type, int value) {
-  if (object < 19 || object > 22 || type != DNIO_EV_COUNT) return -1;
-  g_io.analog[object - 19].store(value, std::memory_order_relaxed);
+  const int analog = object - DNIO_OBJ_ANALOG0;
+  if (analog < 0 || analog >= IO_ANALOGS || type != DNIO_EV_COUNT) return -1;
+  g_io.analog[analog].store(value, std::memory_order_relaxed);
   return 0;
 }
 
@@ -182,8 +210,8 @@ int IoSample() {
   IoTicketsStep();
   // The first report after connecting stores the analog inputs without raising events, so a
   // value that never changes would stay 0 here: the sample's values are taken each frame.
-  for (int i = 0; i < 4; i++) {
-    int v = kAnalogEnabled[i] ? DNIO_GetAnalog(19 + i, nullptr) : -1;
+  for (int i = 0; i < IO_ANALOGS; i++) {
+    int v = kAnalogEnabled[i] ? DNIO_GetAnalog(DNIO_OBJ_ANALOG0 + i, nullptr) : -1;
     if (v >= 0) g_io.analog[i].store(v, std::memory_order_relaxed);
   }
   DNIO_SendOutputs();

@@ -260,7 +260,7 @@ int Operation(JammaBoard* b, int op, intptr_t a, intptr_t bb, intptr_t c, intptr
     case JAMMAOP_ASK_VERSION: JammaSendRequest(b, 'v'); return 0;
     case JAMMAOP_H_AFTER_C: SetFlag(b, JF_H_AFTER_C, a ? 1 : 0); return 0;
     case JAMMAOP_SEND_F: return SendF(b, a, bb, c, d);
-    case JAMMAOP_SET_STATE: b->watchdogValue = int(a); return 0;
+    case JAMMAOP_WATCHDOG_VALUE: b->watchdogValue = int(a); return 0;
     case JAMMAOP_STORE: b->stored = a; return 0;
     case JAMMAOP_LAMP_STATES: {
       int s = ((b->flags & JF_LAMP1) ? 1 : 0) | ((b->flags & JF_LAMP2) ? 2 : 0);

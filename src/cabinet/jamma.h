@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/cabinet_codes.h"
+
 enum {
   JAMMA_ERR_BAD_OP = -9088,       // an operation not in the table
   JAMMA_ERR_NO_CHANGE = -9089,    // counters: nothing changed since they were last taken
@@ -16,64 +18,6 @@ enum {
   JAMMA_LOOP_RING_FULL = -2,      // loop: the receive ring is full of bytes without a line
   JAMMA_LOOP_ERRORS = -3,         // loop: an error word bit is set
 };
-enum {
-  JAMMAOP_STATUS = 1,
-  JAMMAOP_STATUS_PTR = 2,
-  JAMMAOP_RESET = 3,
-  JAMMAOP_ECHO = 4,
-  JAMMAOP_CAPTURE = 5,
-  JAMMAOP_SETCALLBACK = 6,
-  JAMMAOP_CLEAR_ERRORS = 7,
-  JAMMAOP_SEND_RAW = 8,
-  JAMMAOP_VERSION_TEXT = 9,
-  JAMMAOP_TIME = 10,
-  JAMMAOP_GUN_CAL = 11,
-  JAMMAOP_CAL_MODE = 12,
-  JAMMAOP_GUN_RANGE = 13,
-  JAMMAOP_RAW_MODE = 14,
-  JAMMAOP_WATCHDOG = 15,
-  JAMMAOP_GUN_INPUTS = 16,
-  JAMMAOP_LAMP = 17,
-  JAMMAOP_COUNTERS = 18,
-  JAMMAOP_ASK_STATUS_LINE = 19,
-  JAMMAOP_WATCHDOG_OFF = 20,
-  JAMMAOP_METER = 21,
-  JAMMAOP_GUN_CAL2 = 22,
-  JAMMAOP_NOTHING = 23,
-  JAMMAOP_GUN_CAL3 = 24,
-  JAMMAOP_CAL_MODE_GUN = 25,
-  JAMMAOP_ASK_SWITCHES = 26,
-  JAMMAOP_ASK_STATUS = 27,        // asks the configuration echo
-  JAMMAOP_ASK_VERSION = 28,
-  JAMMAOP_H_AFTER_C = 29,
-  JAMMAOP_SEND_F = 30,
-  JAMMAOP_SET_STATE = 31,         // the watchdog value
-  JAMMAOP_STORE = 32,
-  JAMMAOP_LAMP_STATES = 33,
-  JAMMAOP_TRACKBALL = 34,
-  JAMMAOP_TICKETS_ADD = 35,
-  JAMMAOP_OUTPUT = 36,
-  JAMMAOP_HW_VERSION = 38,
-  JAMMAOP_FW_VERSION = 39,
-  JAMMAOP_TICKET_OPTION = 40,
-  JAMMAOP_TICKETS_STOP = 41,
-  JAMMAOP_CONFIG_OPTION = 42,
-  JAMMAOP_GUN_REPORTS = 43,
-  JAMMAOP_STATUS_REPORTS = 44,
-  JAMMAOP_TICKETS_SET = 45,
-  JAMMAOP_ERROR_FLAGS = 46,
-  JAMMAOP_DISP_ERRORS = 47,
-  JAMMAOP_CLEAR_DISP_ERRORS = 48,
-  JAMMAOP_USB_VERSION = 49,
-  JAMMAOP_USB_OPEN = 50,
-  JAMMAOP_FIRMWARE_OK = 51,
-  JAMMAOP_SLOT = 52,
-  JAMMAOP_LAST = 52,
-  JAMMAOP_FIRST_STATUS = 0x300,   // sub-flag of JAMMAOP_COUNTERS: needs a first status
-  JAMMAOP_CLEAR_CHANGED = 0x100,  // sub-flag of JAMMAOP_COUNTERS: clears the changed mask
-  JAMMAOP_NEED_READY = 0x200,
-};
-
 // The report callback's kinds (low byte; + 0x100 for gun 2).
 enum {
   JAMMA_CB_TRIGGER = 1,

@@ -65,11 +65,3 @@ int UsbControl(UsbHandle* h, int requestType, int request, int value, int index,
 int UsbClearHalt(UsbHandle* h, int ep) { return h ? h->ops->clearHalt(h, ep) : USB_E_NO_DEVICE; }
 int UsbReset(UsbHandle* h) { return h ? h->ops->reset(h) : USB_E_NO_DEVICE; }
 int UsbClose(UsbHandle* h) { return h ? h->ops->close(h) : 0; }
-
-const char* UsbErrorName(int code) {
-  static const char* const kNames[] = {"ok",      "io",     "no device", "timeout",
-                                       "overflow", "not found", "open",  "configuration",
-                                       "claim",   "init",   "stall",     "argument"};
-  int i = code > 0 ? 0 : -code;
-  return i < int(sizeof(kNames) / sizeof(kNames[0])) ? kNames[i] : "unknown";
-}

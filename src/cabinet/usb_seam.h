@@ -59,7 +59,6 @@ int UsbClearHalt(UsbHandle* h, int ep);
 int UsbReset(UsbHandle* h);
 // Releases the interface, re-attaches a detached kernel driver and closes. Null is allowed.
 int UsbClose(UsbHandle* h);
-const char* UsbErrorName(int code);
 
 // The simulated back-end's packets. From the host: {USB_SIM_OUT, ep, data...} for an OUT
 // interrupt or bulk transfer; {USB_SIM_CONTROL, type, request, value lo, hi, index lo, hi,

@@ -5,6 +5,7 @@
 #include "cmdlang/q7file.h"
 #include "cmdlang/res_load.h"
 #include "cmdlang/resp.h"
+#include "cmdlang/resp_local.h"
 
 namespace {
 

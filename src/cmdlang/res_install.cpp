@@ -9,6 +9,7 @@
 #include "cmdlang/res.h"
 #include "cmdlang/res_load.h"
 #include "cmdlang/resp.h"
+#include "cmdlang/resp_local.h"
 #include "cmdlang/resp_render.h"
 #include "core/base/hash.h"
 #include "objects/control.h"
@@ -16,11 +17,6 @@
 #include "objects/sm.h"
 #include "objects/smact.h"
 #include "objects/util.h"
-
-int respResTag(RespCtx* ctx, Res* source);
-int respKill(RespCtx* ctx, Res* source);
-int respAdd(RespCtx* ctx, Res* source);
-void ResInstallCmdFixups();
 
 namespace {
 
@@ -64,18 +60,58 @@ int LoadShaderByName(const char* name) {
   return ShaderLoad(&program, name);
 }
 
+int AddByName(const char* name) { return ResAddByName(name, 0, 0, 0, nullptr); }
+
+// The object layer's view of a compiled sequence. Offsets outside the text (a record that was not
+// made by the compiler) make it no usable sequence.
+int SeqInfo(Res* res, ObjSeqInfo* out) {
+  *out = ObjSeqInfo{};
+  RespSeqHead h;
+  if (!respSeqHead(res, &h)) return -1;
+  if (!h.textSize || h.beforeAt >= h.textSize || h.cleanupAt >= h.textSize ||
+      h.bodyAt >= h.textSize)
+    return -1;
+  const char* text = respSeqText(res);
+  out->startText = h.beforeAt ? text + h.beforeAt : nullptr;
+  out->killText = h.cleanupAt ? text + h.cleanupAt : nullptr;
+  out->text = text + h.bodyAt;  // no body: the stored text from its start
+  out->program = res->data;
+  out->programFlags = h.flags;
+  out->localsSize = h.localsSize;
+  out->signalCount = h.signalCount;
+  return 0;
+}
+
+// 1 once the text has finished, 0 while it runs or waits, or the run's error.
+int SeqRun(ObjSeq* seq, void* program, uint64_t elapsedMs) {
+  int r = ObjSeqRun(seq, program, elapsedMs);
+  if (r < 0) return r;
+  return (seq->seqFlags & SEQF_FINISHED) ? 1 : 0;
+}
+
+// The object layer's run record is the result block: the last command's value and object come
+// back whole in its cells.
+int ExecStringEx(Obj* owner, intptr_t* run, void*, const char* text) {
+  return respExecStringEx(owner, run, nullptr, text, nullptr);
+}
+
+int ExecObjString(ObjSeq* seq, void*, const char* text) {
+  return respExecObjString(seq ? &seq->h.o : nullptr, seq ? seq->h.res : nullptr, text);
+}
+
 enum { RW_KILL = 32, RW_LOAD = 39, RW_RESTAG = 104 };
 
 }  // namespace
 
-void respInstallObjHooks();
-void respInstallObjWords();
-void respInstallPlacement();
-
 void ResInstallHooks() {
-  respInstallObjHooks();
+  respInstallSeqWord();
   respInstallObjWords();
   const ObjHooks obj = {
+      .execStringEx = ExecStringEx,
+      .execObjString = ExecObjString,
+      .seqSignalEntry = respSeqSignalEntry,
+      .seqInfo = SeqInfo,
+      .seqRun = SeqRun,
       .resFind = FindByNameType,
       .bindTextures = ObjBindTextures,
       .attachAnimations = ObjAttachAnimations,
@@ -110,8 +146,12 @@ void ResInstallHooks() {
   respSetHandler(RW_LOAD, respLoad);
   respSetHandler(RW_RESTAG, respResTag);
   const SmActionHooks act = {
-      .resLoadGroup = LoadGroupByName, .shaderLoad = LoadShaderByName, .runCF = resRunCF,
-      .findKeyValue = respFindKeyValue};
+      .resLoadGroup = LoadGroupByName,
+      .resAddByName = AddByName,
+      .shaderLoad = LoadShaderByName,
+      .runCF = resRunCF,
+      .findKeyValue = respFindKeyValue,
+  };
   SmSetActionHooks(&act);
   respRenderWordsInstall();
   respRenderTextureInstall();
@@ -123,5 +163,5 @@ void ResInstallHooks() {
   respVideoWordsInstall();
   const RespHooks resp = {.aniControl = ObjAniControl};
   respSetHooks(&resp);
-  respInstallPlacement();
+  respInstallAddWords();
 }

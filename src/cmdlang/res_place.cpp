@@ -436,13 +436,9 @@ int AddWord(RespCtx* ctx, int keepMark) {
 int respAdd(RespCtx* ctx, Res*) { return AddWord(ctx, 0); }
 int respAddCurLnk(RespCtx* ctx, Res*) { return AddWord(ctx, 1); }
 
-int SmAddByName(const char* name) { return ResAddByName(name, 0, 0, 0, nullptr); }
-
 }  // namespace
 
-void respInstallPlacement() {
+void respInstallAddWords() {
   respSetHandler(RW_ADD, respAdd);
   respSetHandler(RW_ADDCURLNK, respAddCurLnk);
-  const SmActionHooks act = {.resAddByName = SmAddByName};
-  SmSetActionHooks(&act);
 }

@@ -56,8 +56,6 @@ bool respParseDecimal(const char* s, const char* e, long* out);
 
 // The labels of a compiled sequence resource (type 11): its table and count, or false.
 bool respSeqLabels(Res* seq, const RespLabel** table, int* count);
-// Skips to the ')' that closes the statement's list (the '(' already read); 0 or Q7_END_OF_TEXT.
-inline int respSkipRest(RespCtx* ctx) { return respSkipArgs(ctx); }
 
 // ---- Shared by the object words ---------------------------------------------------------------
 
@@ -76,8 +74,16 @@ int respMark(RespCtx* ctx, Res* source);
 int respFlag(RespCtx* ctx, Res* source);
 int respCreate(RespCtx* ctx, Res* source);
 int respObj(RespCtx* ctx, Res* source);
-// Enters the object words in the dispatcher's table.
+// The words the subsystem's installer (ResInstallHooks) puts in the dispatcher's table.
 void respInstallObjWords();
+void respInstallSeqWord();
+void respInstallAddWords();
+int respResTag(RespCtx* ctx, Res* source);
+int respKill(RespCtx* ctx, Res* source);
+// The command language's and the resource tree's services in the tables of the layers below,
+// with the tree's release steps, fix-ups and resource words; ResInit calls it.
+void ResInstallHooks();
+void ResInstallCmdFixups();
 
 // Reports a LOCKUP and gives its code back as the result.
 inline int respFault(int code) {
@@ -100,9 +106,6 @@ inline bool respIsCloseWord(const char* s, const char* e) { return e - s == 1 &&
 // The live object or resource a cell names (respLiveNode), by kind; null otherwise.
 Obj* respCellObj(RespCell value);
 Res* respCellRes(RespCell value);
-// The object a reference word names: "$" and a variable, or a "0x" literal, whose cell names a
-// live object. Null for anything else.
-Obj* respRefObj(RespCtx* ctx, const char* s, const char* e);
 // The text of string variable n for a word "$str<n>" with n from 0 to 7; null for any other word
 // (a number above 7 or below 0 names no variable, and the word stands for itself).
 const char* respStrVarText(const char* s, const char* e);

@@ -16,14 +16,6 @@ Res* respCellRes(RespCell value) {
   return n && n->type == N2_RES ? reinterpret_cast<Res*>(n) : nullptr;
 }
 
-Obj* respRefObj(RespCtx* ctx, const char* s, const char* e) {
-  if (e - s < 2) return nullptr;
-  RespCell* cell = nullptr;
-  if (*s == '$') cell = respVarRef(ctx, s + 1, e);
-  else if (s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) cell = respVarRef(ctx, s, e);
-  return cell ? respCellObj(*cell) : nullptr;
-}
-
 const char* respStrVarText(const char* s, const char* e) {
   static const char kPrefix[] = "$str";
   const size_t n = sizeof(kPrefix) - 1;

@@ -1,5 +1,5 @@
-// Runs of a sequence object's texts: owner, locals as parameters and the sequence's labels; the
-// per-frame run of its program; and the object layer's sequence and run-command services.
+// Runs of a sequence object's texts: owner, locals as parameters and the sequence's labels, and
+// the per-frame run of its program.
 #include <cstring>
 
 #include "cmdlang/resp_local.h"
@@ -54,43 +54,6 @@ void RunFrameText(ObjSeq* seq, RespRunParams* rp, RespSeqRun* run) {
   }
 }
 
-// The object layer's view of a compiled sequence. Offsets outside the text (a record that was not
-// made by the compiler) make it no usable sequence.
-int SeqInfo(Res* res, ObjSeqInfo* out) {
-  *out = ObjSeqInfo{};
-  RespSeqHead h;
-  if (!respSeqHead(res, &h)) return -1;
-  if (!h.textSize || h.beforeAt >= h.textSize || h.cleanupAt >= h.textSize ||
-      h.bodyAt >= h.textSize)
-    return -1;
-  const char* text = respSeqText(res);
-  out->startText = h.beforeAt ? text + h.beforeAt : nullptr;
-  out->killText = h.cleanupAt ? text + h.cleanupAt : nullptr;
-  out->text = text + h.bodyAt;  // no body: the stored text from its start
-  out->program = res->data;
-  out->programFlags = h.flags;
-  out->localsSize = h.localsSize;
-  out->signalCount = h.signalCount;
-  return 0;
-}
-
-// 1 once the text has finished, 0 while it runs or waits, or the run's error.
-int SeqRun(ObjSeq* seq, void* program, uint64_t elapsedMs) {
-  int r = ObjSeqRun(seq, program, elapsedMs);
-  if (r < 0) return r;
-  return (seq->seqFlags & SEQF_FINISHED) ? 1 : 0;
-}
-
-// The object layer's run record is the result block: the last command's value and object come
-// back whole in its cells.
-int ObjExecStringEx(Obj* owner, intptr_t* run, void*, const char* text) {
-  return respExecStringEx(owner, run, nullptr, text, nullptr);
-}
-
-int ObjExecObjString(ObjSeq* seq, void*, const char* text) {
-  return respExecObjString(seq ? &seq->h.o : nullptr, seq ? seq->h.res : nullptr, text);
-}
-
 }  // namespace
 
 int respExecObjString(Obj* seqObj, Res* sequence, const char* text) {
@@ -125,13 +88,4 @@ int ObjSeqRun(ObjSeq* seq, void*, uint64_t elapsedMs) {
   return RESP_SEQ_RAN;
 }
 
-// The seq word and the object layer's services for sequence objects.
-void respInstallObjHooks() {
-  respSetHandler(RW_SEQ, respSeq);
-  const ObjHooks h = {.execStringEx = ObjExecStringEx,
-                      .execObjString = ObjExecObjString,
-                      .seqSignalEntry = respSeqSignalEntry,
-                      .seqInfo = SeqInfo,
-                      .seqRun = SeqRun};
-  ObjSetHooks(&h);
-}
+void respInstallSeqWord() { respSetHandler(RW_SEQ, respSeq); }

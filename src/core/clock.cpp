@@ -130,7 +130,6 @@ void SysSetFixedStep(uint32_t ms) { g_fixedStep.store(ms); }
 uint32_t SysGetFixedStep() { return g_fixedStep.load(); }
 uint32_t SysFrameCount() { return g_frames.load(); }
 void SysSetOneFrame(int on) { g_oneFrame.store(on ? 1 : 0); }
-int SysGetOneFrame() { return g_oneFrame.load(); }
 
 int MathMin(int a, int b) { return a < b ? a : b; }
 int MathMax(int a, int b) { return a > b ? a : b; }

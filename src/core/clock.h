@@ -35,7 +35,6 @@ uint32_t SysFrameCount();
 // The one-frame flag of the system state: set for a single-stepped frame, cleared by the display
 // callback at the end of the frame.
 void SysSetOneFrame(int on);
-int SysGetOneFrame();
 
 // Time source for tests: fills microseconds since 1970 of the wall clock, 0 on success, -1 when the
 // clock cannot be read. Null restores the system clocks (gettimeofday, clock_gettime).

@@ -108,12 +108,6 @@ int CryptBufferDecipher(const uint8_t* key, const uint8_t* iv, const void* in, i
 // Whole file deciphered in place with AES-256-OFB into a malloc'd buffer; -1 on any failure.
 int CryptReadCipherFile(const uint8_t* key, const uint8_t* iv, const char* path, uint8_t** out,
                         int* outSize);
-// Deciphers an AES file (kind 2 or 1) into a plain file; codes of CipherFileDecryptToFile.
-int CryptDecipherFileToFile(const uint8_t* key, const uint8_t* iv, int kind, const char* src,
-                            const char* dst);
-// Compressed AES-256-CBC stream to a plain file (decipher 1) and back (0); CryptStreamToFile codes.
-int CryptStreamFilePlain(const uint8_t* key, const uint8_t* iv, int decipher, int lengthPrefix,
-                         const char* plainPath, const char* streamPath);
 
 // ---- client identity ----
 struct ClientIdentity {

@@ -11,10 +11,6 @@
 #include "core/crypt_local.h"
 #include "core/cryptstream.h"
 
-extern const uint8_t kCryptDefaultKeyTable[512];
-extern const uint8_t kCryptDefaultIvTable[256];
-extern const uint8_t kCryptDefaultIdentitySeed[64];
-
 const char* const kCryptKeysFile = "/q7/ordwyndata/keys/cryptkeys.txt";
 
 namespace {

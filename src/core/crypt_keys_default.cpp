@@ -3,9 +3,7 @@
 // enciphered data file unreadable.
 #include <cstdint>
 
-extern const uint8_t kCryptDefaultKeyTable[512];
-extern const uint8_t kCryptDefaultIvTable[256];
-extern const uint8_t kCryptDefaultIdentitySeed[64];
+#include "core/crypt_local.h"
 
 const uint8_t kCryptDefaultKeyTable[512] = {
     0xaa, 0xf3, 0xe5, 0xf5, 0x99, 0x9a, 0x0b, 0x4d, 0xce, 0xbd, 0x9e, 0x99, 0x4d, 0x90, 0xf0, 0x50,

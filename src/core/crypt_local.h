@@ -1,8 +1,15 @@
 // Insides shared by the crypto and cipher-stream modules.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 #include <openssl/evp.h>
+
+// The compiled defaults of the key material (crypt_keys_default.cpp), used when the data tree
+// has no key file.
+extern const uint8_t kCryptDefaultKeyTable[512];
+extern const uint8_t kCryptDefaultIvTable[256];
+extern const uint8_t kCryptDefaultIdentitySeed[64];
 
 // Resolves an absolute path under the root into out; relative paths are copied. 0, or -1 when the
 // result does not fit.

@@ -161,15 +161,3 @@ int CryptReadCipherFile(const uint8_t* key, const uint8_t* iv, const char* path,
   *outSize = n;
   return 0;
 }
-
-int CryptDecipherFileToFile(const uint8_t* key, const uint8_t* iv, int kind, const char* src,
-                            const char* dst) {
-  if (kind != 1 && kind != 2) return 2;
-  return CipherFileDecryptToFile(src, dst, 1, (unsigned)kind, key, 32, iv, 16);
-}
-
-int CryptStreamFilePlain(const uint8_t* key, const uint8_t* iv, int decipher, int lengthPrefix,
-                         const char* plainPath, const char* streamPath) {
-  return CryptStreamToFile(plainPath, streamPath, decipher ? 1 : 0, 1, lengthPrefix, key, 32, iv,
-                           16);
-}

@@ -438,4 +438,3 @@ int ProcFreeDead() { return ProcCloseList(); }
 
 Proc* ProcCurrent() { return g.current; }
 const char* ProcCurrentName() { return g.currentName; }
-uint32_t ProcPassCount() { return g.passes; }

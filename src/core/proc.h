@@ -111,7 +111,6 @@ int ProcFreeDead();
 // The process running now (null outside a process) and its name (null outside a process).
 Proc* ProcCurrent();
 const char* ProcCurrentName();
-uint32_t ProcPassCount();
 // The depth a process created with this stack size may have used when it sleeps.
 uint32_t ProcDepthAllowance(uint32_t stackSize);
 // The real stack a process created with this stack size gets.

@@ -116,4 +116,3 @@ int SysInstallSignalHandlers();
 // SIGTERM, SIGINT and SIGHUP only set a flag; the main loop polls it and shuts down.
 int SysInstallTermHandlers();
 int SysTermRequested();
-void SysRequestTerm();

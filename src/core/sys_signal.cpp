@@ -293,7 +293,6 @@ int SysInstallTermHandlers() {
 }
 
 int SysTermRequested() { return g_termRequested != 0; }
-void SysRequestTerm() { g_termRequested = 1; }
 
 void SysSetSignalHooks(const SysSignalHooks* hooks) {
   HookInstall(g_sigHooks, kSignalDefaults, hooks, &SysSignalHooks::countFatal,

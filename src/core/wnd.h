@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/cabinet_codes.h"
+
 #define FB_MODE_COUNT 16
 #define FB_MODE_DEFAULT 4
 
@@ -68,9 +70,8 @@ int WndSetSwapInterval(int interval);  // 0 accepted, negative when refused or m
 // Input events leave the core through this hook; the input layer installs its poster at init.
 typedef int (*WndEventFn)(int code, const void* data);
 void WndSetEventHook(WndEventFn fn);
-#define WND_EVENT_JOY_AXES 73
-#define WND_EVENT_KEY_DOWN 66  // the key's text
-#define WND_EVENT_KEY_UP 67
+// The keyboard posts INP_EV_KEY_DOWN and INP_EV_KEY_UP with the key's text and its modifier
+// bits, the joystick INP_EV_JOY with its three axes (core/cabinet_codes.h).
 
 // Joystick device.
 int WndJoyOpen();

@@ -67,7 +67,7 @@ int WndJoyPoll() {
     if (g_axes[ev.number] != v) changed = true;
     g_axes[ev.number] = v;
   }
-  if (changed) WndPostEvent(WND_EVENT_JOY_AXES, g_axes);
+  if (changed) WndPostEvent(INP_EV_JOY, g_axes);
   return 0;
 }
 

@@ -35,7 +35,7 @@ int WndReset(int) {
 void WndStop() { g_wnd.ready = 0; }
 
 void WndPostHeldKey() {
-  if (g_wnd.heldKey) WndPostEvent(g_wnd.heldKey | 1, nullptr);
+  if (g_wnd.heldKey) WndPostEvent(g_wnd.heldKey | INP_EV_RELEASE, nullptr);
 }
 
 static void WndReshape(int width, int height) { glViewport(0, 0, width, height); }
@@ -43,8 +43,8 @@ static void WndReshape(int width, int height) { glViewport(0, 0, width, height);
 // Shift, control and alt ride on the event code as 0x100, 0x200 and 0x400.
 static int WndModifierBits() {
   int m = glutGetModifiers();
-  return ((m & GLUT_ACTIVE_SHIFT) ? 0x100 : 0) | ((m & GLUT_ACTIVE_CTRL) ? 0x200 : 0) |
-         ((m & GLUT_ACTIVE_ALT) ? 0x400 : 0);
+  return ((m & GLUT_ACTIVE_SHIFT) ? INP_MOD_SHIFT : 0) | ((m & GLUT_ACTIVE_CTRL) ? INP_MOD_CTRL : 0) |
+         ((m & GLUT_ACTIVE_ALT) ? INP_MOD_ALT : 0);
 }
 
 // A key's press and release go to the input layer as the key's text.
@@ -52,8 +52,8 @@ static void WndKey(unsigned char key, int code) {
   char text[2] = {char(key), 0};
   WndPostEvent(code | WndModifierBits(), text);
 }
-static void WndKeyDown(unsigned char key, int, int) { WndKey(key, WND_EVENT_KEY_DOWN); }
-static void WndKeyUp(unsigned char key, int, int) { WndKey(key, WND_EVENT_KEY_UP); }
+static void WndKeyDown(unsigned char key, int, int) { WndKey(key, INP_EV_KEY_DOWN); }
+static void WndKeyUp(unsigned char key, int, int) { WndKey(key, INP_EV_KEY_UP); }
 
 // The display GLUT will use: DISPLAY when set, else display 0.0 of this machine. It is opened
 // once here because freeglut ends the process inside glutInit when it cannot reach it.

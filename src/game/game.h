@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/cabinet_codes.h"
 #include "objects/sm.h"
 
 struct DrawState;
@@ -35,13 +36,14 @@ struct GameHooks {
   int (*cardOpen)(int type, char* version, int size);  // 0 with the version text, or negative
   int (*cardLoop)();
   void (*cardClose)();
+  // Switches by number (INP_SW_*).
   int (*setSwitchCallback)(int sw, GameSwitchFn fn);
   uint32_t (*switchWord)(int sw);  // raised at every press and release; odd while down
   int (*inpLoop)();
   int (*inpEndFrame)();
   int (*cabLoop)();
   void (*clearStations)();          // the joined and playing bits of both player stations
-  int (*jammaOp)(int op, int a, int b);
+  int (*jammaOp)(int op, int a, int b);  // JAMMAOP_*
   int (*ioIsConnected)();
   int (*ioSetOutput)(int output, int on);
   int (*ioTicketStatus)(int dispenser);  // 1: empty
@@ -103,16 +105,16 @@ const char* GameVersionSuffix();
 void GameCoinHookStub();
 int GameRenderHookStub(DrawState* ds);
 void GameScenePlayerHookStub();
+// Fills the hook tables of the layers below (audits, command language, state machines, renderer,
+// scenes) and of the playfield with the game's services, each table once; GameStart calls it.
+void GameInstallHooks();
 // The game configuration ("gameconf.txt") and damage templates ("dtemplates.txt").
 const HashTable* GameConf();
-const HashTable* GameDamageTemplates();
 float GameBridgeTime();
-// The game clock and this frame's step (ms).
+// The game clock (ms).
 uint32_t GameFrameClock();
-int32_t GameFrameDelta();
 // The step of the frame before (ms): what the post effects blend by.
 int32_t GameFrameStepMs();
-float GameTimeScale();
 void GameSetTimeScale(float scale);
 // Writes "<unit number>-QUENZ" into a 32-byte text and returns the unit number.
 int GameMakeUnitName(char* name32);

@@ -23,7 +23,7 @@
 namespace {
 
 enum : uint32_t { kYellow = 0xffff00, kWhite = 0xffffff, kRed = 0xff0000, kGrey = 0x777777 };
-enum { kDots = 5, kDotRounds = 25, kDotSleep = 25, kSwStart1 = 7, kSwStart2 = 8, kSwTest = 27 };
+enum { kDots = 5, kDotRounds = 25, kDotSleep = 25 };
 enum { kFullBars = 5 };
 constexpr float kBoxWidth = 72.192f;
 constexpr float kCreditY = 0.026f;
@@ -152,8 +152,8 @@ void AtResolveIpProc(Proc* self) {
   ScreenLine(0.71f, kObtaining, kYellow);
   ScreenLine(0.58f, kMayTake, kWhite);
   ScreenLine(0.042f, kSkip, kWhite);
-  gGame.setSwitchCallback(kSwStart1, AtResolveIpSkip);
-  gGame.setSwitchCallback(kSwStart2, AtResolveIpSkip);
+  gGame.setSwitchCallback(INP_SW_START1, AtResolveIpSkip);
+  gGame.setSwitchCallback(INP_SW_START2, AtResolveIpSkip);
   while (!h.netIfHasAddress(ifname)) AtWaitDots(self);
   GameTextKillGroup(kScreenGroup);
   GameTextKillGroup(kDotsGroup);
@@ -169,7 +169,7 @@ void fileErrorProc(Proc* self) {
   ProcControl(self, PROC_OP_SLEEP_PASSES, 1);
   ProcControl(self, PROC_OP_SET_CLEANUP, intptr_t(FileErrorCleanup));
   GameSetCabMode(CAB_MODE_OPERATOR);
-  for (int sw : {kSwStart1, kSwStart2, kSwTest}) gGame.setSwitchCallback(sw, FileErrorContinue);
+  for (int sw : {INP_SW_START1, INP_SW_START2, INP_SW_TEST}) gGame.setSwitchCallback(sw, FileErrorContinue);
   WarningLine(0.469f, kRed, "DATA_FILES_WARNING");
   WarningLine(0.365f, kYellow, "UNSTABLE_OP");
   WarningLine(0.26f, kWhite, "START_RUN_FILE_TEST");

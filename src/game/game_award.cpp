@@ -14,7 +14,7 @@
 namespace {
 
 enum { kRecentGames = 10, kLevelCount = 7, kFixedLevel = 2, kRaisedLevel = 5, kRaiseUpTo = 4 };
-enum { kAwardDispenser = 0, kJammaDispense = 35, kDigitMs = 500, kNoAwardMs = 1500, kFull = 255 };
+enum { kAwardDispenser = 0, kDigitMs = 500, kNoAwardMs = 1500, kFull = 255 };
 
 // 100 x (tickets x value) / price summed over records [from, to), rounded; ok false when the
 // games cost nothing.
@@ -62,7 +62,7 @@ void Dispense(int tickets) {
   int m = AdjGet(ADJ_TICKET_MULTIPLIER);
   int n = m ? tickets / m : tickets;
   int rc = gGame.ioIsConnected() ? GameCredit().ioAddTickets(kAwardDispenser, n)
-                                 : gGame.jammaOp(kJammaDispense, kAwardDispenser, n);
+                                 : gGame.jammaOp(JAMMAOP_TICKETS_ADD, kAwardDispenser, n);
   if (rc < 0) AudSetTicketError(1);
   else if (AudCoinWord(AUD_COIN_CURR_TIX_OWED) <= 0) AudSetTicketError(0);
   AudAddTicketsOwed(tickets);

@@ -12,7 +12,7 @@
 
 namespace {
 
-enum { kSoundFull = 255, kDefaultVolume = 128, kCoinMeter = 0, kJammaMeterOp = 21 };
+enum { kSoundFull = 255, kDefaultVolume = 128, kCoinMeter = 0 };
 enum { kKindCoin1 = 1, kKindCoin2 = 2, kKindBill = 3 };
 
 void DefSpend(int n) {
@@ -161,9 +161,9 @@ const GameCreditHooks& GameCredit() { return gHooks; }
 int GameCoinDrop(int sw, int presses) {
   int adj, kind, total;
   switch (sw) {
-    case GAME_SW_COIN1: adj = ADJ_COIN_1_VAL, kind = kKindCoin1, total = AUD_COIN_TOTAL_COIN_1; break;
-    case GAME_SW_COIN2: adj = ADJ_COIN_2_VAL, kind = kKindCoin2, total = AUD_COIN_TOTAL_COIN_2; break;
-    case GAME_SW_BILL: adj = ADJ_COIN_3_VAL, kind = kKindBill, total = AUD_COIN_TOTAL_COIN_3; break;
+    case INP_SW_COIN1: adj = ADJ_COIN_1_VAL, kind = kKindCoin1, total = AUD_COIN_TOTAL_COIN_1; break;
+    case INP_SW_COIN2: adj = ADJ_COIN_2_VAL, kind = kKindCoin2, total = AUD_COIN_TOTAL_COIN_2; break;
+    case INP_SW_BILL: adj = ADJ_COIN_3_VAL, kind = kKindBill, total = AUD_COIN_TOTAL_COIN_3; break;
     default: return 1;
   }
   if (GameGetCabMode() == CAB_MODE_OPERATOR) return 1;
@@ -176,7 +176,7 @@ int GameCoinDrop(int sw, int presses) {
   gHooks.coinQueueAdd(kind, coins);
   Bonus(coins);
   if (gGame.ioIsConnected()) gHooks.ioAddCoinMeter(kCoinMeter, coins);
-  else gGame.jammaOp(kJammaMeterOp, kCoinMeter, coins);
+  else gGame.jammaOp(JAMMAOP_METER, kCoinMeter, coins);
   MoneyReaction();
   gGame.sndPlayVol("CoinDrop", kSoundFull);
   gGame.lampSeqStart(GAME_LAMPS_COIN_START, GAME_LAMPS_COIN_REPEAT);
@@ -184,7 +184,7 @@ int GameCoinDrop(int sw, int presses) {
 }
 
 int GameServiceCredit(int sw, int presses) {
-  if (sw != GAME_SW_SERVICE || GameGetCabMode() == CAB_MODE_OPERATOR) return 1;
+  if (sw != INP_SW_SERVICE || GameGetCabMode() == CAB_MODE_OPERATOR) return 1;
   if (presses <= 0) return 0;
   Coin()[AUD_COIN_SERVICE_CREDITS] += presses;
   AudSetCoinsIn(Credits() + uint32_t(presses));
@@ -195,9 +195,9 @@ int GameServiceCredit(int sw, int presses) {
 }
 
 int GameStartButton(int sw, int presses) {
-  if (sw != GAME_SW_START1 && sw != GAME_SW_START2) return 0;
+  if (sw != INP_SW_START1 && sw != INP_SW_START2) return 0;
   if (GameGameStartBusy() || AtStartLocked() || presses <= 0 || !Paid()) return 0;
-  int player = sw == GAME_SW_START1 ? 0 : 1;
+  int player = sw == INP_SW_START1 ? 0 : 1;
   int mode = GameGetCabMode();
   if (mode == CAB_MODE_ATTRACT || mode == CAB_MODE_COIN_PAGE) StartFromAttract(player);
   else if (mode == CAB_MODE_GAME && GameGetState() == GAME_STATE_PLAY_AGAIN) StartPlayAgain(player);
@@ -212,8 +212,8 @@ void GameVolumeReset() {
 void GameVolumeButtons() {
   if (GameGetCabMode() == CAB_MODE_OPERATOR) return;
   int step;
-  if (GameSwitchWord(GAME_SW_VOL_UP) & 1) step = GAME_VOLUME_STEP;
-  else if (GameSwitchWord(GAME_SW_VOL_DOWN) & 1) step = -GAME_VOLUME_STEP;
+  if (GameSwitchWord(INP_SW_VOL_UP) & 1) step = GAME_VOLUME_STEP;
+  else if (GameSwitchWord(INP_SW_VOL_DOWN) & 1) step = -GAME_VOLUME_STEP;
   else return GameVolumeReset();
   uint64_t now = GameGetTiming()->lastWallMs2;
   if (gVolumeHeld && now - gVolumeStepAt < uint64_t(GAME_VOLUME_REPEAT_MS)) return;

@@ -28,10 +28,8 @@ struct GameCreditHooks {
 void GameCreditSetHooks(const GameCreditHooks* hooks);  // null restores every default
 const GameCreditHooks& GameCredit();
 
-// Switches and pay-record kinds.
+// Pay-record kinds and the volume buttons' step.
 enum {
-  GAME_SW_START1 = 7, GAME_SW_START2 = 8, GAME_SW_COIN1 = 25, GAME_SW_COIN2 = 26,
-  GAME_SW_VOL_UP = 28, GAME_SW_VOL_DOWN = 29, GAME_SW_BILL = 30, GAME_SW_SERVICE = 31,
   GAME_PAY_SERVICE = 4, GAME_PAY_BONUS = 5, GAME_PAY_START = -999, GAME_PAY_PLAY_AGAIN = -997,
   GAME_VOLUME_STEP = 8, GAME_VOLUME_REPEAT_MS = 2000,
 };

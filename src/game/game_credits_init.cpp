@@ -4,15 +4,12 @@
 #include "game/game_local.h"
 #include "game/game_screens.h"
 
-int GameScreenSound(const char* name, int volume) { return gGame.sndPlayVol(name, volume); }
-
 int GameCreditsRegisterActions() {
   if (GameScreensRegister() < 0 || GameMoneyActionsRegister() < 0 || GameAwardRegister() < 0) return -1;
   return 0;
 }
 
 int GameCreditsInit() {
-  GameFieldLinkInstall();
   GameVolumeReset();
   return GameCreditsRegisterActions();
 }

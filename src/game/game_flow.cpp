@@ -29,8 +29,7 @@ namespace {
 
 enum { kFlowStack = 6144, kFlowUser = 32, kIdFlowMask = 0xFFFF, kIdFlow = 1 };
 enum { kPlayAgainSeconds = 15, kPlayAgainStepMs = 960 };
-enum { LAMP_SEQ_IDLE = 0, LAMP_SEQ_GAME = 1 };
-enum { SW_P1_START = 7, SW_P2_START = 8, SW_COIN1 = 25, SW_COIN2 = 26, SW_BILL = 30, SW_SERVICE = 31 };
+enum { LAMP_SEQ_IDLE = 0, LAMP_SEQ_GAME = 1, START_LAMPS = 2 };
 constexpr char kSceneGame[] = "game";
 
 int gPlayAgainCount;
@@ -165,9 +164,9 @@ void GameRestartClock() {
 }
 
 void GameInstallSwitchCallbacks() {
-  for (int sw : {SW_P1_START, SW_P2_START}) gGame.setSwitchCallback(sw, StartButton);
-  for (int sw : {SW_COIN1, SW_COIN2, SW_BILL}) gGame.setSwitchCallback(sw, CoinDrop);
-  gGame.setSwitchCallback(SW_SERVICE, ServiceCredit);
+  for (int sw : {INP_SW_START1, INP_SW_START2}) gGame.setSwitchCallback(sw, StartButton);
+  for (int sw : {INP_SW_COIN1, INP_SW_COIN2, INP_SW_BILL}) gGame.setSwitchCallback(sw, CoinDrop);
+  gGame.setSwitchCallback(INP_SW_SERVICE, ServiceCredit);
 }
 
 void GameReturnToStart() {
@@ -203,4 +202,14 @@ void GamePlayAgainTimerProc(Proc* self) {
     gPlayAgainCount--;
     mark = GameFrameClock();
   }
+}
+
+int GameFlowStart() {
+  GameKillProcGroup2();
+  GameSetCabMode(CAB_MODE_STARTING);
+  GameLampOutput(START_LAMPS, 0);
+  GameGetSelState()->countdown = 0;
+  GameFlowResetForStart();  // the game volume, both stations, the per-game words
+  int rc = GameFlowCreate();
+  return rc < 0 ? rc : 0;
 }

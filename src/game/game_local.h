@@ -59,7 +59,6 @@ int GameGameStartBusy();
 float GameAttractJitter();
 // The volume buttons, stepped first in every frame.
 void GameVolumeButtons();
-uint32_t GameTicketErrorTextId();
 
 
 // ---- Utility actions ----------------------------------------------------------------------------

@@ -8,7 +8,7 @@ int gGameState;
 int gStartBusy;
 GamePlay gPlay;
 
-enum { JAMMA_OUTPUTS = 33, JAMMA_SET_OUTPUT = 17, IO_START_LAMPS = 2 };
+enum { IO_START_LAMPS = 2 };
 enum { LAMP_PLAYER1 = 0, LAMP_PLAYER2 = 1, LAMP_BOTH = 2 };
 
 // The start lamps as the game state wants them in a game.
@@ -18,7 +18,7 @@ void LampsFollowState(int s) {
 }
 
 void SetJammaOutput(int byte, int output, int on) {
-  if (((byte >> output) & 1) != (on ? 1 : 0)) gGame.jammaOp(JAMMA_SET_OUTPUT, output, on ? 1 : 0);
+  if (((byte >> output) & 1) != (on ? 1 : 0)) gGame.jammaOp(JAMMAOP_LAMP, output, on ? 1 : 0);
 }
 }  // namespace
 
@@ -45,7 +45,7 @@ void GameLampOutput(int mode, int on) {
     return;
   }
   if (mode < LAMP_PLAYER1 || mode > LAMP_BOTH) return;
-  int byte = gGame.jammaOp(JAMMA_OUTPUTS, 0, 0);
+  int byte = gGame.jammaOp(JAMMAOP_LAMP_STATES, 0, 0);
   bool first = mode == LAMP_PLAYER1 ? on : mode == LAMP_BOTH ? on : false;
   bool second = mode == LAMP_PLAYER2 ? on : mode == LAMP_BOTH ? on : false;
   SetJammaOutput(byte, 0, first);

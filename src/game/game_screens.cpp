@@ -13,15 +13,12 @@
 #include "game/game_local.h"
 #include "game/game_sm_types.h"
 #include "game/game_text.h"
+#include "game/tower.h"
+#include "game/zone.h"
 #include "objects/cam.h"
 #include "objects/obj.h"
 #include "objects/smact.h"
 #include "scene/trig.h"
-
-void WinFlashProc(Proc* proc);
-int GameSetZone(uint32_t z, int keepPrev);
-void GameLoadZoneRow();
-int GameProgEvent(const char* name, const char* event);
 
 namespace {
 

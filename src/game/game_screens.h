@@ -10,7 +10,6 @@ uint32_t GameCurrentZone();
 uint32_t GameZoneValue(int z);
 // Installs the game's screens, state and sounds into the playfield's hooks, and the audits'
 // game hooks (players, the zone value, the figures of a game record, the prize computation).
-void GameFieldLinkInstall();
 
 // Display routines.
 void GameShowZonePrize(int form);        // 1 the frame, 2 the zone's text (the winner's at zone 3)

@@ -10,6 +10,8 @@
 #include "game/game_credits.h"
 
 namespace {
+
+int32_t gPlayerEntries[GAME_SLOTS][GAME_PLAYER_ENTRY_WORDS];
 GamePlayerSlotRec gSlots[GAME_SLOTS];
 uint32_t gStartTime[GAME_SLOTS];
 int gPlayersIn;
@@ -64,6 +66,13 @@ void GameSlotClearNames(int i) {
 }
 
 int GamePlayersIn() { return gPlayersIn; }
-uint32_t GamePlayerStartTime(int i) { return Valid(i) ? gStartTime[i] : 0; }
 int GameGetMountedWeapon() { return gMountedWeapon; }
 void GameSetMountedWeapon(int mode) { gMountedWeapon = mode; }
+
+int32_t* GamePlayerEntry(int player) {
+  return player == 0 || player == 1 ? gPlayerEntries[player] : nullptr;
+}
+
+void GamePlayerEntryClear(int player) {
+  if (int32_t* e = GamePlayerEntry(player)) memset(e, 0, sizeof gPlayerEntries[0]);
+}

@@ -22,6 +22,10 @@ int GamePlayerJoin(int i);                 // 0, or -1 with a fault
 void GamePlayerLeave(int i);
 void GameSlotClearNames(int i);
 int GamePlayersIn();
-uint32_t GamePlayerStartTime(int i);
 int GameGetMountedWeapon();
 void GameSetMountedWeapon(int mode);
+// Each player's entry in the player-slot block: three words.
+enum { GAME_PLAYER_ENTRY_WORDS = 3 };
+// Zeroes the player's (0 or 1) entry.
+void GamePlayerEntryClear(int player);
+int32_t* GamePlayerEntry(int player);  // its three words; null for another player

@@ -21,6 +21,10 @@
 #include "game/game.h"
 #include "game/game_credits.h"
 #include "game/game_local.h"
+#include "game/game_money.h"
+#include "game/game_screens.h"
+#include "game/game_slots.h"
+#include "game/game_text.h"
 #include "game/play_params.h"
 #include "game/zone.h"
 #include "game/gcon.h"
@@ -31,6 +35,7 @@
 #include "objects/smact.h"
 #include "objects/util.h"
 #include "render/render.h"
+#include "scene/scene.h"
 
 namespace {
 
@@ -84,26 +89,19 @@ int LoadTelemetry() {
 
 int AudCabMode() { return GameGetCabMode(); }
 uint32_t AudGameClock() { return GameFrameClock(); }
+void RecordInfo(int* difficulty, int* topStack, int* blocksGiven) {
+  if (difficulty) *difficulty = GameZone.payoutLevel;
+  if (topStack) *topStack = GameGetPlay()->maxHeight;
+  if (blocksGiven) *blocksGiven = GameGetPlay()->blocksCreated;
+}
 const HashTable* ConfTable() { return gConf; }
 const HashTable* TemplateTable() { return gTemplates; }
+int ScenePlayers() { return GameScenePlayerCount; }
+int ScreenSound(const char* name, int volume) { return gGame.sndPlayVol(name, volume); }
 
 void InstallHooks() {
-  const AudHooks aud = {.cabMode = AudCabMode, .gameClockMs = AudGameClock};
-  AudSetHooks(&aud);
-  const RespHooks resp = {.gameClockOp = GameClockOp,
-                          .getFrameFlags = GameFrameFlags,
-                          .setFrameFlags = GameSetFrameFlags};
-  respSetHooks(&resp);
-  const SmActionHooks act = {.sceneObjIdByName = SceneObjIdByName,
-                             .setGameSpeed = GameSetTimeScale,
-                             .tapoutEntry = GameSceneTapoutCallbackProc,
-                             .gameConf = ConfTable,
-                             .damageTemplates = TemplateTable};
-  SmSetActionHooks(&act);
-  const DrawHooks draw = {.renderHook = GameRenderHookStub};
-  DrawSetHooks(&draw);
+  GameInstallHooks();
   GameInstallScriptCommands();
-  GameZoneInstallHooks();
   GamePlayfieldRegister(GameActionSetHandler);
   // The screens', credits' and award's actions and their links to the playfield and the audits.
   GameCreditsInit();
@@ -140,10 +138,9 @@ void SoundAndRecords() {
   gGame.netApplyLocationTimeZone();
 }
 
-enum { JAMMA_SCREEN = 13, JAMMA_OP_A = 42, JAMMA_OP_B = 34, JAMMA_OP_C = 40, JAMMA_FRAME = 31 };
 void Jamma() {
-  gGame.jammaOp(JAMMA_SCREEN, 640, 480);
-  for (int op : {JAMMA_OP_A, JAMMA_OP_B, JAMMA_OP_C}) gGame.jammaOp(op, 1, 0);
+  gGame.jammaOp(JAMMAOP_GUN_RANGE, JAMMA_GUN_WIDTH, JAMMA_GUN_HEIGHT);
+  for (int op : {JAMMAOP_CONFIG_OPTION, JAMMAOP_TRACKBALL, JAMMAOP_TICKET_OPTION}) gGame.jammaOp(op, 1, 0);
 }
 
 void CardReader() {
@@ -242,6 +239,44 @@ void LoadAudits() {
 
 }  // namespace
 
+void GameInstallHooks() {
+  const AudHooks aud = {
+      .cabMode = AudCabMode,
+      .gameClockMs = AudGameClock,
+      .gamePlayerIsPlaying = GamePlayerIsPlaying,
+      .gameZoneTicketValue = GameZoneTicketValue,
+      .gameRecordInfo = RecordInfo,
+      .adjRecalcPrizeValues = AdjRecalcPrizeValues,
+  };
+  AudSetHooks(&aud);
+  const RespHooks resp = {
+      .gameClockOp = GameClockOp,
+      .getFrameFlags = GameFrameFlags,
+      .setFrameFlags = GameSetFrameFlags,
+  };
+  respSetHooks(&resp);
+  const SmActionHooks act = {
+      .setGameSpeed = GameSetTimeScale,
+      .tapoutEntry = GameSceneTapoutCallbackProc,
+      .gameConf = ConfTable,
+      .damageTemplates = TemplateTable,
+  };
+  SmSetActionHooks(&act);
+  const DrawHooks draw = {.renderHook = GameRenderHookStub};
+  DrawSetHooks(&draw);
+  const SceneHooks scene = {.playerCount = ScenePlayers, .adjGet = AdjGet};
+  SceneSetHooks(&scene);
+  const GameFieldHooks field = {
+      .payoutLevel = GamePayoutLevel,
+      .sndPlayVol = ScreenSound,
+      .showZonePrize = GameShowZonePrize,
+      .showTicketValue = GameShowTicketValue,
+      .showZoneFrame = GameShowZoneFrame,
+      .killTextGroup = GameTextKillGroup,
+  };
+  GameFieldSetHooks(&field);
+}
+
 // ---- Configuration --------------------------------------------------------------------------------
 
 int GameLoadCnnf() {
@@ -256,7 +291,6 @@ int GameLoadCnnf() {
 }
 
 const HashTable* GameConf() { return gConf; }
-const HashTable* GameDamageTemplates() { return gTemplates; }
 float GameBridgeTime() { return gBridgeTime; }
 uint8_t* GameStatusByte() { return &gStatus; }
 

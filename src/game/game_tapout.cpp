@@ -15,9 +15,9 @@
 namespace {
 
 // Player 1's start, trigger, buttons 2 and 3, then player 2's.
-constexpr int kWatched[8] = {7, 23, 18, 19, 8, 24, 21, 22};
+constexpr int kWatched[8] = {INP_SW_START1, INP_SW_P1_TRIGGER, INP_SW_P1_BUTTON2, INP_SW_P1_BUTTON3,
+                              INP_SW_START2, INP_SW_P2_TRIGGER, INP_SW_P2_BUTTON2, INP_SW_P2_BUTTON3};
 enum { WAKE_SLEEP = 1, WAKE_CHECK = 2, WAKE_PLAYER1 = 0x100, WAKE_PLAYER2 = 0x200 };
-enum { SW_TAPOUT = 17 };
 
 int gTapOutLeft;
 uint32_t gTapOutTarget;
@@ -35,14 +35,14 @@ bool TextArg(RespCtx* ctx, char* out, int size) {
 int FcTapOutReset(Obj*, RespCtx* ctx) {
   char text[32];
   gTapOutLeft = TextArg(ctx, text, sizeof text) ? atoi(text) : 0;
-  gTapOutTarget = NextPress(gGame.switchWord(SW_TAPOUT));
+  gTapOutTarget = NextPress(gGame.switchWord(INP_SW_P1_BUTTON1));
   gTapOutHit = 0;
   return 0;
 }
 
 // "$n": element n of the run's result block gets 1 (no tap-outs left), 2 (tapped) or 0.
 int FcTapOut(Obj*, RespCtx* ctx) {
-  if (gGame.switchWord(SW_TAPOUT) >= gTapOutTarget) gTapOutHit = 1;
+  if (gGame.switchWord(INP_SW_P1_BUTTON1) >= gTapOutTarget) gTapOutHit = 1;
   char text[32];
   if (!TextArg(ctx, text, sizeof text) || text[0] != '$') return 0;
   char* end = nullptr;

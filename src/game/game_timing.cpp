@@ -58,9 +58,7 @@ int GameLoaderLoop(int (*step)(), uint64_t (*clock)(), int32_t budgetMs) {
 }
 
 uint32_t GameFrameClock() { return gTiming.frameClock; }
-int32_t GameFrameDelta() { return gTiming.frameDelta; }
 int32_t GameFrameStepMs() { return gTiming.prevDelta; }
-float GameTimeScale() { return gTiming.timeScale; }
 void GameSetTimeScale(float scale) { gTiming.timeScale = scale; }
 void GameSetLoadBudget(int ms) { gTiming.loaderBudgetMs = ms; }
 

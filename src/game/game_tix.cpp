@@ -21,7 +21,7 @@
 
 namespace {
 
-enum { DISPENSER_EMPTY = 1, SW_TEST = 27, kSoundVolume = 255, LAMP_SEQ_IDLE = 0 };
+enum { DISPENSER_EMPTY = 1, kSoundVolume = 255, LAMP_SEQ_IDLE = 0 };
 constexpr uint32_t kRed = 0xFFFF0000;
 constexpr float kInfoDepth = 10.0f;
 
@@ -116,7 +116,7 @@ void GameOutOfTicketsPoll() {
     if (gScreen.shown) RemoveScreen();
   }
   if (Owed() > 0) GameShowTicketError(Owed(), 10.1f);
-  if (gGame.switchWord(SW_TEST) & 1) {
+  if (gGame.switchWord(INP_SW_TEST) & 1) {
     if (gScreen.shown) RemoveScreen();
     BackToStart();
     GameSceneStop();

@@ -92,7 +92,7 @@ void GConSetLatch(int on) { gLatch = on ? 1 : 0; }
 int GConLatch() { return gLatch; }
 
 int GConLoop() {
-  int word = GameSwitchWord(GCON_TEST_SWITCH);
+  int word = GameSwitchWord(INP_SW_TEST);
   bool inMenus = GameGetCabMode() == GCON_MENU_MODE;
   if ((word & 1) && !inMenus && !gLatch && !GameAttractLocked()) {
     LogDiagStart(word);

@@ -1,6 +1,6 @@
 // The start-up message console (24 lines drawn straight to the screen with the bitmap font), the
-// test-switch watch that opens the operator menus, object look-ups by name, the player entries
-// and the camera shake process.
+// test-switch watch that opens the operator menus, object look-ups by name and the camera shake
+// process.
 #pragma once
 #include <cstdint>
 
@@ -12,11 +12,9 @@ enum {
   GCON_LINE_SIZE = 1024,
   GCON_X = 2,
   GCON_Y_STEP = 10,  // line n (from 0) at y 10 (n + 1)
-  GCON_TEST_SWITCH = 27,
   GCON_MENU_MODE = 5,  // cabinet mode of the operator menus
   GAME_CAM_SHAKE_ID = 8,
   GAME_CAM_SHAKE_STACK = 4096,
-  GAME_PLAYER_ENTRY_WORDS = 3,
 };
 
 int GConInit();  // clears every line and index. 0
@@ -37,9 +35,6 @@ int GConLatch();
 Obj* GameObjFindByName(const char* name, int flags);
 // The id of the current scene's live object of that name; 0 when none.
 uint32_t SceneObjIdByName(const char* name);
-// Zeroes the player's (0 or 1) entry in the player-slot block.
-void GamePlayerEntryClear(int player);
-int32_t* GamePlayerEntry(int player);  // its three words; null for another player
 
 // The camera shake of fcCamShake: process id 8, stack 4096.
 void mCamShakeProc(Proc* self);

@@ -32,9 +32,6 @@ struct Player {
 };
 Player gPlayer;
 
-int PlayerCount() { return GameScenePlayerCount; }
-int Adjustment(int id) { return AdjGet(id); }
-
 // Both speed factors of the game back to 1: the frame time's and the gun shell's.
 void TimeScaleOne() {
   const SmActionHooks* h = SmGetActionHooks();
@@ -114,8 +111,6 @@ int PendingPrograms(const Scene* s) {
 }  // namespace
 
 void GameScenePlayerInit() {
-  const SceneHooks h = {.playerCount = PlayerCount, .adjGet = Adjustment};
-  SceneSetHooks(&h);
   if (!gPlayer.emitters && SceneCreate(&gPlayer.emitters) == 0)
     SceneLoadEmitters(gPlayer.emitters, SCENE_EMITTER_FILE);
   if (!gPlayer.scene && SceneCreate(&gPlayer.scene) == 0) GameSceneReset();

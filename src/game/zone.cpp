@@ -102,9 +102,3 @@ int GameZoneCheck(uint32_t height) {
   }
   return 1;
 }
-
-void GameZoneInstallHooks() {
-  AudHooks h = {};
-  h.gameZoneTicketValue = GameZoneTicketValue;
-  AudSetHooks(&h);
-}

@@ -48,8 +48,6 @@ void GameLoadZoneRow();
 int GameSetZone(uint32_t z, int keepPrev);
 uint32_t GameZoneTicketValue(int z);
 int GameZoneCheck(uint32_t height);
-// Installs the zone value as the audits' hook.
-void GameZoneInstallHooks();
 
 // What the playfield asks of the game and the cabinet: by default the game's state, mode and
 // clock, its hook table's sound and lamps; the attract pass counter 0 and payout level 0 until

@@ -62,11 +62,8 @@ void VideoFree(void* decoder);
 int VideoGetMode(const VideoDecoder* v);
 int VideoGetState(const VideoDecoder* v);
 void VideoSetState(VideoDecoder* v, int state);
-uint32_t VideoGetFlags(const VideoDecoder* v);
-void VideoAddFlags(VideoDecoder* v, uint32_t flags);
 bool VideoGetPlanes(const VideoDecoder* v);
 void VideoSetPlanes(VideoDecoder* v, bool on);  // tests: the processor path for modes 0 and 2
-const char* VideoGetEndText(const VideoDecoder* v);
 void VideoSetEndText(VideoDecoder* v, const char* text);  // at most 511 characters kept
 int64_t VideoGetLastFrame(const VideoDecoder* v);
 int64_t VideoGetStartTime(const VideoDecoder* v);
@@ -118,9 +115,6 @@ int64_t VideoGetFrameNumber();
 // The video resource whose decoder shows the texture, and the display object that shows it.
 Res* VideoFindByTex(uint32_t texture);
 Obj* VideoFindObjectByTex(uint32_t texture);
-// For a texture: the event table's two values at the last decoded frame and the picture size.
-// 0, or -1 when no video shows there.
-int VideoGetEventAt(uint32_t texture, int* a, int* b, int* width, int* height);
 
 // ---- Objects and words -------------------------------------------------------------------------
 
@@ -154,8 +148,6 @@ int VideoCaptureOpen(VideoCapture** out, const char* path, int width, int height
 // rgba with bytesPerPixel 4 (or 3, alpha 255). 0 or VIDEO_ERR_*.
 int VideoCaptureFrame(VideoCapture* c, const uint8_t* rgba, int bytesPerPixel, int lastFrame);
 int VideoCaptureClose(VideoCapture* c);  // 0, or VIDEO_ERR_OGG when the file failed; null: 0
-int VideoCaptureFrames(const VideoCapture* c);
-int64_t VideoCaptureBytes(const VideoCapture* c);
 // Flips an RGBA image of width x height upside down into out; with alphaBelow, an image whose
 // colour channels are the alpha (alpha 255) follows it (out holds width x height x 2 pixels).
 void VideoCaptureFlip(const uint8_t* rgba, int width, int height, int alphaBelow, uint8_t* out);

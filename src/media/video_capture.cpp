@@ -269,9 +269,6 @@ int VideoCaptureClose(VideoCapture* c) {
   return VIDEO_ERR_OGG;
 }
 
-int VideoCaptureFrames(const VideoCapture* c) { return c ? c->frames : 0; }
-int64_t VideoCaptureBytes(const VideoCapture* c) { return c ? c->bytes : 0; }
-
 void VideoCaptureFlip(const uint8_t* rgba, int width, int height, int alphaBelow, uint8_t* out) {
   const size_t row = size_t(width) * 4;
   for (int y = 0; y < height; y++) memcpy(out + size_t(y) * row, rgba + size_t(height - 1 - y) * row, row);

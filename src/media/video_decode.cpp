@@ -62,7 +62,8 @@ int TakeBosPage(VideoDecoder* v, ogg_page* page) {
   return 0;
 }
 
-// Step 1: the pages up to the first that is no beginning of a stream.
+// Finds the Theora stream among the stream-beginning pages: reads pages up to the first that
+// begins no stream.
 int FindStream(VideoDecoder* v) {
   ogg_page page;
   for (;;) {
@@ -78,7 +79,7 @@ int FindStream(VideoDecoder* v) {
   }
 }
 
-// Step 2: the second and third header packets.
+// Reads the Theora stream's second and third header packets.
 int ReadHeaders(VideoDecoder* v) {
   while (v->streamOpen && v->headers < HEADER_COUNT) {
     ogg_packet op;
@@ -142,7 +143,7 @@ uint8_t* Buffer(VideoDecoder* v, size_t bytes) {
   return p;
 }
 
-// Step 6: the frame buffer of the mode, and the plane buffers for modes 0 and 2.
+// Makes the frame buffer of the mode, and the plane buffers for modes 0 and 2.
 int MakeBuffers(VideoDecoder* v) {
   v->outW = v->picW;
   v->outH = v->mode == VIDEO_MODE_ALPHA_STACKED ? v->picH / 2 : v->picH;
@@ -327,15 +328,10 @@ int VideoGetState(const VideoDecoder* v) { return v ? v->state : 0; }
 void VideoSetState(VideoDecoder* v, int state) {
   if (v) v->state = state;
 }
-uint32_t VideoGetFlags(const VideoDecoder* v) { return v ? v->flags : 0; }
-void VideoAddFlags(VideoDecoder* v, uint32_t flags) {
-  if (v) v->flags |= flags;
-}
 bool VideoGetPlanes(const VideoDecoder* v) { return v && v->planes; }
 void VideoSetPlanes(VideoDecoder* v, bool on) {
   if (v) v->planes = on;
 }
-const char* VideoGetEndText(const VideoDecoder* v) { return v ? v->endText : ""; }
 void VideoSetEndText(VideoDecoder* v, const char* text) {
   if (v) snprintf(v->endText, sizeof(v->endText), "%s", text ? text : "");
 }

@@ -107,16 +107,3 @@ int64_t VideoGetFrameNumber() {
   VideoForEach(Playing, &p);
   return p.frame;
 }
-
-int VideoGetEventAt(uint32_t texture, int* a, int* b, int* width, int* height) {
-  Res* r = VideoFindByTex(texture);
-  if (!r) return -1;
-  auto* v = static_cast<VideoDecoder*>(static_cast<VidData*>(r->data)->decoder);
-  int ea = 0, eb = 0;
-  VideoGetEvent(v, int(v->lastFrame), &ea, &eb);
-  if (a) *a = ea;
-  if (b) *b = eb;
-  if (width) *width = v->picW;
-  if (height) *height = v->picH;
-  return 0;
-}

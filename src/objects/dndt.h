@@ -120,8 +120,6 @@ int dndt_set_member_bytes(const DNDataRegistry* reg, const char* typeName, const
 int dndt_value_from_text(const DNDataType* type, const DNDataMember* member, void* address, const char* text);
 int dndt_value_to_text(const DNDataType* type, const DNDataMember* member, const void* address,
                        char* buffer, int size);
-int dndt_value_from_wtext(const DNDataType* type, const DNDataMember* member, void* address,
-                          const wchar_t* text);
 int dndt_value_to_wtext(const DNDataType* type, const DNDataMember* member, const void* address,
                         wchar_t* buffer, int size);
 

@@ -1,4 +1,5 @@
-// Probe lists, hit recording, the triangle tests and the rigid collision meshes.
+// Probe lists, hit recording, the triangle tests and the rigid collision meshes; the type text of
+// a collision resource and the probe object's per-frame step and hit callback.
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -7,7 +8,10 @@
 #include "core/qmath.h"
 #include "core/sys.h"
 #include "objects/col_local.h"
+#include "objects/control.h"
 #include "objects/obj_local.h"
+#include "objects/objects.h"
+#include "objects/payload.h"
 
 namespace col {
 
@@ -226,4 +230,49 @@ int ObjDispCollide(ObjDisp* disp) {
   float scale[3];
   Mat3GetScale(placement + 3, scale);
   return ColProbesVsMesh(&disp->h.o, colr, placement, scale);
+}
+
+// ---- Collision resources and the probe object's frame ------------------------------------------
+
+namespace {
+
+constexpr char kTypeWord[] = "type(";
+
+bool IsColKind(const Obj* o, int kind) { return o && o->lnk.type == N2_OBJ && o->lnk.sub == kind; }
+
+}  // namespace
+
+const char* ObjColrTypeText(Obj* obj, const char** end) {
+  if (!IsColKind(obj, OBJ_COLR)) return nullptr;
+  Res* r = reinterpret_cast<ObjColr*>(obj)->h.res;
+  auto* data = r && r->lnk.sub == RES_COL ? static_cast<const ColData*>(r->data) : nullptr;
+  const char* text = data ? data->optionText : nullptr;
+  const char* word = text ? strstr(text, kTypeWord) : nullptr;
+  if (!word) return nullptr;
+  const char* start = word + strlen(kTypeWord);
+  const char* close = strchr(start, ')');
+  if (!close) {
+    SysLockup(CTL_FAULT_TYPE_TEXT);
+    if (end) *end = start;
+    return start;
+  }
+  if (end) *end = close;
+  return start;
+}
+
+void ObjColaStep(ObjCola* p) {
+  if (!p) return;
+  if (p->expiryMs != 0 && p->expiryMs < GameClockMs) {
+    N2* owner = ObjGetParent(&p->h.o.lnk);
+    if (ObjIsObj(owner)) ObjKill(reinterpret_cast<Obj*>(owner));
+    return;
+  }
+  if (p->groundFlags & COLAG_GROUND) ObjGroundProbe(p);
+}
+
+void ObjColaPreFrame(Obj* obj) {
+  if (!IsColKind(obj, OBJ_COLA) || (obj->lnk.flags & OBJF_KILLED)) return;
+  auto* p = reinterpret_cast<ObjCola*>(obj);
+  const uint16_t flagged = COLAF_HIT | COLAF_CALLBACK;
+  if ((p->probeFlags & flagged) == flagged && p->hitCallback) p->hitCallback(p, COLA_CALLBACK_HIT);
 }

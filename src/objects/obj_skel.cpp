@@ -1,6 +1,6 @@
 // Skeleton objects: joint poses mixed from the owner's animation channels, chained from parent
 // to child into model transforms, multiplied by the inverse bind transforms into skin
-// transforms; and linear blend skinning of a mesh in memory.
+// transforms; linear blend skinning of a mesh in memory; and skeleton copies.
 #include <strings.h>
 
 #include <algorithm>
@@ -306,4 +306,16 @@ void SkSkinVertices(const D3Data* mesh, const ObjSk* sk, float* positions, float
   }
   if (skw) SkinFromSkw(job, skw, positions, normals, vectors);
   else SkinFromDense(job, d, positions, normals, vectors);
+}
+
+// Only as many joints as both hold are copied: the target's arrays are sized for its own count.
+void ObjSkCopy(const ObjSk* from, ObjSk* to) {
+  if (!from || !to || from == to) return;
+  int n = std::min(from->jointCount, to->jointCount);
+  to->h.res = from->h.res;
+  to->jointCount = uint16_t(n);
+  std::copy(from->local, from->local + n, to->local);
+  memcpy(to->model, from->model, sizeof(*to->model) * n);
+  memcpy(to->skin, from->skin, sizeof(*to->skin) * n);
+  memcpy(to->skinMatrix, from->skinMatrix, sizeof(*to->skinMatrix) * n);
 }

@@ -147,7 +147,6 @@ struct SM_Instance {
 
 int sm_init(DNDataRegistry* registry, AllocFn alloc, FreeFn free);
 DNDataRegistry* sm_default_registry();
-AllocHooks sm_default_hooks();
 int sm_machine_init(SM_Machine* machine, const char* name, const char* paramType,
                     DNDataRegistry* registry, AllocFn alloc, FreeFn free);
 int sm_add_instructions(SM_Machine* machine, const SM_ActionDef* rows, int count);
@@ -209,6 +208,11 @@ int sm_load_instruction(SM_Instance* inst, uns32 id, const char* name, const voi
 // instance's own class. Parameters, event actions and the trace stay; call and loop stacks go.
 // Nothing is made current: the caller loads instruction 0.
 int sm_switch_program(SM_Instance* inst, SM_Program* program);
+
+// A sink takes each trace line (with its file name) instead of the trace file: a harness that
+// runs programs millions of times keeps nothing. Null gives the lines back to the files.
+typedef void (*SmTraceSinkFn)(const char* file, const char* line);
+void SmSetTraceSink(SmTraceSinkFn sink);
 
 int sm_resolve_ids(SM_Program* program, const SM_Machine* machine);
 // The number of instructions of the instance's program (0 without one).

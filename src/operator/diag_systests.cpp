@@ -113,7 +113,7 @@ int DiagWatchdogTestItem(int event, DiagMenuItem* item) {
     IoSendCommand(kIoWatchdogCommand);
     gWatchdog.countdown = kWatchdogSecondsIo;
   } else {
-    JammaOp(JAMMAOP_SET_STATE, kJammaWatchdogArm);
+    JammaOp(JAMMAOP_WATCHDOG_VALUE, kJammaWatchdogArm);
     JammaOp(JAMMAOP_WATCHDOG);
     JammaOp(JAMMAOP_WATCHDOG_OFF, 1);
   }
@@ -148,7 +148,7 @@ void DiagWatchdogPoll() {
   if (IoIsConnected()) {
     IoEnableKeepAlive(1);
   } else {
-    JammaOp(JAMMAOP_SET_STATE, kJammaStateNormal);
+    JammaOp(JAMMAOP_WATCHDOG_VALUE, kJammaStateNormal);
     JammaOp(JAMMAOP_WATCHDOG, kJammaStateNormal);
     JammaOp(JAMMAOP_WATCHDOG_OFF, 0);
   }

@@ -57,7 +57,6 @@ int PhysXPause();       // -1 when already paused
 int PhysXResume();      // -1 when already running
 int PhysXReset();
 int PhysXClose();
-bool PhysXIsEnabled();
 
 void PhysXSetGravity(float x, float y, float z);       // scene units
 void PhysXGetGravity(float* x, float* y, float* z);    // engine units; null pointers skipped
@@ -78,7 +77,6 @@ int PhysXGetShapeCount();
 int PhysXListActors(char* out, size_t size, int skip, int count);
 // The debug-drawing switch: the step asks the scene for its debug picture while it is on.
 void PhysXSetDebugDraw(int on);
-int PhysXGetDebugDraw();
 void PhysXDebugRender();
 void PhysXSetDebugColour(int rgb);
 // The totals of the scene's static and dynamic shapes, added at every step.

@@ -38,27 +38,29 @@ int HookSetGravity(float x, float y, float z) {
 }  // namespace
 
 void PhysXInstallHooks() {
-  ObjHooks h{};
-  h.physJointsRelease = HookJointsRelease;
-  h.physAddDynamic = HookAddDynamic;
-  h.physSetNonCollideGroup = HookNonCollideGroup;
-  h.physJointCreate = HookJointCreate;
-  h.physXObjHasJoint = PhysXObjHasJoint;
-  ObjSetHooks(&h);
-  // create's .pxs, .pxd and .px3, and the material placement gives a geometry's actor.
-  RespHooks r{};
-  r.physAddStatic = PhysXAddStatic;
-  r.physAddDynamic = PhysXAddDynamic;
-  r.physAddStaticParts = PhysXAddStaticParts;
-  r.physSetMaterial = HookSetMaterial;
-  // The "physx" word.
-  r.physSetGravity = HookSetGravity;
-  r.physAddSimple = PhysXAddSimple;
-  r.physRemove = PhysXRemove;
-  r.physSetNonCollideGroup = PhysXSetNonCollideGroup;
-  r.physSetDamping = PhysXSetDamping;
-  r.physSetVelocity = PhysXSetVelocity;
-  r.physSetVelocityMagnitude = PhysXSetVelocityMagnitude;
-  r.physReset = PhysXReset;
-  respSetHooks(&r);
+  const ObjHooks obj = {
+      .physJointsRelease = HookJointsRelease,
+      .physAddDynamic = HookAddDynamic,
+      .physSetNonCollideGroup = HookNonCollideGroup,
+      .physJointCreate = HookJointCreate,
+      .physXObjHasJoint = PhysXObjHasJoint,
+  };
+  ObjSetHooks(&obj);
+  const RespHooks resp = {
+      // create's .pxs, .pxd and .px3, and the material placement gives a geometry's actor.
+      .physAddStatic = PhysXAddStatic,
+      .physAddDynamic = PhysXAddDynamic,
+      .physAddStaticParts = PhysXAddStaticParts,
+      .physSetMaterial = HookSetMaterial,
+      // The "physx" word.
+      .physSetGravity = HookSetGravity,
+      .physAddSimple = PhysXAddSimple,
+      .physRemove = PhysXRemove,
+      .physSetNonCollideGroup = PhysXSetNonCollideGroup,
+      .physSetDamping = PhysXSetDamping,
+      .physSetVelocity = PhysXSetVelocity,
+      .physSetVelocityMagnitude = PhysXSetVelocityMagnitude,
+      .physReset = PhysXReset,
+  };
+  respSetHooks(&resp);
 }

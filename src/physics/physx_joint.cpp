@@ -118,7 +118,6 @@ void PhysXJointsActorGone(const SdkActor* actor) {
 
 int PhysXPendingJointCount() { return (int)gPending.size(); }
 
-void PhysXQueueClearCommands();  // physx_queue.cpp
 void PhysXQueueClearAll() {
   PhysXQueueClearCommands();
   gPending.clear();

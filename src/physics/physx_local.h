@@ -53,6 +53,10 @@ int PhysXQueueSetMaterial(Obj* obj, float restitution, float staticFriction, flo
 int PhysXQueueSetKinematic(Obj* obj, int flag);
 void PhysXJointsActorGone(const SdkActor* actor);
 void PhysXQueueClearAll();  // the queue, the heap and the pending joints (close only)
+void PhysXQueueClearCommands();  // the queued commands only, not the pending joints
+// The physics wrapper's services in the object layer's and the command language's hook tables;
+// PhysXInit calls it.
+void PhysXInstallHooks();
 
 // Reports and notify, registered with the scene.
 SdkUserNotify* PhysXNotifyObject();

@@ -141,7 +141,6 @@ int PhysXQueueSetKinematic(Obj* o, int flag) {
 int PhysXQueuedCount() { return (int)gQueue.size(); }
 int PhysXLiveCount() { return (int)gLive.size(); }
 
-void PhysXQueueClearAll();  // below, with the pending joints
 void PhysXQueueClearCommands() {
   gQueue.clear();
   gLive.clear();

@@ -128,8 +128,6 @@ int PhysXStaticInit() {
   return gPhysX.cooking ? 0 : -1;
 }
 
-void PhysXInstallHooks();  // physx_hooks.cpp
-
 int PhysXInit() {
   PhysXStaticInit();
   if (gPhysX.sdk) PhysXClose();
@@ -191,8 +189,6 @@ int PhysXResume() {
   gPhysX.enabled = 1;
   return 0;
 }
-
-bool PhysXIsEnabled() { return gPhysX.enabled != 0; }
 
 int PhysXReset() {
   if (!gPhysX.scene) return 0;
@@ -282,4 +278,3 @@ uint64_t PhysXStatTotal(const char* name) {
 }
 
 void PhysXSetDebugDraw(int on) { gPhysX.debugDraw = on ? 1 : 0; }
-int PhysXGetDebugDraw() { return gPhysX.debugDraw; }

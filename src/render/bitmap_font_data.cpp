@@ -3,6 +3,8 @@
 // from DejaVu Sans Mono; code 127 is a checker block.
 #include <cstdint>
 
+#include "render/bitmap_text.h"
+
 namespace {
 
 const uint8_t kGlyphs[96 * 10] = {

@@ -166,8 +166,6 @@ int WordLength(const char* p) {
 
 }  // namespace
 
-const uint8_t* BitmapGlyphTable();
-
 const uint8_t* BitmapGlyph(int code) {
   if (code < BITMAP_FIRST_CODE || code >= BITMAP_FIRST_CODE + BITMAP_GLYPHS) return nullptr;
   return BitmapGlyphTable() + (code - BITMAP_FIRST_CODE) * BITMAP_ROWS;

@@ -38,6 +38,8 @@ enum {
 
 // The glyph of a code from 32 to 127, or null.
 const uint8_t* BitmapGlyph(int code);
+// The glyph rows of every code from BITMAP_FIRST_CODE, BITMAP_ROWS bytes a glyph.
+const uint8_t* BitmapGlyphTable();
 // Palette entry index (0..12) into rgb; index out of range: white.
 void BitmapPaletteColour(int index, float* rgb);
 

@@ -32,7 +32,7 @@ const ColData* DataOf(const ObjColr* colr) {
   return colr && colr->h.res ? static_cast<const ColData*>(colr->h.res->data) : nullptr;
 }
 
-// Step 1 of both mesh drawings: wire or filled, unlit, untextured, in yellow.
+// The GL state both mesh drawings start from: wire or filled, unlit, untextured, in yellow.
 void MeshState() {
   glPolygonMode(GL_FRONT, (DebugFlags() & VID_DEBUG_COL_FILLED) ? GL_FILL : GL_LINE);
   glDisable(GL_LIGHTING);

@@ -195,8 +195,7 @@ void WorldStart(DrawState* ds) {
   glClearDepth(1.0);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glutPostRedisplay();
-  ds->reset0 = ds->reset1 = 0;
-  ds->reset2 = 0;
+  ds->textTexture = 0;
   ds->flags = ds->pass = 0;
   WorldDrawBuffer();
   ShaderUse(nullptr, nullptr, ds, 0);
@@ -234,7 +233,7 @@ enum { FIRST_OVERLAY = 2 };
 
 void Overlays(DrawState* ds) {
   ds->pass = 1;
-  ds->reset0 = 0;
+  ds->textTexture = 0;
   ds->boundTexture = ds->texture0 = ds->texture1 = ds->texture2 = 0;
   DrawBindRenderTarget(nullptr);
   ShaderUse(nullptr, nullptr, ds, 0);
@@ -255,6 +254,14 @@ void Overlays(DrawState* ds) {
 }
 
 }  // namespace
+
+int DrawLinkNextPassProgram() {
+  // In the order the frame first uses them.
+  static const int kRows[] = {SHADER_ROW_102, SHADER_ROW_103B, SHADER_ROW_0, SHADER_ROW_105};
+  for (int row : kRows)
+    if (ShaderLinkIfPending(ShaderSlotProgram(row))) return 1;
+  return 0;
+}
 
 void DrawSetHooks(const DrawHooks* h) {
   HookInstall(gHooks, kDefaults, h, &DrawHooks::renderHook, &DrawHooks::particleBuild,

@@ -1,11 +1,11 @@
 // The seven render lists: arrays of entries that double when full, and DrawInit, which hands
-// them and the screen projection to the object layer and the resource fix-ups to the resource
-// tree.
+// the renderer's services to the layers below and the resource fix-ups to the resource tree.
 #include <cstring>
 
 #include "core/mem.h"
 #include "core/result.h"
 #include "render/render.h"
+#include "render/render_hooks.h"
 #include "render/res_fixup.h"
 
 namespace {
@@ -40,25 +40,10 @@ void Drop(RenderList* l, int i) {
 
 }  // namespace
 
-// The executor hands each camera of a walk to the render list of its slot.
-static void CamCopyToSlot(int slot, ObjCam* cam) {
-  if (RenderList* list = ListAt(slot)) CamCopy(list, cam);
-}
-
 int DrawInit() {
-  const ObjHooks h = {
-      .drawListsInit = DrawListsInit,
-      .drawListRemove = DrawListRemoveAll,
-      .deleteDisplayLists = ObjDeleteDisplayLists,
-      .drawListAdd = DrawListAdd,
-      .screenAspect = VidGetAspect,
-      .unprojectScreen = VidUnprojectScreen,
-      .camCopy = CamCopyToSlot,
-  };
-  ObjSetHooks(&h);
+  RenderInstallHooks();
   ResFixupInstall();
   DrawRegisterRoutines(ResSetCompiledRoutine);
-  VidInstallDisplayHooks();
   return 0;
 }
 

@@ -97,11 +97,9 @@ void DrawClear(uint16_t flags, DrawState* ds) {
     if (mask & GL_STENCIL_BUFFER_BIT) glStencilMask(0);
   }
   if (WndGetState()->ready) glutPostRedisplay();
-  ds->reset0 = 0;
-  ds->reset1 = 0;
+  ds->textTexture = 0;
   ds->flags = 0;
   ds->pass = 0;
-  ds->reset2 = 0;
 }
 
 void DrawFogReset(DrawState* ds) {

@@ -26,13 +26,11 @@ enum : uint8_t {
 enum : uint8_t { DRAW_OWNER_GROUP = 1, DRAW_OWNER_WORLD = 2, DRAW_OWNER_OBJECT = 3 };
 
 struct DrawState {
-  int32_t reset0;
-  uint16_t reset1;
+  int32_t textTexture;  // the font texture the last text object drew with; 0 after a clear
   uint16_t flags;       // DRAWF_*
   uint16_t pass;        // camera pass counter: 1 while the world is drawn
   int32_t lightGroup;   // the light group now loaded, -1 none
   ObjCam* camera;       // the camera last applied
-  int32_t reset2;
   // Light state.
   float shadowVector[3];
   uint32_t lightMask;                     // bit k: GL_LIGHT0 + k enabled

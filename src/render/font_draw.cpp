@@ -97,7 +97,7 @@ void DrawTextObject(DrawState* ds, Obj* text, int) {
   glColor4f(1, 1, 1, 1);
   glShadeModel(GL_FLAT);
   ds->shadeModel = GL_FLAT;
-  ds->reset0 = int32_t(s->texture);
+  ds->textTexture = int32_t(s->texture);
   BindFontTexture(ds, s->texture, display);
   if (s->strFlags & STRF_TRANSLUCENT) SetTranslucency(ds, display);
   if (display & kFlagWire) {

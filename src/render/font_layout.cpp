@@ -67,7 +67,7 @@ int Fail(Layout& L, int lockup, int result) {
   return result;
 }
 
-// Step 5: the font of the current name, with its line height, blank and texture.
+// Takes the font of the current name, with its line height, blank and texture.
 int LoadFont(Layout& L) {
   L.font = nullptr;
   if (!gFont.name[0]) return 0;
@@ -81,7 +81,7 @@ int LoadFont(Layout& L) {
   return 0;
 }
 
-// Step 8: the fit factor of the current line.
+// The fit factor of the current line.
 void ComputeFit(Layout& L) {
   float width = 0, height = 0;
   const FontLayoutReq* r = L.req;
@@ -185,7 +185,7 @@ void PutGlyph(Layout& L, char c) {
   L.x += L.w != 0 ? L.w * L.t : FontAdvance(g, sx) * L.t;
 }
 
-// Step 7: the height, the widest line and the alignment offsets.
+// Ends the layout: the height, the widest line and the alignment offsets.
 void Finish(Layout& L) {
   ObjStr* s = L.obj;
   if (L.x != 0) L.penY -= L.lineHeight;
@@ -210,7 +210,7 @@ void Finish(Layout& L) {
   }
 }
 
-// Step 3: the object, made or reused.
+// The text object the layout fills, made or reused.
 int TakeObject(Layout& L, int count) {
   const FontLayoutReq* r = L.req;
   if (r->flags & FONT_CREATE) {
@@ -230,9 +230,9 @@ int TakeObject(Layout& L, int count) {
   return 0;
 }
 
-// Step 6 for one character at p; p moves past what was taken. 1 to stop, 0 to go on, or the
-// failed layout's result.
-int Step(Layout& L, const char*& p) {
+// Lays out what starts at p (a markup tag or one character); p moves past what was taken. 1 to
+// stop, 0 to go on, or the failed layout's result.
+int LayOutNext(Layout& L, const char*& p) {
   const char* gt = nullptr;
   const char* at = p;
   if (*p == '<' && FontScanTag(&L.literal, &at, &gt, L.end)) {
@@ -275,7 +275,7 @@ int FontLayoutText(const FontLayoutReq* req) {
   L.t = 1;
   if ((rc = LoadFont(L)) < 0) return rc;
   for (const char* p = req->text; !AtEnd(L, p);) {
-    rc = Step(L, p);
+    rc = LayOutNext(L, p);
     if (rc < 0) return rc;
     if (rc == 1) break;
   }

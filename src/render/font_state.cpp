@@ -24,25 +24,6 @@ FontHooks gFontHooks = kFontDefaults;
 enum { kPixelMapSize = 8 };
 const GLfloat kPixelMap[kPixelMapSize] = {0, 1, 0, 0, 0, 0, 0, 0};
 
-// The str word's text: laid out with the word's flags, not linked.
-int StrWordText(const char* text, const char* end, int flags, float sx, float sy, Obj** out) {
-  ObjStr* s = nullptr;
-  int rc = FontCreateText(text, end, uint32_t(flags), sx, sy, &s);
-  if (out) *out = rc == 0 && s ? &s->h.o : nullptr;
-  return rc;
-}
-
-void InstallHooks() {
-  RespHooks r = {};
-  r.fontCreateText = StrWordText;
-  respSetHooks(&r);
-  ObjHooks h = {};
-  h.strMove = FontMoveText;
-  h.fontCreateTextEx = FontCreateTextEx;
-  h.fontMeasureText = FontMeasureText;
-  ObjSetHooks(&h);
-}
-
 }  // namespace
 
 void FontSetHooks(const FontHooks* hooks) {
@@ -53,7 +34,6 @@ const char* FontInternalName() { return gFontHooks.gameInternalName(); }
 
 int FontInit() {
   memset(&gFont, 0, sizeof gFont);
-  InstallHooks();
   return 0;
 }
 

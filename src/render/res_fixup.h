@@ -45,8 +45,7 @@ void ResFixupRunText(Res* record, const char* text);
 int ResFreeData(Res* res);
 // The renderer's part of the tree's shutdown: nothing to do.
 void RenderRelease();
-// Installs the fix-ups and release steps into the tree, the tree's renderer hooks and the
-// compiled image's "rcInit".
+// Installs the fix-ups and release steps into the tree and the compiled image's "rcInit".
 void ResFixupInstall();
 
 // ---- Statistics -----------------------------------------------------------------------------------

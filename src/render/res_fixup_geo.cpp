@@ -1,11 +1,13 @@
 // The geometry fix-ups (d1, d2, d3, d4): the file payload, its arrays, its extension block and
 // its option text become one native block owned by the record. Counts bound every array; a d3
-// face or strip entry that names a vertex beyond the vertex count refuses the record.
+// face or strip entry that names a vertex beyond the vertex count refuses the record. Also the
+// part-name trees (dtree) and the geometry instances (d2i).
 #include <cstring>
 
 #include "cmdlang/q7file.h"
 #include "core/sys.h"
 #include "core/qmath.h"
+#include "objects/util.h"
 #include "render/res_fixup.h"
 #include "render/res_fixup_local.h"
 
@@ -319,6 +321,40 @@ int FixD3(ResFixupCtx* c) {
   return in.ext ? int(RES_D3_EXT_SIZE) : int(Q7D3_SIZE);
 }
 
+// ---- Part trees and geometry instances ------------------------------------------------------
+
+int FixDtree(ResFixupCtx* c) {
+  static_assert(int(Q7DTREE_NAME_SIZE) == int(UTIL_PART_NAME_SIZE), "part names keep their file size");
+  if (!ResFixupHas(c, 0, Q7DTREE_SIZE)) return -1;
+  int32_t count = int32_t(ResFixupU32(c, Q7DTREE_COUNT));
+  size_t names;
+  int r = count >= 0 ? ResFixupArray(c, Q7DTREE_REF, size_t(count), Q7DTREE_NAME_SIZE, &names) : -1;
+  if (r < 0) return -1;
+  size_t bytes = r > 0 ? size_t(count) * Q7DTREE_NAME_SIZE : 0;
+  auto* d = static_cast<DtreeData*>(ResFixupAlloc(c, sizeof(DtreeData) + bytes));
+  if (!d) return -1;
+  if (r > 0 && count) {
+    auto* out = reinterpret_cast<char(*)[UTIL_PART_NAME_SIZE]>(d + 1);
+    memcpy(out, c->chunk + names, bytes);
+    d->names = out;
+    d->count = count;
+  }
+  return Q7DTREE_SIZE;
+}
+
+int FixD2i(ResFixupCtx* c) {
+  Text text;
+  if (!ResFixupHas(c, 0, Q7D2I_SIZE) || !GetText(c, Q7D2I_TEXT, &text)) return -1;
+  auto* d = static_cast<D2iData*>(ResFixupAlloc(c, sizeof(D2iData) + text.length + 1));
+  if (!d) return -1;
+  Carve k{reinterpret_cast<uint8_t*>(d + 1)};
+  memcpy(d->geometry, c->chunk + c->payload + Q7D2I_NAME, sizeof(d->geometry));
+  d->geometry[sizeof(d->geometry) - 1] = 0;
+  for (int i = 0; i < 10; i++) d->words[i] = ResFixupU32(c, 16 + 4 * size_t(i));
+  d->optionText = CopyText(c, k, text);
+  return Q7D2I_SIZE;
+}
+
 }  // namespace
 
 int ResFixupGeometry(ResFixupCtx* c) {
@@ -335,3 +371,5 @@ int ResFixupGeometry(ResFixupCtx* c) {
     default: return FixD4(c);
   }
 }
+int ResFixupDtree(ResFixupCtx* c) { return c->chunk ? FixDtree(c) : Q7DTREE_SIZE; }
+int ResFixupD2i(ResFixupCtx* c) { return c->chunk ? FixD2i(c) : Q7D2I_SIZE; }

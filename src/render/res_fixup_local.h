@@ -22,8 +22,6 @@ struct Carve {
   }
 };
 
-constexpr size_t Up8(size_t n) { return (n + 7) & ~size_t(7); }
-
 // An array of floats in the chunk, or none.
 struct Floats {
   size_t pos = 0;

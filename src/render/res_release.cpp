@@ -12,7 +12,6 @@
 #include "core/hooks.h"
 #include "core/mem.h"
 #include "render/res_fixup.h"
-#include "render/resp_render.h"
 #include "render/shader.h"
 
 namespace {
@@ -74,7 +73,13 @@ void ReleaseProgram(Res* r) {
   ShaderForgetProgram(r);
   auto* d = static_cast<ShaderProgram*>(r->data);
   if (d && d->glProgram) gGl.deleteProgram(d->glProgram);
-  if (d) d->glProgram = 0;
+  if (d) {
+    d->glProgram = 0;
+    d->linkPending = 0;
+    MemFree(d->initial);
+    d->initial = nullptr;
+    d->initialCount = 0;
+  }
 }
 
 void ReleaseVbo(Res* r) {
@@ -129,7 +134,4 @@ void ResFixupInstall() {
   ResSetReleaseHook(RES_SHADERPROGRAM, ReleaseProgram);
   ResSetReleaseHook(RES_VBO, ReleaseVbo);
   ResSetCompiledRoutine("rcInit", reinterpret_cast<ResRoutineFn>(RcInit));
-  const ResHooks h = {.shaderInitAll = ShaderInitAll, .buildVbos = ResBuildVBOs, .renderRelease = RenderRelease};
-  ResSetHooks(&h);
-  RenderInstallCommandHooks();
 }

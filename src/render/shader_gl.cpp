@@ -74,8 +74,6 @@ const ShaderGl kGl = {
 
 ShaderGl gShaderGl = kGl;
 
-const ShaderGl* ShaderGlDefaults() { return &kGl; }
-
 void ShaderSetGl(const ShaderGl* table) {
   HookInstall(gShaderGl, kGl, table, &ShaderGl::createShader, &ShaderGl::shaderSource,
               &ShaderGl::compileShader, &ShaderGl::getShaderiv, &ShaderGl::deleteShader,

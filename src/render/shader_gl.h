@@ -66,5 +66,3 @@ struct ShaderGl {
 extern ShaderGl gShaderGl;
 // Each non-null member replaces its entry; null restores GL's own.
 void ShaderSetGl(const ShaderGl* table);
-// GL's own entry points.
-const ShaderGl* ShaderGlDefaults();

@@ -112,7 +112,6 @@ char gPrelude[SHADER_PRELUDE_SIZE];
 
 }  // namespace
 
-const RenderOption* ShaderRenderOptions() { return kOptions; }
 const ShaderProgramDef* ShaderProgramDefs() { return kDefs; }
 ShaderLoadSlot* ShaderLoadSlots() { return gSlots; }
 

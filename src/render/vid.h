@@ -120,5 +120,3 @@ float VidClampAnisotropy(float driverLimit);
 
 enum : int { VID_ERR_NO_MODE = -1 };
 
-// Hands the display settings and the texture statistics to the command language's display word.
-void VidInstallDisplayHooks();  // VidStart before a screen mode is chosen

@@ -61,8 +61,6 @@ int VidInit() {
   gVid.gridCellSize = 10.0f;
   gVid.gridCells = 10;
   VidSetDisplayFlags(VID_DISPLAY_INIT);
-  const ObjHooks h = {.renderFlags = VidGetDisplayFlags, .setLightValue = VidSetShadowIntensity};
-  ObjSetHooks(&h);
   return 0;
 }
 

@@ -224,7 +224,4 @@ int particle_find_texture(const char* reference, Res** out) {
   return r ? 0 : PART_ERR_ARGS;
 }
 
-int particle_init(int) {
-  PartInstallHooks();
-  return 0;
-}
+int particle_init(int) { return 0; }

@@ -151,5 +151,3 @@ int FxGroupSpawnAt(const char* name, const float* point);
 const char* FxGroupScopedName(const char* name);
 // Frees a plane's contact lists (the object is being destroyed).
 void FxPlaneClear(Obj* plane);
-// Installs the emitters', groups' and planes' members of the lower layers' hook tables.
-void PartInstallHooks();

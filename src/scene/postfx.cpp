@@ -145,15 +145,6 @@ int ReadFile(const char* path, bool logFailure) {
   return 0;
 }
 
-// What the renderer reads.
-void RenderValues(DrawPostFxValues* out) {
-  const PostFxPreset& c = g.current;
-  *out = {c.bloomThreshold, c.bloomScale, c.bloomKernelSize, c.bloomSTD, c.bloomAlpha,
-          c.levelsInBlack, c.levelsInWhite, c.GlobalLightMult, c.glowThresholdFactor,
-          c.glowRampFactor, c.glowLevel};
-}
-
-const char* BaseName() { return g.current.name; }
 
 }  // namespace
 
@@ -185,12 +176,6 @@ int PostFxReadText(const char* text) {
 int PostFxInit() {
   PostFxReset();
   ReadFile(kPostFxPath, true);
-  const DrawPostFxHooks draw = {.values = RenderValues};
-  DrawSetPostFxHooks(&draw);
-  SmActionHooks act = {};
-  act.postFxSelect = PostFxSelect;
-  act.postFxBasePreset = BaseName;
-  SmSetActionHooks(&act);
   return 0;
 }
 

@@ -25,7 +25,7 @@ enum PostFxResult : int {
 };
 
 // Empties the table, sets the defaults as current and reads the file (a missing or unreadable
-// one is logged). Installs the renderer's and the state machines' hooks. 0.
+// one is logged). 0.
 int PostFxInit();
 int PostFxSelect(const char* name, float blendTimeMs);
 int PostFxUpdate(float stepMs);

@@ -223,4 +223,7 @@ struct SceneHooks {
 // Each non-null member replaces its hook; null restores every default: no players, every
 // adjustment 0, no effect planes, no sound.
 void SceneSetHooks(const SceneHooks* hooks);
+// The subsystem's services in the hook tables of the layers below, each table once; TriggersInit
+// calls it.
+void SceneInstallHooks();
 const SceneHooks* SceneGetHooks();

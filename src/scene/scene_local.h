@@ -9,8 +9,5 @@ void SceneActorKey(const Scene* scene, const SceneActor* actor, char out[SCENE_K
 // Removes the actor listeners the scene registered that are still there (their data is the
 // scene's own actor list).
 void SceneForgetActorListeners(Scene* scene);
-// The scene's members of the state-machine action table and of the command language's timed
-// events.
-void SceneInstallHooks();
 // Copies text into a field of size bytes, cut to size - 1.
 void SceneCopy(char* field, const char* text, int size);

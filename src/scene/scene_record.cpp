@@ -106,17 +106,6 @@ const SceneHooks kLeast = {
 };
 SceneHooks gHooks = kLeast;
 
-int MatchCurrent(const char* pattern, int kill, const char* event) {
-  int count = 0;
-  SceneMatchObjs(gCurrent, pattern, &count, kill, event);
-  return count;
-}
-uint32_t IdByName(const char* name) {
-  uint32_t id = 0;
-  SceneFindNamedObj(gCurrent, name, &id);
-  return id;
-}
-
 }  // namespace
 
 void SceneSetHooks(const SceneHooks* h) {
@@ -125,14 +114,6 @@ void SceneSetHooks(const SceneHooks* h) {
 }
 const SceneHooks* SceneGetHooks() { return &gHooks; }
 
-void SceneInstallHooks() {
-  TeventInstallHooks();
-  SmActionHooks a = {};
-  a.sceneMatchObjs = MatchCurrent;
-  a.sceneObjIdByName = IdByName;
-  SmSetActionHooks(&a);
-  PartInstallHooks();
-}
 
 // ---- Record -------------------------------------------------------------------------------------
 

@@ -229,38 +229,3 @@ int TeventOnObjSignal(Trigger* t, TriggerEvent* ev) {
   if (o->lnk.sub == OBJ_SEQ) ObjSeqSignal(reinterpret_cast<ObjSeq*>(o), d->signal, 0);
   return 0;
 }
-
-// ---- Where the layers below reach them -------------------------------------------------------------
-
-namespace {
-
-int BindEvent(const char* event, ObjExeContext* context, int) {
-  return TeventDoEventAction(event, context, 0);
-}
-
-int SignalHook(const char* trigger, Obj* seq, int signal, int repeat) {
-  return TeventObjSignal(trigger, seq, signal, repeat);
-}
-int CancelSignalHook(const char* trigger, Obj* seq, int signal) {
-  return TeventCancelObjSignal(trigger, seq, signal);
-}
-int SplineSpeedHook(const char* trigger, Obj* ani, float speed) {
-  return TeventSetSplineSpeed(trigger, ani, speed);
-}
-
-}  // namespace
-
-void TeventInstallHooks() {
-  RespHooks h = {};
-  h.teventObjSignal = SignalHook;
-  h.teventCancelObjSignal = CancelSignalHook;
-  h.teventStartSeq = TeventStartSeq;
-  h.teventCancelStartSeq = TeventCancelStartSeq;
-  h.teventAddRes = TeventAddRes;
-  h.teventKillObj = TeventKillObj;
-  h.teventSetSplineSpeed = SplineSpeedHook;
-  respSetHooks(&h);
-  SmResHooks s = {};
-  s.bindEvent = BindEvent;
-  SmSetResHooks(&s);
-}

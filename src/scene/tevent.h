@@ -53,4 +53,3 @@ int TeventOnObjSignal(Trigger* trigger, TriggerEvent* listener);
 
 // Installs the timed events where the layers below reach them: the command language's trigger
 // word and placement, and the state machines' event binding.
-void TeventInstallHooks();

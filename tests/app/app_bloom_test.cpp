@@ -84,7 +84,7 @@ void StrongValues(DrawPostFxValues* v) {
   SlotOpsInstall();
   SysState* st = SysGetState();
   st->screenMode = FB_MODE_DEFAULT;
-  CabInstallGameHooks();
+  CabInstallHooks();
   int failed = AppInitPhase1();
   AppInstallHooks();
   std::vector<std::string> args = {"quendle", "-ws", "-r640x480", "-f16", startCmd};

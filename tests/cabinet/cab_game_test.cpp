@@ -22,7 +22,7 @@ class CabGameTest : public ::testing::Test {
     ASSERT_EQ(AudInit(), 0);
     AudLoadAllData();
     InpReset(0);
-    CabInstallGameHooks();
+    CabInstallHooks();
     GameCreditHooks c{};
     c.flowStart = [] { return gStarts++, 0; };
     GameCreditSetHooks(&c);

@@ -155,6 +155,24 @@ TEST_F(IoTest, SwitchBurstsPostEveryTransitionInOrder) {
   EXPECT_EQ(IoSwitchReport(9, 1), -1);  // not a switch object
 }
 
+// The board's switch objects as the cabinet is wired: each presses its own switch and no other.
+TEST_F(IoTest, EachBoardSwitchPressesItsCabinetSwitch) {
+  const struct {
+    int object, sw;
+  } wiring[] = {{0, INP_SW_COIN1}, {1, INP_SW_COIN2},    {2, INP_SW_BILL},
+                {3, INP_SW_TEST},  {4, INP_SW_SERVICE},  {5, INP_SW_VOL_UP},
+                {6, INP_SW_VOL_DOWN}, {7, INP_SW_START1}, {8, INP_SW_START2}};
+  for (const auto& w : wiring) {
+    SCOPED_TRACE(w.object);
+    InpReset(0);
+    board.Transitions(w.object, 1);
+    const int sw = w.sw;
+    ASSERT_TRUE(qtest::SampleUntil([sw] { return InpGetState()->sw[sw] != 0; }));
+    for (const auto& other : wiring)
+      EXPECT_EQ(InpGetState()->sw[other.sw], other.sw == sw ? 1 : 0) << other.sw;
+  }
+}
+
 TEST_F(IoTest, MetersOutputsAndAnalogReachTheBoard) {
   EXPECT_EQ(IoAddCoinMeter(0, 20), 0);  // 15 pulses, then 5 after the hold-off
   EXPECT_EQ(IoAddCoinMeter(2, 3), -1);

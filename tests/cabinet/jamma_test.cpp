@@ -119,7 +119,7 @@ TEST_F(JammaParse, ANotReadySwitchLineOrARestartAsksAgain) {
   Feed("\n*R board restarted\r");
   EXPECT_EQ(b->flags & JF_READY, 0u);
   EXPECT_NE(Sent().find("\nS\r"), std::string::npos);
-  JammaOp(JAMMAOP_SET_STATE, 3);
+  JammaOp(JAMMAOP_WATCHDOG_VALUE, 3);
   Feed("\n*W\r");
   EXPECT_NE(Sent().find("\nW03\r"), std::string::npos);
   EXPECT_EQ(CountKind(JAMMA_CB_WATCHDOG), 1);
@@ -334,7 +334,7 @@ TEST_F(JammaBoardSim, ErrorsFailTheLoopUntilTheReset) {
   ASSERT_EQ(JammaOp(JAMMAOP_RESET), 0);
   EXPECT_EQ(JammaOp(JAMMAOP_ERROR_FLAGS), 0);
   // The watchdog goes out every 5000 ms of the driver's clock with the value set.
-  JammaOp(JAMMAOP_SET_STATE, 3);
+  JammaOp(JAMMAOP_WATCHDOG_VALUE, 3);
   ASSERT_TRUE(LoopUntil([&] { return JamSimGetCounts(sim).watchdogLines >= 1; }, 500));
   EXPECT_EQ(JamSimGetCounts(sim).watchdogValue, 3);
 }
@@ -386,7 +386,7 @@ TEST_F(JammaBoardSim, TheUsbSideLinkCarriesTheWatchdog) {
   ASSERT_EQ(JammaInit(1), 0);
   JammaOp(JAMMAOP_SETCALLBACK, intptr_t(Record));
   EXPECT_EQ(JammaOp(JAMMAOP_USB_OPEN), 1);
-  JammaOp(JAMMAOP_SET_STATE, 3);
+  JammaOp(JAMMAOP_WATCHDOG_VALUE, 3);
   JammaOp(JAMMAOP_WATCHDOG);
   auto count = [&] {
     std::lock_guard<std::mutex> g(mu);

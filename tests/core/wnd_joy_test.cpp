@@ -57,7 +57,7 @@ TEST_F(WndJoyTest, AxisEventsPostTheThreeAxes) {
   Send(JS_EVENT_AXIS | JS_EVENT_INIT, 2, -300);  // the initial-state bit does not matter
   ASSERT_EQ(WndJoyPoll(), 0);
   ASSERT_EQ(g_posted.size(), 1u);
-  EXPECT_EQ(g_posted[0].code, WND_EVENT_JOY_AXES);
+  EXPECT_EQ(g_posted[0].code, INP_EV_JOY);
   EXPECT_EQ(g_posted[0].axes[0], 1200.f);
   EXPECT_EQ(g_posted[0].axes[1], 0.f);
   EXPECT_EQ(g_posted[0].axes[2], -300.f);

@@ -86,6 +86,9 @@ class AttractTest : public ::testing::Test {
     GameSetHooks(nullptr);
     ObjClose();
     ResTreeClose();
+    // ResTreeClose frees only a tree that ResTreeInit set up, which this fixture skips: without
+    // this the next test's ResInit drops the loaded records unfreed.
+    ResFreeAll();
     AudResetState();
   }
   static void GameScriptInstallForTest() { GameInstallScriptCommands(); }

@@ -22,18 +22,18 @@ class CoinTest : public CreditTest {
 
 TEST_F(CoinTest, PulsesAddCreditsAndOneQueueEntry) {
   AdjSet(ADJ_COIN_1_VAL, 2, 0);
-  EXPECT_EQ(GameCoinDrop(GAME_SW_COIN1, 2), 0);
+  EXPECT_EQ(GameCoinDrop(INP_SW_COIN1, 2), 0);
   EXPECT_EQ(Credits(), 4u);
   EXPECT_EQ(gRec.queue, std::vector<int>{4});
   EXPECT_EQ(AudCoinWord(AUD_COIN_TOTAL_COIN_1), 4);
   EXPECT_TRUE(Has(gRec.sounds, "CoinDrop"));
   EXPECT_EQ(gRec.restarts, 1);  // attract shows its coin page
-  EXPECT_EQ(GameCoinDrop(GAME_SW_COIN1, 0), 0);
+  EXPECT_EQ(GameCoinDrop(INP_SW_COIN1, 0), 0);
   EXPECT_EQ(Credits(), 4u);
-  EXPECT_EQ(GameCoinDrop(GAME_SW_START1, 1), 1);
+  EXPECT_EQ(GameCoinDrop(INP_SW_START1, 1), 1);
   GameSetCabMode(CAB_MODE_OPERATOR);
-  EXPECT_EQ(GameCoinDrop(GAME_SW_COIN1, 1), 1);
-  EXPECT_EQ(GameServiceCredit(GAME_SW_SERVICE, 1), 1);
+  EXPECT_EQ(GameCoinDrop(INP_SW_COIN1, 1), 1);
+  EXPECT_EQ(GameServiceCredit(INP_SW_SERVICE, 1), 1);
   EXPECT_EQ(Credits(), 4u);
 }
 
@@ -42,16 +42,16 @@ TEST_F(CoinTest, BonusEverySoManyUnits) {
   AdjSet(ADJ_BONUS_AWARD, 1, 0);
   AdjSet(ADJ_COIN_1_VAL, 1, 0);
   AdjSet(ADJ_COIN_2_VAL, 5, 0);
-  for (int i = 0; i < 3; i++) GameCoinDrop(GAME_SW_COIN1, 1);
+  for (int i = 0; i < 3; i++) GameCoinDrop(INP_SW_COIN1, 1);
   EXPECT_EQ(Credits(), 3u);
   EXPECT_TRUE(gRec.pays.empty());
-  GameCoinDrop(GAME_SW_COIN1, 1);
+  GameCoinDrop(INP_SW_COIN1, 1);
   EXPECT_EQ(Credits(), 5u);
   EXPECT_EQ(AudCoinWord(AUD_COIN_BONUS_PROGRESS), 0);
   ASSERT_EQ(gRec.pays.size(), 1u);
   EXPECT_EQ(gRec.pays[0].kind, GAME_PAY_BONUS);
   EXPECT_FLOAT_EQ(gRec.pays[0].money, 0.25f);
-  GameCoinDrop(GAME_SW_COIN2, 1);  // one coin of 5 crosses once
+  GameCoinDrop(INP_SW_COIN2, 1);  // one coin of 5 crosses once
   EXPECT_EQ(Credits(), 11u);
   EXPECT_EQ(AudCoinWord(AUD_COIN_BONUS_PROGRESS), 0);
   EXPECT_EQ(AudCoinWord(AUD_COIN_BONUS_COINS), 2);
@@ -60,10 +60,10 @@ TEST_F(CoinTest, BonusEverySoManyUnits) {
 TEST_F(CoinTest, CreditsStayAtTheMaximum) {
   AdjSet(ADJ_MAXIMUM_CREDITS, 6, 0);
   AdjSet(ADJ_COIN_1_VAL, 4, 0);
-  GameCoinDrop(GAME_SW_COIN1, 1);
-  GameCoinDrop(GAME_SW_COIN1, 1);
+  GameCoinDrop(INP_SW_COIN1, 1);
+  GameCoinDrop(INP_SW_COIN1, 1);
   EXPECT_EQ(Credits(), 6u);
-  GameServiceCredit(GAME_SW_SERVICE, 3);
+  GameServiceCredit(INP_SW_SERVICE, 3);
   EXPECT_EQ(Credits(), 6u);
   EXPECT_EQ(AudCoinWord(AUD_COIN_SERVICE_CREDITS), 3);
   ASSERT_FALSE(gRec.pays.empty());
@@ -74,7 +74,7 @@ TEST_F(CoinTest, CreditsStayAtTheMaximum) {
 
 TEST_F(CoinTest, StartFromAttractSpendsAndReports) {
   AudSetCoinsIn(5);
-  EXPECT_EQ(GameStartButton(GAME_SW_START1, 1), 0);
+  EXPECT_EQ(GameStartButton(INP_SW_START1, 1), 0);
   EXPECT_EQ(Credits(), 1u);
   EXPECT_EQ(gRec.flowStarts, 1);
   ASSERT_EQ(gRec.pays.size(), 1u);
@@ -84,7 +84,7 @@ TEST_F(CoinTest, StartFromAttractSpendsAndReports) {
   EXPECT_EQ(GamePlayerIsPlaying(0), 1);
   EXPECT_EQ(GameGameStartBusy(), 1);
   AudSetCoinsIn(8);
-  GameStartButton(GAME_SW_START1, 1);  // busy: ignored
+  GameStartButton(INP_SW_START1, 1);  // busy: ignored
   EXPECT_EQ(Credits(), 8u);
   EXPECT_EQ(gRec.flowStarts, 1);
   GamePlayerLeave(0);
@@ -92,10 +92,10 @@ TEST_F(CoinTest, StartFromAttractSpendsAndReports) {
 
 TEST_F(CoinTest, FreePlayAndTooFewCredits) {
   AudSetCoinsIn(3);
-  GameStartButton(GAME_SW_START1, 1);
+  GameStartButton(INP_SW_START1, 1);
   EXPECT_EQ(gRec.flowStarts, 0);
   AdjSet(ADJ_FREEPLAY_DIAG, 1, 0);
-  GameStartButton(GAME_SW_START1, 1);
+  GameStartButton(INP_SW_START1, 1);
   EXPECT_EQ(Credits(), 3u);
   EXPECT_EQ(gRec.flowStarts, 1);
   ASSERT_EQ(gRec.pays.size(), 1u);
@@ -107,7 +107,7 @@ TEST_F(CoinTest, FreePlayAndTooFewCredits) {
 TEST_F(CoinTest, AFailedStartGivesTheCreditsBack) {
   AudSetCoinsIn(4);
   gRec.flowResult = -1;
-  GameStartButton(GAME_SW_START1, 1);
+  GameStartButton(INP_SW_START1, 1);
   EXPECT_EQ(gRec.flowStarts, 1);
   EXPECT_EQ(Credits(), 4u);
   EXPECT_TRUE(gRec.pays.empty());
@@ -120,18 +120,18 @@ TEST_F(CoinTest, PlayAgainStartsTheNextGame) {
   GameSetCabMode(CAB_MODE_GAME);
   GameSetState(GAME_STATE_RUNNING);
   AudSetCoinsIn(4);
-  GameStartButton(GAME_SW_START1, 1);  // not in the offer: nothing
+  GameStartButton(INP_SW_START1, 1);  // not in the offer: nothing
   EXPECT_EQ(Credits(), 4u);
   GameSetState(GAME_STATE_PLAY_AGAIN);
   int started = AudAuditWord(AUD_GAMES_STARTED);
-  GameStartButton(GAME_SW_START1, 1);
+  GameStartButton(INP_SW_START1, 1);
   EXPECT_EQ(Credits(), 0u);
   EXPECT_EQ(GameGetState(), GAME_STATE_RUNNING);
   EXPECT_EQ(AudAuditWord(AUD_GAMES_STARTED), started + 1);
   ASSERT_EQ(gRec.pays.size(), 1u);
   EXPECT_EQ(gRec.pays[0].kind, GAME_PAY_PLAY_AGAIN);
   EXPECT_EQ(gRec.flowStarts, 0);
-  GameCoinDrop(GAME_SW_COIN1, 1);
+  GameCoinDrop(INP_SW_COIN1, 1);
   EXPECT_EQ(GamePlayAgainCount(), 15);
 }
 
@@ -141,16 +141,16 @@ TEST_F(CoinTest, PlayAgainStartsTheNextGame) {
 TEST_F(CoinTest, EveryStartedGameCountsOnce) {
   AudSetCoinsIn(16);
   gRec.flowResult = -1;
-  GameStartButton(GAME_SW_START1, 1);
+  GameStartButton(INP_SW_START1, 1);
   EXPECT_EQ(AudAuditWord(AUD_GAMES_STARTED), 0);
   gRec.flowResult = 0;
-  GameStartButton(GAME_SW_START1, 1);
+  GameStartButton(INP_SW_START1, 1);
   EXPECT_EQ(AudAuditWord(AUD_GAMES_STARTED), 1);
   GameSetGameStartBusy(0);  // the game flow's clock restart ends the start
   GameSetCabMode(CAB_MODE_GAME);
   for (int game = 2; game <= 3; game++) {
     GameSetState(GAME_STATE_PLAY_AGAIN);
-    GameStartButton(GAME_SW_START1, 1);
+    GameStartButton(INP_SW_START1, 1);
     EXPECT_EQ(AudAuditWord(AUD_GAMES_STARTED), game);
   }
   EXPECT_EQ(Credits(), 4u);
@@ -160,17 +160,17 @@ TEST_F(CoinTest, EveryStartedGameCountsOnce) {
 
 TEST_F(CoinTest, VolumeHeldFiveSecondsStepsThreeTimes) {
   GameSetCabMode(CAB_MODE_GAME);
-  gRec.words[GAME_SW_VOL_UP] = 1;
+  gRec.words[INP_SW_VOL_UP] = 1;
   for (uint64_t ms = 10000; ms <= 15000; ms += 100) {
     GameGetTiming()->lastWallMs2 = ms;
     GameVolumeButtons();
   }
   EXPECT_EQ(gRec.volumes, (std::vector<int>{108, 116, 124}));
   EXPECT_EQ(AdjGet(ADJ_GAME_VOLUME), 124);
-  gRec.words[GAME_SW_VOL_UP] = 2;  // released, then volume down in attract
+  gRec.words[INP_SW_VOL_UP] = 2;  // released, then volume down in attract
   GameVolumeButtons();
   GameSetCabMode(CAB_MODE_ATTRACT);
-  gRec.words[GAME_SW_VOL_DOWN] = 1;
+  gRec.words[INP_SW_VOL_DOWN] = 1;
   GameGetTiming()->lastWallMs2 = 15100;
   GameVolumeButtons();
   EXPECT_EQ(gRec.volumes.back(), 116);

@@ -12,6 +12,7 @@
 #include "audits/adj.h"
 #include "audits/audits.h"
 #include "cmdlang/cmdlang.h"
+#include "cmdlang/res_load.h"
 #include "cmdlang/resp.h"
 #include "core/core.h"
 #include "core/cryptstream.h"
@@ -25,6 +26,7 @@
 #include "objects/sm.h"
 #include "objects/smact.h"
 #include "render/render.h"
+#include "render/render_hooks.h"
 #include "support/testroot.h"
 
 namespace {
@@ -321,7 +323,11 @@ TEST_F(GameStartTest, AFailedFirstFrameIsLoggedOnceAndRetried) {
   GameDisplayFrame();
   EXPECT_TRUE(GameGetTiming()->started) << root_.read(kLog);
   EXPECT_EQ(CountLog("FAILED"), 1) << root_.read(kLog);
+  RenderInstallHooks();  // the object layer reads the display flags the start set
   EXPECT_TRUE(ObjGetHooks()->renderFlags() & OBJ_RENDER_DISPLAY_OBJECTS);
+  ObjSetHooks(nullptr);
+  respSetHooks(nullptr);
+  ResSetHooks(nullptr);
   VidSetDisplayFlags(0);
 }
 

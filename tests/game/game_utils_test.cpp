@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/proc.h"
+#include "game/game_slots.h"
 #include "game/gcon.h"
 #include "objects/obj.h"
 #include "scene/scene.h"

@@ -1,7 +1,11 @@
 // The zones: ticket values raised to the multiplier, the zone set, the zone check after each
 // landing with its lamps and end of game, and the zone actions (ZONE_SET, the 2200 ms camera
 // blend, GAMEPLAY_INIT).
+#include "cmdlang/resp.h"
+#include "objects/smact.h"
 #include "play_fixture.h"
+#include "render/draw.h"
+#include "scene/scene.h"
 
 namespace playtest {
 namespace {
@@ -30,9 +34,13 @@ TEST_F(ZoneTest, TicketValueRisesToTheMultiplier) {
     ASSERT_EQ(AdjSet(ADJ_TICKET_MULTIPLIER, c.multiple, 0), 0);
     EXPECT_EQ(GameZoneTicketValue(c.zone), c.want);
   }
-  GameZoneInstallHooks();
+  GameInstallHooks();
   EXPECT_EQ(AudGetHooks()->gameZoneTicketValue(5), 50u);  // the last prize set
   AudSetHooks(nullptr);
+  respSetHooks(nullptr);
+  SmSetActionHooks(nullptr);
+  DrawSetHooks(nullptr);
+  SceneSetHooks(nullptr);
 }
 
 TEST_F(ZoneTest, SetZoneKeepsThePreviousAndCountsThePrize) {

@@ -41,7 +41,7 @@ class DiagVisit : public DiagTest {
     st->startCmdEnd = kStart + sizeof kStart - 1;
     st->startCmdGiven = 1;
     GameSetHooks(nullptr);
-    CabInstallGameHooks();
+    CabInstallHooks();
     GameHooks g{};
     g.diagStartMenus = DiagStartMenus;
     GameSetHooks(&g);

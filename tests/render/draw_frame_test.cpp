@@ -379,7 +379,7 @@ TEST_F(DrawFrameGl, ABillboardFacesTheScreenWhereTheObjectIs) {
 
 TEST_F(DrawFrameGl, ClearsResetTheStateAndClearOnlyWhatTheyName) {
   DrawState ds = {};
-  ds.pass = 3, ds.flags = 0x40, ds.reset0 = 5, ds.reset2 = 6, ds.blendOn = 1;
+  ds.pass = 3, ds.flags = 0x40, ds.textTexture = 5, ds.blendOn = 1;
   Fill(1, 1, 1);
   glshim::Reset();
   DrawClear(0, &ds);
@@ -388,8 +388,7 @@ TEST_F(DrawFrameGl, ClearsResetTheStateAndClearOnlyWhatTheyName) {
   EXPECT_EQ(Pixel(10, 10), (Rgb{255, 255, 255}));
   EXPECT_EQ(ds.pass, 0);
   EXPECT_EQ(ds.flags, 0);
-  EXPECT_EQ(ds.reset0, 0);
-  EXPECT_EQ(ds.reset2, 0);
+  EXPECT_EQ(ds.textTexture, 0);
   EXPECT_EQ(ds.blendOn, 0);
   EXPECT_EQ(ds.shininess, 32);
   EXPECT_EQ(ds.lightGroup, -1);

@@ -130,7 +130,7 @@ TEST_F(FontGl, TextObjectQuadsAtTheirTransformInTheirColours) {
   EXPECT_TRUE(Near(At(95, 130), {0, 0, 0}));
   EXPECT_EQ(ds.boundTexture, texture_);
   EXPECT_EQ(ds.texture0, texture_);
-  EXPECT_EQ(uint32_t(ds.reset0), texture_);
+  EXPECT_EQ(uint32_t(ds.textTexture), texture_);
   // Not drawn: nothing changes.
   glClear(GL_COLOR_BUFFER_BIT);
   s->strFlags |= STRF_NOT_DRAWN;

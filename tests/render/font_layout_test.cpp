@@ -6,6 +6,7 @@
 #include <string>
 
 #include "font_fixture.h"
+#include "render/render_hooks.h"
 
 namespace fonttest {
 namespace {
@@ -344,6 +345,7 @@ TEST_F(FontLayout, PlacedTextHasATransformChildOfScaleOne) {
 }
 
 TEST_F(FontLayout, ObjectLayerAndStrWordReachTheLayout) {
+  RenderInstallHooks();  // the fixture left the command language's least hooks
   ObjStr* s = nullptr;
   ASSERT_EQ(ObjGetHooks()->fontCreateTextEx("AB", nullptr, FONT_CREATE, 1, 1, 3, 4, &s), 0);
   made_.push_back(&s->h.o);

@@ -8,6 +8,7 @@
 #include "objects/control.h"
 #include "objects/obj.h"
 #include "render/render.h"
+#include "render/shader.h"
 #include "support/testroot.h"
 
 namespace {
@@ -125,6 +126,32 @@ TEST_F(RenderLists, TheObjectLayerEntersThroughTheHooks) {
   ASSERT_EQ(ObjDrawListRemove(d, 1), 0);
   EXPECT_TRUE(Listed(0).empty());
   EXPECT_FALSE(d->flags & OBJO_LISTED);
+}
+
+// Above slot 1 a display object with the standard program "shader1" is drawn with "shader0";
+// slot 1 and other programs keep theirs.
+TEST_F(RenderLists, OverlaySlotsTradeTheStandardProgramForTheOverlayOne) {
+  Res standard{}, overlay{}, other{};
+  ShaderLoadSlot* slots = ShaderLoadSlots();
+  Res* const kept[2] = {slots[SHADER_ROW_1].program, slots[SHADER_ROW_0].program};
+  slots[SHADER_ROW_1].program = &standard;
+  slots[SHADER_ROW_0].program = &overlay;
+  struct Case {
+    int slot;
+    Res* program;
+    Res* drawnWith;
+  } cases[] = {{2, &standard, &overlay}, {6, &standard, &overlay}, {1, &standard, &standard},
+               {0, &standard, &standard}, {2, &other, &other}, {2, nullptr, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.slot);
+    auto* d = reinterpret_cast<ObjDisp*>(Make());
+    d->shader = c.program;
+    ASSERT_EQ(ObjDrawListAdd(&d->h.o, c.slot), 0);
+    EXPECT_EQ(d->shader, c.drawnWith);
+    ObjDrawListRemove(&d->h.o, c.slot);
+  }
+  slots[SHADER_ROW_1].program = kept[0];
+  slots[SHADER_ROW_0].program = kept[1];
 }
 
 // An object freed by the sweep is in no list, whichever lists it was in.

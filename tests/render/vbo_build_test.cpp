@@ -12,7 +12,7 @@
 #include "cmdlang/res_vbo.h"
 #include "gl_window.h"
 #include "q7_fixture.h"
-#include "render/resp_render.h"
+#include "render/render_hooks.h"
 
 namespace {
 
@@ -22,7 +22,7 @@ class VboBuild : public q7test::Q7Test {
     if (!qtest::GlOpenWindow(64, 64)) GTEST_SKIP() << "no X display (run under Xvfb)";
     withGl_ = true;
     Q7Test::SetUp();
-    RenderInstallCommandHooks();  // the fixture restores the command language's least hooks
+    RenderInstallHooks();  // the fixture restores the least hooks
     *RenderGetStats() = RenderStats{};
   }
   // The vbo record right after the named geometry, or null.

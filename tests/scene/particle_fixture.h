@@ -15,7 +15,7 @@ class ParticleTest : public SceneTest {
     SceneTest::SetUp();
     ASSERT_EQ(SceneCreate(&s_), 0);
     SceneSetCurrent(s_);
-    PartInstallHooks();
+    SceneInstallHooks();
     RandSeed(1);
   }
   void TearDown() override {

@@ -6,8 +6,11 @@
 #include <fstream>
 #include <string>
 
+#include "cmdlang/resp.h"
 #include "core/cryptstream.h"
 #include "core/sys.h"
+#include "objects/obj.h"
+#include "objects/sm.h"
 #include "objects/smact.h"
 #include "render/render.h"
 #include "scene/scene.h"
@@ -26,11 +29,16 @@ class PostFxTest : public ::testing::Test {
   void SetUp() override {
     PostFxReset();
     SysDamagedReset();
+    SceneInstallHooks();  // the renderer and the actions reach the presets as at start-up
   }
   void TearDown() override {
     PostFxClose();
+    ObjSetHooks(nullptr);
+    DrawSetHooks(nullptr);
     DrawSetPostFxHooks(nullptr);
     SmSetActionHooks(nullptr);
+    SmSetResHooks(nullptr);
+    respSetHooks(nullptr);
   }
   std::string Log() {
     std::ifstream f(std::filesystem::path(root.path()) / "ordwynuser/log/syslog_tz5.txt");

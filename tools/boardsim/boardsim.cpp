@@ -108,10 +108,6 @@ void BoardSim::SetResetBit(bool on) {
   std::lock_guard<std::mutex> lock(mu_);
   status_ = on ? uint8_t(status_ | 1) : uint8_t(status_ & ~1);
 }
-void BoardSim::SetVersion(uint32_t v) {
-  std::lock_guard<std::mutex> lock(mu_);
-  version_ = v & 0xFFFFFF;
-}
 void BoardSim::SetIdentity(uint32_t id) {
   std::lock_guard<std::mutex> lock(mu_);
   identity_ = id;

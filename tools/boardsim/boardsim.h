@@ -51,7 +51,6 @@ class BoardSim {
   void SetAnalog(int index, int value);
   void SetDispenserStatus(int dispenser, int bits);
   void SetResetBit(bool on);
-  void SetVersion(uint32_t version);
   // Each board gets an identity of its own; 0 makes it one without identity and ticket counter.
   void SetIdentity(uint32_t id);
   uint32_t Identity() const;

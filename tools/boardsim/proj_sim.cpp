@@ -104,10 +104,6 @@ int ProjSimBrightness(ProjSim* s) {
   std::lock_guard<std::mutex> g(s->lock);
   return s->brightness;
 }
-int ProjSimContrast(ProjSim* s) {
-  std::lock_guard<std::mutex> g(s->lock);
-  return s->contrast;
-}
 std::vector<std::string> ProjSimCommands(ProjSim* s) {
   std::lock_guard<std::mutex> g(s->lock);
   return s->commands;

@@ -14,5 +14,4 @@ void ProjSimStop(ProjSim* s);
 void ProjSimSetRefuse(ProjSim* s, bool refuse);
 void ProjSimSetSilent(ProjSim* s, bool silent);
 int ProjSimBrightness(ProjSim* s);
-int ProjSimContrast(ProjSim* s);
 std::vector<std::string> ProjSimCommands(ProjSim* s);  // every command taken, oldest first

@@ -24,7 +24,6 @@ class UsbSimDevice {
 
   int Plug();     // creates the socket under the current root; 0 or -1
   void Unplug();  // drops the host and removes the socket
-  bool Plugged() const { return plugged_.load(); }
   bool HostConnected() const { return client_.load() >= 0; }
   // One IN transfer to the host; -1 when none is connected.
   int SendIn(int ep, const uint8_t* data, int length);

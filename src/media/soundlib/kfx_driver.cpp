@@ -265,8 +265,3 @@ void kfxdrvr_cycle() {
   }
   if (g_d.pcm && g_d.mix) WritePeriod();
 }
-
-const int16_t* kfxdrvr_mix_buffer(int* bytes) {
-  if (bytes) *bytes = g_d.mixBytes;
-  return g_d.mix;
-}

@@ -11,5 +11,3 @@ struct kfx_pacer {
 };
 // After a cycle whose device now holds delayFrames: the monotonic time to sleep until, or 0.
 int64_t kfxdrvr_pace(kfx_pacer* pacer, long delayFrames, int64_t nowNs);
-// The mix buffer of the running driver and its size in bytes; null before kfxdrvr_init.
-const int16_t* kfxdrvr_mix_buffer(int* bytes);

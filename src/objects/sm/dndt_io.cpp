@@ -44,13 +44,6 @@ void DndtBufUnit(DndtBuf* b, uint32_t u) {
   if (Reserve(b, 1)) b->p[b->n++] = u;
 }
 
-void DndtBufUnits(DndtBuf* b, const uint32_t* u, size_t n) {
-  if (n && Reserve(b, n)) {
-    memcpy(b->p + b->n, u, n * sizeof(uint32_t));
-    b->n += n;
-  }
-}
-
 void DndtBufText(DndtBuf* b, const char* text) {
   for (; *text; text++) DndtBufUnit(b, static_cast<unsigned char>(*text));
 }

@@ -48,7 +48,6 @@ void DndtBufInit(DndtBuf* b, const AllocHooks* hooks);
 void DndtBufFree(DndtBuf* b);
 void DndtBufUnit(DndtBuf* b, uint32_t u);
 void DndtBufText(DndtBuf* b, const char* text);
-void DndtBufUnits(DndtBuf* b, const uint32_t* u, size_t n);
 // The value's text as units: wchar_t values keep their characters, the rest is the 8-bit text.
 void DndtBufValue(DndtBuf* b, const DNDataType* type, const DNDataMember* member, const void* address);
 

@@ -281,13 +281,6 @@ int dndt_value_from_text(const DNDataType* type, const DNDataMember* member, voi
   return DNDT_OK;
 }
 
-int dndt_value_from_wtext(const DNDataType* type, const DNDataMember* member, void* address,
-                          const wchar_t* text) {
-  if (!type || !address || !text) return DNDT_EARG;
-  ValueFrom(type, member, static_cast<uint8_t*>(address), ValueRoom(type, member), text, Length(text));
-  return DNDT_OK;
-}
-
 int dndt_value_to_text(const DNDataType* type, const DNDataMember* member, const void* address, char* buffer,
                        int size) {
   if (!type || !address || !buffer || size <= 0) return DNDT_EARG;

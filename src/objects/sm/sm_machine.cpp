@@ -45,7 +45,6 @@ int sm_init(DNDataRegistry* registry, AllocFn alloc, FreeFn free) {
 }
 
 DNDataRegistry* sm_default_registry() { return gDefaults.registry; }
-AllocHooks sm_default_hooks() { return gDefaults.hooks; }
 
 int sm_machine_init(SM_Machine* machine, const char* name, const char* paramType,
                     DNDataRegistry* registry, AllocFn alloc, FreeFn free) {

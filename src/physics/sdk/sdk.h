@@ -329,11 +329,9 @@ bool SdkSceneGetGroupCollisionFlag(const SdkScene* scene, uint16_t g0, uint16_t 
 const SdkDebugRenderable* SdkSceneDebugRenderable(SdkScene* scene);
 
 // Actor.
-SdkScene* SdkActorScene(const SdkActor* a);
 void SdkActorSetUserData(SdkActor* a, intptr_t data);
 intptr_t SdkActorUserData(const SdkActor* a);
 void SdkActorSetGroup(SdkActor* a, uint16_t group);
-uint16_t SdkActorGroup(const SdkActor* a);
 bool SdkActorIsDynamic(const SdkActor* a);       // has a body, kinematic or not
 uint32_t SdkActorShapeCount(const SdkActor* a);  // 1, or 0 once its shape is released
 SdkShape* SdkActorShape(const SdkActor* a);
@@ -382,7 +380,6 @@ void SdkShapeSetGroup(SdkShape* s, uint16_t group);
 uint16_t SdkShapeGroup(const SdkShape* s);
 int SdkShapeSetMaterial(SdkShape* s, uint16_t index);  // -1 when the scene has no such material
 uint16_t SdkShapeMaterial(const SdkShape* s);
-unsigned SdkShapeFlags(const SdkShape* s);
 // The world box around the shape (infinite for a plane).
 void SdkShapeWorldBounds(const SdkShape* s, SdkVec3* min, SdkVec3* max);
 int SdkShapeSetPlane(SdkShape* s, SdkVec3 normal, float distance);  // -1 for other types

@@ -166,7 +166,6 @@ void SdkActorSyncQuat(SdkActor* a) {
   a->quat = q;
 }
 
-SdkScene* SdkActorScene(const SdkActor* a) { return a ? a->scene : nullptr; }
 void SdkActorSetUserData(SdkActor* a, intptr_t data) {
   if (a) a->userData = data;
 }
@@ -174,7 +173,6 @@ intptr_t SdkActorUserData(const SdkActor* a) { return a ? a->userData : 0; }
 void SdkActorSetGroup(SdkActor* a, uint16_t group) {
   if (a) a->group = group;
 }
-uint16_t SdkActorGroup(const SdkActor* a) { return a ? a->group : 0; }
 bool SdkActorIsDynamic(const SdkActor* a) { return a && a->dynamic; }
 uint32_t SdkActorShapeCount(const SdkActor* a) { return a && a->shape ? 1 : 0; }
 SdkShape* SdkActorShape(const SdkActor* a) { return a ? a->shape : nullptr; }

@@ -152,7 +152,6 @@ SdkShapeType SdkShapeGetType(const SdkShape* s) { return s ? s->type : SDK_SHAPE
 SdkActor* SdkShapeActor(const SdkShape* s) { return s ? s->actor : nullptr; }
 uint16_t SdkShapeGroup(const SdkShape* s) { return s ? s->group : 0; }
 uint16_t SdkShapeMaterial(const SdkShape* s) { return s ? s->material : 0; }
-unsigned SdkShapeFlags(const SdkShape* s) { return s ? s->flags : 0; }
 
 void SdkShapeSetGroup(SdkShape* s, uint16_t group) {
   if (!s || s->group == group) return;

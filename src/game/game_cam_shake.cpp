@@ -1,15 +1,11 @@
-// Look-ups by name for the game's screens and actions, the players' entries, and the camera
-// shake of the script command fcCamShake.
-#include <cstring>
-
+// The camera shake of the script command fcCamShake: a process that moves the first camera's 2-D
+// offset in eight steps a repeat and puts it back when it ends.
 #include "core/proc.h"
 #include "game/gcon.h"
+#include "objects/cam.h"
 #include "objects/obj.h"
-#include "scene/scene.h"
 
 namespace {
-
-int32_t gPlayerEntries[2][GAME_PLAYER_ENTRY_WORDS];
 
 // The shake settings; this game leaves both at 0 (strength 0.2, one repeat).
 int gShakeLevel;
@@ -26,28 +22,6 @@ float* CamOffset() {
 }
 
 }  // namespace
-
-Obj* GameObjFindByName(const char* name, int flags) {
-  if (!name) return nullptr;
-  ObjFindCtx ctx = {};
-  ctx.pattern = name;
-  uint32_t mask = uint32_t(flags) | OBJFIND_NAME | OBJFIND_KIND | OBJFIND_FIRST | OBJFIND_NO_DESCENT;
-  return reinterpret_cast<Obj*>(ObjFind(&ctx, mask, ObjGetWorld()));
-}
-
-uint32_t SceneObjIdByName(const char* name) {
-  uint32_t id = 0;
-  SceneFindNamedObj(SceneGetCurrent(), name, &id);
-  return id;
-}
-
-int32_t* GamePlayerEntry(int player) {
-  return player == 0 || player == 1 ? gPlayerEntries[player] : nullptr;
-}
-
-void GamePlayerEntryClear(int player) {
-  if (int32_t* e = GamePlayerEntry(player)) memset(e, 0, sizeof gPlayerEntries[0]);
-}
 
 void mCamShakeProc(Proc* self) {
   ProcControl(self, PROC_OP_SET_CLEANUP, reinterpret_cast<intptr_t>(GameCamShakeEnd));
