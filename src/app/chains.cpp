@@ -123,10 +123,28 @@ static void AppInstallActionHooks() {
   SmInstallEngineActions();
 }
 
-// The game and the scenes reach the sound layer through their hook tables (the cabinet's members
-// went in before the inits, CabInstallHooks).
+// Pay records go to the server unless the operator record is marked invalid.
+static int AppPayRecordsAllowed() { return AudOperatorRecordState() != AUD_OPERATOR_INVALID ? 1 : 0; }
+
+// The operator menus reach the sound layer through theirs.
+static void AppInstallDiagHooks() {
+  const DiagHooks d = {
+      .sndPlay = SndPlay,
+      .sndPlayNum = SndPlayNum,
+      .sndSetVolume = SndSetVolume,
+      .sndVolumeLimits = SndVolumeLimits,
+      .sndStopAll = SndStopAll,
+      .sndGetVersionText = SndGetVersionText,
+  };
+  DiagSetHooks(&d);
+}
+
+// The game and the scenes reach the sound layer and the operator menus through their hook tables
+// (the cabinet's members went in before the inits, CabInstallHooks).
 static void AppInstallGameHooks() {
+  AppInstallDiagHooks();
   const GameHooks game = {
+      .diagStartMenus = DiagStartMenus,
       .sndGetVersionText = SndGetVersionText,
       .sndVolumeLimits = SndVolumeLimits,
       .sndStopAll = SndStopAll,
@@ -137,7 +155,10 @@ static void AppInstallGameHooks() {
   GameSetHooks(&game);
   const SceneHooks scene = {.SndPlayAtPoint = SndPlayAtPoint};
   SceneSetHooks(&scene);
-  const GameCreditHooks credit = {.sndGetVolume = SndGetVolume};
+  const GameCreditHooks credit = {
+      .payRecordsAllowed = AppPayRecordsAllowed,
+      .sndGetVolume = SndGetVolume,
+  };
   GameCreditSetHooks(&credit);
   const GameAttractHooks attract = {
       .sndPlayNum = SndPlayNum,
