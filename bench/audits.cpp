@@ -1,20 +1,33 @@
-// One audit block save (three copies: each spare overwritten and synced side by side, exchanged
-// with its copy, then one folder sync) against one synced write of the same bytes. The ratio
-// benchmark reports save time / single write time, both measured in the same iterations.
+// Audit saves. The floor of a save is one existing file of the same size overwritten in place and
+// made durable with fdatasync: what any crash-safe save must at least do.
+//
+// BM_BlockSaveToFloor: one block saved (its three copies: each spare written over, all made
+// durable together, exchanged with its copy, one folder sync) against the floor, timed in turn in
+// the same iterations; ratio = save / floor.
+// BM_HandOverTwelveBlocks: the main thread's part of saving every block: marking the twelve dirty
+// and handing them over; the round itself is waited for outside the time.
+// BM_TwelveBlocksToOne: a flush of twelve dirty blocks, waited for, against one block's save,
+// in turn; ratio = twelve / one.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "audits/audits.h"
 
+#if __has_include("audits/aud_saver.h")
+#define BENCH_HAND_OVER 1  // the store hands blocks over to a saver thread
+#endif
+
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 struct Root {
   std::string dir;
@@ -27,10 +40,27 @@ struct Root {
     AudResetState();
     AudInit();
     AudLoadAllData();
+    // Every spare and copy exists from here on, as on a cabinet that has run a while.
+    for (int i = 0; i < 3; i++) SaveTwelve();
+    // The floor's file, of an audit copy's size.
+    int fd = open(FloorPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0640);
+    if (fd < 0 || write(fd, Image().data(), Image().size()) != (ssize_t)Image().size()) abort();
+    fsync(fd);
+    close(fd);
   }
   ~Root() {
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
+  }
+  std::string FloorPath() const { return dir + "/ordwynuser/aud/floor.bin"; }
+  // The audit block as one file image would be: header, 1344 data bytes, CRC and version.
+  static const std::vector<char>& Image() {
+    static std::vector<char> img(32 + 1344 + 8, 'a');
+    return img;
+  }
+  static int SaveTwelve() {
+    for (int b = 0; b < AUD_BLOCK_COUNT; b++) AudSetDirty(b);
+    return AudFlushAll();
   }
 };
 
@@ -39,18 +69,12 @@ Root& TheRoot() {
   return r;
 }
 
-// The audit block as one file image would be: header, 1344 data bytes, CRC and version.
-const std::vector<char>& Image() {
-  static std::vector<char> img(32 + 1344 + 8, 'a');
-  return img;
-}
-
-void SingleSyncedWrite() {
-  std::string path = TheRoot().dir + "/ordwynuser/aud/single.bin";
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0640);
+void InPlaceDataSync() {
+  int fd = open(TheRoot().FloorPath().c_str(), O_WRONLY);
   if (fd < 0) abort();
-  if (write(fd, Image().data(), Image().size()) != (ssize_t)Image().size()) abort();
-  fsync(fd);
+  const std::vector<char>& img = Root::Image();
+  if (pwrite(fd, img.data(), img.size(), 0) != (ssize_t)img.size()) abort();
+  fdatasync(fd);
   close(fd);
 }
 
@@ -59,33 +83,71 @@ void BlockSave() {
   if (AudTouch(AUD_BLK_AUDIT) != 0) abort();
 }
 
-void BM_AuditBlockSave(benchmark::State& state) {
+double Seconds(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+void BM_BlockSave(benchmark::State& state) {
   TheRoot();
   for (auto _ : state) BlockSave();
 }
-BENCHMARK(BM_AuditBlockSave)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BlockSave)->Unit(benchmark::kMicrosecond);
 
-void BM_SingleSyncedWrite(benchmark::State& state) {
+void BM_InPlaceDataSync(benchmark::State& state) {
   TheRoot();
-  for (auto _ : state) SingleSyncedWrite();
+  for (auto _ : state) InPlaceDataSync();
 }
-BENCHMARK(BM_SingleSyncedWrite)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InPlaceDataSync)->Unit(benchmark::kMicrosecond);
 
-void BM_SaveToSingleWriteRatio(benchmark::State& state) {
+// a() and b() in turn each iteration; ratio = a's time / b's, and each one's mean time.
+template <typename A, typename B>
+void InTurn(benchmark::State& state, A a, B b, const char* aName, const char* bName) {
   TheRoot();
-  using Clock = std::chrono::steady_clock;
-  double save = 0, single = 0;
+  double ta = 0, tb = 0;
   for (auto _ : state) {
     auto t0 = Clock::now();
-    BlockSave();
+    a();
     auto t1 = Clock::now();
-    SingleSyncedWrite();
-    auto t2 = Clock::now();
-    save += std::chrono::duration<double>(t1 - t0).count();
-    single += std::chrono::duration<double>(t2 - t1).count();
+    b();
+    ta += Seconds(t0, t1);
+    tb += Seconds(t1, Clock::now());
   }
-  state.counters["ratio"] = single > 0 ? save / single : 0;
+  state.counters["ratio"] = tb > 0 ? ta / tb : 0;
+  state.counters[aName] = 1e6 * ta / double(state.iterations());
+  state.counters[bName] = 1e6 * tb / double(state.iterations());
 }
-BENCHMARK(BM_SaveToSingleWriteRatio)->Unit(benchmark::kMicrosecond);
+
+void BM_BlockSaveToFloor(benchmark::State& state) {
+  InTurn(state, BlockSave, InPlaceDataSync, "save_us", "floor_us");
+}
+BENCHMARK(BM_BlockSaveToFloor)->Unit(benchmark::kMicrosecond);
+
+void BM_HandOverTwelveBlocks(benchmark::State& state) {
+  TheRoot();
+  for (auto _ : state) {
+    AudAuditWords()[AUD_GAMES_STARTED]++;
+    for (int b = 0; b < AUD_BLOCK_COUNT; b++) AudSetDirty(b);
+#ifdef BENCH_HAND_OVER
+    if (AudQueueDirty() != 0) abort();
+    state.PauseTiming();
+    if (AudSaveWait() != 0) abort();
+    state.ResumeTiming();
+#else
+    if (AudFlushAll() != 0) abort();  // the main thread did the whole save
+#endif
+  }
+}
+// A fixed count: the time is the hand-over alone, the round waited for outside it, so a minimum
+// time would take thousands of rounds.
+BENCHMARK(BM_HandOverTwelveBlocks)->Iterations(300)->Unit(benchmark::kMicrosecond);
+
+void BM_TwelveBlocksToOne(benchmark::State& state) {
+  auto twelve = [] {
+    AudAuditWords()[AUD_GAMES_STARTED]++;
+    if (Root::SaveTwelve() != 0) abort();
+  };
+  InTurn(state, twelve, BlockSave, "twelve_us", "one_us");
+}
+BENCHMARK(BM_TwelveBlocksToOne)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,9 +1,13 @@
 // Reading a scene description of 1,000 actors (SceneReadXml: decipher, parse, fill the records),
-// against deciphering and parsing the same file alone; and descriptions with many actors or
-// actor groups, and post-effect preset lists (PostFxReadText), at several sizes: the time per item
-// stays flat when the reader is linear in the count.
+// and descriptions with many actors or actor groups, and post-effect preset lists
+// (PostFxReadText), at several sizes: the time per item stays flat when the reader is linear in
+// the count. The peer of each is libxml2's xmlReadMemory of the same text into a document (and,
+// for the file, the same deciphering first); the *ToLibxml benchmarks time reader and peer in
+// turn and report ratio = reader / peer.
 #include <benchmark/benchmark.h>
+#include <libxml/parser.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -101,12 +105,14 @@ void ReadText(benchmark::State& state, const std::string& text) {
            [&](Scene* s) { SceneReadXmlText(s, "bench", text.c_str(), int(text.size())); });
 }
 
-void BM_SceneActors(benchmark::State& state) {
-  ReadText(state, Many(int(state.range(0)), "<body><actors_list>",
-                       "<actor><name>actor%d</name><trigger>t%d</trigger><obj_name>geo%d</obj_name>"
-                       "<obj_type>DISP3</obj_type><light_group>%d</light_group></actor>\n",
-                       "</actors_list></body>"));
+std::string ActorsText(int n) {
+  return Many(n, "<body><actors_list>",
+              "<actor><name>actor%d</name><trigger>t%d</trigger><obj_name>geo%d</obj_name>"
+              "<obj_type>DISP3</obj_type><light_group>%d</light_group></actor>\n",
+              "</actors_list></body>");
 }
+
+void BM_SceneActors(benchmark::State& state) { ReadText(state, ActorsText(int(state.range(0)))); }
 BENCHMARK(BM_SceneActors)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond);
 
 // Names of actor-group files that are not there: each is looked for and skipped.
@@ -135,20 +141,71 @@ void BM_PostFxPresets(benchmark::State& state) {
 }
 BENCHMARK(BM_PostFxPresets)->Arg(1000)->Arg(4000)->Arg(16000)->Arg(64000)->Unit(benchmark::kMillisecond);
 
-void BM_DecipherAndParseAlone(benchmark::State& state) {
+// The peer: the text into a libxml2 document, freed again.
+void LibxmlRead(const char* text, int length) {
+  xmlDocPtr doc = xmlReadMemory(text, length, "scene.xml", nullptr, XML_PARSE_NONET);
+  if (!doc) abort();
+  benchmark::DoNotOptimize(doc);
+  xmlFreeDoc(doc);
+}
+
+void LibxmlReadFile() {
+  char* text = nullptr;
+  int length = 0;
+  FsReadCipherFile(kPath, &text, &length);
+  LibxmlRead(text, length - 1);
+  MemFree(text);
+}
+
+void BM_LibxmlFile1000Actors(benchmark::State& state) {
   TheRoot();
-  for (auto _ : state) {
-    char* text = nullptr;
-    int length = 0;
-    FsReadCipherFile(kPath, &text, &length);
-    XmlDoc doc;
-    XmlParseToList(text, length - 1, &doc, MemAlloc, MemFree);
-    benchmark::DoNotOptimize(doc.tree.root);
-    XmlFreeList(&doc);
-    MemFree(text);
-  }
+  for (auto _ : state) LibxmlReadFile();
   state.SetItemsProcessed(state.iterations() * kActors);
 }
-BENCHMARK(BM_DecipherAndParseAlone);
+BENCHMARK(BM_LibxmlFile1000Actors);
+
+void BM_LibxmlActors(benchmark::State& state) {
+  std::string text = ActorsText(int(state.range(0)));
+  for (auto _ : state) LibxmlRead(text.c_str(), int(text.size()));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_LibxmlActors)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond);
+
+// The reader and its peer in turn; the reader's scene is emptied outside the time.
+template <typename Ours, typename Peer>
+void ToPeer(benchmark::State& state, Ours ours, Peer peer) {
+  using C = std::chrono::steady_clock;
+  TheRoot();
+  Scene* s = nullptr;
+  SceneCreate(&s);
+  double a = 0, b = 0;
+  for (auto _ : state) {
+    auto t0 = C::now();
+    ours(s);
+    auto t1 = C::now();
+    peer();
+    auto t2 = C::now();
+    a += std::chrono::duration<double>(t1 - t0).count();
+    b += std::chrono::duration<double>(t2 - t1).count();
+    state.PauseTiming();
+    SceneFreeContents(s);
+    SceneInitRecord(s);
+    state.ResumeTiming();
+  }
+  SceneDestroy(s);
+  state.counters["ratio"] = b > 0 ? a / b : 0;
+}
+
+void BM_SceneFileToLibxml(benchmark::State& state) {
+  ToPeer(state, [](Scene* s) { SceneReadXml(s, "bench", nullptr); }, LibxmlReadFile);
+}
+BENCHMARK(BM_SceneFileToLibxml);
+
+void BM_SceneActorsToLibxml(benchmark::State& state) {
+  std::string text = ActorsText(int(state.range(0)));
+  ToPeer(state, [&](Scene* s) { SceneReadXmlText(s, "bench", text.c_str(), int(text.size())); },
+         [&] { LibxmlRead(text.c_str(), int(text.size())); });
+}
+BENCHMARK(BM_SceneActorsToLibxml)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,11 +1,18 @@
 // The sound library: one mixer cycle of 16 busy tracks against a plain loop of the same
-// arithmetic, and loading a bank of 1,000 playlists against only reading its lines.
+// arithmetic, and loading a bank of 1,000 playlists against a plain reader of the same file: its
+// lines parsed into playlists of commands kept in an unordered_map by number, the constants in
+// another, each sound file read once. BM_BankToPeer times both in turn; ratio = library / peer.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "media/soundlib/kfx.h"
@@ -126,5 +133,121 @@ void BM_ReadBankLines(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReadBankLines);
+
+// The peer's bank: playlists by number, each a list of commands with their arguments.
+struct PeerCommand {
+  std::string op;
+  float delay = 0;
+  std::vector<std::string> args;
+};
+struct PeerPlaylist {
+  std::string name;
+  int prio = 0;
+  unsigned flags = 0;
+  std::vector<PeerCommand> commands;
+};
+struct PeerBank {
+  std::unordered_map<int, PeerPlaylist> playlists;
+  std::unordered_map<std::string, int> constants;
+  std::unordered_map<std::string, std::vector<char>> sounds;
+};
+
+// "a,'b',c" into its fields, quotes taken off.
+std::vector<std::string> Fields(const char* p) {
+  std::vector<std::string> out;
+  std::string cur;
+  bool quoted = false;
+  for (; *p && *p != '\n' && *p != '\r'; p++) {
+    if (*p == '\'') quoted = !quoted;
+    else if (*p == ',' && !quoted) out.push_back(std::move(cur)), cur.clear();
+    else if (*p != ' ' || quoted) cur.push_back(*p);
+  }
+  out.push_back(std::move(cur));
+  return out;
+}
+
+// A number, or a constant plus a number ("PRIO+3").
+int Value(const PeerBank& b, const std::string& text) {
+  size_t plus = text.find('+');
+  if (plus == std::string::npos || !isalpha((unsigned char)text[0])) return int(strtol(text.c_str(), nullptr, 0));
+  auto c = b.constants.find(text.substr(0, plus));
+  return (c == b.constants.end() ? 0 : c->second) + int(strtol(text.c_str() + plus + 1, nullptr, 0));
+}
+
+void PeerLoad(const std::string& path, PeerBank* b) {
+  std::string folder = path.substr(0, path.rfind('/') + 1);
+  FILE* f = fopen(path.c_str(), "r");
+  char line[KFX_LINE_MAX];
+  PeerPlaylist* open = nullptr;
+  while (fgets(line, sizeof line, f)) {
+    const char* p = line;
+    float delay = 0;
+    if (*p == '[') {
+      delay = strtof(p + 1, nullptr);
+      p = strchr(p, ']') + 1;
+      while (*p == ' ') p++;
+    }
+    const char* end = p;
+    while (isalpha((unsigned char)*end)) end++;
+    std::string op(p, end);
+    if (op == "CONSTANT") {
+      char name[64];
+      int v = 0;
+      if (sscanf(end, " %63s %d", name, &v) == 2) b->constants[name] = v;
+    } else if (op == "PLAYLIST") {
+      std::vector<std::string> f4 = Fields(end);
+      int id = int(strtol(f4[0].c_str(), nullptr, 0));
+      open = &b->playlists[id];
+      open->name = f4.size() > 1 ? f4[1] : "";
+      open->prio = f4.size() > 2 ? Value(*b, f4[2]) : 0;
+      open->flags = f4.size() > 3 ? unsigned(strtoul(f4[3].c_str(), nullptr, 0)) : 0;
+    } else if (op == "END") {
+      open = nullptr;
+    } else if (open && !op.empty()) {
+      PeerCommand c{op, delay, Fields(end)};
+      if (op == "PLAY" && c.args.size() > 1 && !b->sounds.count(c.args[1])) {
+        std::ifstream in(folder + c.args[1], std::ios::binary);
+        b->sounds[c.args[1]].assign(std::istreambuf_iterator<char>(in), {});
+      }
+      open->commands.push_back(std::move(c));
+    }
+  }
+  fclose(f);
+}
+
+void BM_PeerBank1000Playlists(benchmark::State& state) {
+  for (auto _ : state) {
+    PeerBank b;
+    PeerLoad(BankFile(), &b);
+    benchmark::DoNotOptimize(b.playlists.size());
+  }
+}
+BENCHMARK(BM_PeerBank1000Playlists);
+
+void BM_BankToPeer(benchmark::State& state) {
+  using C = std::chrono::steady_clock;
+  const kfx_sys_hooks quiet = {.log = Quiet};
+  kfx_set_sys_hooks(&quiet);
+  kfx_init_tables();
+  double ours = 0, peer = 0;
+  for (auto _ : state) {
+    auto t0 = C::now();
+    kfx_bank* k = kfx_bank_load(BankFile().c_str());
+    benchmark::DoNotOptimize(k);
+    auto t1 = C::now();
+    {
+      PeerBank b;
+      PeerLoad(BankFile(), &b);
+      if (b.playlists.size() != 1000) state.SkipWithError("peer");
+    }
+    auto t2 = C::now();
+    ours += std::chrono::duration<double>(t1 - t0).count();
+    peer += std::chrono::duration<double>(t2 - t1).count();
+    kfx_bank_free(k);
+  }
+  kfx_set_sys_hooks(nullptr);
+  state.counters["ratio"] = peer > 0 ? ours / peer : 0;
+}
+BENCHMARK(BM_BankToPeer);
 
 }  // namespace

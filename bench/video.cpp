@@ -1,12 +1,19 @@
 // Decoding and converting a 640 x 480 clip (the clip tool's frames) one frame at a time, by the
 // video module (plane copy for the shader, and the processor's RGB and RGBA conversions), against
-// libtheora's decode alone of the same stream (Ogg sync, packet decode, picture out). The ratio
-// is the price of the module's stepping and conversion.
+// plain peers over the same stream: libtheora's decode (Ogg sync, packet decode, picture out)
+// followed by a YUV to RGB loop over lookup tables (4:2:0, each pixel the chroma sample that
+// covers it). The RGBA peer runs on the alpha clip, its alpha the luma of the picture's lower
+// half, as the module's stacked mode reads it.
+//
+// BM_RgbToPeer and BM_RgbaToPeer time the module and its peer in turn over the same frames and
+// report ratio = module / peer.
 #include <benchmark/benchmark.h>
 #include <ogg/ogg.h>
 #include <theora/theoradec.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -157,5 +164,135 @@ void BM_TheoraDecodeAlone(benchmark::State& state) {
   b.Stop();
 }
 BENCHMARK(BM_TheoraDecodeAlone)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// The peer's own tables: the integer BT.601 video-range conversion.
+struct Tables {
+  int rv[256], gv[256], gu[256], bu[256], luma[256];
+  uint8_t clamp[1024];  // index + 384
+  Tables() {
+    for (int i = 0; i < 256; i++) {
+      rv[i] = (409 * i - 52224) >> 8;
+      gv[i] = (208 * i - 26496) >> 8;
+      gu[i] = (100 * i - 12672) >> 8;
+      bu[i] = (516 * i - 65920) >> 8;
+      luma[i] = (298 * i - 4768) >> 8;
+    }
+    for (int i = 0; i < 1024; i++) clamp[i] = uint8_t(std::clamp(i - 384, 0, 255));
+  }
+};
+const Tables kTables;
+
+// Rows [0, height) of the picture into out, bpp 3 or 4; with 4 the alpha is the luma of row
+// r + height.
+void TableConvert(const th_ycbcr_buffer yuv, int width, int height, int bpp, uint8_t* out) {
+  const Tables& t = kTables;
+  const uint8_t* c = t.clamp + 384;
+  for (int r = 0; r < height; r++) {
+    const uint8_t* y = yuv[0].data + ptrdiff_t(r) * yuv[0].stride;
+    const uint8_t* u = yuv[1].data + ptrdiff_t(r >> 1) * yuv[1].stride;
+    const uint8_t* v = yuv[2].data + ptrdiff_t(r >> 1) * yuv[2].stride;
+    const uint8_t* a = bpp == 4 ? yuv[0].data + ptrdiff_t(r + height) * yuv[0].stride : nullptr;
+    for (int x = 0; x < width; x++, out += bpp) {
+      int l = t.luma[y[x]];
+      out[0] = c[l + t.rv[v[x >> 1]]];
+      out[1] = c[l - t.gv[v[x >> 1]] - t.gu[u[x >> 1]]];
+      out[2] = c[l + t.bu[u[x >> 1]]];
+      if (a) out[3] = a[x];
+    }
+  }
+}
+
+// The peer: the next frame decoded (the clip loops) and converted.
+struct Peer {
+  Bare b;
+  bool alpha;
+  std::vector<uint8_t> out;
+  explicit Peer(bool withAlpha) : alpha(withAlpha), out(size_t(kWidth) * kHeight * 4) {
+    b.data = &Clip(alpha);
+    b.Start();
+  }
+  ~Peer() { b.Stop(); }
+  bool Frame() {
+    th_ycbcr_buffer yuv;
+    if (!b.Frame(yuv)) {
+      b.Stop();
+      b.Start();
+      if (!b.Frame(yuv)) return false;
+    }
+    int height = alpha ? yuv[0].height / 2 : yuv[0].height;
+    TableConvert(yuv, yuv[0].width, height, alpha ? 4 : 3, out.data());
+    benchmark::DoNotOptimize(out.data());
+    return true;
+  }
+};
+
+void PeerFrames(benchmark::State& state, bool alpha) {
+  if (Clip(alpha).empty()) return state.SkipWithError("no clip");
+  Peer p(alpha);
+  for (auto _ : state)
+    if (!p.Frame()) return state.SkipWithError("decode");
+}
+
+void BM_PeerRgb(benchmark::State& s) { PeerFrames(s, false); }
+void BM_PeerRgba(benchmark::State& s) { PeerFrames(s, true); }
+BENCHMARK(BM_PeerRgb)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PeerRgba)->Unit(benchmark::kMicrosecond);
+
+// The module's next frame of its clip (looping), converted by the processor.
+struct Module {
+  VideoDecoder* v = nullptr;
+  explicit Module(bool alpha) {
+    const std::vector<uint8_t>& data = Clip(alpha);
+    VideoSetClock(Clock);
+    VideoSetGl(false);
+    VideoBuildTables();
+    v = VideoAlloc();
+    if (data.empty() || VideoOpenMemory(v, data.data(), data.size(), 0) != 0) {
+      VideoFree(v);
+      v = nullptr;
+      return;
+    }
+    VideoSetPlanes(v, false);
+    VideoPlay(v, VIDEO_IGNORE_CLOCK);
+  }
+  ~Module() {
+    if (v) VideoFree(v);
+    VideoSetClock(nullptr);
+  }
+  void Frame() {
+    if (VideoDecodeNext(v) != VIDEO_NEW_FRAME) {
+      VideoRewind(v);
+      VideoDecodeNext(v);
+    }
+    VideoUploadFrame(v);
+    benchmark::DoNotOptimize(VideoGetFrame(v));
+  }
+};
+
+void ModuleToPeer(benchmark::State& state, bool alpha) {
+  using C = std::chrono::steady_clock;
+  Module m(alpha);
+  if (!m.v) return state.SkipWithError("no clip");
+  Peer p(alpha);
+  double ours = 0, peer = 0;
+  for (auto _ : state) {
+    auto t0 = C::now();
+    m.Frame();
+    auto t1 = C::now();
+    if (!p.Frame()) return state.SkipWithError("decode");
+    ours += std::chrono::duration<double>(t1 - t0).count();
+    peer += std::chrono::duration<double>(C::now() - t1).count();
+  }
+  state.counters["ratio"] = peer > 0 ? ours / peer : 0;
+}
+
+void BM_RgbToPeer(benchmark::State& s) { ModuleToPeer(s, false); }
+void BM_RgbaToPeer(benchmark::State& s) { ModuleToPeer(s, true); }
+BENCHMARK(BM_RgbToPeer)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RgbaToPeer)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <strings.h>
 
 #include "cmdlang/cmdlang.h"
+#include "cmdlang/nbload.h"
 #include "cmdlang/res_load.h"
 #include "game/game.h"
 #include "core/proc.h"
@@ -32,8 +33,9 @@ struct Mark {
 };
 std::vector<Mark> gFresh;  // the tree after the set-up, depth first
 ResTagState gFreshTags;
+fuzzsup::EngineStart gEngine;
 
-void Walk(N2* head, int depth, std::vector<Mark>* out) {
+FUZZ_BOOKKEEPING void Walk(N2* head, int depth, std::vector<Mark>* out) {
   for (N2* n = head->next; n && n != head; n = n->next) {
     if (!ResIsRes(n)) continue;
     Res* r = reinterpret_cast<Res*>(n);
@@ -42,7 +44,7 @@ void Walk(N2* head, int depth, std::vector<Mark>* out) {
   }
 }
 
-std::vector<Mark> Tree() {
+FUZZ_BOOKKEEPING std::vector<Mark> Tree() {
   std::vector<Mark> marks;
   Walk(&ResGetState()->root, 0, &marks);
   return marks;
@@ -54,7 +56,7 @@ void FreshTree() {
   gFresh = Tree();
 }
 
-bool IsFresh(const Res* r) {
+FUZZ_BOOKKEEPING bool IsFresh(const Res* r) {
   for (const Mark& m : gFresh)
     if (m.record == r) return true;
   return false;
@@ -95,6 +97,7 @@ bool Setup() {
   GameInstallScriptCommands();  // the game's functions of "sys", which fc texts reach
   FreshTree();
   ResGetTagState(&gFreshTags);
+  gEngine = fuzzsup::TakeEngineStart();
   return true;
 }
 
@@ -115,14 +118,14 @@ struct Program {
   RespLabel labels[4];
 };
 
-void CheckLabels(const char* text, const uint8_t* table, int count, size_t textSize) {
+FUZZ_BOOKKEEPING void CheckLabels(const char* text, const uint8_t* table, int count, size_t textSize) {
   for (int i = 0; i < count; i++) {
     const char* target = RespLabelTarget(reinterpret_cast<const RespLabel*>(table + 20 * i));
     if (target < text || target >= text + textSize) abort();
   }
 }
 
-void CheckSignals(const char* text, const uint8_t* entries, int count, size_t textSize) {
+FUZZ_BOOKKEEPING void CheckSignals(const char* text, const uint8_t* entries, int count, size_t textSize) {
   for (int i = 0; i < 3 * count; i++) {
     int32_t off;
     memcpy(&off, entries + 4 * i, 4);
@@ -132,7 +135,7 @@ void CheckSignals(const char* text, const uint8_t* entries, int count, size_t te
 }
 
 // Every offset of the compiled layout points into its own text.
-void CheckLayout(Res* r) {
+FUZZ_BOOKKEEPING void CheckLayout(Res* r) {
   RespSeqHead h;
   if (!respSeqHead(r, &h)) abort();
   const char* text = respSeqText(r);
@@ -168,7 +171,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool ready = Setup();
   (void)ready;
   if (size > 4000) return 0;
-  respVarsReset();  // each input alone decides what it does
+  // Each input alone decides what it does.
+  respVarsReset();
+  fuzzsup::ResetEngine(gEngine);
   auto* p = static_cast<Program*>(calloc(1, sizeof(Program)));
   memcpy(p->text, data, size);
   Tokens(p->text, nullptr);
@@ -215,6 +220,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The objects and records the runs made go.
   ClearWorld();
   ClearTree();
+  // Queued loads ("load" of a name) hold a request each until the frame loop steps them, which
+  // never comes here: they go, and the next input's request ids start again from one.
+  NBLoadInit();
   // Processes the runs made (the attract loop fcAtStart starts) never run here, and a killed one
   // leaves the table only at the end of a scheduler pass: the table is made anew instead.
   if (!NodeListIsEmpty(ProcGetList())) ProcInit();

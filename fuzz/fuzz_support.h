@@ -1,13 +1,21 @@
 // What the fuzz targets' set-ups share: a private root for the engine's files, made once per
 // process in the temporary folder and removed with everything under it when the process ends,
-// and an engine that keeps its log lines to itself (a target runs it millions of times; the log
+// the engine's counters put back before each input, and an engine that keeps its log lines to
+// itself (a target runs it millions of times; the log
 // file would be rewritten on every line and grow without end).
 #pragma once
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include "core/rand.h"
 #include "core/sys.h"
+#include "objects/obj.h"
+
+// A set-up's own bookkeeping (comparing a world with its start, an in-memory folder) is no
+// coverage of the engine: left uninstrumented it costs less on every input, and its branches and
+// comparisons never steer the fuzzer.
+#define FUZZ_BOOKKEEPING __attribute__((no_sanitize("coverage")))
 
 namespace fuzzsup {
 
@@ -31,6 +39,28 @@ inline const std::string& PrivateRoot(const char* name) {
     std::filesystem::remove_all(RootSlot(), ec);
   });
   return root;
+}
+
+// What the engine keeps from one input to the next outside its lists: the object allocator's
+// counters, the random draws, the damaged-data reports told once. Put back before every input, so
+// that each starts from the same engine and a finding replays from its input alone.
+struct EngineStart {
+  uint32_t idCounter;
+  int createLevel;
+  uint8_t dispTag;
+};
+constexpr int kRandSeed = 1;
+
+inline EngineStart TakeEngineStart() {
+  return {ObjGetIdCounter(), ObjGetCreateLevel(), ObjGetDefaultDispTag()};
+}
+
+inline void ResetEngine(const EngineStart& start) {
+  ObjSetIdCounter(start.idCounter);
+  ObjSetCreateLevel(start.createLevel);
+  ObjSetDefaultDispTag(start.dispTag);
+  RandSeed(kRandSeed);
+  SysDamagedReset();
 }
 
 inline void DropLine(const char*) {}

@@ -139,8 +139,8 @@ static void AppInstallDiagHooks() {
   DiagSetHooks(&d);
 }
 
-// The game and the scenes reach the sound layer and the operator menus through their hook tables
-// (the cabinet's members went in before the inits, CabInstallHooks).
+// The game and the scenes reach the sound layer through their hook tables (the cabinet's members
+// went in before the inits, CabInstallHooks).
 static void AppInstallGameHooks() {
   AppInstallDiagHooks();
   const GameHooks game = {
@@ -155,10 +155,7 @@ static void AppInstallGameHooks() {
   GameSetHooks(&game);
   const SceneHooks scene = {.SndPlayAtPoint = SndPlayAtPoint};
   SceneSetHooks(&scene);
-  const GameCreditHooks credit = {
-      .payRecordsAllowed = AppPayRecordsAllowed,
-      .sndGetVolume = SndGetVolume,
-  };
+  const GameCreditHooks credit = {.payRecordsAllowed = AppPayRecordsAllowed, .sndGetVolume = SndGetVolume};
   GameCreditSetHooks(&credit);
   const GameAttractHooks attract = {
       .sndPlayNum = SndPlayNum,

@@ -7,6 +7,7 @@
 #include "audits/aud_check.h"
 #include "audits/aud_io.h"
 #include "audits/aud_local.h"
+#include "audits/aud_saver.h"
 #include "core/base/crc32.h"
 #include "core/mem.h"
 #include "core/root.h"
@@ -57,8 +58,10 @@ int AudJoinPath(const char* dir, const char* file, char* out, size_t size) {
   return n < 0 || (size_t)n >= size ? -1 : 0;
 }
 
-// Opens a file of the audit folder for reading: the first folder of the list that holds it.
+// Opens a file of the audit folder for reading: the first folder of the list that holds it. A read
+// sees every save handed over before it.
 static void* OpenForRead(const char* name) {
+  AudSaverIdle();
   char file[AUD_NAME_MAX + 1], dir[AUD_PATH_MAX], path[AUD_PATH_MAX];
   if (AudFileName(name, file) < 0) return nullptr;
   for (int i = 0; AudDirAt(i, dir, sizeof dir) == 0; i++) {

@@ -4,9 +4,13 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <atomic>
+
 #include "audits/aud_io.h"
+#include "audits/aud_saver.h"
 
 static int FdOf(void* file) { return (int)((intptr_t)file - 1); }
 static void* FileOf(int fd) { return (void*)(intptr_t)(fd + 1); }
@@ -73,6 +77,35 @@ static void PosixStartSync(void* file) {
   sync_file_range(FdOf(file), 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
+static int PosixWriteOut(void* file) {
+  const unsigned all = SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+  return sync_file_range(FdOf(file), 0, 0, all) == 0 ? 0 : -1;
+}
+
+enum { kBlockUnit = 512 };  // st_blocks counts these
+
+static int PosixHoldsInPlace(void* file, size_t length) {
+  struct stat st;
+  if (fstat(FdOf(file), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+  return (size_t)st.st_size == length && (size_t)st.st_blocks * kBlockUnit >= length;
+}
+
+// File systems that write an allocated block over in place and flush the device's cache before
+// committing a folder change (statfs magic numbers). tmpfs keeps nothing over a power cut anyway.
+static const unsigned long kOrderedFileSystems[] = {
+    0xEF53,      // ext2, ext3, ext4
+    0x58465342,  // XFS
+    0x01021994,  // tmpfs
+};
+
+static int PosixFlushCovers(const char* dir) {
+  struct statfs st;
+  if (statfs(dir[0] ? dir : ".", &st) != 0) return 0;
+  for (unsigned long magic : kOrderedFileSystems)
+    if ((unsigned long)st.f_type == magic) return 1;
+  return 0;
+}
+
 static const AudIo kPosixIo = {
     .openRead = PosixOpenRead,
     .openWrite = PosixOpenWrite,
@@ -86,9 +119,16 @@ static const AudIo kPosixIo = {
     .remove = PosixRemove,
     .syncDir = PosixSyncDir,
     .startSync = PosixStartSync,
+    .writeOut = PosixWriteOut,
+    .holdsInPlace = PosixHoldsInPlace,
+    .flushCovers = PosixFlushCovers,
 };
-static const AudIo* gIo = &kPosixIo;
+// Set on the main thread while no round runs; read by the round, wherever it runs.
+static std::atomic<const AudIo*> gIo{&kPosixIo};
 
-void AudSetIo(const AudIo* io) { gIo = io ? io : &kPosixIo; }
-const AudIo* AudGetIo() { return gIo; }
+void AudSetIo(const AudIo* io) {
+  AudSaverIdle();  // no round may run on the old table
+  gIo.store(io ? io : &kPosixIo);
+}
+const AudIo* AudGetIo() { return gIo.load(std::memory_order_relaxed); }
 const AudIo* AudPosixIo() { return &kPosixIo; }

@@ -1,8 +1,9 @@
-// The file operations under the audit store. A save overwrites the spare file of each copy
-// ("<copy>.aud.tmp", the copy's previous version) in place, syncs the three spares side by side,
+// The file operations under the audit store. A save round overwrites the spare file of each copy
+// ("<copy>.aud.tmp", the copy's previous version) in place, makes the spares durable side by side,
 // exchanges each with its copy and syncs the folder once, so a power cut at any moment leaves each
 // copy either the old whole file or the new whole file. Tests put a shim here to cut the power or
-// fail an operation. Paths are full paths, already resolved under the root.
+// fail an operation. Paths are full paths, already resolved under the root. The operations of one
+// round run on one thread, never beside another round or a read.
 #pragma once
 #include <cstddef>
 
@@ -24,6 +25,17 @@ struct AudIo {
   // Starts writing a file's data out without waiting, so that the syncs of several files share
   // one pass of the disk. Only a hint: durability still comes from sync. May be null.
   void (*startSync)(void* file);
+  // Writes the file's data out to the device and waits for them, without flushing the device's
+  // cache. For a file overwritten in place in a folder whose file system orders writes (below),
+  // the next cache flush then makes them durable. 0, or -1. May be null: every file is synced.
+  int (*writeOut)(void* file);
+  // 1 when the open file already holds length bytes on allocated blocks, so that writing it over
+  // changes no metadata; else 0.
+  int (*holdsInPlace)(void* file, size_t length);
+  // 1 when, in this folder, data written out become durable with the next cache flush (which a
+  // sync of any one file gives) and before any later folder change can: journaling ext2/3/4 and
+  // XFS, which write over allocated blocks in place. Else 0; may be null (never).
+  int (*flushCovers)(const char* dir);
 };
 
 // Installs a table of file operations; null restores the POSIX one.

@@ -71,10 +71,8 @@ int AudFormatUtc(int64_t seconds, char* out, int size);
 // Seconds since 1970 from "%d-%d-%d %d:%d:%d" (UTC), fields clamped; 0 when it does not match.
 int64_t AudParseUtc(const char* text);
 
-// Writes the three copies of a block without the bookkeeping of a save (result 0 or -1), and the
-// bookkeeping that follows a write: good -> clean, bad -> one more save error.
+// Writes the three copies of a block without the bookkeeping of a save (result 0 or -1).
 int AudWriteBlockCopies(int block);
-void AudNoteSave(int block, int result);
 // Saves a block unless it is blocked: the common tail of the adjustment writes.
 int AudWriteUnlessBlocked(int block);
 // Reads the header of one file: 0 and its data length; Q7_ERR_OPEN, or Q7_ERR_READ for a short

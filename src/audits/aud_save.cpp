@@ -1,8 +1,14 @@
 // Writing audit files. Each copy has a spare beside it ("coin.000.aud.tmp") that holds the copy's
-// previous version. A save overwrites the three spares in place, starts their writes out together
-// and syncs each, then exchanges each spare with its copy and syncs the folder once: no file is
-// created or freed, the syncs share the disk's passes, and at every instant each copy's name holds
-// its old or its new whole content.
+// previous version. A round overwrites the spares of every store handed over since the last one
+// in place, makes them all durable together, then exchanges each spare with its copy and syncs the
+// folder once: no file is created or freed, the stores share the disk's passes, and at every
+// instant each copy's name holds its old or its new whole content.
+//
+// Making the spares durable: where the folder's file system writes an allocated block over in
+// place and flushes the device before committing a folder change, each spare that already had its
+// length on allocated blocks is only written out (no flush), and one sync of one of them then
+// flushes the device once for all; the rest (a new spare, another file system) are synced each.
+// The data are on the disk before any exchange is made.
 //
 // A spare may only be overwritten once no copy name on the disk can still point at it, that is
 // once the folder was synced after the last exchange. The store knows that for its own saves;
@@ -15,22 +21,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "audits/aud_io.h"
 #include "audits/aud_local.h"
+#include "audits/aud_saver.h"
 #include "audits/aud_store.h"
 
-namespace {
-
-// The first thing that went wrong in a save.
-struct SaveFault {
-  int code;          // Q7_ERR_OPEN or Q7_ERR_WRITE; 0 while nothing failed
-  const char* step;  // what failed: "open", "write", "sync", ...
-  int sysErr;        // errno right after the failing call; 0 when it set none
-  char path[AUD_PATH_MAX];
-};
-
-void Fail(SaveFault* fault, int code, const char* step, const char* path, int sysErr) {
+void AudFail(AudSaveFault* fault, int code, const char* step, const char* path, int sysErr) {
   if (fault->code) return;
   fault->code = code;
   fault->step = step;
@@ -38,45 +36,36 @@ void Fail(SaveFault* fault, int code, const char* step, const char* path, int sy
   snprintf(fault->path, sizeof fault->path, "%s", path);
 }
 
+namespace {
+
 // One file on its way: its path, its spare and the open handle.
 struct PendingFile {
   char path[AUD_PATH_MAX];
   char tmp[AUD_PATH_MAX];
   void* file;
-  int ok;  // every step so far succeeded
+  int ok;       // every step so far succeeded
+  int inPlace;  // written over allocated blocks in an ordered folder: written out, flushed once
+  AudRoundItem* item;
+  const std::vector<uint8_t>* image;  // the item's whole file
 };
 
-// What every file of one save holds.
-struct Image {
-  const void* data;
-  uint32_t length;
-  uint32_t crc;
-  uint32_t index;
-};
+size_t FileSize(const AudRoundItem& it) { return AUD_HEADER_SIZE + (size_t)it.length + AUD_TAIL_SIZE; }
 
-int WriteAll(void* f, const void* data, size_t n) {
-  return AudGetIo()->write(f, data, n) == (long)n ? 0 : -1;
-}
-
-uint32_t VersionOf(uint32_t index) {
-  AudBlock* b = AudGetBlock((int)index);
-  return b ? b->fileVersion : 0;
-}
-
-int WriteBody(void* f, const Image& img) {
-  uint8_t header[AUD_HEADER_SIZE] = {'Q', 'N', 'A', 'D'};
-  AudPut32(header + AUD_HDR_BLOCK_INDEX, img.index);
-  AudPut32(header + AUD_HDR_FORMAT_VERSION, AUD_FORMAT_VERSION);
-  AudPut32(header + AUD_HDR_DATA_LENGTH, img.length);
-  uint8_t tail[AUD_TAIL_SIZE];
-  AudPut32(tail, img.crc);
-  AudPut32(tail + 4, VersionOf(img.index));
-  if (WriteAll(f, header, sizeof header) < 0) return -1;
-  if (img.length && WriteAll(f, img.data, img.length) < 0) return -1;
-  return WriteAll(f, tail, sizeof tail);
+// The whole file of an item, as each of its copies holds it: written with one call.
+void BuildImage(const AudRoundItem& it, std::vector<uint8_t>* out) {
+  out->assign(FileSize(it), 0);
+  uint8_t* p = out->data();
+  memcpy(p, "QNAD", 4);
+  AudPut32(p + AUD_HDR_BLOCK_INDEX, it.index);
+  AudPut32(p + AUD_HDR_FORMAT_VERSION, AUD_FORMAT_VERSION);
+  AudPut32(p + AUD_HDR_DATA_LENGTH, it.length);
+  if (it.length) memcpy(p + AUD_HEADER_SIZE, it.data, it.length);
+  AudPut32(p + AUD_HEADER_SIZE + it.length, it.crc);
+  AudPut32(p + AUD_HEADER_SIZE + it.length + 4, it.version);
 }
 
 // The folder whose names are known durable: synced with no exchange or rename since. "" for none.
+// Only rounds touch it, and rounds never run side by side.
 char gDurableDir[AUD_PATH_MAX];
 
 // 1 when the spares of dir may be overwritten in place.
@@ -87,67 +76,79 @@ int SparesSafe(const char* dir) {
   return 1;
 }
 
-// Opens the spare of one file and writes the whole image into it.
-void StartFile(PendingFile* p, const char* dir, const char* name, const Image& img, int reuse,
-               SaveFault* fault) {
-  p->file = nullptr;
+void Fail(PendingFile* p, int code, const char* step, const char* path, int sysErr) {
   p->ok = 0;
+  AudFail(&p->item->fault, code, step, path, sysErr);
+}
+
+// Opens the spare of one file and writes the whole image into it.
+void StartFile(PendingFile* p, const char* dir, const char* name, int reuse, int ordered) {
+  const AudIo* io = AudGetIo();
+  p->file = nullptr;
+  p->ok = 1;
+  p->inPlace = 0;
   char file[AUD_NAME_MAX + 1];
   if (AudFileName(name, file) < 0 || AudJoinPath(dir, file, p->path, sizeof p->path) < 0 ||
       snprintf(p->tmp, sizeof p->tmp, "%s.tmp", p->path) >= (int)sizeof p->tmp) {
-    Fail(fault, Q7_ERR_OPEN, "naming", name, 0);
+    Fail(p, Q7_ERR_OPEN, "naming", name, 0);
     return;
   }
-  if (!reuse) AudGetIo()->remove(p->tmp);
+  if (!reuse) io->remove(p->tmp);
   errno = 0;
-  p->file = AudGetIo()->openWrite(p->tmp);
+  p->file = io->openWrite(p->tmp);
   if (!p->file) {
-    Fail(fault, Q7_ERR_OPEN, "open", p->tmp, errno);
+    Fail(p, Q7_ERR_OPEN, "open", p->tmp, errno);
     return;
   }
+  const std::vector<uint8_t>& image = *p->image;
+  p->inPlace = ordered && io->holdsInPlace(p->file, image.size());
   errno = 0;
-  if (WriteBody(p->file, img) < 0 ||
-      AudGetIo()->setLength(p->file, AUD_HEADER_SIZE + (size_t)img.length + AUD_TAIL_SIZE) < 0) {
-    Fail(fault, Q7_ERR_WRITE, "write", p->tmp, errno);
-    return;
-  }
-  p->ok = 1;
+  // A spare that holds the length already keeps it when written over from its start.
+  if (io->write(p->file, image.data(), image.size()) != (long)image.size() ||
+      (!p->inPlace && io->setLength(p->file, image.size()) < 0))
+    Fail(p, Q7_ERR_WRITE, "write", p->tmp, errno);
 }
 
-// Starts the writes of all files out at once, then waits for each.
-void SyncFiles(PendingFile* files, int n, SaveFault* fault) {
+// Starts the writes of all files out at once, then makes each durable: a spare written over in
+// place is written out and the one flush after them covers it; any other is synced.
+void SyncFiles(PendingFile* files, int n) {
   const AudIo* io = AudGetIo();
   if (io->startSync)
     for (int i = 0; i < n; i++)
       if (files[i].ok) io->startSync(files[i].file);
+  PendingFile* flushBy = nullptr;
   for (int i = 0; i < n; i++) {
-    if (!files[i].ok) continue;
+    PendingFile& p = files[i];
+    if (!p.ok) continue;
     errno = 0;
-    if (io->sync(files[i].file) < 0) {
-      files[i].ok = 0;
-      Fail(fault, Q7_ERR_WRITE, "sync", files[i].tmp, errno);
-    }
+    if (p.inPlace ? io->writeOut(p.file) < 0 : io->sync(p.file) < 0)
+      Fail(&p, Q7_ERR_WRITE, p.inPlace ? "write-out" : "sync", p.tmp, errno);
+    else if (p.inPlace)
+      flushBy = &p;
   }
+  if (!flushBy) return;
+  errno = 0;
+  if (io->sync(flushBy->file) == 0) return;
+  int err = errno;
+  for (int i = 0; i < n; i++)
+    if (files[i].ok && files[i].inPlace) Fail(&files[i], Q7_ERR_WRITE, "sync", flushBy->tmp, err);
 }
 
 // Closes every open spare; one that failed any step is removed, so that no torn spare stays.
-void CloseFiles(PendingFile* files, int n, SaveFault* fault) {
+void CloseFiles(PendingFile* files, int n) {
   const AudIo* io = AudGetIo();
   for (int i = 0; i < n; i++) {
     PendingFile& p = files[i];
     if (!p.file) continue;
     errno = 0;
-    if (io->close(p.file) < 0 && p.ok) {
-      p.ok = 0;
-      Fail(fault, Q7_ERR_WRITE, "close", p.tmp, errno);
-    }
+    if (io->close(p.file) < 0 && p.ok) Fail(&p, Q7_ERR_WRITE, "close", p.tmp, errno);
     if (!p.ok) io->remove(p.tmp);
   }
 }
 
-// Only a whole, synced spare takes its file's place: exchanged with it, or renamed to it where
+// Only a whole, durable spare takes its file's place: exchanged with it, or renamed to it where
 // the file is missing (or the file system cannot exchange). Returns how many took their places.
-int PlaceFiles(PendingFile* files, int n, SaveFault* fault) {
+int PlaceFiles(PendingFile* files, int n) {
   const AudIo* io = AudGetIo();
   int placed = 0;
   for (int i = 0; i < n; i++) {
@@ -160,8 +161,7 @@ int PlaceFiles(PendingFile* files, int n, SaveFault* fault) {
     }
     errno = 0;
     if (io->rename(p.tmp, p.path) < 0) {
-      p.ok = 0;
-      Fail(fault, Q7_ERR_WRITE, "rename", p.tmp, errno);
+      Fail(&p, Q7_ERR_WRITE, "rename", p.tmp, errno);
       io->remove(p.tmp);
       continue;
     }
@@ -170,33 +170,76 @@ int PlaceFiles(PendingFile* files, int n, SaveFault* fault) {
   return placed;
 }
 
-// Writes the files names[0..n) of the first folder of the list: 0, or the code of the first
-// failure, which fault describes. Every file is tried even when another fails.
-int WriteFiles(const char* const* names, int n, const Image& img, SaveFault* fault) {
-  char dir[AUD_PATH_MAX];
-  if (AudDirAt(0, dir, sizeof dir) < 0) {
-    Fail(fault, Q7_ERR_OPEN, "finding the folder of", AudDirList(), 0);
-    return fault->code;
+// The files of one item: its three copies, or its single file.
+int NamesOf(const AudRoundItem& it, char names[AUD_COPIES][AUD_NAME_MAX + 1]) {
+  if (it.single) {
+    snprintf(names[0], sizeof names[0], "%s", it.name);
+    return 1;
   }
-  PendingFile files[AUD_COPIES];
-  if (n > AUD_COPIES) n = AUD_COPIES;
+  for (int c = 0; c < AUD_COPIES; c++)
+    if (AudCopyName(it.name, c, names[c], sizeof names[c]) < 0) names[c][0] = 0;
+  return AUD_COPIES;
+}
+
+// The items of one folder, all at once.
+void SaveInDir(AudRoundItem** items, int n, const char* dir) {
+  const AudIo* io = AudGetIo();
+  std::vector<PendingFile> files;
+  files.reserve((size_t)n * AUD_COPIES);
+  std::vector<std::vector<uint8_t>> images((size_t)n);
   int reuse = SparesSafe(dir);
-  for (int i = 0; i < n; i++) StartFile(&files[i], dir, names[i], img, reuse, fault);
-  SyncFiles(files, n, fault);
-  CloseFiles(files, n, fault);
-  // The new files are durable under their names, and the save is reported good, only once the
-  // folder is synced.
-  if (PlaceFiles(files, n, fault) > 0) {
-    errno = 0;
-    if (AudGetIo()->syncDir(dir) < 0)
-      Fail(fault, Q7_ERR_WRITE, "folder sync", dir, errno);
-    else
-      snprintf(gDurableDir, sizeof gDurableDir, "%s", dir);
+  int ordered = io->writeOut && io->holdsInPlace && io->flushCovers && io->flushCovers(dir);
+  for (int i = 0; i < n; i++) {
+    BuildImage(*items[i], &images[(size_t)i]);
+    char names[AUD_COPIES][AUD_NAME_MAX + 1];
+    int k = NamesOf(*items[i], names);
+    for (int c = 0; c < k; c++) {
+      files.emplace_back();
+      files.back().item = items[i];
+      files.back().image = &images[(size_t)i];
+      StartFile(&files.back(), dir, names[c], reuse, ordered);
+    }
   }
-  return fault->code;
+  int count = (int)files.size();
+  SyncFiles(files.data(), count);
+  CloseFiles(files.data(), count);
+  // The new files are durable under their names, and the saves are reported good, only once the
+  // folder is synced.
+  if (PlaceFiles(files.data(), count) == 0) return;
+  errno = 0;
+  if (io->syncDir(dir) < 0) {
+    int err = errno;
+    for (int i = 0; i < n; i++) AudFail(&items[i]->fault, Q7_ERR_WRITE, "folder sync", dir, err);
+    return;
+  }
+  snprintf(gDurableDir, sizeof gDurableDir, "%s", dir);
+}
+
+}  // namespace
+
+void AudSaveRound(AudRoundItem* items, int n) {
+  std::vector<AudRoundItem*> group;
+  group.reserve((size_t)n);
+  std::vector<char> done((size_t)n, 0);
+  for (int i = 0; i < n; i++) {
+    if (done[(size_t)i]) continue;
+    if (items[i].noDir) {
+      AudFail(&items[i].fault, Q7_ERR_OPEN, "finding the folder of", items[i].dir, 0);
+      continue;
+    }
+    group.clear();
+    for (int j = i; j < n; j++)
+      if (!done[(size_t)j] && !items[j].noDir && strcmp(items[j].dir, items[i].dir) == 0) {
+        group.push_back(&items[j]);
+        done[(size_t)j] = 1;
+      }
+    SaveInDir(group.data(), (int)group.size(), items[i].dir);
+  }
 }
 
 // ---- The failure log ----
+
+namespace {
 
 enum { kFailLogIntervalMs = 60000, kSeriesSlots = 32 };
 
@@ -225,7 +268,7 @@ FailSeries* NewSeries(const char* name) {
   return nullptr;  // more failing stores than slots: those lines are not limited
 }
 
-void LogFault(const char* name, const SaveFault& f, int32_t failures) {
+void LogFault(const char* name, const AudSaveFault& f, int32_t failures) {
   char sys[128] = "";
   if (f.sysErr) {
     char buf[96];
@@ -239,7 +282,7 @@ void LogFault(const char* name, const SaveFault& f, int32_t failures) {
            name, (int)failures, f.step, f.path, sys, f.code);
 }
 
-void NoteFailure(const char* name, const SaveFault& f) {
+void NoteFailure(const char* name, const AudSaveFault& f) {
   uint32_t now = AudGameClock();
   FailSeries* s = FindSeries(name);
   if (s) {
@@ -261,6 +304,19 @@ void NoteSuccess(const char* name) {
 
 }  // namespace
 
+void AudNoteSaveResult(const char* name, const AudSaveFault& fault) {
+  if (fault.code == 0)
+    NoteSuccess(name);
+  else
+    NoteFailure(name, fault);
+}
+
+int AudSaveDir(char* dir, size_t size) {
+  if (AudDirAt(0, dir, size) == 0) return 0;
+  snprintf(dir, size, "%s", AudDirList());
+  return 1;
+}
+
 void AudSaveReset() {
   for (FailSeries& s : gSeries) s = FailSeries{};
   gDurableDir[0] = 0;
@@ -268,28 +324,18 @@ void AudSaveReset() {
 
 int AudWriteFile(const char* name, const void* data, uint32_t length, uint32_t* crcOut,
                  uint32_t index) {
-  Image img = {data, length, AudCrc32(data, length), index};
-  if (crcOut) *crcOut = img.crc;
-  SaveFault fault = {};
-  const char* names[1] = {name};
-  return WriteFiles(names, 1, img, &fault);
+  char dir[AUD_PATH_MAX];
+  AudBlock* b = AudGetBlock((int)index);
+  AudRoundItem item = {name, 1, dir, AudSaveDir(dir, sizeof dir), data, length,
+                       AudCrc32(data, length), index, b ? b->fileVersion : 0, {}};
+  if (crcOut) *crcOut = item.crc;
+  return AudSaverWriteAlone(&item);
 }
 
 int AudSaveNamedFile(const char* name, const void* data, uint32_t length, uint32_t* crcOut,
                      uint32_t index) {
-  Image img = {data, length, AudCrc32(data, length), index};
-  if (crcOut) *crcOut = img.crc;
-  char copies[AUD_COPIES][AUD_NAME_MAX + 1];
-  const char* names[AUD_COPIES];
-  for (int c = 0; c < AUD_COPIES; c++) {
-    if (AudCopyName(name, c, copies[c], sizeof copies[c]) < 0) copies[c][0] = 0;
-    names[c] = copies[c];
-  }
-  SaveFault fault = {};
-  if (WriteFiles(names, AUD_COPIES, img, &fault) == 0) {
-    NoteSuccess(name);
-    return 0;
-  }
-  NoteFailure(name, fault);
-  return AUD_ERR_SAVE;
+  AudBlock* b = AudGetBlock((int)index);
+  uint64_t ticket = AudSaverPut(name, data, length, index, b ? b->fileVersion : 0, -1, 0, crcOut);
+  if (!ticket) return AUD_ERR_SAVE;
+  return AudSaverWaitFor(name, ticket) == 0 ? 0 : AUD_ERR_SAVE;
 }

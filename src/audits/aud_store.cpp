@@ -7,6 +7,7 @@
 #include "audits/aud_local.h"
 #include "audits/aud_counters.h"
 #include "audits/aud_records.h"
+#include "audits/aud_saver.h"
 #include "core/sys.h"
 
 AudStoreData gAud;
@@ -107,6 +108,9 @@ int AudBlockByName(const char* name) {
 }
 
 void AudResetState() {
+  AudSaverIdle();  // nothing handed over before is written over the new state
+  AudSaverStop();
+  AudSaverForget();
   gTableReady = 0;
   EnsureTable();
   for (AudBlock& b : gBlocks) memset(b.blockData, 0, b.blockSize);
@@ -130,29 +134,55 @@ int AudWriteBlockCopies(int block) {
   return AudSaveNamedFile(b->blockName, b->blockData, b->blockSize, &b->lastCrc, (uint32_t)block);
 }
 
-void AudNoteSave(int block, int result) {
+void AudBookBlockSave(int block, uint64_t ticket, int code, int failures) {
   AudBlock* b = AudGetBlock(block);
-  if (result == 0) {
-    b->dirty = 0;
-    b->lastSaveMs = AudGameClock();
-    if (b->clearRestoredOnSave) {
-      b->restored = 0;
-      b->clearRestoredOnSave = 0;
-    }
-  } else {
-    b->saveErrors++;
+  if (!b) return;
+  if (ticket >= b->pendingTicket) b->pending = 0;
+  b->saveErrors += failures;
+  if (code != 0) {
+    b->dirty = 1;  // retried by the next step that finds it due
+    return;
+  }
+  b->lastSaveMs = AudGameClock();
+  if (b->clearRestoredOnSave) {
+    b->restored = 0;
+    b->clearRestoredOnSave = 0;
   }
 }
 
 // Before the load the blocks hold zeros; writing them then would wipe the stored copies.
 static int Unloaded() { return !gLoaded && !gLoading; }
 
+static int Refused(const AudBlock* b) { return !b || b->saveBlocked || Unloaded(); }
+
+// Hands a block over: its ticket, or 0 when the saver has no room (counted as a failed save).
+static uint64_t HandOver(int block, int async) {
+  AudBlock* b = &gBlocks[block];
+  uint64_t t = AudSaverPut(b->blockName, b->blockData, b->blockSize, (uint32_t)block,
+                           b->fileVersion, block, async, &b->lastCrc);
+  if (!t) {
+    b->dirty = 1;
+    b->saveErrors++;
+    return 0;
+  }
+  b->dirty = 0;
+  b->pending = 1;
+  b->pendingTicket = t;
+  return t;
+}
+
 int AudSaveBlock(int block) {
   AudBlock* b = AudGetBlock(block);
-  if (!b || b->saveBlocked || Unloaded()) return AUD_ERR_SAVE;
-  int r = AudWriteBlockCopies(block);
-  AudNoteSave(block, r);
-  return r;
+  if (Refused(b)) return AUD_ERR_SAVE;
+  uint64_t t = HandOver(block, 0);
+  if (!t) return AUD_ERR_SAVE;
+  return AudSaverWaitFor(b->blockName, t) == 0 ? 0 : AUD_ERR_SAVE;
+}
+
+int AudQueueBlock(int block) {
+  AudBlock* b = AudGetBlock(block);
+  if (Refused(b)) return AUD_ERR_SAVE;
+  return HandOver(block, 1) ? 0 : AUD_ERR_SAVE;
 }
 
 int AudWriteUnlessBlocked(int block) {
@@ -165,11 +195,37 @@ int AudTouch(int block) {
   return AudSaveBlock(block);
 }
 
-int AudSaveAll() {
-  int result = 0;
+int AudBlockUnsaved(int block) {
+  AudBlock* b = AudGetBlock(block);
+  return b && (b->dirty || b->pending);
+}
+
+int AudSaveWait() {
+  AudSaverIdle();
+  return -AudSaverBook();
+}
+
+// Hands the wanted blocks over in one round and waits for it: the number that were refused or
+// failed.
+static int SaveTogether(const int* wanted) {
+  uint64_t tickets[AUD_BLOCK_COUNT] = {};
+  int failed = 0;
+  for (int i = 0; i < AUD_BLOCK_COUNT; i++) {
+    if (!wanted[i]) continue;
+    if (Refused(&gBlocks[i]) || !(tickets[i] = HandOver(i, 0))) failed++;
+  }
+  AudSaverIdle();
   for (int i = 0; i < AUD_BLOCK_COUNT; i++)
-    if (AudSaveBlock(i) != 0) result = AUD_ERR_SAVE;
-  return result;
+    if (tickets[i] && AudSaverResult(gBlocks[i].blockName, tickets[i]) != 0) failed++;
+  AudSaverBook();
+  return failed;
+}
+
+int AudSaveAll() {
+  EnsureTable();
+  int all[AUD_BLOCK_COUNT];
+  for (int& w : all) w = 1;
+  return SaveTogether(all) ? AUD_ERR_SAVE : 0;
 }
 
 static int Due(const AudBlock* b) {
@@ -179,27 +235,31 @@ static int Due(const AudBlock* b) {
   return (float)elapsed >= b->saveIntervalMs;
 }
 
-static int SaveDue(uint32_t mask) {
-  int result = 0;
-  for (int i = 0; i < AUD_BLOCK_COUNT; i++) {
-    AudBlock* b = &gBlocks[i];
-    if ((b->frameSave & mask) != mask || !Due(b)) continue;
-    if (AudSaveBlock(i) != 0) result = AUD_ERR_SAVE;
-  }
-  return result;
-}
-
 int AudFlushAll() {
   EnsureTable();
-  int failed = 0;
+  int dirty[AUD_BLOCK_COUNT];
+  for (int i = 0; i < AUD_BLOCK_COUNT; i++) dirty[i] = gBlocks[i].dirty;
+  return -SaveTogether(dirty);
+}
+
+int AudQueueDirty() {
+  EnsureTable();
+  AudSaverBook();
+  int refused = 0;
   for (int i = 0; i < AUD_BLOCK_COUNT; i++)
-    if (gBlocks[i].dirty && AudSaveBlock(i) != 0) failed++;
-  return -failed;
+    if (gBlocks[i].dirty && AudQueueBlock(i) != 0) refused++;
+  return -refused;
 }
 
 int AudLoop() {
   EnsureTable();
-  return SaveDue(AUD_FRAME_SAVE);
+  int result = AudSaverBook() ? AUD_ERR_SAVE : 0;
+  for (int i = 0; i < AUD_BLOCK_COUNT; i++) {
+    AudBlock* b = &gBlocks[i];
+    if (!(b->frameSave & AUD_FRAME_SAVE) || !Due(b)) continue;
+    if (AudQueueBlock(i) != 0) result = AUD_ERR_SAVE;
+  }
+  return result;
 }
 
 int AudSaveAdjustments() {

@@ -67,6 +67,10 @@ struct AudBlock {
   uint32_t fileVersion;
   uint32_t rejectedVersion;
   uint8_t clearRestoredOnSave;  // an operator reset: restored ends with its first good save
+  // Handed over to the saver and not yet booked as saved. dirty is cleared by the hand-over, so
+  // that a change made meanwhile sets it again; a failed save sets it again too.
+  uint8_t pending;
+  uint64_t pendingTicket;  // the newest hand-over
 };
 
 // The block with this number (0..11), or null.
@@ -83,14 +87,35 @@ int AudLoadAllData();
 int AudIsLoaded();
 
 void AudSetDirty(int block);
-int AudSaveBlock(int block);       // 0, or -1 (blocked or a copy failed)
-int AudSaveAll();                  // every block in table order; -1 when one was blocked or failed
-// Every dirty block, frame-saved or not and whatever its interval (the shutdown calls it before
-// the store closes, so counts in blocks that are not frame-saved reach the disk). 0, or minus the
-// number of dirty blocks that were blocked or failed.
+// Saves a block now and returns once it is on the disk: 0, or -1 (blocked or a copy failed).
+int AudSaveBlock(int block);
+// Every block, in one round; -1 when one was blocked or failed.
+int AudSaveAll();
+// Every dirty block, frame-saved or not and whatever its interval, in one round, and waits for it
+// (the shutdown calls it before the store closes, so counts in blocks that are not frame-saved
+// reach the disk). 0, or minus the number of dirty blocks that were blocked or failed.
 int AudFlushAll();
-int AudLoop();                     // the per-frame step: dirty frame-saved blocks that are due
+// The per-frame step: books the saves done since the last step, then hands the dirty frame-saved
+// blocks that are due over to the saver thread without waiting. -1 when a due block was blocked
+// or a save booked now failed, else 0.
+int AudLoop();
 int AudRestoreDefaults(int block); // 0, or -1
+
+// Saves off the main thread. A hand-over copies the block's bytes (the block may change at once)
+// and returns; the saver thread writes every block handed over since its last round in one
+// round. A newer hand-over of a block replaces one still waiting. The block is clean from the
+// hand-over on unless it changes again or the save fails, which the booking of the result (by
+// AudLoop, AudSaveWait or any waiting save) shows as dirty once more.
+// Hands one block over: 0, or -1 when it is blocked (or before the load).
+int AudQueueBlock(int block);
+// Hands every dirty block over: 0, or minus the number that were blocked.
+int AudQueueDirty();
+// Waits until everything handed over is on the disk or failed and books it: 0, or minus the
+// number of block saves booked now that failed.
+int AudSaveWait();
+// 1 while a block holds changes that are not known to be on the disk: dirty, or handed over and
+// not yet booked as saved.
+int AudBlockUnsaved(int block);
 
 // Marks a block dirty and saves it at once (a blocked block stays dirty).
 int AudTouch(int block);

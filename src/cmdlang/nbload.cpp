@@ -1,7 +1,9 @@
 // The non-blocking load queue: requests made, stepped strictly in order, waited for, released
 // and flushed. Names become file names, so only plain names are queued.
+#include <chrono>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "cmdlang/nbload.h"
 #include "cmdlang/resp.h"
@@ -81,12 +83,17 @@ int MakeRequest(NBLoadReq** out, const char* name, NBLoadCallback callback, uint
   return NBLOAD_QUEUED;
 }
 
+// While it waits for the disk, a request finished at once looks at its file job this often: a job
+// on a file in the page cache ends within tens of microseconds, and a millisecond's sleep for
+// each of a file's reads made every small file's load take several.
+constexpr auto kDiskPoll = std::chrono::microseconds(50);
+
 // Runs a request to its end, sleeping while it waits for the disk. It is found again by id after
 // every step, as a record's text may have freed it meanwhile.
 void Finish(uint32_t id) {
   for (NBLoadReq* q = NBLoadFindById(id); q && !Settled(q) && !q->busy; q = NBLoadFindById(id)) {
     ResLoadStep(q);
-    if (q == NBLoadFindById(id) && q->state == NBLOAD_STATE_WAIT) SleepMs(1);
+    if (q == NBLoadFindById(id) && q->state == NBLOAD_STATE_WAIT) std::this_thread::sleep_for(kDiskPoll);
   }
 }
 

@@ -65,6 +65,7 @@ struct NBLoadReq {
   uint32_t chunkSize;
   Res* vboGroup;                // the group whose vertex buffers are being built
   int vboCounter;
+  uint32_t vboChanges;          // the tree's change count when the group was last known live
   ResParseCtx parse;
   int64_t fileSize;             // bytes of the file; reads past them are refused before they start
   int64_t filePos;

@@ -84,6 +84,9 @@ struct ResState {
   HashTable* programs;
   Res* smFolder;        // "StateMachines"
   Res* programsFolder;  // "Programs"
+  // Counts every record freed and every record made of the kinds a load indexes by name (d2,
+  // d3, sk, skw): an index or a cursor taken while it stood still is valid while it does.
+  uint32_t changes;
   float unitSphere[4][18][3];  // the renderer's sphere gizmo: 4 bands of 9 longitudes, upper, lower
 };
 ResState* ResGetState();
@@ -161,6 +164,8 @@ bool ResNameMatch(const char* wanted, const char* wantedEnd, const char* name);
 Res* ResFind(N2* start, const char* name, int type, int* nth);
 int ResLookup(const char* name, int type, Res** out);  // 0, or -1
 Res* ResFindByName(N2* start, const char* name, int* nth, int maxDepth);
+// Every record the walk of ResFind visits from start, in its order.
+void ResVisit(N2* start, void (*visit)(Res* r, void* user), void* user);
 int ResFindById(int imageId, Res** out, uint32_t* outTexture);
 int ResFindByTexture(uint32_t texture, Res** out);
 int ResGetImageIds(Res* res, int* outId, uint32_t* outTexture);

@@ -106,6 +106,7 @@ struct ResParseCtx {
   uint32_t mended;      // records whose fix-up mended values
   const char* firstMendedWhat;
   char firstMendedName[16];
+  uint32_t parseId;     // set by ResParseBegin, unique per parse
 };
 // Why a slot was skipped.
 enum ResSkipWhy : uint8_t {

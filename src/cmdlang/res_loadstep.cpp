@@ -283,6 +283,7 @@ int ChunkParsed(NBLoadReq* q) {
   ResRegister(g, 1);
   q->vboGroup = g;
   q->vboCounter = 0;
+  q->vboChanges = ResGetState()->changes;
   q->state = ST_VBOS;
   return 0;
 }
@@ -306,11 +307,19 @@ int Parse(NBLoadReq* q) {
   return ChunkParsed(q);
 }
 
+// The group may have been unloaded by a text meanwhile: it is only used while it is live. Only a
+// record freed since it was last known live makes the tree worth looking through.
+bool GroupLive(NBLoadReq* q) {
+  uint32_t now = ResGetState()->changes;
+  if (q->vboChanges == now) return true;
+  if (ResFindLive(reinterpret_cast<intptr_t>(q->vboGroup)) != q->vboGroup) return false;
+  q->vboChanges = now;
+  return true;
+}
+
 int BuildVbos(NBLoadReq* q) {
   Res* g = q->vboGroup;
-  // The group may have been unloaded by a text meanwhile: it is only used while it is live.
-  if (!g || ResFindLive(reinterpret_cast<intptr_t>(g)) != g ||
-      ResGetHooks()->buildVbos(g, ++q->vboCounter) == 0) {
+  if (!g || !GroupLive(q) || ResGetHooks()->buildVbos(g, ++q->vboCounter) == 0) {
     q->vboGroup = nullptr;
     q->state = ST_NEXT_CHUNK;
   }

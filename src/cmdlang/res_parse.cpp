@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cmdlang/q7file.h"
+#include "cmdlang/res_index.h"
 #include "cmdlang/res_load.h"
 #include "core/mem.h"
 #include "core/sys.h"
@@ -105,8 +106,42 @@ int Fixup(ResParseCtx* ctx, Res* r, const uint8_t* slot) {
   return bytes;
 }
 
+// The skeletons of the parse running, by name, from the start of its target list: every d3 looks
+// for its own, and a walk for each would make a chunk's parse grow with the square of its size.
+// Records the parse links after it was built are added as they come (in walk order: members
+// follow their image's group, which is the last top-level record before them).
+struct Skeletons {
+  uint32_t parseId = 0;
+  ResNameIndex* index = nullptr;
+};
+Skeletons gSkeletons;
+uint32_t gParses;
+
+const ResNameIndex* SkeletonsOf(ResParseCtx* ctx) {
+  if (ctx->parseId == 0) return nullptr;  // a context not begun by ResParseBegin
+  if (gSkeletons.index && gSkeletons.parseId == ctx->parseId) return gSkeletons.index;
+  if (!gSkeletons.index) gSkeletons.index = ResIndexNew(ResTypeBit(RES_SKELETON));
+  if (!gSkeletons.index) return nullptr;
+  ResIndexBuild(gSkeletons.index, ctx->target->next);
+  gSkeletons.parseId = ctx->parseId;
+  return gSkeletons.index;
+}
+
+void Linked(const ResParseCtx* ctx, Res* r) {
+  if (r->lnk.sub == RES_SKELETON && gSkeletons.index && gSkeletons.parseId == ctx->parseId)
+    ResIndexAdd(gSkeletons.index, r);
+}
+
+Res* SkeletonFor(ResParseCtx* ctx, const char* name) {
+  const ResNameIndex* index = ResIndexServes(name) ? SkeletonsOf(ctx) : nullptr;
+  return index ? ResIndexFirst(index, RES_SKELETON, name)
+               : ResFind(ctx->target->next, name, RES_SKELETON, nullptr);
+}
+
 void SkinWeightsFor(ResParseCtx* ctx, Res* d3) {
-  Res* sk = ResFind(ctx->target->next, d3->name, RES_SKELETON, nullptr);
+  char name[sizeof(d3->name) + 1] = {};
+  memcpy(name, d3->name, sizeof(d3->name));
+  Res* sk = SkeletonFor(ctx, name);
   if (!sk || !sk->data) return;
   ctx->lastSkeleton = sk;
   ResBuildSkinWeights(static_cast<const SkData*>(sk->data), d3, sk);
@@ -193,6 +228,7 @@ void ResParseBegin(ResParseCtx* ctx, const uint8_t* data, size_t size, N2* targe
   ctx->keep = keep;
   ctx->compact = uint8_t(compact != 0);
   ctx->budget = budget;
+  ctx->parseId = ++gParses ? gParses : ++gParses;  // 0 is the index's "none"
 }
 
 int ResLoadRecord(ResParseCtx* ctx) {
@@ -227,6 +263,7 @@ int ResLoadRecord(ResParseCtx* ctx) {
   if (type == RES_D3 && r->data) SkinWeightsFor(ctx, r);
   bool member = InImage(ctx, ctx->slot) && ctx->imageGroup;
   NodeListAppend(member ? ResKids(ctx->imageGroup) : ctx->target, &r->lnk);
+  Linked(ctx, r);
   if (ctx->imageEnd && ctx->slot == ctx->imageAt + Q7_IMAGE_GROUP && type == RES_GROUP)
     ctx->imageGroup = r;
   ctx->slot += Q7_REC_SIZE;

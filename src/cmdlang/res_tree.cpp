@@ -17,6 +17,20 @@ namespace {
 ResState gRes;
 ResReleaseFn gRelease[RES_TYPE_COUNT];
 HashTable gTables[RES_TYPE_COUNT + 2];
+// The entries of each table. A table starts at the buckets the design gives and grows four times
+// whenever it holds more entries than buckets, so that a look-up stays a step or two however many
+// records are loaded (a large file's names otherwise fill every chain).
+int gTableEntries[RES_TYPE_COUNT + 2];
+enum { kTableLoad = 1, kTableGrowth = 4 };
+
+void Entered(HashTable* t) {
+  int& n = gTableEntries[t - gTables];
+  if (++n > kTableLoad * t->bucketCount) HashResize(t, t->bucketCount * kTableGrowth);
+}
+
+void Left(HashTable* t, int removed) {
+  if (removed > 0) gTableEntries[t - gTables]--;
+}
 
 const char* const kTypeNames[] = {
     "", "g", "f1", "d1", "d2", "i1", "cam", "kan", "sk", "d3", "p", "seq", "lit", "ft", "col",
@@ -106,6 +120,7 @@ int ResObjKindIndex(const char* word, const char* end) {
 int ResAllocLookups() {
   for (int i = 0; i < RES_TYPE_COUNT + 2; i++) {
     HashFree(&gTables[i]);
+    gTableEntries[i] = 0;
     if (HashInit(&gTables[i], RES_LOOKUP_BUCKETS, ResTableAlloc, ResTableFree) < 0)
       return RES_ERR_TABLES;
   }
@@ -136,21 +151,24 @@ int ResRegister(Res* res, int recursive) {
       ResMarkUnload(res);
       return RES_ERR_NAME_TAKEN;
     }
-    HashSetInt(gRes.imageIds, uint32_t(id), res, 0);
+    if (HashSetInt(gRes.imageIds, uint32_t(id), res, 0) == 0 && !other) Entered(gRes.imageIds);
   }
   if (const char* prog = ProgramName(res)) {
-    if (HashFindName(gRes.programs, prog)) return RES_ERR_NAME_TAKEN;
-    HashSetName(gRes.programs, prog, res, 0);
+    int r = HashAddName(gRes.programs, prog, res, 0);
+    if (r == 1) return RES_ERR_NAME_TAKEN;
+    if (r == 0) Entered(gRes.programs);
   }
-  if (HashFindName(names, low)) return RES_ERR_NAME_TAKEN;
-  return HashSetName(names, low, res, 0);
+  int r = HashAddName(names, low, res, 0);
+  if (r == 1) return RES_ERR_NAME_TAKEN;
+  if (r == 0) Entered(names);
+  return r;
 }
 
 int ResUnregister(Res* res) {
   if (!res) return RES_ERR_NOT_FOUND;
   if (const char* prog = ProgramName(res)) {
     N2* entry = static_cast<N2*>(HashGetName(gRes.programs, prog, nullptr));
-    if (entry == &res->lnk) HashRemoveName(gRes.programs, prog);
+    if (entry == &res->lnk) Left(gRes.programs, HashRemoveName(gRes.programs, prog));
     else if (entry && entry->type != N2_RES) SysLockup(RES_ERR_BAD_PROGRAM_ENTRY);
   }
   HashTable* names = NameTable(res->lnk.sub);
@@ -162,11 +180,13 @@ int ResUnregister(Res* res) {
   if (IsImage(res) && res->data) {
     int id = ImageIdOf(res);
     if (HashGetInt(gRes.imageIds, uint32_t(id), nullptr) == res)
-      HashRemoveInt(gRes.imageIds, uint32_t(id));
+      Left(gRes.imageIds, HashRemoveInt(gRes.imageIds, uint32_t(id)));
   }
   Res* entry = static_cast<Res*>(HashGetName(names, low, nullptr));
   if (entry && entry != res) return RES_ERR_NAME_TAKEN;
-  return HashRemoveName(names, low);
+  int removed = HashRemoveName(names, low);
+  Left(names, removed);
+  return removed;
 }
 
 // ---- Records -------------------------------------------------------------------------------------
@@ -190,6 +210,7 @@ int ResAlloc(Res** out, int type, size_t size, int flags, const char* name) {
   r->lnk.flags |= ObjGetNewFlags();
   if (name) StrCopy(r->name, name, sizeof(r->name));
   memcpy(r->tag, gRes.tag, 2);
+  if (type == RES_D2 || type == RES_D3 || type == RES_SKELETON || type == RES_SKW) gRes.changes++;
   if (!(flags & RESA_NO_LINK)) {
     if (!gRes.root.next) NodeListInit(&gRes.root);
     NodeListAppend(&gRes.root, &r->lnk);
@@ -209,6 +230,7 @@ ResReleaseFn ResGetReleaseHook(int type) {
 
 void ResFree(Res* res) {
   if (!res) return;
+  gRes.changes++;
   if (ResHasKids(res)) ResFreeList(ResKids(res));
   // Out of the tables first: the program table's key lives in the data the release frees.
   ResUnregister(res);
@@ -286,6 +308,13 @@ Res* ResFind(N2* start, const char* name, int type, int* nth) {
     if (r->lnk.sub != type || !ResNameMatch(name, nullptr, r->name)) return false;
     if (!nth) return true;
     return (*nth)-- == 0;
+  });
+}
+
+void ResVisit(N2* start, void (*visit)(Res* r, void* user), void* user) {
+  ResWalk(start, RES_WALK_DEPTH, [&](Res* r) {
+    visit(r, user);
+    return false;
   });
 }
 
@@ -401,7 +430,9 @@ Res* ResFindLive(intptr_t value) {
 
 int ResInit() {
   for (auto& t : gTables) HashFree(&t);
+  uint32_t changes = gRes.changes;
   memset(&gRes, 0, sizeof(gRes));
+  gRes.changes = changes + 1;  // nothing indexed before outlives this
   NodeListInit(&gRes.root);
   NodeListInit(&gRes.release);
   gRes.tag[0] = 'd';

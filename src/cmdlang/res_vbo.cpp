@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cmdlang/res_index.h"
 #include "cmdlang/res_load.h"
 #include "cmdlang/resp.h"
 #include "core/mem.h"
@@ -54,12 +55,34 @@ Res* ParentOf(Res* r) {
 
 N2* FirstChild(Res* group) { return ResHasKids(group) ? ResKids(group)->next : nullptr; }
 
+// The record's name as a C string.
+struct NameText {
+  char s[sizeof(Res::name) + 1] = {};
+  explicit NameText(const Res* r) { memcpy(s, r->name, sizeof(r->name)); }
+};
+
+// The walk a geometry's searches start: from its parent's first child (the top level when it has
+// no parent), and the index of that walk when the caller has one.
+struct Below {
+  N2* first;
+  const ResNameIndex* index;
+};
+
+Below BelowOf(Res* parent, const ResNameIndex* index) {
+  return {parent ? FirstChild(parent) : ResGetRoot(), index};
+}
+
 // A second record of the geometry's name and type below its parent.
-bool Duplicate(Res* geo) {
-  Res* parent = ParentOf(geo);
-  N2* first = parent ? FirstChild(parent) : ResGetRoot();
+bool Duplicate(Res* geo, const Below& below) {
+  NameText name(geo);
+  if (below.index && ResIndexServes(name.s)) return ResIndexCount(below.index, geo->lnk.sub, name.s) > 1;
   int nth = 1;
-  return first && ResFind(first, geo->name, geo->lnk.sub, &nth) != nullptr;
+  return below.first && ResFind(below.first, name.s, geo->lnk.sub, &nth) != nullptr;
+}
+
+Res* FirstBelow(const Below& below, const char* name, int type) {
+  if (below.index && ResIndexServes(name)) return ResIndexFirst(below.index, type, name);
+  return below.first ? ResFind(below.first, name, type, nullptr) : nullptr;
 }
 
 const RespHooks* H() { return respGetHooks(); }
@@ -173,14 +196,11 @@ void VertexPass(const D3Data* d, const ResVboLayout& l, const SkwData* skw, floa
   }
 }
 
-const SkwData* SkinOf(Res* geo) {
-  Res* parent = ParentOf(geo);
-  N2* first = parent ? FirstChild(parent) : nullptr;
-  if (!first) return nullptr;
-  char name[sizeof(geo->name) + 1] = {};
-  memcpy(name, geo->name, sizeof(geo->name));
-  Res* sk = ResFind(first, name, RES_SKELETON, nullptr);
-  Res* skw = ResFind(first, name, RES_SKW, nullptr);
+const SkwData* SkinOf(Res* geo, const Below& below) {
+  if (!below.first) return nullptr;
+  NameText name(geo);
+  Res* sk = FirstBelow(below, name.s, RES_SKELETON);
+  Res* skw = FirstBelow(below, name.s, RES_SKW);
   return sk && sk->data && skw && skw->data ? static_cast<const SkwData*>(skw->data) : nullptr;
 }
 
@@ -212,10 +232,10 @@ int Report(int r, const Res* geo) {
   return r;
 }
 
-int BuildD3(Res* geo, Res** out) {
+int BuildD3(Res* geo, Res* parent, const ResNameIndex* index, Res** out) {
   const auto* d = static_cast<const D3Data*>(geo->data);
-  if (!ParentOf(geo)) return RES_VBO_ERR_MEMORY;
-  const SkwData* skw = SkinOf(geo);
+  if (!parent) return RES_VBO_ERR_MEMORY;
+  const SkwData* skw = SkinOf(geo, BelowOf(parent, index));
   ResVboLayout l;
   ResVboLayoutD3(d, skw != nullptr, &l);
   int corners = CornerCount(d);
@@ -288,38 +308,109 @@ int ResBuildVBO2D(Res* geo, Res** out) {
 
 int ResBuildVBO3D(Res* geo, Res** out) {
   if (!geo || !geo->data || geo->lnk.sub != RES_D3) return RES_VBO_ERR_ARG;
-  return Report(BuildD3(geo, out), geo);
+  return Report(BuildD3(geo, ParentOf(geo), nullptr, out), geo);
 }
 
-int ResBuildVBO(Res* geo, Res** out) {
+namespace {
+
+// ResBuildVBO with the geometry's parent known, and the index of the walk below it when the
+// caller holds one.
+int BuildWithin(Res* geo, Res* parent, const ResNameIndex* index, Res** out) {
   if (!geo || !geo->data) return RES_VBO_ERR_ARG;
   int type = geo->lnk.sub;
   if (type != RES_D2 && type != RES_D3) return 0;
-  if (Duplicate(geo)) return RES_VBO_ERR_ARG;
+  if (Duplicate(geo, BelowOf(parent, index))) return RES_VBO_ERR_ARG;
   N2* next = geo->lnk.next;
   if (next && ResIsRes(next) && next->sub == RES_VBO && ResNameMatch(geo->name, nullptr, reinterpret_cast<Res*>(next)->name))
     return 0;  // built before: the resource image was parsed again
   H()->checkGlError("before build vbo");
   Res* made = nullptr;
-  int r = type == RES_D2 ? ResBuildVBO2D(geo, &made) : ResBuildVBO3D(geo, &made);
+  int r = type == RES_D2 ? ResBuildVBO2D(geo, &made)
+                         : Report(BuildD3(geo, parent, index, &made), geo);
   if (out) *out = made;
   return r;
 }
 
-int ResBuildVBOs(Res* group, int n) {
-  N2* first = group ? FirstChild(group) : nullptr;
+bool IsGeometry(const N2* n) {
+  return ResIsRes(n) && (n->sub == RES_D2 || n->sub == RES_D3);
+}
+
+// The loader asks for the geometry children of a group one by one, n = 1, 2, ...: the pass keeps
+// its place and the index of the walk below the group, so that the whole run costs one walk. It
+// is valid while no record was freed or made of an indexed kind since (a vbo record is neither).
+struct VboPass {
+  Res* group = nullptr;
+  uint32_t changes = 0;
+  int counted = 0;    // geometry children counted so far
+  N2* at = nullptr;   // the last one counted
+  ResNameIndex* index = nullptr;
+};
+VboPass gPass;
+
+constexpr uint32_t kIndexedTypes =
+    ResTypeBit(RES_D2) | ResTypeBit(RES_D3) | ResTypeBit(RES_SKELETON) | ResTypeBit(RES_SKW);
+
+void EndPass() {
+  ResIndexFree(gPass.index);
+  gPass = VboPass{};
+}
+
+// A pass over the group at its start; false when out of memory.
+bool BeginPass(Res* group) {
+  EndPass();
+  gPass.index = ResIndexNew(kIndexedTypes);
+  if (!gPass.index) return false;
+  ResIndexBuild(gPass.index, FirstChild(group));
+  gPass.group = group;
+  gPass.changes = ResGetState()->changes;
+  return true;
+}
+
+bool PassGoesOn(Res* group, int n) {
+  return gPass.index && gPass.group == group && gPass.changes == ResGetState()->changes &&
+         n == gPass.counted + 1;
+}
+
+// Every geometry child, from the first: the number handled.
+int BuildAll(Res* group) {
+  const ResNameIndex* index = BeginPass(group) ? gPass.index : nullptr;
   int counted = 0;
-  for (N2* c = first; c && c->type != N2_HEAD; c = c->next) {
-    if (!ResIsRes(c)) continue;
-    auto* r = reinterpret_cast<Res*>(c);
-    if (r->lnk.sub != RES_D2 && r->lnk.sub != RES_D3) continue;
+  for (N2* c = FirstChild(group); c && c->type != N2_HEAD; c = c->next) {
+    if (!IsGeometry(c)) continue;
     counted++;
-    if (n != 0 && counted != n) continue;
-    Res* made;
-    ResBuildVBO(r, &made);
-    if (n != 0) return counted;
+    BuildWithin(reinterpret_cast<Res*>(c), group, index, nullptr);
     // Step past the vbo record just linked behind it.
-    if (c->next && ResIsRes(c->next) && reinterpret_cast<Res*>(c->next)->lnk.sub == RES_VBO) c = c->next;
+    if (c->next && ResIsRes(c->next) && c->next->sub == RES_VBO) c = c->next;
   }
-  return n == 0 ? counted : 0;
+  EndPass();
+  return counted;
+}
+
+}  // namespace
+
+int ResBuildVBO(Res* geo, Res** out) {
+  if (!geo || !geo->data) return RES_VBO_ERR_ARG;
+  if (geo->lnk.sub != RES_D2 && geo->lnk.sub != RES_D3) return 0;
+  return BuildWithin(geo, ParentOf(geo), nullptr, out);
+}
+
+int ResBuildVBOs(Res* group, int n) {
+  if (!group || !FirstChild(group)) return 0;
+  if (n == 0) return BuildAll(group);
+  N2* c;
+  if (PassGoesOn(group, n)) {
+    c = gPass.at->next;
+  } else {
+    // Counted from the first child: the n-th geometry child is found by a walk of its own.
+    if (!BeginPass(group)) return 0;
+    c = FirstChild(group);
+  }
+  for (; c && c->type != N2_HEAD; c = c->next) {
+    if (!IsGeometry(c) || ++gPass.counted != n) continue;
+    gPass.at = c;
+    BuildWithin(reinterpret_cast<Res*>(c), group, gPass.index, nullptr);
+    return n;
+  }
+  EndPass();
+  return 0;
 }

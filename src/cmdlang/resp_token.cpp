@@ -72,12 +72,23 @@ bool IsWordChar(unsigned char c) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// Whether c may be part of a token under the delimiter set.
-bool InToken(char c, const char* delims) {
-  if (!delims) return IsWordChar(static_cast<unsigned char>(c));
-  if (delims[0] == '+') return strchr(delims + 1, c) != nullptr;
-  return strchr(delims, c) == nullptr;
-}
+// The characters a token may hold under a delimiter set: "+chars" lists them, any other set lists
+// the characters that end a token. Built once per token, so each character is one bit test
+// rather than a search of the set.
+struct TokenChars {
+  uint64_t bits[4] = {};
+  explicit TokenChars(const char* delims) {
+    bool listed = delims[0] == '+';
+    for (const char* d = listed ? delims + 1 : delims; *d; d++) Set(static_cast<unsigned char>(*d));
+    if (!listed)
+      for (uint64_t& w : bits) w = ~w;
+  }
+  void Set(unsigned char c) { bits[c >> 6] |= uint64_t(1) << (c & 63); }
+  bool Has(char c) const {
+    unsigned char u = static_cast<unsigned char>(c);
+    return (bits[u >> 6] >> (u & 63)) & 1;
+  }
+};
 
 // From the opening quote: past the closing one, or at the terminator when it is not closed.
 const char* SkipQuoted(const char* p) {
@@ -91,14 +102,23 @@ const char* SkipQuoted(const char* p) {
   return p;
 }
 
-const char* ScanToken(const char* p, const char* delims) {
+// InToken(c): whether c may be part of the token.
+template <typename InToken>
+const char* ScanTokenWith(const char* p, InToken inToken) {
   while (*p) {
     if (*p == '"') p = SkipQuoted(p);
     else if (*p == '\\') p += p[1] ? 2 : 1;
-    else if (InToken(*p, delims)) p++;
+    else if (inToken(*p)) p++;
     else break;
   }
   return p;
+}
+
+const char* ScanToken(const char* p, const char* delims) {
+  if (!delims)
+    return ScanTokenWith(p, [](char c) { return IsWordChar(static_cast<unsigned char>(c)); });
+  const TokenChars chars(delims);
+  return ScanTokenWith(p, [&](char c) { return chars.Has(c); });
 }
 
 // Reads one token; lookup chooses the keyword index for plain words.

@@ -25,6 +25,7 @@
 #include "physics/physics.h"
 #include "render/font.h"
 #include "render/render.h"
+#include "render/shader.h"
 #include "scene/postfx.h"
 #include "scene/trig.h"
 
@@ -40,6 +41,23 @@ constexpr uint32_t kTixColour = 0xFFFF0000;
 // The top line: centred, hanging from 0.0125 of the screen below its top edge, in the 2-D
 // camera's units (x from the left, y up from the bottom).
 constexpr float kTixX = 0.5f, kTixY = 0.0125f;
+// The programs of the blocks and tiles a game draws from its first frame.
+constexpr const char* kPlayPrograms[] = {"shader201", "shader202"};
+bool gLoaderWorked;  // a step of this frame's loader loop had work
+
+int LoaderStep() {
+  int rc = NBLoadStep();
+  if (rc) gLoaderWorked = true;
+  return rc;
+}
+
+// Programs link at their first use; those a game starts with are linked beforehand, one on each
+// frame whose loader had nothing to do, so that the game's first frame does not wait for them.
+void LinkStep() {
+  if (DrawLinkNextPassProgram()) return;
+  for (const char* name : kPlayPrograms)
+    if (ShaderLinkIfPending(ResFind(nullptr, name, RES_SHADERPROGRAM, nullptr))) return;
+}
 
 // A camera of the root set from "cam2d" (named, or unnamed), announced to the renderer.
 bool AddCamera(const char* name, Res* from, uint32_t flags) {
@@ -184,7 +202,9 @@ void GameDisplayFrame() {
   ObjPreFrame();
   gGame.hwDataSave();
   gGame.lampSeqStep(t->prevDelta);
-  GameLoaderLoop(NBLoadStep, SysTimeMs, t->loaderBudgetMs);
+  gLoaderWorked = false;
+  GameLoaderLoop(LoaderStep, SysTimeMs, t->loaderBudgetMs);
+  if (!gLoaderWorked) LinkStep();
   GameScenePlayerStep(1000, 10);
   GameTicketErrorText();
   ObjSweep();

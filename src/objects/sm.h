@@ -209,6 +209,11 @@ int sm_load_instruction(SM_Instance* inst, uns32 id, const char* name, const voi
 // Nothing is made current: the caller loads instruction 0.
 int sm_switch_program(SM_Instance* inst, SM_Program* program);
 
+// A sink takes each trace line (with its file name) instead of the trace file: a harness that
+// runs programs millions of times keeps nothing. Null gives the lines back to the files.
+typedef void (*SmTraceSinkFn)(const char* file, const char* line);
+void SmSetTraceSink(SmTraceSinkFn sink);
+
 int sm_resolve_ids(SM_Program* program, const SM_Machine* machine);
 // The number of instructions of the instance's program (0 without one).
 int sm_instruction_count(const SM_Instance* inst);

@@ -142,6 +142,10 @@ void DrawBloomReference(DrawState* ds, int addToMain);
 // The bloom the frame runs (null: DrawBloom), so that the same frame can be drawn with either.
 typedef void (*DrawBloomPass)(DrawState* ds, int addToMain);
 void DrawSetBloomPass(DrawBloomPass pass);
+// Links the next program of the frame's own passes (bloom, composite) still waiting for its link,
+// so that the first frame that runs them does not stall on the links: 1 when one was linked, 0
+// when none was left.
+int DrawLinkNextPassProgram();
 // One quad over (0, 0)..(1, 1) with texture coordinates equal to its corners.
 void DrawFullscreenQuad();
 float DrawQuantize255(float v);

@@ -255,6 +255,14 @@ void Overlays(DrawState* ds) {
 
 }  // namespace
 
+int DrawLinkNextPassProgram() {
+  // In the order the frame first uses them.
+  static const int kRows[] = {SHADER_ROW_102, SHADER_ROW_103B, SHADER_ROW_0, SHADER_ROW_105};
+  for (int row : kRows)
+    if (ShaderLinkIfPending(ShaderSlotProgram(row))) return 1;
+  return 0;
+}
+
 void DrawSetHooks(const DrawHooks* h) {
   HookInstall(gHooks, kDefaults, h, &DrawHooks::renderHook, &DrawHooks::particleBuild,
               &DrawHooks::particleDrawBatch);

@@ -73,7 +73,13 @@ void ReleaseProgram(Res* r) {
   ShaderForgetProgram(r);
   auto* d = static_cast<ShaderProgram*>(r->data);
   if (d && d->glProgram) gGl.deleteProgram(d->glProgram);
-  if (d) d->glProgram = 0;
+  if (d) {
+    d->glProgram = 0;
+    d->linkPending = 0;
+    MemFree(d->initial);
+    d->initial = nullptr;
+    d->initialCount = 0;
+  }
 }
 
 void ReleaseVbo(Res* r) {

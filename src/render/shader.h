@@ -51,6 +51,14 @@ struct ShaderSource {
   uint32_t glShader;             // 0: none
 };
 
+// A "UniformData:" line, kept from the load until the program is linked.
+struct ShaderInitialUniform {
+  char name[SHADER_WORD_SIZE];
+  uint8_t isFloat;  // 1: f, 0: i
+  int32_t i;
+  float f;
+};
+
 struct ShaderProgram {
   char description[SHADER_TEXT_SIZE];
   char companion[SHADER_TEXT_SIZE];
@@ -58,6 +66,12 @@ struct ShaderProgram {
   uint8_t sortKey;     // render-list order of programs, compared unsigned
   ShaderCallback bind, unbind, setUniforms, draw, afterDraw;
   int8_t lightSlots[SHADER_LIGHT_SLOTS];  // -1 any, 0 none, 2 directional, 3 point, 4 spot
+  // Sources attached and attributes bound, the link left to the first use: linking holds the
+  // driver's memory for the program from then on, and most programs are never used.
+  uint8_t linkPending;
+  char loadName[SHADER_TEXT_SIZE];  // the description file's name, for the failure's line
+  int32_t initialCount;
+  ShaderInitialUniform* initial;  // MemAlloc'd, freed once linked or released
 };
 
 struct RenderOption {
@@ -139,10 +153,18 @@ int ShaderBuildPrelude();
 int ShaderInitAll();
 // The rows load through the command language's ShaderLoad (cmdlang/resp_render.h), which also
 // shows each program as a shader object after the "3da" marker.
-// Loads, compiles and links the program of the description file "<name>.shader". 0 with *out (when
-// given) the new program record, or a negative code; a failure is logged as
+// Loads and compiles the program of the description file "<name>.shader"; the link and the initial
+// uniforms wait for the program's first use (ShaderLinkProgram). 0 with *out (when given) the new
+// program record, or a negative code; a failure is logged as
 // "Failed to load shader: %s (ec=%d, shdr=%d, prgm=%d)".
 int ShaderLoadProgram(Res** out, const char* name);
+// Links a program whose link is pending and sets its initial uniforms; the current GL program is
+// given back. 0 (also when nothing was pending) or SHADER_ERR_BUILD, logged as a load failure is:
+// the record then stays, as a fixed-pipeline program.
+int ShaderLinkProgram(Res* program);
+// The same for a program (or null) that may be linked already: 1 when it was linked now (or its
+// link failed now), 0 when there was nothing to link. Lets a caller link one program a frame.
+int ShaderLinkIfPending(Res* program);
 // A program record named name around a GL program object (0: none), filled from the definition
 // row of that name. 0 or the allocator's negative code.
 int ShaderAddProgram(Res** out, const char* name, const char* description, uint32_t glProgram);
@@ -151,7 +173,8 @@ int ShaderAddProgram(Res** out, const char* name, const char* description, uint3
 int ShaderCompile(uint32_t* out, const char* source, uint32_t shaderType);
 // The shader record of that kind and full path, or null.
 Res* ShaderFindSource(int kind, const char* path);
-// The glProgram of the program record of that name, or -1 when none or it has no payload.
+// The glProgram of the program record of that name (linked first), or -1 when none or it has no
+// payload.
 int ShaderGetProgramHandle(const char* name);
 int ShaderGetUniformLocation(uint32_t program, const char* name);
 int ShaderGetAttribLocation(uint32_t program, const char* name);

@@ -1,6 +1,7 @@
 // Loading shader programs: the game start's load of every program, one program from its
 // description file (sources compiled with the prelude, shared between programs, attributes bound,
-// linked, initial uniforms set), the program record filled from the definition table.
+// initial uniforms read), the program record filled from the definition table, and the link with
+// the initial uniforms set at the program's first use.
 #define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -65,6 +66,8 @@ struct Load {
   uint32_t shader = 0;   // the shader object being handled, not yet in a record
   uint32_t program = 0;
   DList records = {};
+  ShaderInitialUniform* initial = nullptr;
+  int initialCount = 0;
 };
 
 uint32_t CurrentGlProgram() {
@@ -85,7 +88,9 @@ int Fail(Load& L, int code) {
 void Release(Load& L) {
   MemFree(L.text);
   MemFree(L.source);
+  MemFree(L.initial);
   L.text = L.source = nullptr;
+  L.initial = nullptr;
   DListClear(&L.records);
 }
 
@@ -166,44 +171,56 @@ int BindAttributes(Load& L) {
   }
 }
 
-int SetInitialUniforms(Load& L) {
+// The "UniformData:" lines, checked and kept for the link.
+int ReadInitialUniforms(Load& L) {
+  int lines = 0;
+  char value[SHADER_LINE_MAX + 1];
+  for (int at = 0; (at = TextFindLine(L.text, L.length, at, value, sizeof(value), kKeyUniformData,
+                                      1)) >= 0;)
+    lines++;
+  if (lines == 0) return 0;
+  L.initial = static_cast<ShaderInitialUniform*>(MemAlloc(sizeof(ShaderInitialUniform) * lines));
+  if (!L.initial) return Q7_ERR_NO_MEMORY;
   for (int at = 0;;) {
-    char value[SHADER_LINE_MAX + 1], type[SHADER_WORD_SIZE], name[SHADER_WORD_SIZE],
-        number[SHADER_WORD_SIZE];
+    char type[SHADER_WORD_SIZE], number[SHADER_WORD_SIZE];
     int next = TextFindLine(L.text, L.length, at, value, sizeof(value), kKeyUniformData, 1);
     if (next < 0) return 0;
     at = next;
-    NextWord(NextWord(NextWord(value, type), name), number);
-    if (!type[0] || !name[0] || !number[0]) return SHADER_ERR_BUILD;
-    GLint loc = gShaderGl.getUniformLocation(L.program, name);
+    ShaderInitialUniform& u = L.initial[L.initialCount];
+    memset(&u, 0, sizeof(u));
+    NextWord(NextWord(NextWord(value, type), u.name), number);
+    if (!type[0] || !u.name[0] || !number[0]) return SHADER_ERR_BUILD;
+    if (strncmp(type, "int", 3) == 0) {
+      u.i = int32_t(strtol(number, nullptr, 10));
+    } else if (strncmp(type, "float", 5) == 0) {
+      u.isFloat = 1;
+      u.f = float(strtod(number, nullptr));
+    } else {
+      return SHADER_ERR_BUILD;
+    }
+    L.initialCount++;
+  }
+}
+
+void SetInitialUniforms(uint32_t program, const ShaderInitialUniform* list, int count) {
+  for (int i = 0; i < count; i++) {
+    const ShaderInitialUniform& u = list[i];
+    GLint loc = gShaderGl.getUniformLocation(program, u.name);
     if (loc < 0) {
       DrawCheckGLError("Shader Load");
       continue;
     }
-    if (strncmp(type, "int", 3) == 0) {
-      GLint v = GLint(strtol(number, nullptr, 10));
-      gShaderGl.uniform1iv(loc, 1, &v);
-    } else if (strncmp(type, "float", 5) == 0) {
-      GLfloat v = GLfloat(strtod(number, nullptr));
-      gShaderGl.uniform1fv(loc, 1, &v);
-    } else {
-      return SHADER_ERR_BUILD;
-    }
+    if (u.isFloat) gShaderGl.uniform1fv(loc, 1, &u.f);
+    else gShaderGl.uniform1iv(loc, 1, &u.i);
   }
 }
 
-// Steps 6 to 9: attributes, link, initial uniforms, GL's program given back.
+// Sources attached, attributes bound and the initial uniforms read; the link waits for the first
+// use.
 int BuildProgram(Load& L) {
   if (int rc = AttachSources(L); rc < 0) return rc;
   if (int rc = BindAttributes(L); rc < 0) return rc;
-  gShaderGl.linkProgram(L.program);
-  GLint linked = GL_FALSE;
-  gShaderGl.getProgramiv(L.program, GL_LINK_STATUS, &linked);
-  if (linked != GL_TRUE) return SHADER_ERR_BUILD;
-  gShaderGl.useProgram(L.program);
-  if (int rc = SetInitialUniforms(L); rc < 0) return rc;
-  gShaderGl.useProgram(CurrentGlProgram());
-  return 0;
+  return ReadInitialUniforms(L);
 }
 
 int LoadProgram(Load& L, Res** out) {
@@ -224,9 +241,17 @@ int LoadProgram(Load& L, Res** out) {
   if (L.records.count > 0 && (L.program = gShaderGl.createProgram()) != 0)
     if ((rc = BuildProgram(L)) < 0) return rc;
   TextFindLine(L.text, L.length, 0, descr, sizeof(descr), kKeyDescr, 1);
-  rc = ShaderAddProgram(out, name, descr, L.program);
+  Res* r = nullptr;
+  rc = ShaderAddProgram(&r, name, descr, L.program);
   if (rc < 0) return rc;
+  ShaderProgram* p = ShaderPayload(r);
+  p->linkPending = L.program ? 1 : 0;
+  StrCopy(p->loadName, L.name, sizeof(p->loadName));
+  p->initial = L.initial;
+  p->initialCount = L.initialCount;
+  L.initial = nullptr;
   L.program = 0;  // the record owns it
+  if (out) *out = r;
   return 0;
 }
 
@@ -242,6 +267,38 @@ int ShaderLoadProgram(Res** out, const char* name) {
   if (rc < 0) rc = Fail(L, rc);
   Release(L);
   return rc;
+}
+
+int ShaderLinkProgram(Res* program) {
+  ShaderProgram* p = ShaderPayload(program);
+  if (!p || !p->linkPending) return 0;
+  p->linkPending = 0;
+  gShaderGl.linkProgram(p->glProgram);
+  GLint linked = GL_FALSE;
+  gShaderGl.getProgramiv(p->glProgram, GL_LINK_STATUS, &linked);
+  int rc = 0;
+  if (linked != GL_TRUE) {
+    SysLog("Failed to load shader: %s (ec=%d, shdr=0, prgm=%d)\n", p->loadName, SHADER_ERR_BUILD,
+           int(p->glProgram));
+    gShaderGl.deleteProgram(p->glProgram);
+    p->glProgram = 0;
+    rc = SHADER_ERR_BUILD;
+  } else {
+    gShaderGl.useProgram(p->glProgram);
+    SetInitialUniforms(p->glProgram, p->initial, p->initialCount);
+    gShaderGl.useProgram(CurrentGlProgram());
+  }
+  MemFree(p->initial);
+  p->initial = nullptr;
+  p->initialCount = 0;
+  return rc;
+}
+
+int ShaderLinkIfPending(Res* program) {
+  ShaderProgram* p = ShaderPayload(program);
+  if (!p || !p->linkPending) return 0;
+  ShaderLinkProgram(program);
+  return 1;
 }
 
 int ShaderAddProgram(Res** out, const char* name, const char* description, uint32_t glProgram) {
@@ -322,6 +379,7 @@ int ShaderInitAll() {
 int ShaderGetProgramHandle(const char* name) {
   Res* r = name ? ResFind(nullptr, name, RES_SHADERPROGRAM, nullptr) : nullptr;
   if (!r || !r->data) return -1;
+  ShaderLinkProgram(r);
   return int(static_cast<ShaderProgram*>(r->data)->glProgram);
 }
 

@@ -25,6 +25,7 @@ void ShaderUse(Res* program, Obj* bindArg, DrawState* drawState, intptr_t extra)
     cur->unbind(gCurrent, nullptr, drawState, extra);
   if (program) {
     ShaderProgram* p = ShaderPayload(program);
+    if (p && p->linkPending) ShaderLinkProgram(program);
     if (p) gShaderGl.useProgram(p->glProgram);
     else FixedPipeline(drawState);
     gCurrent = program;

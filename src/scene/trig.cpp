@@ -361,6 +361,9 @@ int TrigFrameUpdate() {
 int TrigClearAll() {
   Ensure();
   StopAllWalks();
+  // Every record takes an id: with none given since the tables were made they are empty, and
+  // making them again would only cost an allocation each.
+  if (g.triggerCounter == 0 && g.listenerCounter == 0) return 0;
   g.triggerCounter = g.listenerCounter = 0;
   while (!NodeListIsEmpty(&g.triggers)) g.free(NodeListTakeFirst(&g.triggers));
   HashForEach(&g.listeners, FreeListenerList, nullptr);

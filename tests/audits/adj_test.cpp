@@ -177,6 +177,7 @@ TEST_F(AdjTest, ResetWhoseSaveFailedStaysRestoredUntilAGoodSave) {
   std::filesystem::create_directories(Dir());
   W().clockMs += 1000;
   EXPECT_EQ(AudLoop(), 0);
+  EXPECT_EQ(AudSaveWait(), 0);  // the step hands the block over; the round is waited for here
   EXPECT_EQ(AudGetBlock(AUD_BLK_ADJUST)->restored, 0);
   W().utc += 10;
   AdjSet(15, 51, 0);

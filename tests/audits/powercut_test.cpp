@@ -2,6 +2,11 @@
 // from what was only written. At a chosen operation the power goes; the disk then holds the synced
 // state, with unsynced writes dropped or torn and only some of the unsynced folder changes. After
 // every such cut the store must load the last whole save or the one before it, never garbage.
+//
+// The disk runs in two kinds: one that only syncs, and one with an ordered file system (as ext4
+// and XFS are), where data written out (not flushed) become durable with the next cache flush,
+// which any sync or folder sync gives, and also whenever a folder change made after them survives
+// (the commit that kept it flushed first).
 #include <map>
 #include <memory>
 #include <random>
@@ -15,6 +20,9 @@ namespace {
 struct Inode {
   std::string data;     // what a reader sees now
   std::string durable;  // what survives a power cut
+  bool out = false;     // written out to the device, not yet flushed
+  std::string outData;
+  size_t outAt = 0;     // the folder changes pending when it was written out
 };
 
 struct DirOp {
@@ -32,6 +40,14 @@ struct Disk {
   long ops = 0;
   long cutAt = -1;  // the operation at which the power goes; -1 never
   int failSyncDirs = 0;  // the next folder syncs that fail without making anything durable
+  // The device's cache flush: everything written out is durable.
+  void Flush() {
+    for (Inode& i : inodes)
+      if (i.out) {
+        i.durable = i.outData;
+        i.out = false;
+      }
+  }
   bool Dead() { return cutAt >= 0 && ops >= cutAt; }
   // Counts one operation that changes the disk; false once the power is gone.
   bool Step() {
@@ -89,9 +105,26 @@ long Write(void* f, const void* data, size_t n) {
 int Sync(void* f) {
   if (!gDisk->Step()) return -1;
   Inode& i = gDisk->inodes[((Handle*)f)->inode];
+  gDisk->Flush();
   i.durable = i.data;
+  i.out = false;
   return 0;
 }
+
+int WriteOut(void* f) {
+  if (!gDisk->Step()) return -1;
+  Inode& i = gDisk->inodes[((Handle*)f)->inode];
+  i.out = true;
+  i.outData = i.data;
+  i.outAt = gDisk->pending.size();
+  return 0;
+}
+
+int HoldsInPlace(void* f, size_t length) {
+  return gDisk->inodes[((Handle*)f)->inode].data.size() == length;
+}
+
+int FlushCovers(const char*) { return 1; }
 
 int Close(void* f) {
   delete (Handle*)f;
@@ -143,6 +176,7 @@ int SyncDir(const char*) {
   }
   gDisk->durableNames = gDisk->names;
   gDisk->pending.clear();
+  gDisk->Flush();
   return 0;
 }
 
@@ -160,6 +194,15 @@ const AudIo kShim = {
     .syncDir = SyncDir,
 };
 
+AudIo OrderedShim() {
+  AudIo io = kShim;
+  io.writeOut = WriteOut;
+  io.holdsInPlace = HoldsInPlace;
+  io.flushCovers = FlushCovers;
+  return io;
+}
+const AudIo kOrderedShim = OrderedShim();
+
 // What the disk holds when the power comes back.
 Disk AfterCut(const Disk& d, std::mt19937& rng) {
   Disk out;
@@ -176,8 +219,9 @@ Disk AfterCut(const Disk& d, std::mt19937& rng) {
       std::swap(out.names[op.name], out.names[op.other]);
   }
   for (const Inode& i : d.inodes) {
-    std::string content = i.durable;
-    if (i.data != i.durable) {
+    // A folder change made after the write-out survived: the commit that kept it flushed first.
+    std::string content = i.out && keep > i.outAt ? i.outData : i.durable;
+    if (i.data != content) {
       size_t cut = i.data.empty() ? 0 : rng() % (i.data.size() + 1);
       switch (rng() % 3) {
         case 0: break;                                             // the writes were dropped
@@ -193,21 +237,31 @@ Disk AfterCut(const Disk& d, std::mt19937& rng) {
 
 }  // namespace
 
-class PowerCutTest : public AudTest {
+// The parameter: true for the ordered file system.
+class PowerCutTest : public AudTest, public ::testing::WithParamInterface<bool> {
  protected:
   void TearDown() override {
     AudSetIo(nullptr);
     gDisk = nullptr;
     AudTest::TearDown();
   }
-  // A fresh cabinet starts, then saves the credits 1, 2, 3 ... Returns the last save that
-  // completed; the power goes at operation cutAt.
-  int Run(Disk* disk, int saves) {
-    gDisk = disk;
-    AudSetIo(&kShim);
+  const AudIo* Shim() const { return GetParam() ? &kOrderedShim : &kShim; }
+  // Brings the power back on the disk a cut left and loads the store from it.
+  void Reload(Disk* after) {
+    gDisk = after;
     AudResetState();
     AudInit();
     AudLoadAllData();
+  }
+  // A fresh cabinet starts on disk.
+  void Boot(Disk* disk) {
+    AudSetIo(Shim());
+    Reload(disk);
+  }
+  // A fresh cabinet starts, then saves the credits 1, 2, 3 ... Returns the last save that
+  // completed; the power goes at operation cutAt.
+  int Run(Disk* disk, int saves) {
+    Boot(disk);
     int completed = 0;
     for (int i = 1; i <= saves; i++) {
       AudSetCoinsIn((uint32_t)i);
@@ -218,7 +272,7 @@ class PowerCutTest : public AudTest {
   }
 };
 
-TEST_F(PowerCutTest, EveryCutLoadsTheLastWholeSaveOrTheOneBefore) {
+TEST_P(PowerCutTest, EveryCutLoadsTheLastWholeSaveOrTheOneBefore) {
   const int kSaves = 4;
   Disk whole;
   ASSERT_EQ(Run(&whole, kSaves), kSaves);
@@ -231,10 +285,7 @@ TEST_F(PowerCutTest, EveryCutLoadsTheLastWholeSaveOrTheOneBefore) {
     int completed = Run(&disk, kSaves);
     for (int trial = 0; trial < 3; trial++) {
       Disk after = AfterCut(disk, rng);
-      gDisk = &after;
-      AudResetState();
-      AudInit();
-      AudLoadAllData();
+      Reload(&after);
       int32_t coins = AudCoinWord(AUD_COIN_COINS_IN);
       ASSERT_TRUE(coins == completed || coins == completed + 1)
           << "cut " << cut << " trial " << trial << ": loaded " << coins << ", last whole save "
@@ -249,7 +300,7 @@ TEST_F(PowerCutTest, EveryCutLoadsTheLastWholeSaveOrTheOneBefore) {
   }
 }
 
-TEST_F(PowerCutTest, WithoutTheFolderSyncASaveIsNotYetDurable) {
+TEST_P(PowerCutTest, WithoutTheFolderSyncASaveIsNotYetDurable) {
   // The shim itself must be able to lose an exchange: a cut right before the folder sync of the
   // save may bring back the older credits.
   Disk whole;
@@ -263,7 +314,7 @@ TEST_F(PowerCutTest, WithoutTheFolderSyncASaveIsNotYetDurable) {
 // A save whose folder sync failed may leave a copy's name on the disk pointing at the file that is
 // now its spare. The next save must not overwrite that spare in place before the folder is
 // durable; where the folder sync fails once more it must start fresh files instead.
-TEST_F(PowerCutTest, SaveAfterAFailedFolderSyncNeverTearsACopy) {
+TEST_P(PowerCutTest, SaveAfterAFailedFolderSyncNeverTearsACopy) {
   std::mt19937 rng(11);
   for (int failures : {1, 2}) {
     // Saves 1, then 2 with its folder sync failing, then 3; the ops before save 3.
@@ -285,10 +336,7 @@ TEST_F(PowerCutTest, SaveAfterAFailedFolderSyncNeverTearsACopy) {
       run(&disk);
       for (int trial = 0; trial < 3; trial++) {
         Disk after = AfterCut(disk, rng);
-        gDisk = &after;
-        AudResetState();
-        AudInit();
-        AudLoadAllData();
+        Reload(&after);
         int32_t coins = AudCoinWord(AUD_COIN_COINS_IN);
         ASSERT_TRUE(coins >= 1 && coins <= 3)
             << "failures " << failures << " cut " << cut << ": loaded " << coins;
@@ -297,3 +345,55 @@ TEST_F(PowerCutTest, SaveAfterAFailedFolderSyncNeverTearsACopy) {
     }
   }
 }
+
+// Rounds of several blocks at once, handed over to the saver thread: after a cut at any operation
+// every block loads its last saved value or the one handed over after it, each on its own.
+TEST_P(PowerCutTest, EveryCutDuringRoundsOfManyBlocksLoadsWholeBlocks) {
+  const int kRounds = 3;
+  // A counted word of each block (all zero by default).
+  const std::pair<int, int> kWords[] = {
+      {AUD_BLK_COIN, AUD_COIN_COINS_IN}, {AUD_BLK_AUDIT, AUD_GAMES_STARTED}, {AUD_BLK_AUDITADV, 0}};
+  auto word = [](std::pair<int, int> w) -> int32_t& {
+    return static_cast<int32_t*>(AudGetBlock(w.first)->blockData)[w.second];
+  };
+  // Sets the words to i for i = 1, 2, ..., handing them over in one round each; the last round
+  // that was reported saved.
+  auto run = [&](Disk* disk) {
+    Boot(disk);
+    int completed = 0;
+    for (int i = 1; i <= kRounds; i++) {
+      for (auto w : kWords) {
+        word(w) = i;
+        AudSetDirty(w.first);
+      }
+      EXPECT_EQ(AudQueueDirty(), 0);
+      if (AudSaveWait() != 0) break;
+      completed = i;
+    }
+    return completed;
+  };
+  Disk whole;
+  ASSERT_EQ(run(&whole), kRounds);
+  std::mt19937 rng(23);
+  for (long cut = 0; cut <= whole.ops; cut++) {
+    Disk disk;
+    disk.cutAt = cut;
+    int completed = run(&disk);
+    for (int trial = 0; trial < 3; trial++) {
+      Disk after = AfterCut(disk, rng);
+      Reload(&after);
+      for (auto w : kWords) {
+        int32_t v = word(w);
+        ASSERT_TRUE(v == completed || v == completed + 1)
+            << "cut " << cut << " trial " << trial << " block " << w.first << ": loaded " << v
+            << ", last whole round " << completed;
+        if (completed > 0) ASSERT_EQ(AudGetBlock(w.first)->restored, 0) << "cut " << cut;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, PowerCutTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                           return p.param ? std::string("Ordered") : std::string("SyncOnly");
+                         });

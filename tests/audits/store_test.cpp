@@ -176,7 +176,9 @@ TEST_F(StoreTest, PerFrameStepHonoursIntervalsAndFrameSaveBits) {
   AudSetDirty(AUD_BLK_COIN);
   AudGetBlock(AUD_BLK_ADJUST)->lastSaveMs = W().clockMs;
   AudGetBlock(AUD_BLK_COIN)->lastSaveMs = W().clockMs;
+  // The step hands the due blocks over; their rounds are waited for here.
   EXPECT_EQ(AudLoop(), 0);
+  EXPECT_EQ(AudSaveWait(), 0);
   EXPECT_EQ(AudGetBlock(AUD_BLK_COIN)->dirty, 0);    // interval 0: every step
   EXPECT_EQ(AudGetBlock(AUD_BLK_ADJUST)->dirty, 1);  // 30 ms not yet passed
   W().clockMs += 29;
@@ -184,6 +186,7 @@ TEST_F(StoreTest, PerFrameStepHonoursIntervalsAndFrameSaveBits) {
   EXPECT_EQ(AudGetBlock(AUD_BLK_ADJUST)->dirty, 1);
   W().clockMs += 1;
   AudLoop();
+  EXPECT_EQ(AudSaveWait(), 0);
   EXPECT_EQ(AudGetBlock(AUD_BLK_ADJUST)->dirty, 0);
   EXPECT_EQ(AudGetBlock(AUD_BLK_ADJUST)->lastSaveMs, W().clockMs);
   EXPECT_EQ(AudGetBlock(AUD_BLK_AUDIT)->dirty, 1);  // not frame-saved
@@ -206,7 +209,8 @@ TEST_F(StoreTest, MissingFolderFailsSavesAndKeepsBlocksDirty) {
   AudSetDirty(AUD_BLK_COIN);
   EXPECT_EQ(AudWriteFile("coin.000", "x", 1, nullptr, 2), Q7_ERR_OPEN);
   EXPECT_EQ(AudSaveBlock(AUD_BLK_COIN), -1);
-  EXPECT_EQ(AudLoop(), -1);
+  EXPECT_EQ(AudLoop(), 0);  // handed over again
+  EXPECT_EQ(AudSaveWait(), -1);
   EXPECT_EQ(AudGetBlock(AUD_BLK_COIN)->dirty, 1);
   EXPECT_EQ(AudGetBlock(AUD_BLK_COIN)->saveErrors, 2);
   EXPECT_EQ(AudSaveAll(), -1);
@@ -307,7 +311,8 @@ TEST_F(StoreTest, FailingSavesAreLoggedOnceAMinutePerStoreAndRetried) {
   EXPECT_EQ(Count(log(), first), 1u) << log();
   for (int s = 1; s < 60; s++) {
     W().clockMs += 1000;
-    EXPECT_EQ(AudLoop(), -1);  // the retry goes on every frame
+    AudLoop();  // the retry goes on every frame
+    EXPECT_EQ(AudSaveWait(), -1);
   }
   EXPECT_EQ(AudGetBlock(AUD_BLK_COIN)->saveErrors, 60);
   EXPECT_EQ(Count(log(), coinLine), 1u);
@@ -315,6 +320,7 @@ TEST_F(StoreTest, FailingSavesAreLoggedOnceAMinutePerStoreAndRetried) {
   EXPECT_EQ(Count(log(), "AudSave: error, audit not saved"), 1u);
   W().clockMs += 1000;  // a minute after the first line
   AudLoop();
+  AudSaveWait();
   EXPECT_EQ(Count(log(), coinLine), 2u);
   EXPECT_EQ(Count(log(), "AudSave: error, coin still not saved after 61 tries: open of"), 1u);
   // The folder comes back: the next retry saves, and says so once.
@@ -322,6 +328,7 @@ TEST_F(StoreTest, FailingSavesAreLoggedOnceAMinutePerStoreAndRetried) {
   fs::create_directories(Dir());
   W().clockMs += 1;
   EXPECT_EQ(AudLoop(), 0);
+  EXPECT_EQ(AudSaveWait(), 0);
   EXPECT_EQ(AudGetBlock(AUD_BLK_COIN)->dirty, 0);
   EXPECT_EQ(Count(log(), "AudSave: coin saved again after 61 failed tries."), 1u);
   EXPECT_EQ(Count(log(), coinLine), 2u);

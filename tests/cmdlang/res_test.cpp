@@ -1,8 +1,10 @@
 // The resource tree: records, tables, searches, images, programs and the load tag.
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "cmd_fixture.h"
+#include "core/base/hash.h"
 
 using cmdtest::CmdTest;
 
@@ -121,6 +123,23 @@ TEST_F(CmdTest, TakenNamesStayOutOfTheTables) {
   EXPECT_EQ(ResFind(nullptr, "chunk", RES_GROUP, nullptr), nullptr);
   EXPECT_EQ(ResRegister(b, 0), 0);
   EXPECT_EQ(ResFind(nullptr, "chunk", RES_GROUP, nullptr), b);
+}
+
+// A table that outgrew its buckets is spread over more: every name stays found, taken names stay
+// refused and removed ones go, across the growth.
+TEST_F(CmdTest, TablesGrowWithTheirRecords) {
+  const int kRecords = 6000;  // several growths from the 1024 buckets
+  std::vector<Res*> made;
+  for (int i = 0; i < kRecords; i++) made.push_back(Make(RES_KAN, ("k" + std::to_string(i)).c_str()));
+  EXPECT_GT(ResGetState()->names[RES_KAN]->bucketCount, 1024);
+  Res* taken = Make(RES_KAN, "K17");
+  EXPECT_EQ(ResFind(nullptr, "k17", RES_KAN, nullptr), made[17]);
+  for (int i = 0; i < kRecords; i += 2) EXPECT_EQ(ResUnregister(made[size_t(i)]), 1);
+  for (int i = 0; i < kRecords; i++) {
+    Res* found = ResFind(nullptr, ("K" + std::to_string(i)).c_str(), RES_KAN, nullptr);
+    ASSERT_EQ(found, i % 2 ? made[size_t(i)] : nullptr) << i;
+  }
+  EXPECT_EQ(ResRegister(taken, 0), -2);
 }
 
 TEST_F(CmdTest, RecursiveRegister) {

@@ -148,6 +148,19 @@ TEST_F(BaseHash, NameKeysAndDuplicates) {
   EXPECT_EQ(HashRemoveName(&t, "absent"), 0);
 }
 
+TEST_F(BaseHash, AddNameStoresOnlyANewName) {
+  int a = 1, b = 2;
+  EXPECT_EQ(HashAddName(&t, "k", &a, 0), 0);
+  EXPECT_EQ(HashAddName(&t, "k", &b, 0), 1);  // there already: unchanged
+  EXPECT_EQ(HashGetName(&t, "k", nullptr), &a);
+  EXPECT_EQ(HashAddName(&t, "K", &b, 0), 0);
+  EXPECT_EQ(HashAddName(nullptr, "k", &a, 0), -1);
+  EXPECT_EQ(HashSetFlags(&t, HASH_DUPLICATES), 0);
+  EXPECT_EQ(HashAddName(&t, "k", &b, 0), 0);  // duplicates allowed: stored behind the first
+  EXPECT_EQ(HashCount(&t), 3);
+  EXPECT_EQ(HashGetName(&t, "k", nullptr), &a);
+}
+
 // A value read from the table may be stored back under its own name or key.
 TEST_F(BaseHash, StoringAnEntrysOwnValueKeepsIt) {
   ASSERT_EQ(HashSetString(&t, "k", "value"), 0);

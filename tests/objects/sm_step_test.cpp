@@ -317,6 +317,35 @@ TEST(SmStep, TraceFileNamesEveryInstructionAndEvent) {
   EXPECT_EQ(log.find(line, at + 1), std::string::npos) << log;
 }
 
+std::string gSunk;
+void Sink(const char* file, const char* line) { gSunk += std::string(file) + ": " + line; }
+
+// A sink takes the lines with their file's name and no file is written; a refused name reaches
+// neither.
+TEST(SmStep, TraceSinkTakesTheLinesInsteadOfTheFile) {
+  qtest::TempDir dir;
+  char cwd[4096];
+  ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  gSunk.clear();
+  SmSetTraceSink(Sink);
+  Machine mc;
+  {
+    Program pr(&mc.m, "MSLEEP 5\nEXIT");
+    Instance in(&mc.m, &pr.p);
+    strcpy(in.i.tracePath, "trace.txt");
+    in.step(10);
+    Instance bad(&mc.m, &pr.p);
+    strcpy(bad.i.tracePath, "../escape.txt");
+    bad.step(10);
+  }
+  SmSetTraceSink(nullptr);
+  bool written = access("trace.txt", F_OK) == 0;
+  ASSERT_EQ(chdir(cwd), 0);
+  EXPECT_FALSE(written);
+  EXPECT_EQ(gSunk, "trace.txt: prog - INSTRUCTION - MSLEEP  5,\ntrace.txt: prog - INSTRUCTION - EXIT\n");
+}
+
 TEST(SmStep, NullAndEmpty) {
   Machine mc;
   EXPECT_EQ(sm_step(nullptr, nullptr), SM_ENULL);

@@ -29,6 +29,7 @@
 #include "core/proc.h"
 #include "objects/obj.h"
 #include "objects/sm.h"
+#include "render/draw.h"
 #include "render/draw_state.h"
 #include "render/render_hooks.h"
 #include "render/res_fixup.h"
@@ -250,6 +251,9 @@ TEST_F(ShaderGlTest, EveryProgramCompilesAndLinksWithSharedSources) {
     }
     GLint linked = 0;
     glGetProgramiv(p->glProgram, GL_LINK_STATUS, &linked);
+    EXPECT_EQ(linked, GL_FALSE) << s.name << ": linked before its first use";
+    EXPECT_EQ(ShaderLinkProgram(s.program), 0) << s.name;
+    glGetProgramiv(p->glProgram, GL_LINK_STATUS, &linked);
     EXPECT_EQ(linked, GL_TRUE) << s.name;
     EXPECT_STREQ(s.program->name, s.name);
     EXPECT_STREQ(p->description, s.description) << s.name;
@@ -280,6 +284,26 @@ TEST_F(ShaderGlTest, EveryProgramCompilesAndLinksWithSharedSources) {
   EXPECT_EQ(glGetAttribLocation(sk->glProgram, "aJoints"), SHADER_ATTRIB_JOINTS);
   EXPECT_EQ(glGetAttribLocation(sk->glProgram, "aWeights"), SHADER_ATTRIB_WEIGHTS);
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(ShaderGlTest, TheFramePassProgramsLinkAheadOneACall) {
+  ResFixupInstall();  // the release hooks: the programs left unlinked go with the tree
+  ASSERT_EQ(ShaderInitAll(), 0);
+  const int rows[] = {SHADER_ROW_102, SHADER_ROW_103B, SHADER_ROW_0, SHADER_ROW_105};
+  std::set<Res*> passes;
+  for (int row : rows) passes.insert(ShaderSlotProgram(row));
+  size_t calls = 0;
+  while (calls <= passes.size() && DrawLinkNextPassProgram() == 1) calls++;
+  EXPECT_EQ(calls, passes.size());
+  for (int i = 0; i < SHADER_PROGRAMS; i++) {
+    Res* r = ShaderLoadSlots()[i].program;
+    ShaderProgram* p = ShaderPayload(r);
+    if (!p || !p->glProgram) continue;
+    GLint linked = 0;
+    glGetProgramiv(p->glProgram, GL_LINK_STATUS, &linked);
+    EXPECT_EQ(linked == GL_TRUE, passes.count(r) == 1) << ShaderLoadSlots()[i].name;
+  }
+  ResSetHooks(nullptr);
 }
 
 // The game start reaches the programs through the resource layer's hook, which the renderer fills.

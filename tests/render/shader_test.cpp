@@ -169,20 +169,54 @@ TEST_F(ShaderTest, LongSourceNamesKeepWholePaths) {
             "/q7/ordwyndata/eshaders/" + stem + "2.vert");
 }
 
-TEST_F(ShaderTest, AttributesAndInitialUniformsAreSetOnTheNewProgram) {
+TEST_F(ShaderTest, AttributesAreBoundAtLoadAndTheLinkWithTheInitialUniformsWaitsForTheFirstUse) {
   File("a.vert", "void main() {}\n");
   File("u.shader",
        "Name: u\nVertShader: a.vert\nVertData: aJoints   4\nVertData: aWeights 5\n"
        "UniformData: integer uTex1 1\nUniformData: float uScale 0.25\n"
        "UniformData: int uGone 7\n");
   S().uniforms = {{"uTex1", 3}, {"uScale", 4}};
-  ASSERT_EQ(ShaderLoadProgram(nullptr, "u"), 0);
+  Res* r = nullptr;
+  ASSERT_EQ(ShaderLoadProgram(&r, "u"), 0);
   ASSERT_EQ(S().attribs.size(), 2u);
   EXPECT_EQ(S().attribs[0], (std::pair<std::string, GLuint>{"aJoints", 4}));
   EXPECT_EQ(S().attribs[1], (std::pair<std::string, GLuint>{"aWeights", 5}));
+  EXPECT_EQ(S().N("linkProgram"), 0);
+  EXPECT_TRUE(S().ints.empty());
+  GLuint program = ShaderPayload(r)->glProgram;
+  EXPECT_NE(program, 0u);
+
+  Res* other = Current("other", 21);
+  ShaderUse(r, nullptr, &ds, 0);
+  EXPECT_EQ(S().N("linkProgram"), 1);
   EXPECT_EQ(S().ints, std::vector<GLint>{1});  // "integer" counts as int; uGone is skipped
   EXPECT_EQ(S().floats, std::vector<GLfloat>{0.25f});
-  EXPECT_EQ(S().program, 0u);  // given back: no program is current
+  EXPECT_EQ(S().program, program);
+  EXPECT_EQ(ShaderPayload(r)->initial, nullptr);  // the lines are not kept once sent
+  ShaderUse(other, nullptr, &ds, 0);
+  ShaderUse(r, nullptr, &ds, 0);
+  EXPECT_EQ(S().N("linkProgram"), 1);  // once
+  EXPECT_EQ(S().ints.size(), 1u);
+  // Linked by the handle's look-up as well, with the current program given back.
+  File("h.shader", "Name: h\nVertShader: a.vert\nUniformData: int uTex1 2\n");
+  ASSERT_EQ(ShaderLoadProgram(nullptr, "h"), 0);
+  int handle = ShaderGetProgramHandle("h");
+  EXPECT_EQ(S().N("linkProgram"), 2);
+  EXPECT_EQ(S().ints, (std::vector<GLint>{1, 2}));
+  EXPECT_EQ(S().program, program);
+  EXPECT_GT(handle, 0);
+  // Linked ahead of the first use, one program a call: told once, with the current one given back.
+  File("w.shader", "Name: w\nVertShader: a.vert\nUniformData: int uTex1 3\n");
+  Res* w = nullptr;
+  ASSERT_EQ(ShaderLoadProgram(&w, "w"), 0);
+  EXPECT_EQ(ShaderLinkIfPending(w), 1);
+  EXPECT_EQ(S().N("linkProgram"), 3);
+  EXPECT_EQ(S().ints, (std::vector<GLint>{1, 2, 3}));
+  EXPECT_EQ(S().program, program);
+  EXPECT_EQ(ShaderLinkIfPending(w), 0);
+  EXPECT_EQ(ShaderLinkIfPending(r), 0);
+  EXPECT_EQ(ShaderLinkIfPending(nullptr), 0);
+  EXPECT_EQ(S().N("linkProgram"), 3);
 }
 
 struct Fault {
@@ -226,12 +260,26 @@ TEST_F(ShaderTest, FailuresReturnTheirCodeLogAndKeepTheSourcesMadeBefore) {
     std::string line = "Failed to load shader: f (ec=" + std::to_string(c.code) + ", shdr=";
     EXPECT_NE(Log().find(line), std::string::npos);
   }
-  // A link failure deletes the program object it made.
-  File("f.shader", "Name: f\nVertShader: ok.vert\n");
+  // A link failure at the first use is told as a load failure and deletes the program object;
+  // the record stays, as a fixed-pipeline program that still runs its callbacks.
+  File("f.shader", "Name: f\nVertShader: ok.vert\nUniformData: int uA 1\n");
   S().failLink = true;
   S().deletedPrograms.clear();
-  EXPECT_EQ(ShaderLoadProgram(nullptr, "f"), SHADER_ERR_BUILD);
-  EXPECT_EQ(S().deletedPrograms.size(), 1u);
+  Res* f = nullptr;
+  ASSERT_EQ(ShaderLoadProgram(&f, "f"), 0);
+  GLuint made = ShaderPayload(f)->glProgram;
+  ShaderUse(f, nullptr, nullptr, 0);
+  EXPECT_EQ(S().deletedPrograms, std::set<GLuint>{made});
+  EXPECT_EQ(ShaderPayload(f)->glProgram, 0u);
+  EXPECT_EQ(S().program, 0u);
+  EXPECT_TRUE(S().ints.empty());
+  EXPECT_NE(Log().find("Failed to load shader: f (ec=" + std::to_string(SHADER_ERR_BUILD) +
+                       ", shdr=0, prgm=" + std::to_string(made) + ")"),
+            std::string::npos);
+  ShaderUse(nullptr, nullptr, nullptr, 0);
+  ShaderUse(f, nullptr, nullptr, 0);
+  EXPECT_EQ(S().N("linkProgram"), 1);  // not tried again
+  S().failLink = false;
   // Program names are plain names of the folder.
   for (const char* name : {"../f", "x/f", "..", ""})
     EXPECT_EQ(ShaderLoadProgram(nullptr, name), SHADER_ERR_BAD_NAME) << name;

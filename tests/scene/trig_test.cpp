@@ -173,6 +173,25 @@ TEST_F(TrigTest, ClearAllStartsTheIdsAgain) {
   EXPECT_EQ(Listen("c", "k"), 1);
 }
 
+// Records that were made and went one by one still leave ids given: a clear starts them again.
+// A clear of a system that never held anything leaves it working.
+TEST_F(TrigTest, ClearAllAfterEverythingWentStillStartsTheIdsAgain) {
+  EXPECT_EQ(TrigClearAll(), 0);
+  TrigFire(0, "a");
+  EXPECT_EQ(Listen("a", "k"), 1);
+  EXPECT_EQ(TrigDestroy(0, "a"), 0);
+  EXPECT_EQ(TrigRemoveListener("a", "k"), 0);
+  EXPECT_EQ(TrigClearAll(), 0);
+  TrigFire(0, "b");
+  EXPECT_EQ(TrigFind(0, "b")->id, 1u);
+  EXPECT_EQ(Listen("b", "k"), 1);
+  EXPECT_EQ(TrigClearAll(), 0);
+  EXPECT_EQ(TrigClearAll(), 0);
+  EXPECT_TRUE(Empty());
+  TrigFire(0, "c");
+  EXPECT_EQ(TrigFind(0, "c")->id, 1u);
+}
+
 TEST_F(TrigTest, LongNamesAreCutWhileLookUpsCompareTheWholeText) {
   const std::string name(40, 'n');
   const std::string cut(31, 'n');

@@ -142,22 +142,8 @@ int CollectInto(const HashTable* t, T** array, int n, Get get) {
 
 constinit const HashOatTable gHashOat = MakeOatTable();
 
-// The length is known before the rounds start, so the loop tests no byte for the end and counts
-// once per four rounds: a round is then six instructions, and a name look-up's length in
-// instructions is what bounds how many of them overlap while their entries load.
 uint32_t HashBytes(const void* data, size_t length) {
-  const unsigned char* p = static_cast<const unsigned char*>(data);
-  if (length == 0) return 0;
-  uint32_t h = gHashOat.afterFirst[p[0]];
-  size_t i = 1;
-  for (; i + 4 <= length; i += 4) {
-    h = HashOatRound(h, p[i]);
-    h = HashOatRound(h, p[i + 1]);
-    h = HashOatRound(h, p[i + 2]);
-    h = HashOatRound(h, p[i + 3]);
-  }
-  for (; i < length; i++) h = HashOatRound(h, p[i]);
-  return HashOatFinish(h);
+  return HashOatBytes(static_cast<const unsigned char*>(data), length);
 }
 
 uint32_t TextHash(const char* text) { return text ? HashBytes(text, strlen(text)) : 0; }
@@ -250,21 +236,16 @@ int HashSetName(HashTable* table, const char* name, const void* data, int size) 
   return StoreData(table, e, data, size);
 }
 
-// The head is left by a select, as in HashFindInt: a head of another hash cannot hold the name.
-HashEntry* HashFindName(const HashTable* table, const char* name) {
-  if (!table || !name || !table->buckets) return nullptr;
+int HashAddName(HashTable* table, const char* name, const void* data, int size) {
+  if (!table || !name || !table->buckets) return -1;
   uint32_t key = TextHash(name);
-  HashEntry* e = table->buckets[BucketIndex(table, key)];
-  if (!e) return nullptr;
-  for (e = HashStepUnless(e, key); e; e = e->next)
-    if (IsName(e, key, name)) return e;
-  return nullptr;
-}
-
-void* HashGetName(const HashTable* table, const char* name, int* size) {
-  HashEntry* e = HashFindName(table, name);
-  if (size) *size = e ? e->size : 0;
-  return e ? e->data : nullptr;
+  bool dup = (table->flags & HASH_DUPLICATES) != 0;
+  HashEntry** tail = nullptr;
+  if (FindOrTail(table, key, &tail, [&](HashEntry* x) { return !dup && IsName(x, key, name); }))
+    return 1;
+  HashEntry* e = NewEntry(table, tail, key, name);
+  if (!e) return -2;
+  return StoreData(table, e, data, size);
 }
 
 int HashRemoveName(HashTable* table, const char* name) {

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "core/base/alloc.h"
 
@@ -64,8 +65,13 @@ inline HashEntry* HashFindInt(const HashTable* table, uint32_t key);       // be
 int HashRemoveInt(HashTable* table, uint32_t key);  // 1 removed; 0 absent; -1 null table
 
 int HashSetName(HashTable* table, const char* name, const void* data, int size);
-void* HashGetName(const HashTable* table, const char* name, int* size);
-HashEntry* HashFindName(const HashTable* table, const char* name);  // case-sensitive, oldest first
+// Stores under a name only where the name is not there yet, in one walk of its chain: 0 stored;
+// 1 the name is there (nothing changed; with HASH_DUPLICATES it is stored anyway); else as
+// HashSetName.
+int HashAddName(HashTable* table, const char* name, const void* data, int size);
+inline void* HashGetName(const HashTable* table, const char* name, int* size);  // below
+// Case-sensitive, oldest first; inline, below.
+inline HashEntry* HashFindName(const HashTable* table, const char* name);
 int HashRemoveName(HashTable* table, const char* name);
 int HashSetString(HashTable* table, const char* name, const char* text);  // owned copy
 const char* HashGetString(const HashTable* table, const char* name);
@@ -89,7 +95,7 @@ int HashNamesToList(const HashTable* table, DList* list, int copy);
 // 0; -1 null table; -2 the file cannot be created.
 int HashDumpStats(const HashTable* table, const char* path);
 
-// Finds by integer key are inline: a look-up is the bucket hash, two loads and a compare, with no
+// Finds by integer or name key are inline: a look-up is the bucket hash, two loads and a compare, with no
 // call. Its length in instructions matters more than its latency: while look-ups wait for their
 // entries, the processor overlaps as many of them as its window holds.
 
@@ -160,6 +166,41 @@ inline HashEntry* HashFindInt(const HashTable* table, uint32_t key) {
 
 inline void* HashGetInt(const HashTable* table, uint32_t key, int* size) {
   HashEntry* e = HashFindInt(table, key);
+  if (size) *size = e ? e->size : 0;
+  return e ? e->data : nullptr;
+}
+
+// The one-at-a-time hash of length bytes (HashBytes). The length is known before the rounds
+// start, so the loop tests no byte for the end and counts once per four rounds: a round is then
+// six instructions, and a name look-up's length in instructions is what bounds how many of them
+// overlap while their entries load.
+inline uint32_t HashOatBytes(const unsigned char* p, size_t length) {
+  if (length == 0) return 0;
+  uint32_t h = gHashOat.afterFirst[p[0]];
+  size_t i = 1;
+  for (; i + 4 <= length; i += 4) {
+    h = HashOatRound(h, p[i]);
+    h = HashOatRound(h, p[i + 1]);
+    h = HashOatRound(h, p[i + 2]);
+    h = HashOatRound(h, p[i + 3]);
+  }
+  for (; i < length; i++) h = HashOatRound(h, p[i]);
+  return HashOatFinish(h);
+}
+
+// The head is left by a select, as in HashFindInt: a head of another hash cannot hold the name.
+inline HashEntry* HashFindName(const HashTable* table, const char* name) {
+  if (!table || !name || !table->buckets) return nullptr;
+  uint32_t key = HashOatBytes(reinterpret_cast<const unsigned char*>(name), strlen(name));
+  HashEntry* e = table->buckets[HashBucketIndex(table, HashKeyHash(key))];
+  if (!e) return nullptr;
+  for (e = HashStepUnless(e, key); e; e = e->next)
+    if (e->key == key && e->name && strcmp(e->name, name) == 0) return e;
+  return nullptr;
+}
+
+inline void* HashGetName(const HashTable* table, const char* name, int* size) {
+  HashEntry* e = HashFindName(table, name);
   if (size) *size = e ? e->size : 0;
   return e ? e->data : nullptr;
 }

@@ -11,6 +11,8 @@ const SM_ActionDef kSmSkipDef = {SM_COMMENT_TEXT, "", "NULL", 0, 0, nullptr};
 
 namespace {
 
+SmTraceSinkFn gTraceSink;
+
 // A set-up that ran out of memory: what it made so far is released.
 int NoMemory(SM_Instance* inst) {
   sm_context_free(inst);
@@ -110,8 +112,11 @@ void SmTrace(const SM_Instance* inst, const char* text) {
     SysLogDamaged(path, SM_DAMAGE_TRACE_NAME, "trace file name refused (no plain name), nothing is traced");
     return;
   }
-  FileWriteText(path, text, 1);
+  if (gTraceSink) gTraceSink(path, text);
+  else FileWriteText(path, text, 1);
 }
+
+void SmSetTraceSink(SmTraceSinkFn sink) { gTraceSink = sink; }
 
 int sm_resolve_ids(SM_Program* program, const SM_Machine* machine) {
   if (!program || !machine) return SM_EARGS;

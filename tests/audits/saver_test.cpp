@@ -1,0 +1,171 @@
+// Saves off the main thread: a hand-over returns while the disk is busy, a newer snapshot replaces
+// one still waiting, the dirty blocks of a flush share one round with one folder sync, and a
+// process that exits waits for its last round.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "aud_fixture.h"
+
+using namespace audtest;
+
+namespace {
+
+// The POSIX file operations, counted, with a gate that holds every open for writing while shut.
+struct Gate {
+  std::mutex m;
+  std::condition_variable cv;
+  bool shut = false;
+  int waiting = 0;
+  bool slow = false;  // the next open for writing takes kSlowOpen once the gate lets it through
+  std::atomic<int> opens{0}, syncs{0}, writeOuts{0}, syncDirs{0};
+};
+Gate* gGate;
+constexpr auto kDeadline = std::chrono::seconds(60);
+// Longer than a process takes to end when nothing holds it back, so that a round still running
+// then dies with it. (Only a missing wait can make it matter, and then a slower end can only hide
+// the fault, never report one that is not there.)
+constexpr auto kSlowOpen = std::chrono::seconds(2);
+
+void* GatedOpenWrite(const char* path) {
+  {
+    std::unique_lock<std::mutex> lock(gGate->m);
+    gGate->waiting++;
+    gGate->cv.notify_all();
+    gGate->cv.wait_for(lock, kDeadline, [] { return !gGate->shut; });
+    gGate->waiting--;
+  }
+  if (gGate->slow) {
+    gGate->slow = false;
+    std::this_thread::sleep_for(kSlowOpen);
+  }
+  gGate->opens++;
+  return AudPosixIo()->openWrite(path);
+}
+int CountedSync(void* f) {
+  gGate->syncs++;
+  return AudPosixIo()->sync(f);
+}
+int CountedWriteOut(void* f) {
+  gGate->writeOuts++;
+  return AudPosixIo()->writeOut(f);
+}
+int CountedSyncDir(const char* dir) {
+  gGate->syncDirs++;
+  return AudPosixIo()->syncDir(dir);
+}
+
+void OpenTheGate() {
+  std::lock_guard<std::mutex> lock(gGate->m);
+  gGate->shut = false;
+  gGate->cv.notify_all();
+}
+
+}  // namespace
+
+class AsyncSaveTest : public AudTest {
+ protected:
+  Gate gate;
+  AudIo io = *AudPosixIo();
+  void SetUp() override {
+    AudTest::SetUp();
+    gGate = &gate;
+    io.openWrite = GatedOpenWrite;
+    io.sync = CountedSync;
+    io.writeOut = CountedWriteOut;
+    io.syncDir = CountedSyncDir;
+    AudSetIo(&io);
+    AudLoadAllData();
+  }
+  void TearDown() override {
+    SetShut(false);
+    AudTest::TearDown();
+    gGate = nullptr;
+  }
+  void SetShut(bool shut) {
+    if (!shut) return OpenTheGate();
+    std::lock_guard<std::mutex> lock(gate.m);
+    gate.shut = true;
+  }
+  bool RoundAtTheGate() {
+    std::unique_lock<std::mutex> lock(gate.m);
+    return gate.cv.wait_for(lock, kDeadline, [&] { return gate.waiting > 0; });
+  }
+  void ResetCounts() { gate.opens = gate.syncs = gate.writeOuts = gate.syncDirs = 0; }
+  uint32_t CoinsInCopy(const char* copy) { return Le32(Read(copy), 32 + 4 * AUD_COIN_COINS_IN); }
+};
+
+TEST_F(AsyncSaveTest, HandOverReturnsWhileTheDiskIsBusyAndTheNewestSnapshotWins) {
+  ResetCounts();
+  SetShut(true);
+  AudCoinWords()[AUD_COIN_COINS_IN] = 1;
+  ASSERT_EQ(AudQueueBlock(AUD_BLK_COIN), 0);
+  ASSERT_TRUE(RoundAtTheGate());  // the saver thread is stuck writing snapshot 1
+  EXPECT_EQ(AudGetBlock(AUD_BLK_COIN)->dirty, 0);
+  EXPECT_EQ(AudBlockUnsaved(AUD_BLK_COIN), 1);
+  // Both return at once; 3 replaces 2 while it waits for the next round.
+  AudCoinWords()[AUD_COIN_COINS_IN] = 2;
+  ASSERT_EQ(AudQueueBlock(AUD_BLK_COIN), 0);
+  AudCoinWords()[AUD_COIN_COINS_IN] = 3;
+  ASSERT_EQ(AudQueueBlock(AUD_BLK_COIN), 0);
+  AudCoinWords()[AUD_COIN_COINS_IN] = 4;  // a change after the last hand-over
+  AudSetDirty(AUD_BLK_COIN);
+  SetShut(false);
+  EXPECT_EQ(AudSaveWait(), 0);
+  EXPECT_EQ(gate.opens, 6);  // two rounds of three copies
+  for (const char* c : {"coin.000", "coin.001", "coin.002"}) EXPECT_EQ(CoinsInCopy(c), 3u) << c;
+  EXPECT_EQ(AudBlockUnsaved(AUD_BLK_COIN), 1);  // 4 is not on the disk
+  EXPECT_EQ(AudGetBlock(AUD_BLK_COIN)->saveErrors, 0);
+  Restart();
+  EXPECT_EQ(AudCoinWord(AUD_COIN_COINS_IN), 3);
+}
+
+TEST_F(AsyncSaveTest, FlushOfEveryBlockIsOneRoundWithOneFolderSync) {
+  auto flushAll = [] {
+    for (int b = 0; b < AUD_BLOCK_COUNT; b++) AudSetDirty(b);
+    return AudFlushAll();
+  };
+  ASSERT_EQ(flushAll(), 0);  // every spare is there from now on
+  ResetCounts();
+  AudAuditWords()[AUD_GAMES_STARTED] = 41;
+  ASSERT_EQ(flushAll(), 0);
+  EXPECT_EQ(gate.opens, 3 * AUD_BLOCK_COUNT);
+  EXPECT_EQ(gate.syncDirs, 1);
+  if (AudPosixIo()->flushCovers(Dir().c_str())) {
+    // Spares written over in place: written out, and one flush for all of them.
+    EXPECT_EQ(gate.writeOuts, 3 * AUD_BLOCK_COUNT);
+    EXPECT_EQ(gate.syncs, 1);
+  } else {
+    EXPECT_EQ(gate.syncs, 3 * AUD_BLOCK_COUNT);
+  }
+  for (int b = 0; b < AUD_BLOCK_COUNT; b++) EXPECT_EQ(AudBlockUnsaved(b), 0) << b;
+  Restart();
+  EXPECT_EQ(AudAuditWord(AUD_GAMES_STARTED), 41);
+}
+
+TEST_F(AsyncSaveTest, ProcessThatExitsWaitsForItsLastRound) {
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    AudCoinWords()[AUD_COIN_COINS_IN] = 77;
+    gate.slow = true;
+    SetShut(true);
+    int r = AudQueueBlock(AUD_BLK_COIN);
+    if (!RoundAtTheGate()) _exit(2);
+    // The round stays at the gate until the exit has begun: the exit handlers registered last
+    // run first.
+    atexit(OpenTheGate);
+    exit(r == 0 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  Restart();
+  EXPECT_EQ(AudCoinWord(AUD_COIN_COINS_IN), 77);
+}
