@@ -2,6 +2,10 @@
 // in attract with its scenes playing and in the self-playing game with blocks dropping, against
 // its peer: the 1 ms budget itself, a wait of 1 ms on the steady clock. The ratio shows how much
 // of the budget the frame uses.
+// The same frame with the operator menus open on MAIN_MENU: every text of the page built again,
+// the refresh, init hook and cursor fix run for each drawn item, the switch callbacks checked;
+// once as the menus run (the menu time added when the audit clock moved a second), once with the
+// menu time added and the audit block saved in every frame.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -22,7 +26,9 @@
 #include "objects/obj.h"
 #include "objects/objects.h"
 #include "objects/smact.h"
+#include "operator/operator.h"
 #include "physics/physics.h"
+#include "render/res_fixup.h"
 #include "scene/trig.h"
 
 namespace {
@@ -38,6 +44,7 @@ bool SetUpGame() {
     fs::create_directories(fs::path(dir) / "q7");
     fs::create_symlink(fs::path(QUENDLE_BENCH_DATA_ROOT) / "q7" / "ordwyndata",
                        fs::path(dir) / "q7" / "ordwyndata");
+    fs::create_directories(fs::path(dir) / "ordwynuser" / "aud");  // the audits save on this disk
     setenv("QUENDLE_ROOT", dir, 1);
     SysState* st = SysGetState();
     static const char kNothing[] = "";
@@ -47,6 +54,7 @@ bool SetUpGame() {
     ProcInit();
     SmInstallEngineActions();
     if (ResInit() != 0 || TriggersInit() != 0 || PhysXInit() != 0) return false;
+    ResFixupInstall();  // the renderer's readers of what the game loads: fonts and geometry
     if (gameInit() != 0 || GameStart() != 0) return false;
     GameScenePlayerInit();
     GameTimingStep(gNow, true);
@@ -112,5 +120,52 @@ void BM_FrameBudgetOneMs(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FrameBudgetOneMs);
+
+int gMenuTexts;
+void CountText(const char*, int, uint32_t, float, float, int) { gMenuTexts++; }
+
+bool OpenMenus() {
+  static bool open = [] {
+    GameHooks g{};
+    g.diagStartMenus = DiagStartMenus;
+    GameSetHooks(&g);
+    if (DiagStartMenus() != 0) return false;
+    for (int i = 0; i < 30; i++) FrameWithoutPicture();  // the fonts loaded and the page drawn
+    return DiagGetState()->current == DiagPage(DIAG_PG_MAIN_MENU);
+  }();
+  return open;
+}
+
+void BM_MainMenuFrame(benchmark::State& state) {
+  if (!SetUpGame() || !OpenMenus()) {
+    state.SkipWithError("the menus did not open over the data tree");
+    return;
+  }
+  DiagSetTextTrace(CountText);
+  gMenuTexts = 0;
+  for (auto _ : state) FrameWithoutPicture();
+  DiagSetTextTrace(nullptr);
+  state.counters["texts"] = benchmark::Counter(gMenuTexts, benchmark::Counter::kAvgIterations);
+  // What the frame made: the text objects in the menu's string group.
+  int made = 0;
+  if (ObjGrp* g = DiagMenuTexts())
+    for (N2* n = ObjFirstKid(&g->h.o.lnk); n && n->type != N2_HEAD; n = n->next) made += n->sub == OBJ_STR;
+  state.counters["made"] = made;
+}
+BENCHMARK(BM_MainMenuFrame);
+
+void BM_MainMenuFrameSavingEachFrame(benchmark::State& state) {
+  if (!SetUpGame() || !OpenMenus()) {
+    state.SkipWithError("the menus did not open over the data tree");
+    return;
+  }
+  for (auto _ : state) {
+    FrameWithoutPicture();
+    AudAddUpTime();
+  }
+  // Each call saved the block: its three copies were written and synced.
+  if (AudGetBlock(AUD_BLK_AUDIT)->dirty) state.SkipWithError("the audit block was not saved");
+}
+BENCHMARK(BM_MainMenuFrameSavingEachFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

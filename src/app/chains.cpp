@@ -124,8 +124,25 @@ static void AppInstallActionHooks() {
   SmInstallEngineActions();
 }
 
+// Pay records go to the server unless the operator record is marked invalid.
+static int AppPayRecordsAllowed() { return AudOperatorRecordState() != AUD_OPERATOR_INVALID ? 1 : 0; }
+
+// The operator menus reach the sound layer through theirs.
+static void AppInstallDiagHooks() {
+  const DiagHooks d = {
+      .sndPlay = SndPlay,
+      .sndPlayNum = SndPlayNum,
+      .sndSetVolume = SndSetVolume,
+      .sndVolumeLimits = SndVolumeLimits,
+      .sndStopAll = SndStopAll,
+      .sndGetVersionText = SndGetVersionText,
+  };
+  DiagSetHooks(&d);
+}
+
 // The game reaches the cabinet and the sound layer through its hook tables.
 static void AppInstallGameHooks() {
+  AppInstallDiagHooks();
   CabInstallGameHooks();
   GameHooks g{};
   g.sndPlayVol = SndPlayVol;
@@ -134,12 +151,14 @@ static void AppInstallGameHooks() {
   g.sndGetVersionText = SndGetVersionText;
   g.sndVolumeLimits = SndVolumeLimits;
   g.kfxStopName = kfx_stop_name;
+  g.diagStartMenus = DiagStartMenus;
   GameSetHooks(&g);
   SceneHooks scene{};
   scene.SndPlayAtPoint = SndPlayAtPoint;
   SceneSetHooks(&scene);
   GameCreditHooks c{};
   c.sndGetVolume = SndGetVolume;
+  c.payRecordsAllowed = AppPayRecordsAllowed;
   GameCreditSetHooks(&c);
   GameAttractHooks at{};
   at.sndPlayNum = SndPlayNum;

@@ -4,6 +4,7 @@
 
 static uint8_t gUnit[AUD_UNIT_RECORD_SIZE];
 static uint8_t gOperator[AUD_OPERATOR_RECORD_SIZE];
+static bool gOperatorIntact;  // the record came whole from its files (or was saved since)
 
 uint8_t* AudUnitRecord() { return gUnit; }
 uint8_t* AudOperatorRecord() { return gOperator; }
@@ -12,7 +13,9 @@ const char* AudUnitId() { return (const char*)gUnit; }
 int AudSaveUnitRecord() { return AudSaveNamedFile("GameUnit", gUnit, sizeof gUnit, nullptr, 0); }
 
 int AudSaveOperatorRecord() {
-  return AudSaveNamedFile("op", gOperator, sizeof gOperator, nullptr, 0);
+  int r = AudSaveNamedFile("op", gOperator, sizeof gOperator, nullptr, 0);
+  if (r == 0) gOperatorIntact = true;
+  return r;
 }
 
 static void ClearServiceAndLocation() {
@@ -42,9 +45,17 @@ int AudLoadUnitRecord() {
 
 int AudLoadOperatorRecord() {
   int r = AudLoadNamedFile("op", gOperator, sizeof gOperator, nullptr, nullptr);
+  gOperatorIntact = r == 0;
   if (r == 0 && AudNamedFileNeedsRepair("op", gOperator, sizeof gOperator)) AudSaveOperatorRecord();
   return r;
 }
 
-void AudClearOperatorRecord() { memset(gOperator, 0, sizeof gOperator); }
+void AudClearOperatorRecord() {
+  memset(gOperator, 0, sizeof gOperator);
+  gOperatorIntact = false;
+}
+
+int AudOperatorRecordState() {
+  return gOperatorIntact && gOperator[0] != 0 ? AUD_OPERATOR_VALID : AUD_OPERATOR_UNKNOWN;
+}
 void AudClearUnitServiceWords() { memset(gUnit + AUD_UNIT_SERVICE_OFFSET, 0, 12); }

@@ -23,6 +23,11 @@ int AudLoadUnitRecord();
 // Copies .000 to .002 and then "op.aud".
 int AudLoadOperatorRecord();
 
+// The operator record's standing: valid when it came whole from its files (or was saved) with an
+// id (its first text) that is not empty; unknown otherwise (nothing here marks it invalid).
+enum { AUD_OPERATOR_INVALID = -1, AUD_OPERATOR_UNKNOWN = 0, AUD_OPERATOR_VALID = 1 };
+int AudOperatorRecordState();
+
 // The game's start clears these before loading both records.
 void AudClearOperatorRecord();
 void AudClearUnitServiceWords();

@@ -1,5 +1,363 @@
-// Subsystem 10, operator menus: what start-up asks of them.
+// Subsystem 10, operator menus: a static tree of pages that the operator walks with the cabinet's
+// buttons while the game stands in menu mode (cabinet mode 5). One cooperative process, DiagProc,
+// owns a visit; two objects of the world draw the current page and install the switch callbacks
+// every frame, and hand every press to the handler of the item under the cursor. Handlers edit
+// adjustments, show audits, reset them, or take over the screen for a test. Main thread only.
 #pragma once
+#include <cstdint>
+#include <cwchar>
+
+struct InpState;
+struct ObjGrp;
+struct Proc;
+
+// ---- Services of the layers above (sound, online) ---------------------------------------------
+// The least until src/app installs them: silence (the volume asked for is the volume used), no
+// sound library version, and no stored locations or queued messages to look after.
+struct DiagHooks {
+  int (*sndPlay)(const char* alias);
+  int (*sndPlayNum)(int number);
+  int (*sndSetVolume)(int level);
+  int (*sndVolumeLimits)(int* lower, int* upper, int set);
+  void (*sndStopAll)();
+  int (*sndGetVersionText)(int flag, char* buffer, int size);
+  void (*netAllocLocationList)();
+  void (*netFreeLocationList)();
+  void (*netMsgDetachAll)();
+};
+// Each non-null member replaces its hook; null restores every default.
+void DiagSetHooks(const DiagHooks* hooks);
+const DiagHooks* DiagGetHooks();
+
+// Every text the menus build, for whoever watches (the tests): a translation key or a marked-up
+// text, its colour, its place in screen fractions and its alignment code. Null: nobody.
+typedef void (*DiagTextTraceFn)(const char* text, int isKey, uint32_t colour, float x, float y,
+                                int align);
+void DiagSetTextTrace(DiagTextTraceFn trace);
+
+// ---- Pages and items ---------------------------------------------------------------------------
+
+enum DiagEvent {
+  DIAG_EV_PREVIOUS = 0,
+  DIAG_EV_NEXT = 1,
+  DIAG_EV_SELECT = 2,
+  DIAG_EV_DRAW = 3,
+  DIAG_EV_GO = 4,
+};
+
+enum {
+  DIAG_TITLE_SIZE = 32,
+  DIAG_PAGE_TEXT_SIZE = 256,
+  DIAG_ITEMS = 50,
+  DIAG_LABEL_SIZE = 32,
+  DIAG_KEY_SIZE = 32,
+  DIAG_DESC_KEY_SIZE = 64,
+  DIAG_MESSAGE_SIZE = 128,      // wide characters of the message line, terminator included
+  DIAG_MESSAGE_FRAMES_CHANGE = 500,
+  DIAG_MESSAGE_FRAMES_OTHER = 100,
+  DIAG_PROC_ID = 21,
+  DIAG_PROC_STACK = 4096,
+};
+
+// Alignment codes of the text layer: left, centred, right.
+enum { DIAG_ALIGN_LEFT = 4, DIAG_ALIGN_CENTRE = 8, DIAG_ALIGN_RIGHT = 12 };
+
+// Colours of the menus (0xRRGGBB is drawn opaque).
+enum : uint32_t {
+  DIAG_GREY = 0x666666,
+  DIAG_HIGHLIGHT = 0x71B7FF,
+  DIAG_WHITE = 0xFFFFFF,
+  DIAG_RED = 0xFF0000,
+  DIAG_TITLE = 0xFFD8A761,
+  DIAG_SUBTEXT = 0xFF969DFF,
+  DIAG_HEADER = 0xFFBE9F76,
+  DIAG_PROMPT = 0xFFF79E72,
+};
+
+struct DiagMenuItem;
+typedef int (*DiagItemFn)(int event, DiagMenuItem* item);
+typedef void (*DiagHookFn)();
+
+struct DiagMenuItem {
+  char label[DIAG_LABEL_SIZE];  // translation key; value items take their descriptor's key
+  DiagItemFn handler;           // none: neither shown nor selectable
+  intptr_t target;              // the handler's: a page, a value descriptor, an alias, a number
+  uint32_t showRequire, showHide;
+  uint32_t enableRequire, enableHide;
+  int editing;
+  int highlight;
+  float x, y;  // x in 1/64 of the width from the left, y in 1/48 of the height from the bottom
+};
+
+struct DiagMenuPage {
+  char title[DIAG_TITLE_SIZE];     // translation key, and the page's name in the tree
+  char text[DIAG_PAGE_TEXT_SIZE];  // sub-text key under the title, usually empty
+  DiagMenuItem items[DIAG_ITEMS];  // the list ends at the first empty label after page entry
+  DiagHookFn initHook;
+  uint32_t flags;
+  int cursor;
+  int count;
+};
+
+// The pages of the tree, by number.
+enum DiagPageId {
+  DIAG_PG_MAIN_MENU,
+  DIAG_PG_OPERATOR_ADJUSTMENTS,
+  DIAG_PG_TICK_ADJ,
+  DIAG_PG_COIN_SETTINGS,
+  DIAG_PG_PAYOUT_ADJ,
+  DIAG_PG_VOLUME,
+  DIAG_PG_SET_CLOCK,
+  DIAG_PG_COUNTRY_CODE_INPUT,
+  DIAG_PG_AUDITS,
+  DIAG_PG_GENERAL_AUDITS,
+  DIAG_PG_SYSTEM_AUDITS,
+  DIAG_PG_COIN_AUDITS,
+  DIAG_PG_TICK_AUD,
+  DIAG_PG_GAME_AUD,
+  DIAG_PG_GAMEPLAY_BY_DIFF,
+  DIAG_PG_STACK_AUD,
+  DIAG_PG_PROJECTOR_MENU,
+  DIAG_PG_ONLINE_MENU,
+  DIAG_PG_WIFI_MENU,
+  DIAG_PG_WIFI_DETAILS,
+  DIAG_PG_WIFI_SETUP,
+  DIAG_PG_TEST_CONN,
+  DIAG_PG_CONN_DETAILS,
+  DIAG_PG_CELL_DETAILS,
+  DIAG_PG_SHOW_ADS,
+  DIAG_PG_ONLINE_DBG_MENU,
+  DIAG_PG_VIEW_ONLINE_DBG_DETAILS,
+  DIAG_PG_SERVER_DETAILS,
+  DIAG_PG_CERT_DETAILS,
+  DIAG_PG_ONLINE_MSG_DETAILS,
+  DIAG_PG_QUERY_CACHE_DETAILS,
+  DIAG_PG_SHOW_COIN_MESS,
+  DIAG_PG_ONLINE_DBG_TASKS,
+  DIAG_PG_SURE_ADS,      // titled SURE: the ad list asked for
+  DIAG_PG_SURE_AD_FILES, // titled SURE: the ad files asked for
+  DIAG_PG_ONLINE_ADJ,
+  DIAG_PG_CACHE_PURGE_CONFIRM,
+  DIAG_PG_CHECK_4_UPDATES,
+  DIAG_PG_GAME_UPDATE_COMPL,
+  DIAG_PG_RESET1,
+  DIAG_PG_SYSTEM_INFORMATION,
+  DIAG_PG_VERSIONS,
+  DIAG_PG_TELEMETRY_DATA,
+  DIAG_PG_SWITCH_TELEMETRY_DATA,
+  DIAG_PG_SYSTEM_TESTS,
+  DIAG_PG_ONLINE_TESTS_MENU,
+  DIAG_PG_CONN_LOOPBACK_TEST,
+  DIAG_PG_ETH_TEST_PROGRESS,
+  DIAG_PG_CARD_TEST,
+  DIAG_PG_SCREEN_TESTS,
+  DIAG_PG_SND_TEST1,
+  DIAG_PG_VIEW_LOG,
+  DIAG_PG_COLLECTIONS,
+  DIAG_PG_COLL_MESG_PROMPT,
+  DIAG_PG_TALLEX_FEE_DETAILS,
+  DIAG_PAGE_COUNT,
+};
+
+// The page of that number (null outside the tree), its number (-1 for a page not in the tree),
+// and the first page with that title (null when none).
+DiagMenuPage* DiagPage(int id);
+int DiagPageIdOf(const DiagMenuPage* page);
+DiagMenuPage* DiagFindPage(const char* title);
+// The target word of an item that goes to a page.
+intptr_t DiagPageTarget(int id);
+// Builds the page table and the value descriptors afresh from their definitions, as at start-up:
+// flags, cursors, edit states and the language hiding are forgotten.
+void DiagPagesReset();
+
+// Page flag bits the items' masks test.
+enum : uint32_t {
+  DIAG_FLAG_OFF_TIME_SET = 1u << 0,
+  DIAG_FLAG_TICKETS_ON = 1u << 12,
+  DIAG_FLAG_FIXED_TICKETS = 1u << 13,
+  DIAG_FLAG_TICKETS_14 = 1u << 14,
+  DIAG_FLAG_TICKETS_15 = 1u << 15,
+  DIAG_FLAG_TICKETS_16 = 1u << 16,
+  DIAG_FLAG_EAST_ASIA = 1u << 21,
+  DIAG_FLAG_PROJECTOR = 1u << 22,
+  DIAG_FLAG_SET_CLOCK = 1u << 23,
+  DIAG_FLAG_CURRENCY_HIDE = 1u << 24,
+  DIAG_FLAG_NO_COINS = 1u << 27,
+  DIAG_FLAG_ONLINE = 1u << 29,
+  DIAG_FLAG_NO_COLLECTIONS = 1u << 30,
+  DIAG_FLAG_COLLECTIONS = 1u << 31,
+  DIAG_MASK_ALL = 0xFFFFFFFFu,
+};
+
+// ---- The menu state (one instance, main thread) ------------------------------------------------
+
+struct DiagMenuState {
+  DiagMenuPage* current;               // none outside the menus
+  uint32_t menuTextsId;                // the string group of this frame's texts (object id)
+  wchar_t diagMessage[DIAG_MESSAGE_SIZE];
+  int diagMessageFrames;
+  int exitFlag;
+  int subState;
+  Proc* proc;
+  uint32_t drawId, updateId, gunId, calibId;  // the four menu objects (object ids)
+};
+DiagMenuState* DiagGetState();
+// The live string group of this frame's texts, made when there is none (null when it cannot be).
+ObjGrp* DiagMenuTexts();
+void DiagKillMenuTexts();
+// The message line: the localized key formatted with the wide argument (a translation used as a
+// format only where its conversions match the English text's), cut to the line, shown for frames.
+void DiagSetMessage(const char* key, const wchar_t* argument, int frames);
+
+// ---- Framework -----------------------------------------------------------------------------------
+
+void DiagEnterPage(DiagMenuPage* page);
+int DiagItemDefault(int event, DiagMenuItem* item);
+void DiagSetPageFlags(uint32_t bits);
+void DiagClearPageFlags(uint32_t bits);
+int DiagMaskTest(uint32_t require, uint32_t hide);
+int DiagItemShown(const DiagMenuItem* item);
+int DiagItemEnabled(const DiagMenuItem* item);
+int DiagItemSelectable(const DiagMenuItem* item);
+void DiagCursorUp();
+void DiagCursorDown();
+void DiagCursorFix();
+void DiagRefreshFlags();
+// The menu's switch callbacks (switches 7, 18, 19, 23, 8, 21, 22, 24, 27, 28, 29).
+void DiagInstallInputCallbacks();
+void DiagClearInputCallbacks();
+int DiagStartButton(int sw, InpState* state);
+int DiagOnPrevious(int sw, InpState* state);
+int DiagOnNext(int sw, InpState* state);
+// The draw object's function: header, clock, title and the shown items of the current page.
+void DiagDrawPage();
+// The per-frame functions of the draw and update objects (null: none).
+typedef void (*DiagFrameFn)();
+void DiagSetDrawFunction(DiagFrameFn fn);
+void DiagSetUpdateFunction(DiagFrameFn fn);
+DiagFrameFn DiagDrawFunction();
+DiagFrameFn DiagUpdateFunction();
+// Init hook of MAIN_MENU, OPERATOR_ADJUSTMENTS and SYSTEM_TESTS: in Chinese the online, collection,
+// set-clock and online-test items are hidden for the rest of the run.
+void DiagHideRegionPages();
+
+// Dialog buttons: a rectangle row {centre x, centre y, width, height} in screen fractions, y from
+// the bottom.
+struct DiagButtonRect {
+  float cx, cy, width, height;
+};
+void DiagMakeButton(const char* label, int lines, const DiagButtonRect* rects, int row,
+                    ObjGrp** group);
+int DiagHitTest(float px, float py, const DiagButtonRect* rect);
+// The localized name of a switch of the switch-name table, or null for a number not in it.
+const char* DiagInputName(int sw, char* buffer, int size);
+const wchar_t* DiagInputNameW(int sw, wchar_t* buffer, int size);
+// Appends the key's localized text to the wide buffer of size characters, cut to fit; null (and
+// the buffer unchanged) when the key is in no translation table or the buffer is unusable.
+wchar_t* DiagAppendTextW(wchar_t* buffer, int size, const char* key);
+void DiagMakeInputButton(const char* label, int lines, const DiagButtonRect* rects, int row,
+                         ObjGrp** group, const int* inputs, int (*callback)(int, InpState*));
+void DiagMakeInputButtonW(const wchar_t* label, int lines, const DiagButtonRect* rects, int row,
+                          ObjGrp** group, const int* inputs, int (*callback)(int, InpState*));
+
+// ---- A visit ---------------------------------------------------------------------------------------
+
+// Enters the menus from the game: 0, or nothing (0) while a visit lives; negative when the
+// projector thread or the process cannot start.
+int DiagStartMenus();
+void DiagProc(Proc* self);
+void DiagProcExit(Proc* self);
+int DiagExitMenus(int event, DiagMenuItem* item);
+// 1 when the audit clock moved a whole second since the menus last added their time.
+int DiagTimeDue();
+
+// ---- Value items ------------------------------------------------------------------------------------
+
+enum DiagValueKind {
+  DIAG_KIND_NUMBER = 0,
+  DIAG_KIND_ON_OFF = 1,
+  DIAG_KIND_MONEY = 2,
+  DIAG_KIND_DURATION = 6,
+  DIAG_KIND_SOUNDS = 7,
+  DIAG_KIND_GAME_VOLUME = 9,
+  DIAG_KIND_ATTRACT_VOLUME = 10,
+  DIAG_KIND_MIN_VOLUME = 11,
+  DIAG_KIND_COIN_VALUE = 12,
+  DIAG_KIND_CURRENCY = 13,
+  DIAG_KIND_HOUR_RANGE = 14,
+  DIAG_KIND_HALF_HOUR = 17,
+  DIAG_KIND_TICKET_VALUE = 18,
+  DIAG_KIND_BONUS_MULT = 19,
+};
+
+struct DiagValueDesc {
+  char key[DIAG_KEY_SIZE];
+  char descKey[DIAG_DESC_KEY_SIZE];
+  int kind;
+  void* value;  // AdjEntry* of an adjustment item, uint32_t* counter of an audit item
+  int step;     // 0 counts as 1
+  int changed;  // the currency type was stepped
+  int saved;    // the value when editing started
+};
+
+// Writes the value's text by its kind (nothing for a null buffer, size 0 or an unknown kind).
+void DiagFormatValue(int kind, char* buffer, int size, int value);
+void DiagFormatExtra(int kind, char* buffer, int size, int value);
+// 1 when the kind's text is a translation key.
+int DiagKindIsKey(int kind);
+int DiagVolumeScale(int value);  // 0..255 to the 0..32 scale
+int DiagVolumeFromScale(int s);
+
+int DiagAdjustItem(int event, DiagMenuItem* item);
+int DiagAdjustEdit(int event, DiagMenuItem* item);
+int DiagAdjustBrowse(int event, DiagMenuItem* item);
+struct AdjEntry;
+void DiagAdjustStep(int direction, int step, AdjEntry* record);
+int DiagAuditItem(int event, DiagMenuItem* item);
+int DiagAuditsExit(int event, DiagMenuItem* item);
+int DiagResetItem(int event, DiagMenuItem* item);
+// Init hook of TICK_ADJ and PAYOUT_ADJ: bit 12 ticket payout on, bit 13 fixed tickets on.
+void DiagTicketFlags();
+// Brings the ticket amounts to multiples of the ticket multiplier: up (direction > 0) or down,
+// within each adjustment's limits. 1 when it changed one.
+int DiagAlignToMultiple(int direction);
+// Texts of other pages, in "sans16" into the menu texts, x in 1/64 and y in 1/48.
+void DiagDrawValueText(const char* text, float x, float y, uint32_t colour);
+void DiagDrawLabelText(const char* text, float x, float y, uint32_t colour);
+void DiagDrawTime(int64_t time, float x, float y, uint32_t colour);
+
+// ---- Screen, sound and lamp tests --------------------------------------------------------------------
+
+void DiagRestorePage();
+int DiagTestSelect(int sw, InpState* state);
+int DiagScreenTestItem(int event, DiagMenuItem* item);
+int DiagSoundTestItem(int event, DiagMenuItem* item);
+void DiagLampTestDraw();
+void DiagLampTestPoll();
+void DiagSwitchTestExit();
+void DiagDrawClock(float y);
+void DiagVersionText(char* buffer, int size);
+// The screen test running (0 colour pattern, 1 grid, 2 colour screens; -1 none) and the colour
+// screen shown (0..5).
+int DiagScreenTest();
+int DiagColourIndex();
+// The lamp test's current row (0..17).
+int DiagLampRow();
+
+// ---- System tests ------------------------------------------------------------------------------------
+
+int DiagTicketTestItem(int event, DiagMenuItem* item);
+int DiagCoinMeterTestItem(int event, DiagMenuItem* item);
+int DiagSwitchTestItem(int event, DiagMenuItem* item);
+int DiagLampsTestItem(int event, DiagMenuItem* item);
+int DiagWatchdogTestItem(int event, DiagMenuItem* item);
+void DiagSwitchTestDraw();
+void DiagWatchdogDraw();
+void DiagWatchdogPoll();
+// The watchdog screen's seconds left.
+int DiagWatchdogCountdown();
+
+// ---- Start-up -------------------------------------------------------------------------------------------
 
 // Picks the client certificate files of the region under "/q7/ordwyndata/ssl" for the online client.
 int NetFindCertPaths();

@@ -2,6 +2,7 @@
 // marked-up byte strings into text objects (ObjStr), measuring, wide and localized text, and the
 // drawing of text objects. The built-in bitmap font of the debug overlays is render/bitmap_text.h.
 #pragma once
+#include <cstdarg>
 #include <cstdint>
 #include <cwchar>
 
@@ -92,6 +93,9 @@ const char* FontGetName();
 void FontGetColor(float* rgba);
 // The wide-text font's record, or null.
 Res* FontGetWideFont();
+// No wide-text font is selected: the next wide text selects the default one. For a caller about
+// to free the font it selected.
+void FontForgetWideFont();
 float FontGetLineHeight(const char* name);             // 0 when no font has the name
 void FontSetLineHeight(const char* name, float value);  // nothing when no font has the name
 
@@ -145,6 +149,11 @@ int FontCreateTextW(const char* markup, const wchar_t* text, uint32_t flags, flo
 // argb unless the message's markup sets a colour. The result of FontCreateTextW.
 int FontPrintLocalized(uint32_t argb, const char* key, uint32_t flags, float scaleX, float scaleY,
                        float x, float y, ObjStr** out, ...);
+// The message of key formatted with the arguments into size wide characters (cut, always
+// terminated) by the same rule; *markup (when given) receives the key's markup text or null.
+// 0, or -1 for a null buffer or a size below 1.
+int FontFormatLocalizedV(wchar_t* buffer, int size, const char* key, const char** markup, va_list ap);
+int FontFormatLocalized(wchar_t* buffer, int size, const char* key, ...);
 // 1 when the two wide printf formats take the same arguments (count, order, types) and neither
 // writes through %n; else 0.
 int FontFormatsAgree(const wchar_t* format, const wchar_t* reference);

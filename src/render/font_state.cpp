@@ -132,6 +132,11 @@ int FontSetColor(uint32_t argb) {
 const char* FontGetName() { return gFont.name; }
 void FontGetColor(float* rgba) { memcpy(rgba, gFont.colour, sizeof gFont.colour); }
 Res* FontGetWideFont() { return gFont.wideRes; }
+void FontForgetWideFont() {
+  gFont.wideRes = nullptr;
+  gFont.wide = nullptr;
+  gFont.wideGlyphs = nullptr;
+}
 
 float FontGetLineHeight(const char* name) {
   Res* r = FontFindByName(name, nullptr);

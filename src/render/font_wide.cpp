@@ -222,23 +222,39 @@ int FontCreateTextW(const char* markup, const wchar_t* text, uint32_t flags, flo
   return 0;
 }
 
+int FontFormatLocalizedV(wchar_t* buffer, int size, const char* key, const char** markup, va_list ap) {
+  if (markup) *markup = nullptr;
+  if (!buffer || size <= 0) return -1;
+  wmemset(buffer, 0, size_t(size));
+  const LocRecord* rec = nullptr;
+  const char* tags = nullptr;
+  localizationLookup(key ? key : "", &rec, &tags);
+  if (markup) *markup = tags;
+  const wchar_t* format = key && localizationHasKey(key) ? ChooseFormat(key, rec) : nullptr;
+  if (format)
+    vswprintf(buffer, size_t(size), format, ap);  // overflow cuts; the result says nothing more
+  else
+    wcsncpy(buffer, rec->text, size_t(size) - 1);  // shown as it stands, never as a format
+  buffer[size - 1] = 0;
+  return 0;
+}
+
+int FontFormatLocalized(wchar_t* buffer, int size, const char* key, ...) {
+  va_list ap;
+  va_start(ap, key);
+  int rc = FontFormatLocalizedV(buffer, size, key, nullptr, ap);
+  va_end(ap);
+  return rc;
+}
+
 int FontPrintLocalized(uint32_t argb, const char* key, uint32_t flags, float scaleX, float scaleY,
                        float x, float y, ObjStr** out, ...) {
   wchar_t buffer[FONT_WIDE_BUFFER];
-  wmemset(buffer, 0, FONT_WIDE_BUFFER);
-  const LocRecord* rec = nullptr;
   const char* markup = nullptr;
-  localizationLookup(key, &rec, &markup);
-  const wchar_t* format = localizationHasKey(key) ? ChooseFormat(key, rec) : nullptr;
-  if (format) {
-    va_list ap;
-    va_start(ap, out);
-    vswprintf(buffer, FONT_WIDE_BUFFER, format, ap);  // overflow cuts; the result says nothing more
-    va_end(ap);
-  } else {
-    wcsncpy(buffer, rec->text, FONT_WIDE_BUFFER - 1);  // shown as it stands, never as a format
-  }
-  buffer[FONT_WIDE_BUFFER - 1] = 0;
+  va_list ap;
+  va_start(ap, out);
+  FontFormatLocalizedV(buffer, FONT_WIDE_BUFFER, key, &markup, ap);
+  va_end(ap);
   FontSetColor(argb);
   return FontCreateTextW(markup, buffer, flags, scaleX, scaleY, x, y, out);
 }

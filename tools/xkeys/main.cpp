@@ -1,9 +1,11 @@
 // xkeys [+MS | KEYS]...: waits for the first top-level window on $DISPLAY (at most 60 s), gives it
 // the keyboard, then works through the arguments in turn: "+MS" waits MS milliseconds, any other
-// argument taps each of its characters as a key (150 ms apart). Example, a paid game:
+// argument taps each of its characters as a key (held 80 ms, 150 ms apart), a capital with Shift
+// held so the game sees it as typed. Example, a paid game:
 //   xkeys +6000 1111 s
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -23,6 +25,11 @@ static Window FirstWindow(Display* dpy) {
   return found;
 }
 
+// A key is held over a few frames: the game reads some switches (the test switch) as held, not
+// as pressed, once a frame.
+constexpr useconds_t kHoldUs = 80 * 1000;
+constexpr useconds_t kGapUs = 150 * 1000;
+
 static void Tap(Display* dpy, char c) {
   char name[2] = {c, 0};
   KeyCode code = XKeysymToKeycode(dpy, XStringToKeysym(name));
@@ -30,10 +37,16 @@ static void Tap(Display* dpy, char c) {
     fprintf(stderr, "xkeys: no key for '%c'\n", c);
     return;
   }
+  // The keysym of a letter names its key, not its case: a capital needs Shift down around it.
+  KeyCode shift = c >= 'A' && c <= 'Z' ? XKeysymToKeycode(dpy, XK_Shift_L) : 0;
+  if (shift) XTestFakeKeyEvent(dpy, shift, True, 0);
   XTestFakeKeyEvent(dpy, code, True, 0);
-  XTestFakeKeyEvent(dpy, code, False, 0);
   XFlush(dpy);
-  usleep(150 * 1000);
+  usleep(kHoldUs);
+  XTestFakeKeyEvent(dpy, code, False, 0);
+  if (shift) XTestFakeKeyEvent(dpy, shift, False, 0);
+  XFlush(dpy);
+  usleep(kGapUs);
 }
 
 int main(int argc, char** argv) {

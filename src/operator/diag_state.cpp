@@ -1,0 +1,120 @@
+// The menus' hooks, their one state record, the message line and the texts every page draws into
+// the menu's string group.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "core/hooks.h"
+#include "objects/obj.h"
+#include "objects/strgrp.h"
+#include "operator/diag_local.h"
+
+const char* const kDiagFont = "sans16";
+const char* const kDiagLabelFont = "sans20";
+const char* const kDiagTitle = "Quendle";
+
+namespace {
+
+enum { kMarkupSize = 256, kMarkupPrefix = 48, kVersionSize = 32 };
+
+int NoPlay(const char*) { return 0; }
+int NoPlayNum(int) { return 0; }
+int SameVolume(int level) { return level; }
+int NoLimits(int*, int*, int) { return 0; }
+void Nothing() {}
+int NoVersion(int, char* buffer, int size) {
+  if (buffer && size > 0) buffer[0] = 0;
+  return -1;
+}
+
+const DiagHooks kLeast = {
+    .sndPlay = NoPlay,
+    .sndPlayNum = NoPlayNum,
+    .sndSetVolume = SameVolume,
+    .sndVolumeLimits = NoLimits,
+    .sndStopAll = Nothing,
+    .sndGetVersionText = NoVersion,
+    .netAllocLocationList = Nothing,
+    .netFreeLocationList = Nothing,
+    .netMsgDetachAll = Nothing,
+};
+DiagHooks gHooks = kLeast;
+DiagTextTraceFn gTrace;
+DiagMenuState gState;
+
+}  // namespace
+
+void DiagSetHooks(const DiagHooks* hooks) {
+  using H = DiagHooks;
+  HookInstall(gHooks, kLeast, hooks, &H::sndPlay, &H::sndPlayNum, &H::sndSetVolume,
+              &H::sndVolumeLimits, &H::sndStopAll, &H::sndGetVersionText, &H::netAllocLocationList,
+              &H::netFreeLocationList, &H::netMsgDetachAll);
+}
+const DiagHooks* DiagGetHooks() { return &gHooks; }
+const DiagHooks& DiagH() { return gHooks; }
+
+void DiagSetTextTrace(DiagTextTraceFn trace) { gTrace = trace; }
+void DiagTrace(const char* text, int isKey, uint32_t colour, float x, float y, int align) {
+  if (gTrace) gTrace(text ? text : "", isKey, colour, x, y, align);
+}
+
+DiagMenuState* DiagGetState() { return &gState; }
+
+// By id: the world's clears may have taken the group since the last frame.
+ObjGrp* DiagMenuTexts() {
+  Obj* o = gState.menuTextsId ? ObjFindById(gState.menuTextsId) : nullptr;
+  if (o && o->lnk.sub == OBJ_GRP && !(o->lnk.flags & OBJF_KILLED)) return reinterpret_cast<ObjGrp*>(o);
+  ObjGrp* g = StrGrpCreate(nullptr, nullptr);
+  gState.menuTextsId = g ? g->h.o.oid : 0;
+  return g;
+}
+
+void DiagKillMenuTexts() {
+  if (Obj* o = gState.menuTextsId ? ObjFindById(gState.menuTextsId) : nullptr) ObjKill(o);
+  gState.menuTextsId = 0;
+}
+
+void DiagAttach(ObjStr* text, float x, float y) {
+  ObjGrp* g = DiagMenuTexts();
+  if (!g) {
+    ObjKill(&text->h.o);
+    return;
+  }
+  StrGrpAttachText(&text->h.o, x, y, &g);
+}
+
+void DiagMarkup(const char* text, uint32_t colour, float x, float y, int align) {
+  DiagTrace(text, 0, colour, x, y, align);
+  ObjGrp* g = DiagMenuTexts();
+  if (g) StrGrpAddText(text, x, y, FONT_CREATE | uint32_t(align), &g);
+}
+
+void DiagPrintf(const char* font, uint32_t colour, float x, float y, int align, const char* format, ...) {
+  char text[kMarkupSize];
+  int n = snprintf(text, sizeof text, "<f %s><c 0x%x>", font, unsigned(colour));
+  if (n < 0 || n >= int(sizeof text)) return;
+  va_list ap;
+  va_start(ap, format);
+  vsnprintf(text + n, sizeof text - size_t(n), format, ap);
+  va_end(ap);
+  DiagMarkup(text, colour, x, y, align);
+}
+
+void DiagWide(const char* markup, const wchar_t* text, uint32_t colour, float x, float y, int align) {
+  char trace[kMarkupSize];
+  snprintf(trace, sizeof trace, "%ls", text ? text : L"");
+  DiagTrace(trace, 0, colour, x, y, align);
+  FontSetColor(colour);
+  ObjStr* s = nullptr;
+  int rc = FontCreateTextW(markup, text, FONT_CREATE | uint32_t(align), 1.0f, 1.0f, 0.0f, 0.0f, &s);
+  DiagUseLabelFont();  // the markup's font tag stays the wide font: the labels after it keep theirs
+  if (rc < 0 || !s) return;
+  DiagAttach(s, x, y);
+}
+
+void DiagUseLabelFont() { FontSelectByName(kDiagLabelFont); }
+
+void DiagSetMessage(const char* key, const wchar_t* argument, int frames) {
+  FontFormatLocalized(gState.diagMessage, DIAG_MESSAGE_SIZE, key, argument ? argument : L"");
+  gState.diagMessageFrames = frames;
+}
