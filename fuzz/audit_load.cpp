@@ -12,6 +12,7 @@
 
 #include "audits/audits.h"
 #include "audits/aud_io.h"
+#include "audit_store.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -218,39 +219,18 @@ const AudIo kMemIo = {.openRead = OpenRead,
                       .syncDir = SyncDir,
                       .startSync = nullptr};
 
-int64_t FixedUtc() { return 1767225600; }
-uint32_t FixedClock() { return 1000; }
-
-const char* const kNames[] = {"coin.000.aud",      "coin.001.aud",     "adjustman.000.aud",
-                              "adjustman.002.aud", "gamerec.000.aud",  "GameUnit.001.aud",
-                              "op.aud",            "calibration.000.aud"};
-
 // Whether the file belongs to a store the input's pieces fill (the name up to its first '.'):
 // every copy of such a store comes from the input alone.
 FUZZ_BOOKKEEPING bool Fuzzed(const std::string& file) {
   std::string store = file.substr(0, file.find('.'));
-  for (const char* name : kNames) {
+  for (const char* name : fuzzaud::kPieces) {
     std::string n = name;
     if (n.substr(0, n.find('.')) == store) return true;
   }
   return false;
 }
 
-void RunStore() {
-  AudHooks hooks = {};
-  hooks.timeUtc = FixedUtc;
-  hooks.gameClockMs = FixedClock;
-  AudSetHooks(&hooks);
-  AudSetIo(&kMemIo);
-  AudSetDirList("/aud");
-  AudResetState();
-  AudInit();
-  AudLoadAllData();
-  AudLoadUnitRecord();
-  AudLoadOperatorRecord();
-  AudAddGameRecord(5);
-  AudLoop();
-}
+void RunStore() { fuzzaud::RunStore(&kMemIo); }
 
 // The other stores as the loader leaves them when it finds none: made once, so that an input
 // does not pay for restoring and writing every store it has nothing to do with.
@@ -268,7 +248,7 @@ bool Setup() {
   gFiles.clear();
   IndexSlots();
   for (const auto& d : gDefaults) Find(d.first.c_str(), true)->image = true;
-  for (const char* name : kNames) Find(name, true);  // their slots stand too: no name is made per input
+  for (const char* name : fuzzaud::kPieces) Find(name, true);  // their slots stand too: no name is made per input
   gStandingFiles = gFiles.size();
   return true;
 }
@@ -303,15 +283,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)ready;
   StartFiles();
   // Pieces are separated by the byte sequence "|#|"; each piece becomes the next file.
+  constexpr size_t kSep = sizeof fuzzaud::kPieceSeparator - 1;
   size_t start = 0, k = 0;
-  for (size_t i = 0; i <= size && k < sizeof kNames / sizeof *kNames; i++) {
-    if (i == size || (i + 3 <= size && memcmp(data + i, "|#|", 3) == 0)) {
-      File* f = Find(kNames[k++], true);
+  for (size_t i = 0; i <= size && k < fuzzaud::kPieceCount; i++) {
+    if (i == size || (i + kSep <= size && memcmp(data + i, fuzzaud::kPieceSeparator, kSep) == 0)) {
+      File* f = Find(fuzzaud::kPieces[k++], true);
       f->seen = reinterpret_cast<const char*>(data) + start;
       f->seenSize = i - start;
       f->present = true;
-      start = i + 3;
-      i += 2;
+      start = i + kSep;
+      i += kSep - 1;
     }
   }
   RunStore();

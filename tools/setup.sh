@@ -38,17 +38,61 @@ build() {  # build DIR [cmake options...] [-- targets...]
   cmake --build "$dir" -j "$jobs" "${targets[@]}"
 }
 
-# -noreset: an X server resets when its last client leaves, and a test that connects during the
-# reset fails to open the display (seen with one connection closed right before the next).
+# The command on the display there is, or on an X server of its own. The server takes a free
+# display number itself and tells it once it accepts connections (-displayfd), so servers that
+# other test runs on the machine start at the same moment never collide on one. -noreset: an X
+# server resets when its last client leaves, and a test that connects during the reset fails to
+# open the display (seen with one connection closed right before the next).
 with_display() {
-  if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" "$@"; fi
+  if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then "$@"; return; fi
+  local fifo server number rc=0
+  fifo=$(mktemp -u /tmp/quendle-display.XXXXXX)
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
+  server=$!
+  read -r -t 60 number <"$fifo" || true
+  rm -f "$fifo"
+  if [ -z "$number" ]; then
+    kill "$server" 2>/dev/null || true
+    echo "with_display: Xvfb did not start" >&2
+    return 1
+  fi
+  DISPLAY=":$number" "$@" || rc=$?
+  kill "$server" 2>/dev/null || true
+  wait "$server" 2>/dev/null || true
+  return $rc
 }
 
 # What the run needs: the game, its data tree and the tools a person runs beside it (no tests,
 # no benchmarks).
 run_targets=(quendle datatree usbboardsim jammasim audcheck qdatatool vidclip xkeys)
 
+# What `run` started, for its traps: the board simulator and the game.
+run_sim=""
+run_game=""
+
+# Ends what the run started, the game first (asked with SIGTERM, which it obeys with its shutdown
+# chain), then the simulator; a simulator left behind would keep answering on the root's line.
+run_end() {
+  if [ -n "$run_game" ]; then
+    kill -TERM "$run_game" 2>/dev/null || true
+    wait "$run_game" 2>/dev/null || true
+    run_game=""
+  fi
+  if [ -n "$run_sim" ]; then
+    kill -TERM "$run_sim" 2>/dev/null || true
+    wait "$run_sim" 2>/dev/null || true
+    run_sim=""
+  fi
+}
+
 run() {
+  # Every way out ends the children: a signal (exit status 128 + its number), a failed step or
+  # the game's end.
+  trap run_end EXIT
+  trap 'run_end; exit 129' HUP
+  trap 'run_end; exit 130' INT
+  trap 'run_end; exit 143' TERM
   deps
   build build -- "${run_targets[@]}"
   export QUENDLE_ROOT="$here/build/root"
@@ -59,24 +103,28 @@ run() {
   # The USB I/O board: the simulated one, unless a simulator already runs (tools/usbboardsim) or
   # the JAMMA board's simulator does (tools/jammasim links its line as dev/ttyS0), which then
   # pays the tickets.
-  local sim=""
   mkdir -p "$QUENDLE_ROOT/dev/usbsim"
   if [ -L "$QUENDLE_ROOT/dev/ttyS0" ] && [ -e "$QUENDLE_ROOT/dev/ttyS0" ]; then
     :
   elif ! ./build/tools/usbboardsim/usbboardsim "$QUENDLE_ROOT" --probe; then
     ./build/tools/usbboardsim/usbboardsim "$QUENDLE_ROOT" --quiet &
-    sim=$!
+    run_sim=$!
     # The game looks for the board at its start only: it starts once the simulator answers.
     for _ in $(seq 100); do
       ./build/tools/usbboardsim/usbboardsim "$QUENDLE_ROOT" --probe && break
-      kill -0 "$sim" 2>/dev/null || break
+      kill -0 "$run_sim" 2>/dev/null || break
       sleep 0.1
     done
   fi
   local rc=0
   # The portrait screen mode that fits a 1920x1080 display, upright; a mode given after it wins.
-  ./build/quendle -ws -r384x683 "$@" || rc=$?
-  [ -z "$sim" ] || kill "$sim" 2>/dev/null || true
+  # In the background with the terminal as its input, and waited for: a signal to this script
+  # runs its trap at once instead of after the game's end.
+  ./build/quendle -ws -r384x683 "$@" <&0 &
+  run_game=$!
+  wait "$run_game" || rc=$?
+  run_game=""
+  run_end
   return $rc
 }
 

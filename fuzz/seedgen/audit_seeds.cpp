@@ -15,21 +15,11 @@
 #include <iterator>
 #include <string>
 
-#include "audits/audits.h"
-#include "audits/aud_hooks.h"
+#include "../audit_store.h"
 
 namespace {
 
-// The target's pieces, in its order.
-const char* const kNames[] = {"coin.000.aud",      "coin.001.aud",     "adjustman.000.aud",
-                              "adjustman.002.aud", "gamerec.000.aud",  "GameUnit.001.aud",
-                              "op.aud",            "calibration.000.aud"};
-constexpr char kSeparator[] = "|#|";
 const char* const kLeftEmpty = "gamerec.000.aud";
-constexpr int kGameLevel = 5;  // the game record the target adds
-
-int64_t FixedUtc() { return 1767225600; }
-uint32_t FixedClock() { return 1000; }
 
 }  // namespace
 
@@ -43,22 +33,11 @@ int main(int argc, char** argv) {
   std::string dir = std::string(root) + "/aud";
   mkdir(dir.c_str(), 0755);
   setenv("QUENDLE_ROOT", root, 1);
-  AudHooks hooks = {};
-  hooks.timeUtc = FixedUtc;
-  hooks.gameClockMs = FixedClock;
-  AudSetHooks(&hooks);
-  AudSetDirList("/aud");
-  AudResetState();
-  AudInit();
-  AudLoadAllData();
-  AudLoadUnitRecord();
-  AudLoadOperatorRecord();
-  AudAddGameRecord(kGameLevel);
-  AudLoop();
+  fuzzaud::RunStore(nullptr);
   std::string seed;
   int found = 0;
-  for (const char* name : kNames) {
-    if (name != kNames[0]) seed += kSeparator;
+  for (const char* name : fuzzaud::kPieces) {
+    if (name != fuzzaud::kPieces[0]) seed += fuzzaud::kPieceSeparator;
     if (std::string(name) == kLeftEmpty) continue;
     std::ifstream in(dir + "/" + name, std::ios::binary);
     if (in) found++;
@@ -73,6 +52,6 @@ int main(int argc, char** argv) {
     fprintf(stderr, "audit_seeds: %d of the store files found, %s not written\n", found, out.c_str());
     return 1;
   }
-  printf("%s: %d of %zu files, %zu bytes\n", out.c_str(), found, std::size(kNames), seed.size());
+  printf("%s: %d of %zu files, %zu bytes\n", out.c_str(), found, fuzzaud::kPieceCount, seed.size());
   return 0;
 }

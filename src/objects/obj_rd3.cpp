@@ -200,10 +200,6 @@ struct Sources {
   int vectorSets;
 };
 
-inline void Copy3(const float* from, float* to) {
-  to[0] = from[0], to[1] = from[1], to[2] = from[2];
-}
-
 // The refill's pointers and counts, in locals of their own: the stores into the block could
 // otherwise alias them, and every corner would reload them.
 struct Filler {

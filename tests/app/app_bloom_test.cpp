@@ -26,6 +26,7 @@
 #include "process_fixture.h"
 #include "render/render.h"
 #include "render/vid.h"
+#include "support/child.h"
 
 namespace {
 
@@ -124,14 +125,16 @@ struct Figures {
 Figures RunScene(const std::string& startCmd, const std::string& scene, std::string* raw) {
   qtest::TempRoot root;
   LinkData(root);
-  Xvfb x;
+  qtest::Xvfb x;
   EXPECT_TRUE(x.Start()) << "Xvfb did not start";
   int fds[2];
   EXPECT_EQ(pipe(fds), 0);
+  pid_t parent = getpid();
   pid_t pid = fork();
   if (pid == 0) {
+    qtest::EndWithParent(parent);
     close(fds[0]);
-    setenv("DISPLAY", x.display.c_str(), 1);
+    setenv("DISPLAY", x.display().c_str(), 1);
     Child(startCmd, scene, fds[1]);
   }
   close(fds[1]);

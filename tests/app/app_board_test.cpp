@@ -3,13 +3,7 @@
 // the last run are paid by its dispenser at start-up. In the game, the slide axis held at its
 // end moves the handle, read back from the window before and after. After SIGTERM the audits
 // match the board: coins and coin-meter pulses, tickets paid, ticket-meter pulses, none owed.
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -23,8 +17,6 @@
 #include "audits/audits.h"
 #include "boardsim.h"
 #include "process_fixture.h"
-#include <X11/Xutil.h>
-#include <X11/extensions/Xdamage.h>
 
 namespace {
 
@@ -32,84 +24,33 @@ using namespace apptest;
 
 enum { kCoin1 = 0, kStart1 = 7, kOwed = 6 };
 enum { kSlide = 0, kTurn = 1, kCentre = 2048, kEnd = 4095 };  // analog inputs 19 and 20
-// A sanitizer build on a loaded machine draws a few frames a second: the waits for the handle
-// are bounded by frames drawn and by the game's end, this only stops a window that stopped.
-constexpr int kHandleWaitMs = 300000;
 // The game's first frames show the scene's own camera until the game camera takes the first
 // zone's view: the centred handle is read once two readbacks this many frames apart agree.
 constexpr int kSettleFrames = 10;
 
-// The frames the game draws into its window, as the X server's damage reports count them. Each
-// report is re-armed by subtracting the damage, so draws between two looks count once: a count
-// of n means at least n draws.
-class Frames {
- public:
-  bool Start(Display* dpy, Window w) {
-    int error = 0;
-    if (!XDamageQueryExtension(dpy, &event_, &error)) return false;
-    dpy_ = dpy;
-    damage_ = XDamageCreate(dpy, w, XDamageReportNonEmpty);
-    XSync(dpy, False);
-    return damage_ != 0;
-  }
-  ~Frames() {
-    if (damage_) XDamageDestroy(dpy_, damage_);
-  }
-  // Draws after this call; false when the child ends or the window stops first.
-  bool Wait(int n, pid_t pid) {
-    Count();
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kHandleWaitMs);
-    for (int seen = 0; std::chrono::steady_clock::now() < until;) {
-      if ((seen += Count()) >= n) return true;
-      if (waitpid(pid, nullptr, WNOHANG) == pid) return false;
-      pollfd p = {ConnectionNumber(dpy_), POLLIN, 0};
-      poll(&p, 1, 50);
-    }
-    return false;
-  }
-
- private:
-  int Count() {
-    int n = 0;
-    XEvent e;
-    while (XCheckTypedEvent(dpy_, event_ + XDamageNotify, &e)) {
-      XDamageSubtract(dpy_, damage_, None, None);
-      n++;
-    }
-    return n;
-  }
-  Display* dpy_ = nullptr;
-  Damage damage_ = 0;
-  int event_ = 0;
-};
-
 // One readback of the window: how many pixels show the wall's tiles, and which are pale (the
 // handle is white, grey on its shaded side; a few fixed pieces of the playfield are pale too).
-struct Shot {
+struct PaleShot {
   int width = 0, height = 0, tiles = 0, pale = 0;
   std::vector<bool> isPale;
 };
 
-bool ReadShot(Display* dpy, Window w, int width, int height, Shot* s) {
-  XImage* img = XGetImage(dpy, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
-  if (!img) return false;
-  *s = Shot{width, height, 0, 0, std::vector<bool>(size_t(width) * size_t(height))};
-  for (int y = 0; y < height; y++) {
-    for (int x = 0; x < width; x++) {
-      unsigned long p = XGetPixel(img, x, y);
-      int r = int((p & img->red_mask) >> 16), g = int((p & img->green_mask) >> 8), b = int(p & img->blue_mask);
-      if (b > 90 && b > r + 60 && b > g + 40) s->tiles++;
-      bool pale = r > 110 && std::abs(r - b) < 40 && std::abs(r - g) < 40;
-      s->isPale[size_t(y) * size_t(width) + size_t(x)] = pale;
-      s->pale += pale;
-    }
+bool ReadShot(const Game& game, PaleShot* s) {
+  Shot shot = game.Read();
+  if (shot.Empty()) return false;
+  *s = PaleShot{shot.width, shot.height, 0, 0, std::vector<bool>(shot.px.size())};
+  for (size_t i = 0; i < shot.px.size(); i++) {
+    auto [r, g, b] = shot.px[i];
+    if (b > 90 && b > r + 60 && b > g + 40) s->tiles++;
+    bool pale = r > 110 && std::abs(r - b) < 40 && std::abs(r - g) < 40;
+    s->isPale[i] = pale;
+    s->pale += pale;
   }
-  XDestroyImage(img);
   return true;
 }
 
 // The game's view: the wall fills the window, with pale pieces (the handle among them) on it.
-bool GameInView(const Shot& s) {
+bool GameInView(const PaleShot& s) {
   int area = s.width * s.height;
   return s.tiles > area / 3 && s.pale > area / 100;
 }
@@ -122,7 +63,7 @@ struct PaleChange {
   double apart = 0;
 };
 
-PaleChange ComparePale(const Shot& a, const Shot& b) {
+PaleChange ComparePale(const PaleShot& a, const PaleShot& b) {
   PaleChange c;
   double gx = 0, gy = 0, cx = 0, cy = 0;
   for (int y = 0; y < a.height; y++) {
@@ -139,32 +80,31 @@ PaleChange ComparePale(const Shot& a, const Shot& b) {
 
 // The handle moved: a handle's worth of pale pixels left one place and as many arrived at
 // another, well apart. A game that ends takes every piece away and brings none.
-bool HandleMoved(const PaleChange& c, const Shot& s) {
+bool HandleMoved(const PaleChange& c, const PaleShot& s) {
   int area = s.width * s.height, side = std::min(s.width, s.height);
   return c.gone > area / 200 && c.came > area / 200 && c.apart > side / 10;
 }
 // Two readbacks of one still view: the pale pixels hardly differ.
-bool Settled(const PaleChange& c, const Shot& s) { return c.gone + c.came < s.width * s.height / 200; }
+bool Settled(const PaleChange& c, const PaleShot& s) { return c.gone + c.came < s.width * s.height / 200; }
 
 struct HandleRun {
   bool inView = false, moved = false;
-  Shot before, after;
+  PaleShot before, after;
   PaleChange change;
 };
 
 // The centred handle on the game's settled view, then the slide held at its end until a frame
 // shows the handle moved. Each readback counts only while the log shows the game still running
 // after it was taken (its objects go once the tickets are awarded).
-HandleRun HandleFollowsTheSlide(Display* dpy, Window win, int width, int height, pid_t pid,
-                                BoardSim& board, const qtest::TempRoot& root) {
+HandleRun HandleFollowsTheSlide(const Game& game, BoardSim& board) {
   HandleRun run;
   Frames frames;
-  if (!frames.Start(dpy, win)) return run;
+  if (!frames.Start(game.dpy, game.window)) return run;
   std::regex over("GameAwardTickets\\(\\)");
-  auto live = [&] { return !std::regex_search(root.read(kLog), over); };
-  Shot earlier;
-  while (!run.inView && live() && frames.Wait(kSettleFrames, pid)) {
-    if (!ReadShot(dpy, win, width, height, &run.before)) return run;
+  auto live = [&] { return !std::regex_search(game.Log(), over); };
+  PaleShot earlier;
+  while (!run.inView && live() && frames.Wait(kSettleFrames, game.pid)) {
+    if (!ReadShot(game, &run.before)) return run;
     bool steady = GameInView(earlier) && Settled(ComparePale(earlier, run.before), run.before);
     run.inView = steady && GameInView(run.before) && live();
     earlier = run.before;
@@ -172,7 +112,7 @@ HandleRun HandleFollowsTheSlide(Display* dpy, Window win, int width, int height,
   if (!run.inView) return run;
   board.SetAnalog(kSlide, kEnd);
   board.SendReports();
-  while (!run.moved && frames.Wait(1, pid) && ReadShot(dpy, win, width, height, &run.after)) {
+  while (!run.moved && frames.Wait(1, game.pid) && ReadShot(game, &run.after)) {
     run.change = ComparePale(run.before, run.after);
     if (!live()) break;
     run.moved = HandleMoved(run.change, run.after);
@@ -198,53 +138,42 @@ int SeedOwed(const qtest::TempRoot& root) {
 }
 
 TEST(AppBoard, TheSimulatedBoardPlaysAndPaysAndTheAuditsMatchIt) {
-  Xvfb x;
-  ASSERT_TRUE(x.Start()) << "Xvfb did not start";
-  Display* dpy = x.Watch();
-  ASSERT_NE(dpy, nullptr);
-  qtest::TempRoot root;
-  LinkData(root);
-  int tickets = SeedOwed(root);
+  Game game;
+  int tickets = SeedOwed(game.root);
   BoardSim board(20, 5);
   board.SetAnalog(kSlide, kCentre);
   board.SetAnalog(kTurn, kCentre);
   ASSERT_EQ(board.Start(), 0);
   // A fixed frame step: the game's clock moves by frames drawn, so a slow build plays as many
   // frames of a held axis before the game ends as a fast one.
-  pid_t pid = Spawn(root.path(), x.display, {"-ws", "-r640x480", "-f16"});
-  int width = 0, height = 0;
-  Window win = 0;
-  bool mapped = WaitForMappedWindow(dpy, pid, &width, &height, &win);
-  std::regex running("GameStart\\(\\): the game is running");
-  bool ready = mapped && WaitWhileRunning(pid, kWaitMs, [&] { return std::regex_search(root.read(kLog), running); });
-  bool paid = ready && WaitWhileRunning(pid, kWaitMs, [&] { return board.Counts().ticketsPaid[0] == tickets; });
-  bool started = false;
-  if (ready) {
-    for (int i = 0; i < 4; i++) {
-      board.Transitions(kCoin1, 2);
-      usleep(150 * 1000);
-    }
-    board.Transitions(kStart1, 2);
-    std::regex start("GameStartButton\\(\\): player 1 starts a game, 0 credits left");
-    started = WaitWhileRunning(pid, kWaitMs, [&] { return std::regex_search(root.read(kLog), start); });
+  ASSERT_TRUE(game.Start({"-ws", "-r640x480", "-f16"}));
+  ASSERT_TRUE(game.WaitForWindow()) << game.Log();
+  ASSERT_TRUE(game.WaitForAttract()) << game.Log();
+  bool paid = game.WaitUntil([&] { return board.Counts().ticketsPaid[0] == tickets; });
+  // Each coin booked before the next press, and the start after them: the switches of one frame
+  // are read start first.
+  int booked = 0;
+  for (int coin = 1; coin <= 4 && booked == coin - 1; coin++) {
+    board.Transitions(kCoin1, 2);
+    if (game.WaitUntil([&] { return StoredCoinWord(game.root, AUD_COIN_TOTAL_COIN_1) == coin; })) booked = coin;
   }
+  ASSERT_EQ(booked, 4) << "coins booked; log:\n" << game.Log();
+  board.Transitions(kStart1, 2);
+  bool started = game.WaitForLog(std::regex("GameStartButton\\(\\): player 1 starts a game, 0 credits left"));
   HandleRun handle;
-  if (started) handle = HandleFollowsTheSlide(dpy, win, width, height, pid, board, root);
-  XCloseDisplay(dpy);
-  kill(pid, SIGTERM);
-  int status = WaitExit(pid);
+  if (started) handle = HandleFollowsTheSlide(game, board);
+  int status = game.Stop();
   BoardSimCounts c = board.Counts();
   board.Stop();
-  ASSERT_TRUE(ready) << root.read(kLog);
   EXPECT_TRUE(paid) << c.ticketsPaid[0];
-  EXPECT_TRUE(started) << root.read(kLog);
-  const Shot& b = handle.before;
-  EXPECT_TRUE(handle.inView) << "tiles " << b.tiles << ", pale " << b.pale << "\n" << root.read(kLog);
+  EXPECT_TRUE(started) << game.Log();
+  const PaleShot& b = handle.before;
+  EXPECT_TRUE(handle.inView) << "tiles " << b.tiles << ", pale " << b.pale << "\n" << game.Log();
   const PaleChange& m = handle.change;
   RecordProperty("handle", std::to_string(m.gone) + " gone, " + std::to_string(m.came) + " came, " +
                                std::to_string(int(m.apart)) + " px apart");
   EXPECT_TRUE(handle.moved) << "pale pixels gone " << m.gone << ", came " << m.came << ", centres "
-                            << m.apart << " apart\n" << root.read(kLog);
+                            << m.apart << " apart\n" << game.Log();
   EXPECT_EQ(status, APP_EXIT_OK);
   AudResetState();
   ASSERT_EQ(AudInit(), 0);

@@ -2,9 +2,6 @@
 // back shows them high when the scene has placed them, lower as they fall, then still on their
 // floor, stacked two rows high; and high again when the scene starts once more (the frames
 // between two runs are not swapped).
-#include <signal.h>
-#include <time.h>
-
 #include <cmath>
 #include <string>
 #include <vector>
@@ -12,7 +9,6 @@
 #include "objects/obj.h"
 #include "process_fixture.h"
 #include "render/vid.h"
-#include <X11/Xutil.h>
 
 namespace {
 
@@ -28,17 +24,12 @@ constexpr float kLeft = -1.5f, kRight = 1.5f;
 constexpr float kFloorTop = 2.4f;
 constexpr float kSettledTop = kFloorTop + 2.0f;  // two rows of unit crates
 constexpr int kRowPixels = 20;  // pixels of the crates' boards that make a row part of a crate
-
-int64_t NowMs() {
-  timespec t;
-  clock_gettime(CLOCK_MONOTONIC, &t);
-  return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
+constexpr int kStillFrames = 120;  // two seconds of the fixed 16 ms frame step
 
 // The crates' light boards as the scene's lights show them: warm wood, not the stripe's yellow
 // (no blue in it) nor the white or grey of the other pieces.
-bool Wood(unsigned long p) {
-  int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
+bool Wood(const Rgb& p) {
+  auto [r, g, b] = p;
   return r >= 120 && r > g && g > b && r - b > 70 && b >= 40 && g * 100 >= r * 55 && g * 100 <= r * 85;
 }
 
@@ -48,9 +39,10 @@ float TanWide() { return std::tan(kLens * kObjScreenAspect * 0.5f); }
 
 // The height of the highest crate row over the floor in world units, or -100 when none shows;
 // false when the window could not be read. The rows of the view are columns of the window.
-bool TopOfBoxes(Display* dpy, Window w, int width, int height, float* top) {
-  XImage* img = XGetImage(dpy, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
-  if (!img) return false;
+bool TopOfBoxes(const Game& game, float* top) {
+  Shot shot = game.Read();
+  if (shot.Empty()) return false;
+  int width = shot.width, height = shot.height;
   int frame[4];
   VidFitRect(width, height, 1.0f / kObjScreenAspect, frame);
   float depth = kEyeZ - kFrontZ;
@@ -60,12 +52,8 @@ bool TopOfBoxes(Display* dpy, Window w, int width, int height, float* top) {
   int y0 = int(cy + kLeft * acrossUnit), y1 = int(cy + kRight * acrossUnit);
   int floorColumn = int(cx + (kFloorTop - kEyeY) * upUnit) + 2;  // just above the floor's top
   *top = -100;
-  for (int x = width - 1; x > floorColumn && *top < -99; x--) {
-    int n = 0;
-    for (int y = y0; y < y1; y++) n += Wood(XGetPixel(img, x, y));
-    if (n >= kRowPixels) *top = kEyeY + (float(x) - cx) / upUnit;
-  }
-  XDestroyImage(img);
+  for (int x = width - 1; x > floorColumn && *top < -99; x--)
+    if (shot.Count(Wood, x, y0, x + 1, y1) >= kRowPixels) *top = kEyeY + (float(x) - cx) / upUnit;
   return true;
 }
 
@@ -75,53 +63,47 @@ struct Sample {
 };
 
 TEST(AppProcess, TheAttractScenesBoxesFallOntoTheirFloorAndSettleEachTimeItStarts) {
-  Xvfb x;
-  ASSERT_TRUE(x.Start()) << "Xvfb did not start";
-  Display* dpy = x.Watch();
-  ASSERT_NE(dpy, nullptr);
-  qtest::TempRoot root;
-  LinkData(root);
-  pid_t pid = Spawn(root.path(), x.display, {"-ws", kAttractSceneOnly, "-r640x480", "-f16"});
-  int width = 0, height = 0;
-  Window win = 0;
-  ASSERT_TRUE(WaitForMappedWindow(dpy, pid, &width, &height, &win)) << root.read(kLog);
+  Game game;
+  ASSERT_TRUE(game.Start({"-ws", kAttractSceneOnly, "-r640x480", "-f16"}));
+  ASSERT_TRUE(game.WaitForWindow()) << game.Log();
+  Frames frames;
+  ASSERT_TRUE(frames.Start(game.dpy, game.window));
   // Phases: placed high, falling lower, still on the floor, high again with the next run.
   enum { HIGH, LOWER, STILL, AGAIN, DONE };
   int phase = HIGH;
   float high = 0, still = 0;
-  Sample stillFrom = {0, 0};
+  float stillTop = 0;
+  int stillFrames = 0;  // frames drawn since the top was last seen to change
   std::vector<Sample> seen;
-  for (int64_t end = NowMs() + 60000; phase != DONE && NowMs() < end;) {
+  int64_t t0 = NowMs();
+  game.WaitForSteps([&] {
     float top = 0;
-    if (!TopOfBoxes(dpy, win, width, height, &top)) continue;
-    int64_t now = NowMs();
-    if (seen.empty() || seen.back().top != top) seen.push_back({now, top});
+    if (!TopOfBoxes(game, &top)) return phase;
+    int drawn = frames.Drawn();
+    if (seen.empty() || seen.back().top != top) seen.push_back({NowMs() - t0, top});
     switch (phase) {
       case HIGH:
         if (top > kSettledTop + 1.2f) high = top, phase = LOWER;
         break;
       case LOWER:
-        if (top < high - 0.5f && top > kFloorTop) phase = STILL, stillFrom = {now, top};
+        if (top < high - 0.5f && top > kFloorTop) phase = STILL, stillTop = top, stillFrames = 0;
         break;
       case STILL:
-        // Still: the same top for two seconds of reads.
-        if (top != stillFrom.top) stillFrom = {now, top};
-        else if (now - stillFrom.ms >= 2000) still = top, phase = AGAIN;
+        // Still: the same top over two seconds of the game's frames.
+        if (top != stillTop) stillTop = top, stillFrames = 0;
+        else if ((stillFrames += drawn) >= kStillFrames) still = top, phase = AGAIN;
         break;
       case AGAIN:
         if (top > kSettledTop + 1.2f) phase = DONE;
         break;
     }
-    struct timespec pause = {0, 20 * 1000000};
-    nanosleep(&pause, nullptr);
-  }
-  XCloseDisplay(dpy);
-  kill(pid, SIGTERM);
-  WaitExit(pid);
+    return phase;
+  }, DONE);
+  game.Stop();
   std::string trace;
-  for (const Sample& s : seen) trace += std::to_string(s.ms - seen[0].ms) + ":" + std::to_string(s.top) + " ";
+  for (const Sample& s : seen) trace += std::to_string(s.ms) + ":" + std::to_string(s.top) + " ";
   RecordProperty("tops", trace);
-  EXPECT_EQ(phase, DONE) << "phase " << phase << "; tops " << trace << "\nlog:\n" << root.read(kLog);
+  EXPECT_EQ(phase, DONE) << "phase " << phase << "; tops " << trace << "\nlog:\n" << game.Log();
   EXPECT_NEAR(still, kSettledTop, 0.1f) << trace;
 }
 

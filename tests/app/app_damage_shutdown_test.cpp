@@ -2,14 +2,12 @@
 // machines, or an attract scene that cannot be read, says why once and is tried again at the
 // frame pace; a damaged clip shows nothing; a long load gives way to SIGTERM; and a normal
 // shutdown leaves every audit count on disk.
-#include <signal.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -21,8 +19,6 @@
 #include "core/cryptstream.h"
 #include "support/testroot.h"
 #include "process_fixture.h"
-// After the fixture: Xutil's macros need Xlib's types.
-#include <X11/Xutil.h>
 
 namespace {
 
@@ -45,16 +41,6 @@ std::vector<int32_t> RtimesWords(const std::string& file) {
 const char* kSceneDir = "q7/ordwyndata/etool2/scenes/ordwynattract";
 const int64_t kFrameUs = 16000;  // the timed frame is 16.7 ms
 
-// The built data tree's folder `own` of "q7/ordwyndata" as files of the root's own, for the test
-// to change; the rest linked.
-void CopyDataFolder(const qtest::TempRoot& root, const std::string& own) {
-  namespace fs = std::filesystem;
-  LinkDataExcept(root, own);
-  fs::copy(fs::path(QUENDLE_TEST_DATA_ROOT) / "q7" / "ordwyndata" / own,
-           fs::path(root.path()) / "q7" / "ordwyndata" / own,
-           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-}
-
 // The tries of something the child opens once per try, counted by the opens of `name` until
 // `want` have come or the child stops trying. Events read together are counted together: the
 // read that ends the first batch lies before the next try, so from there on `count - 2` frames
@@ -76,136 +62,106 @@ Tries CountTries(int inotifyFd, pid_t pid, const char* name, int want) {
 }
 
 TEST(AppDamagedData, ATruncatedTypeHeaderIsLoggedOnceAndRetriedOnceAFrame) {
-  Xvfb x;
-  ASSERT_TRUE(x.Start()) << "Xvfb did not start";
-  Display* dpy = x.Watch();
-  ASSERT_NE(dpy, nullptr);
-  qtest::TempRoot root;
-  LinkDataExcept(root, "eheaders");
+  Game game(Game::kNoData);
+  LinkDataExcept(game.root, "eheaders");
   std::string whole =
       qtest::ReadFile(std::string(QUENDLE_TEST_DATA_ROOT) + "/" + kHeaderDir + "/" + kHeader);
   ASSERT_GT(whole.size(), 64u);
-  root.write(std::string(kHeaderDir) + "/" + kHeader, whole.substr(0, whole.size() / 2));
-  int in = WatchFolder(root.path() + "/" + kHeaderDir, IN_OPEN);
+  game.root.write(std::string(kHeaderDir) + "/" + kHeader, whole.substr(0, whole.size() / 2));
+  int in = WatchFolder(game.root.path() + "/" + kHeaderDir, IN_OPEN);
   ASSERT_GE(in, 0);
 
-  pid_t pid = Spawn(root.path(), x.display, {"-ws"});
-  int width, height;
-  bool mapped = WaitForMappedWindow(dpy, pid, &width, &height);
-  XCloseDisplay(dpy);
+  ASSERT_TRUE(game.Start({"-ws"}));
+  bool mapped = game.WaitForWindow();
   // Every try opens the header once.
   const int kTries = 30;
-  Tries tries = mapped ? CountTries(in, pid, kHeader, kTries) : Tries{};
+  Tries tries = mapped ? CountTries(in, game.pid, kHeader, kTries) : Tries{};
   close(in);
-  kill(pid, SIGTERM);
-  EXPECT_EQ(WaitExit(pid), APP_EXIT_OK);
-  ASSERT_TRUE(mapped) << root.read(kLog);
-  ASSERT_GE(tries.count, kTries) << "the start stopped being tried; log:\n" << root.read(kLog);
+  EXPECT_EQ(game.Stop(), APP_EXIT_OK);
+  ASSERT_TRUE(mapped) << game.Log();
+  ASSERT_GE(tries.count, kTries) << "the start stopped being tried; log:\n" << game.Log();
   EXPECT_TRUE(tries.AtFramePace()) << tries.count << " tries in " << tries.lastUs - tries.firstUs << " us";
 
-  auto lines = LogMessages(root.read(kLog));
+  auto lines = game.LogLines();
   EXPECT_EQ(CountOf(lines, std::regex(R"(SmInit\(\): /q7/ordwyndata/eheaders/core_statemachines_datatypes\.h is damaged or cut short \(-9295\))")),
-            1u) << root.read(kLog);
+            1u) << game.Log();
   EXPECT_EQ(CountOf(lines, std::regex(R"(GameStart\(\): ResStartup\(\) FAILED! \(-9295\).*)")), 1u);
   EXPECT_EQ(CountOf(lines, std::regex("(SmInit|GameStart).*")), 2u);
   // The audits were loaded at the first try and saved by the shutdown.
-  EXPECT_EQ(RtimesWords(root.read("ordwynuser/aud/rtimes.000.aud")).size(), 6u);
+  EXPECT_EQ(RtimesWords(game.root.read("ordwynuser/aud/rtimes.000.aud")).size(), 6u);
   EXPECT_NE(IndexOf(lines, std::regex("Shutdown complete")), std::string::npos);
 }
 
 // The attract scene's description is no data file (not enciphered): each pass tries it again, a
 // frame apart, and the log has one line for the pass, the file and the failure.
 TEST(AppDamagedData, AnUnreadableAttractSceneIsLoggedOnceAndRetriedOnceAFrame) {
-  Xvfb x;
-  ASSERT_TRUE(x.Start()) << "Xvfb did not start";
-  qtest::TempRoot root;
-  CopyDataFolder(root, "etool2");
-  root.write(std::string(kSceneDir) + "/ordwynattract.xml", "<body>written by hand</body>");
-  int in = WatchFolder(root.path() + "/" + kSceneDir, IN_OPEN);
+  Game game(Game::kNoData);
+  CopyDataFolder(game.root, "etool2");
+  game.root.write(std::string(kSceneDir) + "/ordwynattract.xml", "<body>written by hand</body>");
+  int in = WatchFolder(game.root.path() + "/" + kSceneDir, IN_OPEN);
   ASSERT_GE(in, 0);
-  pid_t pid = Spawn(root.path(), x.display, {"-ws", kAttractSceneOnly});
+  ASSERT_TRUE(game.Start({"-ws", kAttractSceneOnly}));
   const int kTries = 30;
-  Tries tries = CountTries(in, pid, "ordwynattract.xml", kTries);
+  Tries tries = CountTries(in, game.pid, "ordwynattract.xml", kTries);
   close(in);
-  kill(pid, SIGTERM);
-  EXPECT_EQ(WaitExit(pid), APP_EXIT_OK);
-  ASSERT_GE(tries.count, kTries) << "the scene stopped being tried; log:\n" << root.read(kLog);
+  EXPECT_EQ(game.Stop(), APP_EXIT_OK);
+  ASSERT_GE(tries.count, kTries) << "the scene stopped being tried; log:\n" << game.Log();
   EXPECT_TRUE(tries.AtFramePace()) << tries.count << " tries in " << tries.lastUs - tries.firstUs << " us";
-  auto lines = LogMessages(root.read(kLog));
-  EXPECT_EQ(CountOf(lines, std::regex("AtProc: pass \\d+ plays ordwynattract")), 1u) << root.read(kLog);
+  auto lines = game.LogLines();
+  EXPECT_EQ(CountOf(lines, std::regex("AtProc: pass \\d+ plays ordwynattract")), 1u) << game.Log();
   EXPECT_EQ(CountOf(lines, std::regex("/q7/ordwyndata/etool2/scenes/ordwynattract/ordwynattract\\.xml: "
                                       "cannot be deciphered .*, not read")),
-            1u) << root.read(kLog);
+            1u) << game.Log();
   EXPECT_EQ(CountOf(lines, std::regex("GameSceneLoad error: could not load scene ordwynattract")), 1u);
-  EXPECT_EQ(CountOf(lines, std::regex(".*ordwynattract.*")), 3u) << root.read(kLog);
+  EXPECT_EQ(CountOf(lines, std::regex(".*ordwynattract.*")), 3u) << game.Log();
 }
 
 // The attract scene's clip with its first codec header overwritten: its screen is not drawn (it
 // would show the stand-in picture through the video program, a green square over the world),
 // and the log names the clip.
 TEST(AppDamagedData, ADamagedClipShowsNothingAndIsNamedOnce) {
-  Xvfb x;
-  ASSERT_TRUE(x.Start()) << "Xvfb did not start";
-  Display* dpy = x.Watch();
-  ASSERT_NE(dpy, nullptr);
-  qtest::TempRoot root;
-  CopyDataFolder(root, "hd_pc");
+  Game game(Game::kNoData);
+  CopyDataFolder(game.root, "hd_pc");
   const std::string file = "q7/ordwyndata/hd_pc/ordwynattract.q7";
-  std::string bytes = root.read(file);
+  std::string bytes = game.root.read(file);
   size_t ogg = bytes.find("OggS");
   ASSERT_NE(ogg, std::string::npos);
   const size_t kPageHeader = 28, kDamaged = 40;  // the first page's header, then the packet
   for (size_t i = ogg + kPageHeader; i < ogg + kPageHeader + kDamaged; i++) bytes[i] = char(~bytes[i]);
-  root.write(file, bytes);
+  game.root.write(file, bytes);
 
-  pid_t pid = Spawn(root.path(), x.display, {"-ws", kAttractSceneOnly, "-f"});
-  int width = 0, height = 0;
-  Window w = 0;
-  bool mapped = WaitForMappedWindow(dpy, pid, &width, &height, &w);
+  ASSERT_TRUE(game.Start({"-ws", kAttractSceneOnly, "-f"}));
+  bool mapped = game.WaitForWindow();
   const std::regex told("ordwynalpha: clip cannot be played .*its screen vidscreen is hidden");
-  bool seen = mapped && WaitWhileRunning(pid, kWaitMs, [&] {
-    return CountOf(LogMessages(root.read(kLog)), told) > 0;
-  });
+  bool seen = mapped && game.WaitUntil([&] { return CountOf(game.LogLines(), told) > 0; });
   // Frames after the start of the clip: the world is drawn (a third of the window lit), and the
   // stand-in's green square (a quarter of the window) is not: green pixels of thin lines (the
   // debug axes) stay far under a hundredth.
   int shots = 0, green = 0, lit = 0;
   const int kShots = 5;
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-  while (seen && shots < kShots && std::chrono::steady_clock::now() < until) {
-    XImage* img = XGetImage(dpy, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
-    if (!img) break;
-    int shotGreen = 0, shotLit = 0;
-    for (int y = 0; y < height; y++)
-      for (int xx = 0; xx < width; xx++) {
-        unsigned long p = XGetPixel(img, xx, y);
-        int r = int((p & img->red_mask) >> 16), g = int((p & img->green_mask) >> 8), b = int(p & img->blue_mask);
-        shotLit += r + g + b > 60;
-        shotGreen += g > 90 && g < 180 && r < 40 && b < 40;
-      }
-    XDestroyImage(img);
-    lit = shotLit;
-    if (shotLit * 3 < width * height) continue;
-    shots++;
-    green = std::max(green, shotGreen);
-  }
-  XCloseDisplay(dpy);
-  kill(pid, SIGTERM);
-  EXPECT_EQ(WaitExit(pid), APP_EXIT_OK);
-  ASSERT_TRUE(mapped) << root.read(kLog);
-  ASSERT_TRUE(seen) << root.read(kLog);
+  if (seen)
+    game.WaitUntil([&] {
+      Shot s = game.Read();
+      if (s.Empty()) return true;
+      lit = s.Count([](const Rgb& p) { return p[0] + p[1] + p[2] > 60; });
+      if (lit * 3 < game.width * game.height) return false;
+      shots++;
+      green = std::max(green, s.Count([](const Rgb& p) { return p[1] > 90 && p[1] < 180 && p[0] < 40 && p[2] < 40; }));
+      return shots == kShots;
+    }, kWaitMs, 0);
+  EXPECT_EQ(game.Stop(), APP_EXIT_OK);
+  ASSERT_TRUE(mapped) << game.Log();
+  ASSERT_TRUE(seen) << game.Log();
   ASSERT_EQ(shots, kShots) << "the world was not drawn (" << lit << " pixels lit)";
-  EXPECT_LT(green, width * height / 100);
-  EXPECT_EQ(CountOf(LogMessages(root.read(kLog)), std::regex("ordwynalpha: .*")), 1u) << root.read(kLog);
+  EXPECT_LT(green, game.width * game.height / 100);
+  EXPECT_EQ(CountOf(game.LogLines(), std::regex("ordwynalpha: .*")), 1u) << game.Log();
 }
 
 // The attract scene names 300,000 actor groups, each the same empty file: SIGTERM during their
 // reading ends the process, with the rest left unread.
 TEST(AppDamagedData, SigtermEndsALongLoad) {
-  Xvfb x;
-  ASSERT_TRUE(x.Start()) << "Xvfb did not start";
-  qtest::TempRoot root;
-  CopyDataFolder(root, "etool2");
+  Game game(Game::kNoData);
+  CopyDataFolder(game.root, "etool2");
   const int kGroups = 300000;
   std::string scene = "<body><actor_groups>\n";
   for (int i = 0; i < kGroups; i++) scene += "<name>empty</name>\n";
@@ -214,44 +170,38 @@ TEST(AppDamagedData, SigtermEndsALongLoad) {
   ASSERT_EQ(FsWriteCipherFile((dir + "/ordwynattract.xml").c_str(), scene.data(), int(scene.size())), 0);
   const char kEmpty[] = "<body></body>";
   ASSERT_EQ(FsWriteCipherFile((dir + "/empty.xml").c_str(), kEmpty, int(sizeof kEmpty - 1)), 0);
-  int in = WatchFolder(root.path() + dir, IN_OPEN);
+  int in = WatchFolder(game.root.path() + dir, IN_OPEN);
   ASSERT_GE(in, 0);
-  pid_t pid = Spawn(root.path(), x.display, {"-ws", kAttractSceneOnly});
-  int reads = WaitForFileEvents(in, pid, "empty.xml");
+  ASSERT_TRUE(game.Start({"-ws", kAttractSceneOnly}));
+  int reads = WaitForFileEvents(in, game.pid, "empty.xml");
   bool loading = reads > 0;
-  kill(pid, SIGTERM);
+  kill(game.pid, SIGTERM);
   // The reads until the child has gone.
-  for (int n; loading && (n = WaitForFileEvents(in, pid, "empty.xml")) > 0;) reads += n;
+  for (int n; loading && (n = WaitForFileEvents(in, game.pid, "empty.xml")) > 0;) reads += n;
   close(in);
-  EXPECT_EQ(WaitExit(pid), APP_EXIT_OK);
-  ASSERT_TRUE(loading) << root.read(kLog);
+  EXPECT_EQ(game.Wait(), APP_EXIT_OK);
+  ASSERT_TRUE(loading) << game.Log();
   EXPECT_LT(reads, kGroups / 10) << "the load went on after SIGTERM";
-  EXPECT_NE(IndexOf(LogMessages(root.read(kLog)), std::regex("Shutdown complete")), std::string::npos);
+  EXPECT_NE(IndexOf(game.LogLines(), std::regex("Shutdown complete")), std::string::npos);
 }
 
 TEST(AppShutdown, ResetStampsThatOnlyLiveInMemorySurviveSigterm) {
-  Xvfb x;
-  ASSERT_TRUE(x.Start()) << "Xvfb did not start";
-  Display* dpy = x.Watch();
-  ASSERT_NE(dpy, nullptr);
-  qtest::TempRoot root;
-  LinkData(root);
-  root.make("ordwynuser/aud/.");
-  const std::string audDir = root.path() + "/ordwynuser/aud";
+  Game game;
+  game.root.make("ordwynuser/aud/.");
+  const std::string audDir = game.root.path() + "/ordwynuser/aud";
   int32_t before = int32_t(time(nullptr));
 
   // A fresh store is restored to its defaults at load and stamps every reset time; the "rtimes"
   // block is not saved by the frames, so only the shutdown writes the stamps.
   int in = WatchFolder(audDir, IN_MOVED_TO | IN_CLOSE_WRITE);
   ASSERT_GE(in, 0);
-  pid_t pid = Spawn(root.path(), x.display, {"-ws"});
-  bool loaded = WaitForFileEvents(in, pid, "rtimes.000.aud") > 0;
+  ASSERT_TRUE(game.Start({"-ws"}));
+  bool loaded = WaitForFileEvents(in, game.pid, "rtimes.000.aud") > 0;
   close(in);
-  kill(pid, SIGTERM);
-  EXPECT_EQ(WaitExit(pid), APP_EXIT_OK);
+  EXPECT_EQ(game.Stop(), APP_EXIT_OK);
   int32_t after = int32_t(time(nullptr));
-  ASSERT_TRUE(loaded) << root.read(kLog);
-  std::vector<int32_t> stamps = RtimesWords(root.read("ordwynuser/aud/rtimes.000.aud"));
+  ASSERT_TRUE(loaded) << game.Log();
+  std::vector<int32_t> stamps = RtimesWords(game.root.read("ordwynuser/aud/rtimes.000.aud"));
   ASSERT_EQ(stamps.size(), 6u);
   for (int word = 1; word <= 5; word++) {
     EXPECT_GE(stamps[word], before) << "word " << word;
@@ -261,20 +211,18 @@ TEST(AppShutdown, ResetStampsThatOnlyLiveInMemorySurviveSigterm) {
   // The next start finds every block whole and keeps the stamps.
   in = WatchFolder(audDir, IN_OPEN);
   ASSERT_GE(in, 0);
-  pid = Spawn(root.path(), x.display, {"-ws"});
-  loaded = WaitForFileEvents(in, pid, "rtimes.000.aud") > 0;
+  ASSERT_TRUE(game.Start({"-ws"}));
+  loaded = WaitForFileEvents(in, game.pid, "rtimes.000.aud") > 0;
   close(in);
-  kill(pid, SIGINT);
-  EXPECT_EQ(WaitExit(pid), APP_EXIT_OK);
-  XCloseDisplay(dpy);
+  EXPECT_EQ(game.Stop(SIGINT), APP_EXIT_OK);
   ASSERT_TRUE(loaded);
   for (const char* copy : {"000", "001", "002"})
-    EXPECT_EQ(RtimesWords(root.read(std::string("ordwynuser/aud/rtimes.") + copy + ".aud")), stamps) << copy;
-  auto lines = LogMessages(root.read(kLog));
+    EXPECT_EQ(RtimesWords(game.root.read(std::string("ordwynuser/aud/rtimes.") + copy + ".aud")), stamps) << copy;
+  auto lines = game.LogLines();
   size_t second = IndexOf(lines, std::regex("Welcome to Quendle"), IndexOf(lines, std::regex("Shutdown complete")));
   ASSERT_NE(second, std::string::npos);
   EXPECT_EQ(IndexOf(lines, std::regex(".*restored to default.*"), second), std::string::npos)
-      << root.read(kLog);
+      << game.Log();
 }
 
 // The watchdog count lives in "audit", which no frame saves: only the chain's flush keeps a count

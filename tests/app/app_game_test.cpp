@@ -7,14 +7,8 @@
 // page with the coins' money in its MAX form, attract's scenes after the game. The files the
 // process leaves show the award paid by the cabinet's dispenser, nothing owed, the credits spent,
 // coin 1's four coins and one more game record.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
-#include <functional>
 #include <regex>
 #include <string>
 
@@ -26,9 +20,6 @@
 #include "cabinet/coinq.h"
 #include "boardsim.h"
 #include "process_fixture.h"
-// After the fixture: XTest's and Xutil's headers need Xlib's types.
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 namespace {
@@ -38,48 +29,6 @@ using namespace apptest;
 constexpr int kMinTickets = 6;
 constexpr int kGameWaitMs = 800000;  // the whole game under the sanitizers' slower frames
 
-void Tap(Display* dpy, KeySym sym) {
-  KeyCode code = XKeysymToKeycode(dpy, sym);
-  XTestFakeKeyEvent(dpy, code, True, 0);
-  XTestFakeKeyEvent(dpy, code, False, 0);
-  XFlush(dpy);
-  usleep(150 * 1000);
-}
-
-// Waits for a log line; the log's text up to then in *log.
-bool WaitForLog(const qtest::TempRoot& root, pid_t pid, const std::regex& re, int waitMs,
-                std::string* log) {
-  return WaitWhileRunning(pid, waitMs, [&] {
-    *log = root.read(kLog);
-    return std::regex_search(*log, re);
-  }, 200);
-}
-
-// A private X server that holds the X lock only while it starts and stops: the whole game takes
-// a minute or more, and every test that talks to an X server waits on the lock meanwhile.
-struct GameXvfb {
-  pid_t pid = -1;
-  std::string display;
-  bool Start() {
-    Xvfb x;
-    if (!x.Start()) return false;
-    pid = x.pid, display = x.display;
-    x.pid = -1;  // the server outlives the lock
-    return true;
-  }
-  Display* Watch() const {
-    Display* dpy = XOpenDisplay(display.c_str());
-    if (dpy) XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask), XFlush(dpy);
-    return dpy;
-  }
-  ~GameXvfb() {
-    if (pid <= 0) return;
-    qtest::XLock lock;
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-  }
-};
-
 struct Store {
   int tixPaid, owed, credits, completed, starts, coin1;
 };
@@ -87,43 +36,26 @@ struct Store {
 // The rolled window shows the portrait screen turned: the screen's height runs along the
 // window's x (its bottom at x 0), its width down the window's y. Lit text pixels in the band of
 // the screen's row at height yFrac (half a line either side), over the screen's middle half.
-int LitInRow(Display* dpy, Window w, int width, int height, float yFrac) {
-  int x0 = int(yFrac * float(width)) - 10, y0 = height / 4;
-  XImage* img = XGetImage(dpy, w, x0, y0, 20, unsigned(height / 2), AllPlanes, ZPixmap);
-  if (!img) return -1;
-  int lit = 0;
-  for (int y = 0; y < height / 2; y++)
-    for (int x = 0; x < 20; x++) {
-      unsigned long p = XGetPixel(img, x, y);
-      unsigned long r = (p & img->red_mask) >> 16, g = (p & img->green_mask) >> 8, b = p & img->blue_mask;
-      lit += r > 180 && g > 180 && b > 180;
-    }
-  XDestroyImage(img);
-  return lit;
+int LitInRow(const Game& game, float yFrac) {
+  Shot s = game.Read(int(yFrac * float(game.width)) - 10, game.height / 4, 20, game.height / 2);
+  if (s.Empty()) return -1;
+  return s.Count([](const Rgb& p) { return p[0] > 180 && p[1] > 180 && p[2] > 180; });
 }
 
 // The coin page: "MONEY IN" (0.564) over the money in, the prompt (0.356), and between them the
 // money in at 0.447, or in its "MAX" form at 0.497 once the credits reach their maximum.
-bool CoinPageShows(Display* dpy, Window w, int width, int height, bool max) {
-  int amount = LitInRow(dpy, w, width, height, 0.447f), maxed = LitInRow(dpy, w, width, height, 0.497f);
-  return LitInRow(dpy, w, width, height, 0.564f) > 0 && LitInRow(dpy, w, width, height, 0.356f) > 0 &&
+bool CoinPageShows(const Game& game, bool max) {
+  int amount = LitInRow(game, 0.447f), maxed = LitInRow(game, 0.497f);
+  return LitInRow(game, 0.564f) > 0 && LitInRow(game, 0.356f) > 0 &&
          (max ? maxed > 0 && amount == 0 : amount > 0 && maxed == 0);
 }
 
 // The share of the window that is not black.
-double LitShare(Display* dpy, Window w, int width, int height) {
-  XImage* img = XGetImage(dpy, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
-  if (!img) return 0;
-  long lit = 0;
-  for (int y = 0; y < height; y += 2)
-    for (int x = 0; x < width; x += 2) lit += XGetPixel(img, x, y) != 0;
-  XDestroyImage(img);
-  return double(lit) * 4.0 / double(width * height);
-}
-
-// Reads the window until done holds, the child ends, or waitMs passed.
-bool WaitForPicture(pid_t pid, int waitMs, const std::function<bool()>& done) {
-  return WaitWhileRunning(pid, waitMs, done, 100);
+double LitShare(const Game& game) {
+  Shot s = game.Read();
+  if (s.Empty()) return 0;
+  int lit = s.Count([](const Rgb& p) { return p != Rgb{0, 0, 0}; }, 0, 0, s.width, s.height, 2);
+  return double(lit) * 4.0 / double(s.width * s.height);
 }
 
 // The store's words as the files hold them now.
@@ -159,55 +91,44 @@ void Seed(const qtest::TempRoot& root) {
 }
 
 TEST(AppGame, AWholeGameFromTheKeysPaysItsTicketsAndReturnsToAttract) {
-  qtest::TempRoot root;
-  LinkData(root);
-  Seed(root);
+  Game game;
+  Seed(game.root);
   // The cabinet's dispenser: the simulated USB I/O board, paying a ticket every 50 ms.
   BoardSim board(50);
   ASSERT_EQ(board.Start(), 0);
   Store before = ReadStore();
   ASSERT_EQ(before.completed, 0);
 
-  GameXvfb x;
-  ASSERT_TRUE(x.Start()) << "Xvfb did not start";
-  Display* dpy = x.Watch();
-  ASSERT_NE(dpy, nullptr);
-  pid_t pid = Spawn(root.path(), x.display, {"-ws", "-r640x480", "-f16"});
-  int width = 0, height = 0;
-  Window w = 0;
-  std::string log;
-  bool mapped = WaitForMappedWindow(dpy, pid, &width, &height, &w);
-  bool ready = mapped && WaitForLog(root, pid, std::regex("GameStart\\(\\): the game is running"), kWaitMs, &log);
-  bool started = false, awarded = false, over = false, coinPage = false, attract = false;
-  bool coinPageEmpty = false;
+  ASSERT_TRUE(game.Start({"-ws", "-r640x480", "-f16"}));
+  ASSERT_TRUE(game.WaitForWindow()) << game.Log();
+  Frames frames;
+  ASSERT_TRUE(frames.Start(game.dpy, game.window));
+  ASSERT_TRUE(game.WaitForAttract()) << game.Log();
+  // The coin queue's first check, some frames into the run, finds it empty and leaves its
+  // deadline to the first coin; coins before that check would be sent on at once.
+  ASSERT_TRUE(frames.Wait(COINQ_CHECK_EVERY, game.pid));
+  // The first pass is the coin page, with no money in.
+  bool coinPageEmpty = game.WaitUntil([&] { return CoinPageShows(game, false); }, kWaitMs, 100);
+  for (int i = 0; i < 4; i++) game.Tap(XK_1);
+  // The coins bring the coin page (again) with the money they put in; the start follows once
+  // they are seen, since the switches of one frame are read start first.
+  bool coinPage = game.WaitUntil([&] { return CoinPageShows(game, true); }, kWaitMs, 100);
+  game.Tap(XK_s);
+  bool started = game.WaitForLog(std::regex("GameStartButton\\(\\): player 1 starts a game, 0 credits left"));
+  // The coins wait in the queue until enough money or time has collected.
   int32_t queued[COINQ_SLOTS] = {};
   int queueRead = -1;
-  if (ready) {
-    XSetInputFocus(dpy, w, RevertToPointerRoot, CurrentTime);
-    usleep(500 * 1000);
-    // The first pass is the coin page, with no money in.
-    coinPageEmpty = WaitForPicture(pid, kWaitMs, [&] { return CoinPageShows(dpy, w, width, height, false); });
-    for (int i = 0; i < 4; i++) Tap(dpy, XK_1);
-    // The coins bring the coin page (again) with the money they put in.
-    coinPage = WaitForPicture(pid, kWaitMs, [&] { return CoinPageShows(dpy, w, width, height, true); });
-    Tap(dpy, XK_s);
-    started = WaitForLog(root, pid, std::regex("GameStartButton\\(\\): player 1 starts a game, 0 credits left"),
-                         kWaitMs, &log);
-    // The coins wait in the queue until enough money or time has collected.
-    AudResetState();
-    if (AudInit() == 0) queueRead = AudLoadNamedFile(COINQ_STORE_NAME, queued, sizeof queued, nullptr, nullptr);
-    AudResetState();
-    awarded = started && WaitForLog(root, pid, std::regex("GameAwardTickets\\(\\): [0-9]+ tickets won, paid out"),
-                                    kGameWaitMs, &log);
-    over = awarded && WaitForLog(root, pid, std::regex("GameToAttract\\(\\): the game is over"), kGameWaitMs, &log);
-    // Attract again: its scenes fill the window, where the play-again page was black but for
-    // its lines.
-    attract = over && WaitForPicture(pid, kWaitMs, [&] { return LitShare(dpy, w, width, height) > 0.05; });
-  }
-  XCloseDisplay(dpy);
-  kill(pid, SIGTERM);
-  int status = WaitExit(pid);
-  ASSERT_TRUE(ready) << log;
+  AudResetState();
+  if (AudInit() == 0) queueRead = AudLoadNamedFile(COINQ_STORE_NAME, queued, sizeof queued, nullptr, nullptr);
+  AudResetState();
+  bool awarded = started && game.WaitForLog(std::regex("GameAwardTickets\\(\\): [0-9]+ tickets won, paid out"),
+                                            kGameWaitMs);
+  bool over = awarded && game.WaitForLog(std::regex("GameToAttract\\(\\): the game is over"), kGameWaitMs);
+  // Attract again: its scenes fill the window, where the play-again page was black but for
+  // its lines.
+  bool attract = over && game.WaitUntil([&] { return LitShare(game) > 0.05; }, kWaitMs, 100);
+  int status = game.Stop();
+  std::string log = game.Log();
   ASSERT_TRUE(started) << log;
   EXPECT_TRUE(awarded) << log;
   EXPECT_TRUE(over) << log;

@@ -2,70 +2,35 @@
 // units at US prices) and one of 'S' (start 1), sent through the X server, pay for a game and
 // start the game flow; the audit files the process leaves show the coins, the credits spent and
 // the player's start.
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <regex>
-#include <string>
-
+//
+// The keys are typed once the attract loop takes them, and each coin is seen booked before the
+// next key: the switches are read once a frame in their own order, start before coins, so on a
+// slow frame a start typed right after its coins would be read before them and find no credits.
 #include "app/app.h"
 #include "audits/audits.h"
 #include "process_fixture.h"
-// After the fixture: XTest's header needs Xlib's types.
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 namespace {
 
 using namespace apptest;
 
-void Tap(Display* dpy, KeySym sym) {
-  KeyCode code = XKeysymToKeycode(dpy, sym);
-  XTestFakeKeyEvent(dpy, code, True, 0);
-  XTestFakeKeyEvent(dpy, code, False, 0);
-  XFlush(dpy);
-  usleep(150 * 1000);
-}
-
-bool WaitForLog(const qtest::TempRoot& root, pid_t pid, const std::regex& re) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-  while (std::chrono::steady_clock::now() < until) {
-    if (std::regex_search(root.read(kLog), re)) return true;
-    if (waitpid(pid, nullptr, WNOHANG) == pid) return false;
-    usleep(100 * 1000);
-  }
-  return false;
-}
-
 TEST(AppProcess, KeysPayForAGameAndStartIt) {
-  Xvfb x;
-  ASSERT_TRUE(x.Start()) << "Xvfb did not start";
-  Display* dpy = x.Watch();
-  ASSERT_NE(dpy, nullptr);
-  qtest::TempRoot root;
-  LinkData(root);
-  pid_t pid = Spawn(root.path(), x.display, {"-ws", kAttractSceneOnly, "-r640x480"});
-  int width = 0, height = 0;
-  Window w = 0;
-  bool mapped = WaitForMappedWindow(dpy, pid, &width, &height, &w);
-  bool ready = mapped && WaitForLog(root, pid, std::regex("GameStart\\(\\): the game is running"));
-  bool started = false;
-  if (ready) {
-    XSetInputFocus(dpy, w, RevertToPointerRoot, CurrentTime);
-    usleep(500 * 1000);
-    for (int i = 0; i < 4; i++) Tap(dpy, XK_1);
-    Tap(dpy, XK_s);
-    started = WaitForLog(root, pid, std::regex("GameStartButton\\(\\): player 1 starts a game, 0 credits left"));
-    usleep(500 * 1000);  // the game flow's first frames
+  Game game;
+  ASSERT_TRUE(game.Start({"-ws", kAttractSceneOnly, "-r640x480"}));
+  ASSERT_TRUE(game.WaitForWindow()) << game.Log();
+  ASSERT_TRUE(game.WaitForAttract()) << game.Log();
+  int booked = 0;
+  for (int coin = 1; coin <= 4 && booked == coin - 1; coin++) {
+    game.Tap(XK_1);
+    if (game.WaitUntil([&] { return StoredCoinWord(game.root, AUD_COIN_TOTAL_COIN_1) == coin; })) booked = coin;
   }
-  XCloseDisplay(dpy);
-  kill(pid, SIGTERM);
-  int status = WaitExit(pid);
-  ASSERT_TRUE(ready) << root.read(kLog);
-  EXPECT_TRUE(started) << root.read(kLog);
-  EXPECT_EQ(status, APP_EXIT_OK) << root.read(kLog);
+  ASSERT_EQ(booked, 4) << "coins booked; log:\n" << game.Log();
+  game.Tap(XK_s);
+  bool started = game.WaitForLog(std::regex("GameStartButton\\(\\): player 1 starts a game, 0 credits left"));
+  int status = game.Stop();
+  EXPECT_TRUE(started) << game.Log();
+  EXPECT_EQ(status, APP_EXIT_OK) << game.Log();
   // What the process saved.
   AudResetState();
   ASSERT_EQ(AudInit(), 0);

@@ -5,12 +5,7 @@
 // of red) and walk the six colours back to their page, and leave by EXIT. After SIGTERM the
 // stored GAME_VOLUME is the new one, the board paid the test's one ticket, and no ticket audit
 // changed.
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -22,10 +17,6 @@
 #include "boardsim.h"
 #include "operator/operator.h"
 #include "process_fixture.h"
-// After the fixture: XTest's and the damage extension's headers need Xlib's types.
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/extensions/Xdamage.h>
 #include <X11/keysym.h>
 
 namespace {
@@ -35,65 +26,22 @@ using namespace apptest;
 // The window at the design size, upright: the menus' glyphs are drawn one texel a pixel.
 constexpr int kWidth = 768, kHeight = 1366;
 constexpr int kSettleFrames = 2;    // drawn frames between a key's press, its release and the next
-constexpr int kFrameWaitMs = 120000;
 constexpr int kColourTolerance = 24;
 
-// Frames the game draws into its window, counted by the damage extension's reports.
-class Frames {
- public:
-  bool Start(Display* dpy, Window w) {
-    int error = 0;
-    if (!XDamageQueryExtension(dpy, &event_, &error)) return false;
-    dpy_ = dpy;
-    damage_ = XDamageCreate(dpy, w, XDamageReportNonEmpty);
-    XSync(dpy, False);
-    return damage_ != 0;
-  }
-  ~Frames() {
-    if (damage_) XDamageDestroy(dpy_, damage_);
-  }
-  bool Wait(int n, pid_t pid) {
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFrameWaitMs);
-    for (int seen = 0; std::chrono::steady_clock::now() < until;) {
-      XEvent e;
-      while (XCheckTypedEvent(dpy_, event_ + XDamageNotify, &e)) {
-        XDamageSubtract(dpy_, damage_, None, None);
-        seen++;
-      }
-      if (seen >= n) return true;
-      if (waitpid(pid, nullptr, WNOHANG) == pid) return false;
-      pollfd p = {ConnectionNumber(dpy_), POLLIN, 0};
-      poll(&p, 1, 20);
-    }
-    return false;
-  }
-
- private:
-  Display* dpy_ = nullptr;
-  Damage damage_ = 0;
-  int event_ = 0;
-};
-
-// A key as a person types it: held for a few drawn frames, Shift held for a capital.
+// A key as a person types it: held for a few drawn frames, Shift held for a capital. Printable
+// ASCII characters are their own keysyms; a letter's names its key, not its case.
 struct Keyboard {
-  Display* dpy;
-  Frames* frames;
-  pid_t pid;
+  Game& game;
+  Frames& frames;
   void Key(char c, bool down) {
-    char name[2] = {c, 0};
-    KeyCode code = XKeysymToKeycode(dpy, XStringToKeysym(name));
-    KeyCode shift = XKeysymToKeycode(dpy, XK_Shift_L);
     bool capital = c >= 'A' && c <= 'Z';
-    if (capital && down) XTestFakeKeyEvent(dpy, shift, True, 0);
-    XTestFakeKeyEvent(dpy, code, down ? True : False, 0);
-    if (capital && !down) XTestFakeKeyEvent(dpy, shift, False, 0);
-    XFlush(dpy);
+    game.Key(KeySym(capital ? c - 'A' + 'a' : c), down, capital);
   }
   bool Tap(char c) {
     Key(c, true);
-    bool ok = frames->Wait(kSettleFrames, pid);
+    bool ok = frames.Wait(kSettleFrames, game.pid);
     Key(c, false);
-    return ok && frames->Wait(kSettleFrames, pid);
+    return ok && frames.Wait(kSettleFrames, game.pid);
   }
   bool Type(const char* keys) {
     for (const char* p = keys; *p; p++)
@@ -104,20 +52,15 @@ struct Keyboard {
 
 // Pixels of a colour (within the tolerance) in a band of the window's rows, given as fractions
 // of its height from the top.
-int CountColour(Display* dpy, Window w, uint32_t rgb, float top, float bottom) {
-  XImage* img = XGetImage(dpy, w, 0, 0, kWidth, kHeight, AllPlanes, ZPixmap);
-  if (!img) return -1;
-  int want[3] = {int(rgb >> 16 & 255), int(rgb >> 8 & 255), int(rgb & 255)}, n = 0;
-  for (int y = int(top * kHeight); y < int(bottom * kHeight); y++)
-    for (int x = 0; x < kWidth; x++) {
-      unsigned long p = XGetPixel(img, x, y);
-      int got[3] = {int((p & img->red_mask) >> 16), int((p & img->green_mask) >> 8), int(p & img->blue_mask)};
-      bool near = true;
-      for (int i = 0; i < 3; i++) near &= std::abs(got[i] - want[i]) <= kColourTolerance;
-      n += near;
-    }
-  XDestroyImage(img);
-  return n;
+int CountColour(const Game& game, uint32_t rgb, float top, float bottom) {
+  const int want[3] = {int(rgb >> 16 & 255), int(rgb >> 8 & 255), int(rgb & 255)};
+  Shot s = game.Read();
+  if (s.Empty()) return -1;
+  return s.Count([&](const Rgb& p) {
+    bool near = true;
+    for (int i = 0; i < 3; i++) near &= std::abs(p[i] - want[i]) <= kColourTolerance;
+    return near;
+  }, 0, int(top * float(s.height)), s.width, int(bottom * float(s.height)));
 }
 
 // The rows of the page title and of the first item, by the page draw's places (from the bottom).
@@ -139,63 +82,48 @@ Stored ReadStored() {
 }
 
 TEST(AppOperator, TheTestKeyOpensTheMenusWhoseSettingsAndTestsReachTheCabinet) {
-  Xvfb x;
-  ASSERT_TRUE(x.Start()) << "Xvfb did not start";
-  Display* dpy = x.Watch();
-  ASSERT_NE(dpy, nullptr);
-  qtest::TempRoot root;
-  LinkData(root);
-  std::filesystem::create_directories(root.path() + "/ordwynuser/aud");
+  Game game;
+  std::filesystem::create_directories(game.root.path() + "/ordwynuser/aud");
   const Stored before = ReadStored();
   const int raised = DiagVolumeFromScale(DiagVolumeScale(before.gameVolume) + 1);
   BoardSim board(20, 5);
   ASSERT_EQ(board.Start(), 0);
-  pid_t pid = Spawn(root.path(), x.display, {"-ws", "-r768x1366"});
-  int width = 0, height = 0;
-  Window win = 0;
-  bool mapped = WaitForMappedWindow(dpy, pid, &width, &height, &win);
-  auto logged = [&](const char* pattern) {
-    std::regex re(pattern);
-    return WaitWhileRunning(pid, kWaitMs, [&] { return std::regex_search(root.read(kLog), re); });
-  };
-  bool ready = mapped && logged("GameStart\\(\\): the game is running") && logged("AtProc: pass 0");
+  ASSERT_TRUE(game.Start({"-ws", "-r768x1366"}));
+  auto logged = [&](const char* pattern) { return game.WaitForLog(std::regex(pattern)); };
+  bool ready = game.WaitForWindow() && game.WaitForAttract();
   bool open = false, volume = false, ticket = false, red = false, back = false, closed = false;
   int title = 0, highlight = 0, redPixels = 0;
-  if (Frames frames; ready && frames.Start(dpy, win)) {  // its damage goes before the display
-    Keyboard keys{dpy, &frames, pid};
-    XSetInputFocus(dpy, win, RevertToPointerRoot, CurrentTime);
+  if (Frames frames; ready && frames.Start(game.dpy, game.window)) {
+    Keyboard keys{game, frames};
     // The test key held until the game-control loop has seen it (a load may hold its frames).
     keys.Key('D', true);
     open = logged("DiagProc\\(\\): the operator menus are open");
     keys.Key('D', false);
-    open = open && frames.Wait(kSettleFrames, pid) && WaitWhileRunning(pid, kWaitMs, [&] {
-             title = CountColour(dpy, win, 0xD8A761, kTitleTop, kTitleBottom);
-             highlight = CountColour(dpy, win, 0x71B7FF, kFirstItemTop, kFirstItemBottom);
+    open = open && frames.Wait(kSettleFrames, game.pid) && game.WaitUntil([&] {
+             title = CountColour(game, 0xD8A761, kTitleTop, kTitleBottom);
+             highlight = CountColour(game, 0x71B7FF, kFirstItemTop, kFirstItemBottom);
              return title >= kTitlePixels && highlight >= kHighlightPixels;
            });
     // MAIN_MENU: down to OPERATOR_ADJUSTMENTS, in; down four to VOLUME, in; down to GAME_VOLUME,
     // edit, one step up, confirm; up to EXIT and out twice, back on MAIN_MENU's EXIT.
     volume = open && keys.Type("vSvvvvSvSVSVSS");
     // Up (round) to SYSTEM_TESTS, in; down to the ticket dispenser test, fire it.
-    ticket = volume && keys.Type("VSvS") &&
-             WaitWhileRunning(pid, kWaitMs, [&] { return board.Counts().ticketsPaid[0] == 1; });
+    ticket = volume && keys.Type("VSvS") && game.WaitUntil([&] { return board.Counts().ticketsPaid[0] == 1; });
     // Down twice to SCREEN_TESTS, in; up (round) to COLOR_SCREENS: the first colour is red.
-    red = ticket && keys.Type("vvSVS") && WaitWhileRunning(pid, kWaitMs, [&] {
-            redPixels = CountColour(dpy, win, 0xFF0000, 0, 1);
+    red = ticket && keys.Type("vvSVS") && game.WaitUntil([&] {
+            redPixels = CountColour(game, 0xFF0000, 0, 1);
             return redPixels > kWidth * kHeight * 9 / 10;
           });
     // Six more selects walk the colours and return to SCREEN_TESTS; then EXIT three times.
-    back = red && keys.Type("SSSSSS") && WaitWhileRunning(pid, kWaitMs, [&] {
-             return CountColour(dpy, win, 0xD8A761, kTitleTop, kTitleBottom) >= kTitlePixels;
+    back = red && keys.Type("SSSSSS") && game.WaitUntil([&] {
+             return CountColour(game, 0xD8A761, kTitleTop, kTitleBottom) >= kTitlePixels;
            });
     closed = back && keys.Type("SSS") && logged("DiagProcExit\\(\\): the operator menus are closed");
   }
-  XCloseDisplay(dpy);
-  kill(pid, SIGTERM);
-  int status = WaitExit(pid);
+  int status = game.Stop();
   BoardSimCounts c = board.Counts();
   board.Stop();
-  std::string log = root.read(kLog);
+  std::string log = game.Log();
   ASSERT_TRUE(ready) << log;
   EXPECT_TRUE(open) << "title pixels " << title << ", highlight pixels " << highlight << "\n" << log;
   EXPECT_TRUE(volume && ticket) << "tickets paid " << c.ticketsPaid[0] << "\n" << log;

@@ -4,21 +4,13 @@
 // screen; below the quad the white block lit by perm.cf's lights through shader3, its lit top
 // face glowing past its edge, and the attract scene's pieces; over it the white title drawn
 // through the overlay camera.
-#include <signal.h>
-#include <unistd.h>
-
-#include <array>
 #include <algorithm>
-#include <chrono>
 #include <string>
-#include <vector>
 
 #include "app/app.h"
 #include "objects/obj.h"
 #include "process_fixture.h"
 #include "render/vid.h"
-// After the fixture: Xutil's macros need Xlib's types.
-#include <X11/Xutil.h>
 
 namespace {
 
@@ -34,37 +26,15 @@ struct Census {
   int Coloured() const { return red + green + blue; }
 };
 
-using Rgb = std::array<int, 3>;
-
-struct Row {
-  std::vector<Rgb> px;
-  const Rgb& at(int x) const { return px[size_t(x)]; }
-};
-
-// One row of the window.
-Row ReadRow(Display* dpy, Window w, int width, int y) {
-  Row r;
-  XImage* img = XGetImage(dpy, w, 0, y, unsigned(width), 1, AllPlanes, ZPixmap);
-  if (!img) return r;
-  for (int x = 0; x < width; x++) {
-    unsigned long p = XGetPixel(img, x, 0);
-    r.px.push_back({int((p & img->red_mask) >> 16), int((p & img->green_mask) >> 8), int(p & img->blue_mask)});
-  }
-  XDestroyImage(img);
-  return r;
-}
-
 // The window's pixels by colour: red, green, blue, exact black, and anything else.
-Census Count(Display* dpy, Window w, int width, int height) {
+Census Count(const Shot& s) {
   Census c;
-  XImage* img = XGetImage(dpy, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
-  if (!img) return c;
+  const int width = s.width, height = s.height;
   int quadRight = -1;  // the checker's dark colour never leaves the quad
   int barX0 = width, barY0 = height, barX1 = -1, barY1 = -1;  // the magenta bar's box
   for (int y = 0; y < height; y++)
     for (int x = 0; x < width; x++) {
-      unsigned long p = XGetPixel(img, x, y);
-      unsigned long r = (p & img->red_mask) >> 16, g = (p & img->green_mask) >> 8, b = p & img->blue_mask;
+      auto [r, g, b] = s.At(x, y);
       if (b > r + 40 && b > g + 40 && b != 255 && x > quadRight) quadRight = x;
       if (r > 200 && g < 70 && b > 200) {
         c.magenta++;
@@ -74,16 +44,14 @@ Census Count(Display* dpy, Window w, int width, int height) {
     }
   for (int y = 0; y < height; y++) {
     for (int x = 0; x < width; x++) {
-      unsigned long p = XGetPixel(img, x, y);
-      std::array<unsigned long, 3> rgb = {(p & img->red_mask) >> 16, (p & img->green_mask) >> 8,
-                                          p & img->blue_mask};
+      const Rgb& rgb = s.At(x, y);
       bool onBar = x >= barX0 && x <= barX1 && y >= barY0 && y <= barY1;
       if (onBar && rgb[0] >= 200 && rgb[1] >= 200 && rgb[2] >= 200) c.titleOnBar++;
       // The arrows, also where the glow of the checker's light squares lies over them.
       if (rgb[0] >= 200 && rgb[1] < 90 && rgb[2] < 90) c.red++;
       else if (rgb[1] >= 200 && rgb[0] < 90 && rgb[2] < 90) c.green++;
       else if (rgb[2] >= 220 && rgb[0] < 30 && rgb[1] < 30) c.blue++;
-      else if (rgb == std::array<unsigned long, 3>{0, 0, 0}) c.black++;
+      else if (rgb == Rgb{0, 0, 0}) c.black++;
       else if (x > quadRight && rgb[0] == rgb[1] && rgb[1] == rgb[2]) c.title++;
       else if (rgb[0] > 150 && rgb[1] > 150 && rgb[2] > 150) c.light++;
       else if (rgb[2] > rgb[0] + 40 && rgb[2] > rgb[1] + 40) c.dark++;
@@ -91,47 +59,33 @@ Census Count(Display* dpy, Window w, int width, int height) {
       else c.other++;
     }
   }
-  XDestroyImage(img);
   return c;
 }
 
 TEST(AppProcess, TheFirstPictureShowsTheTexturedQuadBesideTheAxes) {
-  Xvfb x;
-  ASSERT_TRUE(x.Start()) << "Xvfb did not start";
-  Display* dpy = x.Watch();
-  ASSERT_NE(dpy, nullptr);
-  qtest::TempRoot root;
-  LinkData(root);
-  pid_t pid = Spawn(root.path(), x.display, {"-ws", kAttractSceneOnly, "-r640x480"});
-  int width = 0, height = 0;
-  Window w = 0;
-  bool mapped = WaitForMappedWindow(dpy, pid, &width, &height, &w);
+  Game game;
+  ASSERT_TRUE(game.Start({"-ws", kAttractSceneOnly, "-r640x480"}));
+  ASSERT_TRUE(game.WaitForWindow()) << game.Log();
   // The game starts within its first frames: read the window until the arrows are there, and the
   // attract scene, which takes every light away at its start, and its clip are playing.
   Census c;
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-  while (mapped && std::chrono::steady_clock::now() < until) {
-    c = Count(dpy, w, width, height);
-    if (c.red > 0 && c.green > 0 && c.blue > 0 && c.light > 0 && c.title > 0 && c.stripe > 0 && c.magenta > 0) break;
-    usleep(100 * 1000);
-  }
+  game.WaitUntil([&] {
+    c = Count(game.Read());
+    return c.red > 0 && c.green > 0 && c.blue > 0 && c.light > 0 && c.title > 0 && c.stripe > 0 && c.magenta > 0;
+  }, kWaitMs, 100);
   // One more frame later: the same picture, complete.
-  usleep(200 * 1000);
-  Row blockRow;
-  if (mapped) {
-    c = Count(dpy, w, width, height);
-    // Seven eighths down the picture, which the window shows between bars.
-    int frame[4];
-    VidFitRect(width, height, 1.0f / kObjScreenAspect, frame);
-    blockRow = ReadRow(dpy, w, width, frame[1] + frame[3] * 7 / 8);
-  }
-  XCloseDisplay(dpy);
-  kill(pid, SIGTERM);
-  int status = WaitExit(pid);
-  ASSERT_TRUE(mapped) << root.read(kLog);
-  EXPECT_EQ(status, APP_EXIT_OK) << root.read(kLog);
+  Frames frames;
+  if (frames.Start(game.dpy, game.window)) frames.Wait(1, game.pid);
+  c = Count(game.Read());
+  // Seven eighths down the picture, which the window shows between bars.
+  int frame[4];
+  VidFitRect(game.width, game.height, 1.0f / kObjScreenAspect, frame);
+  Shot blockRow = game.Read(0, frame[1] + frame[3] * 7 / 8, game.width, 1);
+  int width = game.width;
+  int status = game.Stop();
+  EXPECT_EQ(status, APP_EXIT_OK) << game.Log();
   // Each arrow is a line of some 100 pixels at this distance, with its head.
-  EXPECT_GT(c.red, 60) << root.read(kLog);
+  EXPECT_GT(c.red, 60) << game.Log();
   EXPECT_GT(c.green, 60);
   EXPECT_GT(c.blue, 20);  // the z arrow points at the viewer: short on the screen
   // The quad: a square of some 200 pixels a side, both checker colours on it.
@@ -142,23 +96,24 @@ TEST(AppProcess, TheFirstPictureShowsTheTexturedQuadBesideTheAxes) {
   // turns world up to the window's right: from the middle leftwards, the black, the glow on it
   // past the lit edge, the lit top face white, then the front face the light misses, grey from
   // the ambient light alone.
-  ASSERT_EQ(int(blockRow.px.size()), width);
+  ASSERT_EQ(blockRow.width, width);
+  auto at = [&](int x) { return blockRow.At(x, 0); };
   int lit = -1;
   for (int x = width / 2; x >= 0 && lit < 0; x--)
-    if (blockRow.at(x)[0] >= 220 && blockRow.at(x)[1] >= 220 && blockRow.at(x)[2] >= 220) lit = x;
+    if (at(x)[0] >= 220 && at(x)[1] >= 220 && at(x)[2] >= 220) lit = x;
   ASSERT_GT(lit, 40) << "no lit face";
-  const Rgb& unlit = blockRow.at(lit - 40);
+  const Rgb& unlit = at(lit - 40);
   EXPECT_GT(unlit[0], 30);
   EXPECT_LT(unlit[0], 150);
-  const Rgb& glow = blockRow.at(lit + 4);
+  const Rgb& glow = at(lit + 4);
   EXPECT_GT(glow[0], 2);
   EXPECT_LT(glow[0], unlit[0]);
-  EXPECT_EQ(blockRow.at(lit + 40), (Rgb{0, 0, 0}));
+  EXPECT_EQ(at(lit + 40), (Rgb{0, 0, 0}));
   // "QUENDLE" in ordwyn24: some 20 pixels high and 100 long, a part of it over the magenta bar
   // (the bar alone has no white).
   EXPECT_GT(c.title, 500);
   EXPECT_GT(c.titleOnBar, 100) << "the title is hidden";
-  auto lines = LogMessages(root.read(kLog));
+  auto lines = game.LogLines();
   EXPECT_EQ(IndexOf(lines, std::regex("Couldn't add.*")), std::string::npos);
   EXPECT_EQ(IndexOf(lines, std::regex("LOCKUP.*")), std::string::npos);
 }

@@ -1,6 +1,5 @@
 // The built binary with -p: the program of that name from the data tree runs on the frames, one
 // step a frame, and is gone once it ends.
-#include <signal.h>
 #include <unistd.h>
 
 #include <string>
@@ -32,15 +31,12 @@ std::vector<TimedLine> Ticks(const std::vector<TimedLine>& lines) {
 }
 
 TEST(AppProcess, AProgramGivenWithPPrintsOneLineOnEachOfItsThreeFrames) {
-  Xvfb x;
-  ASSERT_TRUE(x.Start()) << "Xvfb did not start";
-  qtest::TempRoot root;
-  LinkDataExcept(root, "eprograms");
+  Game game(Game::kNoData);
+  LinkDataExcept(game.root, "eprograms");
   ASSERT_EQ(FsWriteCipherFile("/q7/ordwyndata/eprograms/ticker.txt", kTicker, int(sizeof(kTicker) - 1)), 0);
 
   int out = -1;
-  pid_t pid = SpawnPiped(root.path(), x.display, {"-ws", "-pticker"}, &out);
-  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(game.Start({"-ws", "-pticker"}, {.out = &out}));
   std::vector<TimedLine> lines;
   while (Ticks(lines).size() < 3) {
     std::vector<TimedLine> more = ReadLines(out, 1);
@@ -49,24 +45,23 @@ TEST(AppProcess, AProgramGivenWithPPrintsOneLineOnEachOfItsThreeFrames) {
   }
   // The program has ended: twenty more frames print nothing.
   std::vector<TimedLine> after = ReadLines(out, 1, 20 * 17);
-  kill(pid, SIGTERM);
-  int status = WaitExit(pid);
+  int status = game.Stop();
   std::vector<TimedLine> rest = ReadLines(out, 1000);
   close(out);
   lines.insert(lines.end(), after.begin(), after.end());
   lines.insert(lines.end(), rest.begin(), rest.end());
 
   std::vector<TimedLine> ticks = Ticks(lines);
-  ASSERT_EQ(ticks.size(), 3u) << root.read(kLog);
+  ASSERT_EQ(ticks.size(), 3u) << game.Log();
   EXPECT_EQ(ticks[0].text, "tick1");
   EXPECT_EQ(ticks[1].text, "tick2");
   EXPECT_EQ(ticks[2].text, "tick3");
   // Frames are at least a frame time apart (16.7 ms); one read may take two lines at once.
   const int64_t kFrameUs = 16000;
   EXPECT_GE(ticks[2].atUs - ticks[0].atUs, kFrameUs);
-  EXPECT_EQ(status, APP_EXIT_OK) << root.read(kLog);
-  auto log = LogMessages(root.read(kLog));
-  EXPECT_EQ(IndexOf(log, std::regex("LOCKUP.*")), std::string::npos) << root.read(kLog);
+  EXPECT_EQ(status, APP_EXIT_OK) << game.Log();
+  auto log = game.LogLines();
+  EXPECT_EQ(IndexOf(log, std::regex("LOCKUP.*")), std::string::npos) << game.Log();
   EXPECT_EQ(IndexOf(log, std::regex(".*looped too many times.*")), std::string::npos);
 }
 

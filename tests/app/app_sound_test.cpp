@@ -3,15 +3,10 @@
 // grows in real time, so its length at the moment the key is posted places the coin in it. That
 // place is counted in samples written, so it stays right when a loaded machine stalls the mixer;
 // it is early by what the device holds back (up to two mixer periods), never late.
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -20,8 +15,6 @@
 #include "audits/adj.h"
 #include "audits/audits.h"
 #include "process_fixture.h"
-// After the fixture: XTest's header needs Xlib's types.
-#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 namespace {
@@ -31,23 +24,6 @@ using namespace apptest;
 constexpr long kRate = 44100;
 constexpr long kHalfSecond = kRate / 2;
 constexpr char kWav[] = "sound-out.wav";
-
-// The child's sound device: ALSA_CONFIG_PATH for the processes started while it is held.
-class AlsaConfig {
- public:
-  explicit AlsaConfig(const std::string& path) {
-    if (const char* old = getenv("ALSA_CONFIG_PATH")) previous_ = old, had_ = true;
-    setenv("ALSA_CONFIG_PATH", path.c_str(), 1);
-  }
-  ~AlsaConfig() {
-    if (had_) setenv("ALSA_CONFIG_PATH", previous_.c_str(), 1);
-    else unsetenv("ALSA_CONFIG_PATH");
-  }
-
- private:
-  std::string previous_;
-  bool had_ = false;
-};
 
 uint32_t Le32(const std::string& b, size_t at) {
   return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 |
@@ -112,25 +88,8 @@ long Onset(const Wav& w) {
 }
 
 // Polls the growing file until ready(w) holds, or the child ends, or the wait runs out.
-template <typename Ready>
-bool WaitForSound(const qtest::TempRoot& root, pid_t pid, Ready ready) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-  while (std::chrono::steady_clock::now() < until) {
-    if (ready(ReadWav(root))) return true;
-    if (waitpid(pid, nullptr, WNOHANG) == pid) return false;
-    usleep(50 * 1000);
-  }
-  return false;
-}
-
-bool WaitForLog(const qtest::TempRoot& root, pid_t pid, const std::regex& re) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-  while (std::chrono::steady_clock::now() < until) {
-    if (std::regex_search(root.read(kLog), re)) return true;
-    if (waitpid(pid, nullptr, WNOHANG) == pid) return false;
-    usleep(100 * 1000);
-  }
-  return false;
+bool WaitForSound(const Game& game, const std::function<bool(const Wav&)>& ready) {
+  return game.WaitUntil([&] { return ready(ReadWav(game.root)); });
 }
 
 int AttractVolume() {
@@ -141,56 +100,44 @@ int AttractVolume() {
 }
 
 TEST(AppProcess, EightSecondsOfAttractSoundAreLouderWithinHalfASecondOfACoin) {
-  Xvfb x;
-  ASSERT_TRUE(x.Start()) << "Xvfb did not start";
-  Display* dpy = x.Watch();
-  ASSERT_NE(dpy, nullptr);
-  qtest::TempRoot root;
-  LinkData(root);
-  AlsaConfig alsa(std::string(QUENDLE_TEST_SOURCE_DIR) + "/tests/support/alsa-record.conf");
-  // The start command plays the attract tune at the attract volume itself, so the recording
-  // holds the tune from its first second whatever the attract loop's own sound passes do.
+  Game game;
+  // The child's sound device records the mixed output to the file in its working folder. The
+  // start command plays the attract tune at the attract volume itself, so the recording holds
+  // the tune from its first second whatever the attract loop's own sound passes do.
   std::string start = "-sset(str1 atstart) run(perm) sound(-v " + std::to_string(AttractVolume()) +
                       ") sound(111)";
-  pid_t pid = SpawnIn(root.path(), root.path(), x.display, {"-ws", "-r640x480", start});
-  int width = 0, height = 0;
-  Window w = 0;
-  bool mapped = WaitForMappedWindow(dpy, pid, &width, &height, &w);
-  bool ready = mapped && WaitForLog(root, pid, std::regex("GameStart\\(\\): the game is running"));
+  SpawnOptions opt{.cwd = game.root.path(),
+                   .env = {{"ALSA_CONFIG_PATH", std::string(QUENDLE_TEST_SOURCE_DIR) + "/tests/support/alsa-record.conf"}}};
+  ASSERT_TRUE(game.Start({"-ws", "-r640x480", start}, opt));
+  ASSERT_TRUE(game.WaitForWindow()) << game.Log();
+  bool ready = game.WaitForAttract();
   // A second of the tune, and three of the recording, before the coin.
-  bool tune = ready && WaitForSound(root, pid, [](const Wav& s) {
+  bool tune = ready && WaitForSound(game, [](const Wav& s) {
                 long on = Onset(s);
                 return on >= 0 && s.Frames() >= on + kRate && s.Frames() >= 3 * kRate;
               });
   long coinAt = -1;
   bool recorded = false;
   if (tune) {
-    XSetInputFocus(dpy, w, RevertToPointerRoot, CurrentTime);
-    XSync(dpy, False);
-    KeyCode one = XKeysymToKeycode(dpy, XK_1);
-    XTestFakeKeyEvent(dpy, one, True, 0);
-    XTestFakeKeyEvent(dpy, one, False, 0);
-    XSync(dpy, False);  // the server has sent the key on
-    coinAt = ReadWav(root).Frames();
-    recorded = WaitForSound(root, pid, [coinAt](const Wav& s) {
+    game.Tap(XK_1);  // the server has sent the key on
+    coinAt = ReadWav(game.root).Frames();
+    recorded = WaitForSound(game, [coinAt](const Wav& s) {
       return s.Frames() >= 8 * kRate && s.Frames() >= coinAt + 2 * kHalfSecond;
     });
   }
-  XCloseDisplay(dpy);
-  long stopAt = ReadWav(root).Frames();
-  kill(pid, SIGTERM);
-  int status = WaitExit(pid);
-  std::string log = root.read(kLog);
+  long stopAt = ReadWav(game.root).Frames();
+  int status = game.Stop();
+  std::string log = game.Log();
   ASSERT_TRUE(ready) << log;
   ASSERT_TRUE(tune) << "no tune in the recording\n" << log;
   ASSERT_TRUE(recorded) << log;
   EXPECT_EQ(status, APP_EXIT_OK) << log;
   EXPECT_EQ(log.find("ERROR!"), std::string::npos) << log;
   if (const char* keep = getenv("QUENDLE_TEST_SOUND_OUT"))
-    qtest::WriteFile(keep, root.read(kWav));  // for a look at its spectrogram
+    qtest::WriteFile(keep, game.root.read(kWav));  // for a look at its spectrogram
 
   // The device closed the file: its header gives the format and the length of what it holds.
-  Wav wav = ReadWav(root);
+  Wav wav = ReadWav(game.root);
   EXPECT_EQ(wav.format, 1);
   EXPECT_EQ(wav.channels, 2);
   EXPECT_EQ(wav.rate, kRate);

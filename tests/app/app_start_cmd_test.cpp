@@ -1,7 +1,6 @@
 // The start-up command of -s, whose text is joined to the option: its words run in order once
 // the game has started, so a "print" after the permanent set-up's command file writes its word
 // to standard output after that file has run.
-#include <signal.h>
 #include <unistd.h>
 
 #include <regex>
@@ -16,14 +15,9 @@ namespace {
 using namespace apptest;
 
 TEST(AppProcess, AStartCommandPrintsAfterThePermanentSetUp) {
-  Xvfb x;
-  ASSERT_TRUE(x.Start()) << "Xvfb did not start";
-  qtest::TempRoot root;
-  LinkData(root);
+  Game game;
   int out = -1;
-  pid_t pid = SpawnPiped(root.path(), x.display,
-                         {"-ws", "-sset(str1 atstart) run(perm) print(ready)"}, &out);
-  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(game.Start({"-ws", "-sset(str1 atstart) run(perm) print(ready)"}, {.out = &out}));
   std::vector<TimedLine> lines;
   bool ready = false;
   while (!ready) {
@@ -32,20 +26,19 @@ TEST(AppProcess, AStartCommandPrintsAfterThePermanentSetUp) {
     for (const TimedLine& l : more) ready = ready || l.text == "ready";
     lines.insert(lines.end(), more.begin(), more.end());
   }
-  kill(pid, SIGTERM);
-  int status = WaitExit(pid);
+  int status = game.Stop();
   std::vector<TimedLine> rest = ReadLines(out, 1000);
   close(out);
   lines.insert(lines.end(), rest.begin(), rest.end());
 
   int readyLines = 0;
   for (const TimedLine& l : lines) readyLines += l.text == "ready";
-  EXPECT_TRUE(ready) << root.read(kLog);
+  EXPECT_TRUE(ready) << game.Log();
   EXPECT_EQ(readyLines, 1);
-  EXPECT_EQ(status, APP_EXIT_OK) << root.read(kLog);
-  auto log = LogMessages(root.read(kLog));
-  EXPECT_EQ(IndexOf(log, std::regex("LOCKUP.*")), std::string::npos) << root.read(kLog);
-  EXPECT_EQ(IndexOf(log, std::regex(".*FAILED.*")), std::string::npos) << root.read(kLog);
+  EXPECT_EQ(status, APP_EXIT_OK) << game.Log();
+  auto log = game.LogLines();
+  EXPECT_EQ(IndexOf(log, std::regex("LOCKUP.*")), std::string::npos) << game.Log();
+  EXPECT_EQ(IndexOf(log, std::regex(".*FAILED.*")), std::string::npos) << game.Log();
 }
 
 }  // namespace

@@ -1,10 +1,7 @@
 // The red ticket-error line over the attract: with a store seeded with a ticket error, 12 tickets
 // owed and the payout switched off (so the start keeps the debt), the built binary shows
 // "TIX_ERR_OWE" in opaque red at the top of its window; an unseeded store shows no such line.
-#include <signal.h>
-#include <unistd.h>
-
-#include <chrono>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -12,12 +9,13 @@
 #include "audits/adj.h"
 #include "audits/audits.h"
 #include "process_fixture.h"
-// After the fixture: Xutil's macros need Xlib's types.
-#include <X11/Xutil.h>
 
 namespace {
 
 using namespace apptest;
+
+// The frames the attract is watched for once its loop plays, a second of a free machine's.
+constexpr int kLookFrames = 60;
 
 // The store as the previous run left it: a ticket error with 12 tickets owed, payout off.
 void SeedTicketError(const qtest::TempRoot& root) {
@@ -40,56 +38,35 @@ void SeedTicketError(const qtest::TempRoot& root) {
 
 // Pure red pixels: the text's colour and its smoothed edges (the attract's red sign carries some
 // green and blue, the red axis arrow is there in both runs).
-int TopRed(Display* dpy, Window w, int width, int height) {
-  XImage* img = XGetImage(dpy, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
-  if (!img) return -1;
-  int n = 0;
-  for (int y = 0; y < height; y++)
-    for (int x = 0; x < width; x++) {
-      unsigned long p = XGetPixel(img, x, y);
-      int r = int((p & img->red_mask) >> 16), g = int((p & img->green_mask) >> 8), b = int(p & img->blue_mask);
-      if (r > 100 && g < 16 && b < 16) n++;
-    }
-  XDestroyImage(img);
-  return n;
-}
+bool PureRed(const Rgb& p) { return p[0] > 100 && p[1] < 16 && p[2] < 16; }
 
-// Runs the binary on the root until the attract has played a while; the red count then.
-int RunAndCount(qtest::TempRoot& root, std::string* log) {
-  Xvfb x;
-  if (!x.Start()) return -2;
-  Display* dpy = x.Watch();
-  if (!dpy) return -3;
-  pid_t pid = Spawn(root.path(), x.display, {"-ws", kAttractSceneOnly, "-r640x480"});
-  int width = 0, height = 0;
-  Window w = 0;
-  bool mapped = WaitForMappedWindow(dpy, pid, &width, &height, &w);
-  int red = 0;
-  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(8);
-  while (mapped && std::chrono::steady_clock::now() < until) {
-    int now = TopRed(dpy, w, width, height);
-    if (now > red) red = now;
-    usleep(200 * 1000);
-  }
-  XCloseDisplay(dpy);
-  kill(pid, SIGTERM);
-  WaitExit(pid);
-  *log = root.read(kLog);
-  return mapped ? red : -1;
+// Runs the binary on the root until the attract has played a while: the most red pixels a
+// readback showed, or -1 when no window came.
+int RunAndCount(Game& game) {
+  if (!game.Start({"-ws", kAttractSceneOnly, "-r640x480"}) || !game.WaitForWindow()) return -1;
+  // A while of the attract, from the start of its loop, counted in frames drawn: a slow machine
+  // looks as long as a fast one.
+  Frames frames;
+  if (!frames.Start(game.dpy, game.window) || !game.WaitForAttract()) return -1;
+  int red = 0, drawn = 0;
+  game.WaitUntil([&] {
+    red = std::max(red, game.Read().Count(PureRed));
+    drawn += frames.Drawn();
+    return drawn >= kLookFrames;
+  }, kWaitMs, 200);
+  game.Stop();
+  return red;
 }
 
 TEST(AppProcess, ASeededTicketErrorShowsTheRedOwedLineOnTop) {
-  std::string log;
-  qtest::TempRoot plain;
-  LinkData(plain);
-  int unseeded = RunAndCount(plain, &log);
-  ASSERT_GE(unseeded, 0) << log;
+  Game plain;
+  int unseeded = RunAndCount(plain);
+  ASSERT_GE(unseeded, 0) << plain.Log();
 
-  qtest::TempRoot seeded;
-  LinkData(seeded);
-  SeedTicketError(seeded);
-  int red = RunAndCount(seeded, &log);
-  EXPECT_GT(red - unseeded, 60) << unseeded << " before; " << log;
+  Game seeded;
+  SeedTicketError(seeded.root);
+  int red = RunAndCount(seeded);
+  EXPECT_GT(red - unseeded, 60) << unseeded << " before; " << seeded.Log();
 }
 
 }  // namespace

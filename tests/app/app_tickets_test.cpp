@@ -8,13 +8,11 @@
 // Tickets are won by a game played to its award and, to keep the test short, by tickets owed that
 // the test adds to the store between two runs, as a run that died before paying would leave them.
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <random>
 #include <regex>
 #include <string>
@@ -44,30 +42,7 @@ constexpr uint32_t kSeed = 20270101;  // the plan of kills; their moments still 
 
 enum Phase { kAttract, kPlay, kPayout, kUnplug, kGame };
 
-// A private X server that holds the X lock only while it starts and stops: this test takes
-// minutes, and every test that talks to an X server waits on the lock meanwhile.
-struct LongXvfb {
-  pid_t pid = -1;
-  std::string display;
-  bool Start() {
-    Xvfb x;
-    if (!x.Start()) return false;
-    pid = x.pid, display = x.display;
-    x.pid = -1;
-    return true;
-  }
-  ~LongXvfb() {
-    if (pid <= 0) return;
-    qtest::XLock lock;
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-  }
-};
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using qtest::ReadFile;
 
 // The audit folder as the loader would judge it: the files that are not whole.
 std::vector<std::string> BrokenCopies(const std::string& dir) {
@@ -279,9 +254,9 @@ TEST(AppTickets, KillsAndUnplugsMidPayoutPayEveryTicketWonOnce) {
   board.SetAnalog(0, 2048);
   board.SetAnalog(1, 2048);
   ASSERT_EQ(board.Start(), 0);
-  LongXvfb x;
+  qtest::Xvfb x;
   ASSERT_TRUE(x.Start()) << "Xvfb did not start";
-  TicketDay day(root, board, x.display);
+  TicketDay day(root, board, x.display());
   day.Seed();
   std::mt19937 rng(kSeed);
   auto within = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };

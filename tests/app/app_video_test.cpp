@@ -2,45 +2,18 @@
 // running with a fixed frame step: the clip's colour bars where its upper part is opaque, and
 // its frame counter (eight blocks) read at two moments, each a frame of the clip, the later one
 // further on.
-#include <signal.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "app/app.h"
 #include "process_fixture.h"
-// After the fixture: Xutil's macros need Xlib's types.
-#include <X11/Xutil.h>
 
 namespace {
 
 using namespace apptest;
-using Rgb = std::array<int, 3>;
-
-struct Shot {
-  int width = 0, height = 0;
-  std::vector<Rgb> px;
-  const Rgb& at(int x, int y) const { return px[size_t(y) * size_t(width) + size_t(x)]; }
-};
-
-Shot Read(Display* dpy, Window w, int width, int height) {
-  Shot s;
-  XImage* img = XGetImage(dpy, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
-  if (!img) return s;
-  s.width = width, s.height = height;
-  for (int y = 0; y < height; y++)
-    for (int x = 0; x < width; x++) {
-      unsigned long p = XGetPixel(img, x, y);
-      s.px.push_back({int((p & img->red_mask) >> 16), int((p & img->green_mask) >> 8), int(p & img->blue_mask)});
-    }
-  XDestroyImage(img);
-  return s;
-}
 
 // Magenta and cyan come only from the clip's bars (bars 4 and 2 of eight): their boxes give the
 // picture's place, size and turn on the window.
@@ -57,7 +30,7 @@ Box BoxOf(const Shot& s, bool (*colour)(const Rgb&)) {
   Box b;
   for (int y = 0; y < s.height; y++)
     for (int x = 0; x < s.width; x++)
-      if (colour(s.at(x, y)))
+      if (colour(s.At(x, y)))
         b.x0 = std::min(b.x0, x), b.y0 = std::min(b.y0, y), b.x1 = std::max(b.x1, x), b.y1 = std::max(b.y1, y);
   return b;
 }
@@ -105,7 +78,7 @@ int Counter(const Shot& s, const Picture& p) {
   for (int k = 0; k < 8; k++) {
     auto [x, y] = p.At((16.0 + 32.0 * k) / 256.0, 14.0 / 16.0);
     if (x < 0 || y < 0 || x >= s.width || y >= s.height) return -1;
-    const Rgb& c = s.at(x, y);
+    const Rgb& c = s.At(x, y);
     bool lit = c[0] > 200 && c[1] > 200 && c[2] > 200;
     bool unlit = abs(c[0] - 55) < 25 && abs(c[1] - 55) < 25 && abs(c[2] - 55) < 25;
     if (!lit && !unlit) return -1;
@@ -115,40 +88,31 @@ int Counter(const Shot& s, const Picture& p) {
 }
 
 TEST(AppVideo, TheAttractClipPlaysOverTheWorld) {
-  Xvfb x;
-  ASSERT_TRUE(x.Start()) << "Xvfb did not start";
-  Display* dpy = x.Watch();
-  ASSERT_NE(dpy, nullptr);
-  qtest::TempRoot root;
-  LinkData(root);
-  pid_t pid = Spawn(root.path(), x.display, {"-ws", kAttractSceneOnly, "-f"});
-  int width = 0, height = 0;
-  Window w = 0;
-  bool mapped = WaitForMappedWindow(dpy, pid, &width, &height, &w);
+  Game game;
+  ASSERT_TRUE(game.Start({"-ws", kAttractSceneOnly, "-f"}));
+  ASSERT_TRUE(game.WaitForWindow()) << game.Log();
+  const int width = game.width, height = game.height;
   Shot first, second;
   Picture pic{};
   int f1 = -1, f2 = -1;
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-  while (mapped && std::chrono::steady_clock::now() < until && f1 < 0) {
-    first = Read(dpy, w, width, height);
+  game.WaitUntil([&] {
+    first = game.Read();
     // The picture whose counter reads: on the other side of the band it would lie off the
     // clip, where no eight blocks are lit or unlit alike.
     for (const Picture& p : Locate(BoxOf(first, Cyan), BoxOf(first, Magenta)))
       if (f1 < 0 && p.Valid() && (f1 = Counter(first, p)) >= 0) pic = p;
-    if (f1 < 0) usleep(100 * 1000);
-  }
+    return f1 >= 0;
+  }, kWaitMs, 100);
   // Later frames: the counter has moved on (the clip loops after 90 frames and the scene may
   // start it again, so a smaller number is a later frame too; only a different one is asked).
-  while (mapped && std::chrono::steady_clock::now() < until && (f2 < 0 || f2 == f1)) {
-    usleep(300 * 1000);
-    second = Read(dpy, w, width, height);
-    f2 = Counter(second, pic);
-  }
-  XCloseDisplay(dpy);
-  kill(pid, SIGTERM);
-  int status = WaitExit(pid);
-  ASSERT_TRUE(mapped) << root.read(kLog);
-  EXPECT_EQ(status, APP_EXIT_OK) << root.read(kLog);
+  if (f1 >= 0)
+    game.WaitUntil([&] {
+      second = game.Read();
+      f2 = Counter(second, pic);
+      return f2 >= 0 && f2 != f1;
+    }, kWaitMs, 300);
+  int status = game.Stop();
+  EXPECT_EQ(status, APP_EXIT_OK) << game.Log();
   ASSERT_TRUE(pic.Valid()) << "no clip on the screen";
   EXPECT_GE(f1, 0);
   EXPECT_LT(f1, 90);
@@ -161,12 +125,12 @@ TEST(AppVideo, TheAttractClipPlaysOverTheWorld) {
   for (int b = 0; b < 8; b++) {
     auto [bx, by] = pic.At((b + 0.5) / 8, 0.125);
     ASSERT_TRUE(bx >= 0 && by >= 0 && bx < width && by < height) << b;
-    const Rgb& c = first.at(bx, by);
+    const Rgb& c = first.At(bx, by);
     for (int ch = 0; ch < 3; ch++) EXPECT_NEAR(c[size_t(ch)], bars[b][size_t(ch)], 40) << "bar " << b << " channel " << ch;
   }
   // Between the bars and the square the clip is clear: the world's checker shows through.
   auto [cx, cy] = pic.At(0.45, 0.4);
-  const Rgb& clear = first.at(cx, cy);
+  const Rgb& clear = first.At(cx, cy);
   EXPECT_TRUE(clear[2] > 100) << clear[0] << " " << clear[1] << " " << clear[2];
 }
 

@@ -2,9 +2,6 @@
 // with the cabinet's standing panel in the landscape ones, and in proportion in all of them. The
 // coin page's prompt is read as a box of lit pixels in its band of the screen; the renderer's
 // checker quad (a square facing the main camera) as the box of its dark squares' colour.
-#include <signal.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <ostream>
@@ -13,8 +10,6 @@
 
 #include "app/app.h"
 #include "process_fixture.h"
-// After the fixture: Xutil's macros need Xlib's types.
-#include <X11/Xutil.h>
 
 namespace {
 
@@ -26,6 +21,12 @@ const char* const kTestPieces = "-sset(str1 atstart) run(perm) run(demo)";
 // The prompt stands at 0.356 of the screen's height; its band keeps clear of the money in (0.447)
 // and the price line at the bottom.
 constexpr float kPromptLow = 0.30f, kPromptHigh = 0.40f;
+// Reads of the window after the prompt first shows, and frames drawn once it has grown, at
+// least: the flash's lit half among them. Frames, not time alone: a loaded machine may draw only
+// a few in the time the prompt takes to grow.
+constexpr int kPromptReads = 10;
+constexpr int kPromptFrames = 10;
+constexpr std::chrono::milliseconds kPromptGrows(1500);
 
 struct Box {
   int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1, count = 0;
@@ -37,30 +38,10 @@ struct Box {
   int Height() const { return y1 < 0 ? 0 : y1 - y0 + 1; }
 };
 
-struct Shot {
-  int width = 0, height = 0;
-  std::vector<unsigned long> px;
-  unsigned long At(int x, int y) const { return px[size_t(y) * size_t(width) + size_t(x)]; }
-};
-
-bool Read(Display* dpy, Window w, int width, int height, Shot* s) {
-  XImage* img = XGetImage(dpy, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
-  if (!img) return false;
-  s->width = width, s->height = height;
-  s->px.resize(size_t(width) * size_t(height));
-  for (int y = 0; y < height; y++)
-    for (int x = 0; x < width; x++) s->px[size_t(y) * size_t(width) + size_t(x)] = XGetPixel(img, x, y);
-  XDestroyImage(img);
-  return true;
-}
-
-int R(unsigned long p) { return int((p >> 16) & 0xFF); }
-int G(unsigned long p) { return int((p >> 8) & 0xFF); }
-int B(unsigned long p) { return int(p & 0xFF); }
-bool Lit(unsigned long p) { return R(p) > 180 && G(p) > 180 && B(p) > 180; }
+bool Lit(const Rgb& p) { return p[0] > 180 && p[1] > 180 && p[2] > 180; }
 // The checker's dark colour (40, 60, 160) and its blends, not the pure blue of the z arrow.
-bool CheckerDark(unsigned long p) {
-  int r = R(p), g = G(p), b = B(p);
+bool CheckerDark(const Rgb& p) {
+  auto [r, g, b] = p;
   return b > r + 40 && b > g + 40 && !(b >= 220 && r < 30 && g < 30);
 }
 
@@ -86,28 +67,20 @@ Box CheckerBox(const Shot& s) {
   return b;
 }
 
-// Runs the program in a mode and reads its window until `done` says the reading is complete.
-// The window's size in *width, *height; false when no window came.
+// Runs the program in a mode and reads its window until `done`, given each read and the frames
+// drawn since the last, says the reading is complete. False when no window came.
 template <typename Done>
-bool Watch(const std::vector<std::string>& args, int* width, int* height, qtest::TempRoot* root, Done done) {
-  Xvfb x;
-  if (!x.Start()) return false;
-  Display* dpy = x.Watch();
-  if (!dpy) return false;
-  LinkData(*root);
-  pid_t pid = Spawn(root->path(), x.display, args);
-  Window w = 0;
-  bool mapped = WaitForMappedWindow(dpy, pid, width, height, &w);
-  if (mapped) {
-    WaitWhileRunning(pid, kWaitMs, [&] {
-      Shot s;
-      return Read(dpy, w, *width, *height, &s) && done(s);
-    }, 100);
-  }
-  XCloseDisplay(dpy);
-  kill(pid, SIGTERM);
-  WaitExit(pid);
-  return mapped;
+bool Watch(Game& game, const std::vector<std::string>& args, Done done) {
+  if (!game.Start(args) || !game.WaitForWindow()) return false;
+  Frames frames;
+  EXPECT_TRUE(frames.Start(game.dpy, game.window)) << "no damage reports";
+  game.WaitUntil([&] {
+    int drawn = frames.Drawn();
+    Shot s = game.Read();
+    return !s.Empty() && done(s, drawn);
+  }, kWaitMs, 100);
+  game.Stop();
+  return true;
 }
 
 struct PromptCase {
@@ -120,25 +93,30 @@ void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.mode; }
 
 class PromptView : public ::testing::TestWithParam<PromptCase> {};
 
-// The prompt grows in and flashes: the largest box of a second and a half of reads after it
-// first shows is the whole line.
+// The prompt grows in and flashes: the largest box of the reads after it first shows, over the
+// frames drawn once a second and a half has passed (the game's clock is the wall clock here), is
+// the whole line.
 TEST_P(PromptView, TheCoinPagesPromptReadsAlongItsRow) {
   const PromptCase& c = GetParam();
-  qtest::TempRoot root;
-  int width = 0, height = 0;
+  Game game;
   Box best;
   auto firstSeen = std::chrono::steady_clock::time_point::max();
-  bool mapped = Watch({"-ws", std::string("-r") + c.mode}, &width, &height, &root, [&](const Shot& s) {
+  int readsSince = 0, grownFrames = 0;
+  bool mapped = Watch(game, {"-ws", std::string("-r") + c.mode}, [&](const Shot& s, int drawn) {
     Box b = PromptBox(s, c.turned);
     if (b.count > 50 && firstSeen == std::chrono::steady_clock::time_point::max())
       firstSeen = std::chrono::steady_clock::now();
     if (b.count > best.count) best = b;
-    return std::chrono::steady_clock::now() - firstSeen > std::chrono::milliseconds(1500);
+    if (firstSeen == std::chrono::steady_clock::time_point::max()) return false;
+    readsSince++;
+    if (std::chrono::steady_clock::now() - firstSeen > kPromptGrows) grownFrames += drawn;
+    return grownFrames >= kPromptFrames && readsSince >= kPromptReads;
   });
-  ASSERT_TRUE(mapped) << root.read(kLog);
+  ASSERT_TRUE(mapped) << game.Log();
+  const int width = game.width, height = game.height;
   EXPECT_EQ(width, c.width);
   EXPECT_EQ(height, c.height);
-  ASSERT_GT(best.count, 50) << "no prompt; log:\n" << root.read(kLog);
+  ASSERT_GT(best.count, 50) << "no prompt; log:\n" << game.Log();
   // "INSERT MONEY TO BEGIN" is some fifteen times as long as it is high.
   int along = c.turned ? best.Height() : best.Width(), across = c.turned ? best.Width() : best.Height();
   EXPECT_GT(along, 5 * across) << best.Width() << " x " << best.Height();
@@ -155,19 +133,18 @@ class SquareView : public ::testing::TestWithParam<const char*> {};
 
 // The checker quad: read once its box is the same on two reads in a row.
 TEST_P(SquareView, ASquareStaysSquare) {
-  qtest::TempRoot root;
-  int width = 0, height = 0;
+  Game game;
   Box last, box;
-  bool mapped = Watch({"-ws", kTestPieces, std::string("-r") + GetParam()}, &width, &height, &root,
-                      [&](const Shot& s) {
+  bool mapped = Watch(game, {"-ws", kTestPieces, std::string("-r") + GetParam()}, [&](const Shot& s, int) {
                         Box b = CheckerBox(s);
                         bool same = b.count > 1000 && b.Width() == last.Width() && b.Height() == last.Height();
                         last = b;
                         if (same) box = b;
                         return same;
                       });
-  ASSERT_TRUE(mapped) << root.read(kLog);
-  ASSERT_GT(box.count, 1000) << "no checker quad; log:\n" << root.read(kLog);
+  ASSERT_TRUE(mapped) << game.Log();
+  const int width = game.width, height = game.height;
+  ASSERT_GT(box.count, 1000) << "no checker quad; log:\n" << game.Log();
   double ratio = double(box.Width()) / double(box.Height());
   EXPECT_NEAR(ratio, 1.0, 0.03) << box.Width() << " x " << box.Height() << " in " << width << " x " << height;
   // It stands in the middle of the window, whatever bars the mode has.

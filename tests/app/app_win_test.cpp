@@ -8,12 +8,9 @@
 // Of three games at least one must reach zone one, its tickets paid by the board; the audits
 // count the three games and every ticket won, none owed.
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -27,6 +24,7 @@
 #include "audits/audits.h"
 #include "handle_axis.h"
 #include "process_fixture.h"
+#include "support/child.h"
 
 namespace {
 
@@ -43,11 +41,6 @@ constexpr int kPollMs = 20;
 
 const std::string kSim = QUENDLE_TEST_BINARY_DIR "/tools/usbboardsim/usbboardsim";
 
-int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 // The simulator with its script on a pipe from this test and its output on a pipe to it.
 struct Sim {
   pid_t pid = -1;
@@ -56,8 +49,10 @@ struct Sim {
   bool Start(const std::string& root) {
     int in[2], o[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(o, O_CLOEXEC) != 0) return false;
+    pid_t test = getpid();
     pid = fork();
     if (pid == 0) {
+      qtest::EndWithParent(test);
       dup2(in[0], STDIN_FILENO);
       dup2(o[1], STDOUT_FILENO);
       setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
@@ -78,17 +73,17 @@ struct Sim {
   std::string Quit() {
     Key("q");
     close(keys);
-    std::string text;
-    for (const TimedLine& l : ReadLines(out, size_t(-1))) text += l.text + "\n";
-    close(out);
+    std::string text = ReadAll(out);
     WaitExit(pid);
     return text;
   }
 };
 
 bool Answers(const std::string& root) {
+  pid_t test = getpid();
   pid_t p = fork();
   if (p == 0) {
+    qtest::EndWithParent(test);
     execl(kSim.c_str(), "usbboardsim", root.c_str(), "--probe", (char*)nullptr);
     _exit(127);
   }
@@ -134,15 +129,14 @@ struct Play {
 
 // Follows the games: steers under each block of a game that runs, starts the next game after
 // each award, until kGames awards.
-Play FollowTheBlocks(pid_t game, Sim& sim, LogTail& log) {
+Play FollowTheBlocks(const Game& game, Sim& sim, LogTail& log) {
   const std::regex drop(R"(drops at x=(-?[0-9.]+), (-?[0-9.]+) from the top of the stack; the handle moves in (-?[0-9.]+)\.\.(-?[0-9.]+))");
   const std::regex award(R"(GameAwardTickets\(\): (\d+) tickets won)");
   const std::regex start(R"(GameStartButton\(\): player 1 (starts a game|plays again))");
   Play play;
   bool inGame = false, wantStart = true;
-  int64_t pressedAt = 0, until = NowMs() + kPlayWaitMs;
-  while (NowMs() < until && int(play.awards.size()) < kGames) {
-    if (waitpid(game, nullptr, WNOHANG) == game) break;
+  int64_t pressedAt = 0;
+  game.WaitUntil([&] {
     for (const std::string& line : log.Next()) {
       std::smatch m;
       if (std::regex_search(line, m, start)) {
@@ -159,20 +153,10 @@ Play FollowTheBlocks(pid_t game, Sim& sim, LogTail& log) {
       sim.Key("s");  // presses before the offer runs are ignored
       pressedAt = NowMs();
     }
-    usleep(kPollMs * 1000);
-  }
+    return int(play.awards.size()) >= kGames;
+  }, kPlayWaitMs, kPollMs);
   play.finished = int(play.awards.size()) == kGames;
   return play;
-}
-
-// A coin block word as the last save left it (the game writes each copy whole by rename).
-int32_t CoinWordOnDisk(const qtest::TempRoot& root, int word) {
-  std::string bytes = qtest::ReadFile(root.path() + "/ordwynuser/aud/coin.000.aud");
-  size_t at = AUD_HEADER_SIZE + size_t(word) * 4;
-  if (bytes.size() < at + 4) return -1;
-  int32_t v;
-  memcpy(&v, bytes.data() + at, 4);
-  return v;
 }
 
 int Sum(const std::vector<int>& v) {
@@ -182,44 +166,38 @@ int Sum(const std::vector<int>& v) {
 }
 
 TEST(AppWin, SteeringUnderTheDroppingBlocksWinsTicketsInOneOfThreeGames) {
-  Xvfb x;
-  ASSERT_TRUE(x.Start()) << "Xvfb did not start";
-  qtest::TempRoot root;
-  LinkData(root);
+  Game game;
   Sim sim;
-  ASSERT_TRUE(sim.Start(root.path()));
-  bool answers = WaitWhileRunning(sim.pid, kWaitMs, [&] { return Answers(root.path()); }, 100);
-  pid_t game = answers ? Spawn(root.path(), x.display, {"-ws", "-r384x683", "-f16"}) : -1;
-  std::regex running("GameStart\\(\\): the game is running");
-  bool ready = game > 0 && WaitWhileRunning(game, kWaitMs, [&] { return std::regex_search(root.read(kLog), running); });
+  ASSERT_TRUE(sim.Start(game.root.path()));
+  bool answers = WaitWhileRunning(sim.pid, kWaitMs, [&] { return Answers(game.root.path()); }, 100);
+  bool ready = answers && game.Start({"-ws", "-r384x683", "-f16"}) && game.WaitForAttract();
   Play play;
   bool paid = false;
   if (ready) {
-    LogTail log(root.path() + "/" + kLog);
+    LogTail log(game.root.path() + "/" + kLog);
     log.Next();  // start-up is behind us
     for (int i = 0; i < kCoins; i++) {
       sim.Key("1");
       usleep(kPressGapMs * 1000);
     }
     play = FollowTheBlocks(game, sim, log);
-    paid = play.finished && WaitWhileRunning(game, kWaitMs, [&] {
-             return CoinWordOnDisk(root, AUD_COIN_CURR_TIX_OWED) == 0;
+    paid = play.finished && game.WaitUntil([&] {
+             return StoredCoinWord(game.root, AUD_COIN_CURR_TIX_OWED) == 0;
            });
   }
-  if (game > 0) kill(game, SIGTERM);
-  int status = game > 0 ? WaitExit(game) : -1;
+  int status = game.Stop();
   std::string simOut = sim.Quit();
   ASSERT_TRUE(answers) << simOut;
-  ASSERT_TRUE(ready) << root.read(kLog);
-  EXPECT_TRUE(play.started) << root.read(kLog);
+  ASSERT_TRUE(ready) << game.Log();
+  EXPECT_TRUE(play.started) << game.Log();
   ASSERT_TRUE(play.finished) << play.awards.size() << " games ended, " << play.drops << " drops\n"
-                             << root.read(kLog);
+                             << game.Log();
   std::string awards;
   for (int a : play.awards) awards += std::to_string(a) + " ";
   RecordProperty("tickets", awards);
   EXPECT_GT(*std::max_element(play.awards.begin(), play.awards.end()), 0)
-      << "no game reached zone one: " << awards << "\n" << root.read(kLog);
-  EXPECT_TRUE(paid) << "tickets still owed: " << CoinWordOnDisk(root, AUD_COIN_CURR_TIX_OWED);
+      << "no game reached zone one: " << awards << "\n" << game.Log();
+  EXPECT_TRUE(paid) << "tickets still owed: " << StoredCoinWord(game.root, AUD_COIN_CURR_TIX_OWED);
   EXPECT_EQ(status, APP_EXIT_OK);
   int won = Sum(play.awards);
   std::smatch m;

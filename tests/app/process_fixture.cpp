@@ -10,41 +10,52 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+
+#include "audits/aud_store.h"
+#include "support/child.h"
+// After the fixture: XTest's and Xutil's headers need Xlib's types.
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
+#include <X11/keysym.h>
 
 namespace apptest {
 
 const char* const kLog = "ordwynuser/log/syslog_tz5.txt";
 const char* const kAttractSceneOnly = "-sset(str1 atstart) run(perm) run(demo) fc(fcAtStart ordwynattract)";
 const char* const kSelfPlayOnly = "-sset(str1 atstart) run(perm) fc(fcAtStart atautoplay)";
+const std::regex kGameRunning("GameStart\\(\\): the game is running");
+// Logged once the loop has set its mode and its switch callbacks, at the first scene of a pass.
+const std::regex kAttractPlays("AtProc: pass [0-9]+ plays ");
 
-bool Xvfb::Start() {
-  int fds[2];
-  if (pipe(fds) != 0) return false;
-  pid = fork();
-  if (pid == 0) {
-    close(fds[0]);
-    std::string fd = std::to_string(fds[1]);
-    // Wide and high enough for the cabinet's 1366x768 and the tall 768x1366 windows.
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1400x1400x24", "-nolisten",
-           "tcp", "-noreset", (char*)nullptr);
-    _exit(127);
-  }
-  close(fds[1]);
-  // Xvfb writes its display number once it accepts connections.
-  std::string number;
-  pollfd p = {fds[0], POLLIN, 0};
-  char c;
-  while (poll(&p, 1, kWaitMs) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-  close(fds[0]);
-  if (number.empty()) return false;
-  display = ":" + number;
-  return true;
+int64_t NowUs() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+int64_t NowMs() { return NowUs() / 1000; }
+
+namespace {
+
+// An error on a test's connection (a readback of a window that has just gone) is told and the
+// test goes on: Xlib's own handler would end the test process in the middle of its waits.
+int TellXError(Display* dpy, XErrorEvent* e) {
+  char text[128] = {};
+  XGetErrorText(dpy, e->error_code, text, sizeof text);
+  fprintf(stderr, "X error on the test's connection: %s (request %d.%d)\n", text, e->request_code, e->minor_code);
+  return 0;
 }
 
-Display* Xvfb::Watch() const {
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+Display* WatchDisplay(const std::string& display) {
+  XSetErrorHandler(TellXError);
   Display* dpy = XOpenDisplay(display.c_str());
   if (!dpy) return nullptr;
   XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
@@ -52,32 +63,73 @@ Display* Xvfb::Watch() const {
   return dpy;
 }
 
-Xvfb::~Xvfb() {
-  if (pid > 0) {
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+bool WaitUntil(const std::function<bool()>& cond, int waitMs, int pollMs) {
+  int64_t until = NowMs() + waitMs;
+  for (;;) {
+    if (cond()) return true;
+    if (NowMs() >= until) return false;
+    usleep(useconds_t(pollMs) * 1000);
   }
 }
 
 namespace {
 
-int64_t NowUs() {
-  return std::chrono::duration_cast<std::chrono::microseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+// Whether the child has ended, leaving it to be waited for: its status stays for WaitExit.
+bool Ended(pid_t pid) {
+  siginfo_t info = {};
+  return waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == pid;
 }
 
-pid_t SpawnWith(const std::string& root, const std::string& display, std::vector<std::string> args,
-                int outFd, const std::string& cwd = "") {
+}  // namespace
+
+bool WaitWhileRunning(pid_t pid, int waitMs, const std::function<bool()>& cond, int pollMs) {
+  bool ended = false;
+  bool held = WaitUntil([&] {
+    if (cond()) return true;
+    ended = Ended(pid);
+    return ended;
+  }, waitMs, pollMs);
+  return held && !ended;
+}
+
+namespace {
+
+// The pipe's writing end in the child, on `target`; the reading end for the parent in *read.
+struct ChildPipe {
+  int fds[2] = {-1, -1};
+  bool Open(int* read) {
+    if (!read) return true;
+    if (pipe2(fds, O_CLOEXEC) != 0) return false;
+    *read = fds[0];
+    return true;
+  }
+  void InChild(int target) const {
+    if (fds[1] >= 0) dup2(fds[1], target);
+  }
+  void InParent() const {
+    if (fds[1] >= 0) close(fds[1]);
+  }
+};
+
+}  // namespace
+
+pid_t Spawn(const std::string& root, const std::string& display, std::vector<std::string> args,
+            const SpawnOptions& opt) {
+  ChildPipe out, err;
+  if (!out.Open(opt.out) || !err.Open(opt.err)) return -1;
+  pid_t test = getpid();
   pid_t pid = fork();
   if (pid == 0) {
-    if (outFd >= 0) dup2(outFd, STDOUT_FILENO);
-    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(126);
+    qtest::EndWithParent(test);
+    out.InChild(STDOUT_FILENO);
+    err.InChild(STDERR_FILENO);
+    if (!opt.cwd.empty() && chdir(opt.cwd.c_str()) != 0) _exit(126);
     setenv("QUENDLE_ROOT", root.c_str(), 1);
     setenv("DISPLAY", display.c_str(), 1);
     // The GL driver keeps allocations for the process lifetime; leak checks stay with the
     // in-process tests, where its module can be named.
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    for (const auto& [name, value] : opt.env) setenv(name.c_str(), value.c_str(), 1);
     std::string bin = std::string(QUENDLE_TEST_BINARY_DIR) + "/quendle";
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>("quendle"));
@@ -86,27 +138,8 @@ pid_t SpawnWith(const std::string& root, const std::string& display, std::vector
     execv(bin.c_str(), argv.data());
     _exit(127);
   }
-  return pid;
-}
-
-}  // namespace
-
-pid_t Spawn(const std::string& root, const std::string& display, std::vector<std::string> args) {
-  return SpawnWith(root, display, std::move(args), -1);
-}
-
-pid_t SpawnIn(const std::string& cwd, const std::string& root, const std::string& display,
-              std::vector<std::string> args) {
-  return SpawnWith(root, display, std::move(args), -1, cwd);
-}
-
-pid_t SpawnPiped(const std::string& root, const std::string& display, std::vector<std::string> args,
-                 int* out) {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return -1;
-  pid_t pid = SpawnWith(root, display, std::move(args), fds[1]);
-  close(fds[1]);
-  *out = fds[0];
+  out.InParent();
+  err.InParent();
   return pid;
 }
 
@@ -129,14 +162,11 @@ std::vector<TimedLine> ReadLines(int fd, size_t count, int waitMs) {
   return lines;
 }
 
-bool WaitWhileRunning(pid_t pid, int waitMs, const std::function<bool()>& cond, int pollMs) {
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-  while (std::chrono::steady_clock::now() < until) {
-    if (cond()) return true;
-    if (waitpid(pid, nullptr, WNOHANG) == pid) return false;
-    usleep(useconds_t(pollMs) * 1000);
-  }
-  return false;
+std::string ReadAll(int fd) {
+  std::string text;
+  for (const TimedLine& l : ReadLines(fd, size_t(-1))) text += l.text + "\n";
+  close(fd);
+  return text;
 }
 
 int WaitExit(pid_t pid) {
@@ -198,6 +228,14 @@ void LinkDataExcept(const qtest::TempRoot& root, const std::string& own) {
     if (entry.path().filename() != own) fs::create_symlink(entry.path(), mine / entry.path().filename());
 }
 
+void CopyDataFolder(const qtest::TempRoot& root, const std::string& own) {
+  namespace fs = std::filesystem;
+  LinkDataExcept(root, own);
+  fs::copy(fs::path(QUENDLE_TEST_DATA_ROOT) / "q7" / "ordwyndata" / own,
+           fs::path(root.path()) / "q7" / "ordwyndata" / own,
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
 int WatchFolder(const std::string& folder, uint32_t mask) {
   int fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
   if (fd >= 0 && inotify_add_watch(fd, folder.c_str(), mask) < 0) {
@@ -220,9 +258,7 @@ int WaitForFileEvents(int inotifyFd, pid_t child, const char* name, int64_t* atU
       off += ssize_t(sizeof(inotify_event) + ev->len);
     }
     if (!seen) continue;
-    if (atUs)
-      *atUs = std::chrono::duration_cast<std::chrono::microseconds>(
-                  std::chrono::steady_clock::now().time_since_epoch()).count();
+    if (atUs) *atUs = NowUs();
     return seen;
   }
 }
@@ -250,6 +286,203 @@ size_t CountOf(const std::vector<std::string>& lines, const std::regex& re) {
   size_t n = 0;
   for (const auto& line : lines) n += std::regex_match(line, re);
   return n;
+}
+
+int32_t StoredCoinWord(const qtest::TempRoot& root, int word) {
+  std::string bytes = root.read("ordwynuser/aud/coin.000.aud");
+  size_t at = AUD_HEADER_SIZE + size_t(word) * 4;
+  if (bytes.size() < at + 4) return -1;
+  int32_t v;
+  memcpy(&v, bytes.data() + at, 4);
+  return v;
+}
+
+// ---- Readback -----------------------------------------------------------------------------------
+
+int Shot::Count(const std::function<bool(const Rgb&)>& is, int x0, int y0, int x1, int y1, int step) const {
+  x0 = std::max(x0, 0), y0 = std::max(y0, 0);
+  x1 = std::min(x1, width), y1 = std::min(y1, height);
+  int n = 0;
+  for (int y = y0; y < y1; y += step)
+    for (int x = x0; x < x1; x += step) n += is(At(x, y));
+  return n;
+}
+
+namespace {
+
+int Channel(unsigned long p, unsigned long mask) {
+  if (!mask) return 0;
+  while (!(mask & 1)) mask >>= 1, p >>= 1;
+  return int((p & mask) * 255 / mask);
+}
+
+}  // namespace
+
+Shot ReadWindow(Display* dpy, Window w, int x, int y, int width, int height) {
+  Shot s;
+  if (!dpy || width <= 0 || height <= 0) return s;
+  XImage* img = XGetImage(dpy, w, x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+  if (!img) return s;
+  s.width = width, s.height = height;
+  s.px.resize(size_t(width) * size_t(height));
+  // The server's 24-bit screen as 32-bit little-endian words: read straight from the image.
+  bool plain = img->bits_per_pixel == 32 && img->byte_order == LSBFirst && img->red_mask == 0xFF0000 &&
+               img->green_mask == 0xFF00 && img->blue_mask == 0xFF;
+  for (int row = 0; row < height; row++)
+    for (int col = 0; col < width; col++) {
+      if (plain) {
+        const auto* b = reinterpret_cast<const uint8_t*>(img->data + row * img->bytes_per_line + col * 4);
+        s.px[size_t(row) * size_t(width) + size_t(col)] = {b[2], b[1], b[0]};
+        continue;
+      }
+      unsigned long p = XGetPixel(img, col, row);
+      s.px[size_t(row) * size_t(width) + size_t(col)] = {Channel(p, img->red_mask), Channel(p, img->green_mask),
+                                                         Channel(p, img->blue_mask)};
+    }
+  XDestroyImage(img);
+  return s;
+}
+
+bool Frames::Start(Display* dpy, Window w) {
+  int error = 0;
+  if (!dpy || !XDamageQueryExtension(dpy, &event_, &error)) return false;
+  dpy_ = dpy;
+  damage_ = XDamageCreate(dpy, w, XDamageReportNonEmpty);
+  XSync(dpy, False);
+  return damage_ != 0;
+}
+
+Frames::~Frames() {
+  if (!damage_) return;
+  // The server dropped the damage with its window when the child ended first.
+  auto* told = XSetErrorHandler(IgnoreXError);
+  XDamageDestroy(dpy_, damage_);
+  XSync(dpy_, False);
+  XSetErrorHandler(told);
+}
+
+int Frames::Drawn() {
+  if (!dpy_) return 0;
+  int n = 0;
+  XEvent e;
+  while (XCheckTypedEvent(dpy_, event_ + XDamageNotify, &e)) {
+    XDamageSubtract(dpy_, damage_, None, None);
+    n++;
+  }
+  return n;
+}
+
+bool Frames::Wait(int n, pid_t pid) {
+  Drawn();
+  int seen = 0;
+  int64_t until = NowMs() + kWaitMs;
+  while (NowMs() < until) {
+    int now = Drawn();
+    if ((seen += now) >= n) return true;
+    if (now) until = NowMs() + kWaitMs;
+    if (Ended(pid)) return false;
+    pollfd p = {ConnectionNumber(dpy_), POLLIN, 0};
+    poll(&p, 1, 50);
+  }
+  return false;
+}
+
+// ---- One run -----------------------------------------------------------------------------------
+
+Game::Game(Data data) {
+  if (data == kDataTree) LinkData(root);
+}
+
+Game::~Game() {
+  if (Running()) {
+    kill(pid, SIGTERM);
+    if (!WaitUntil([&] { return Ended(pid); }, kWaitMs, 20)) kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  if (dpy) XCloseDisplay(dpy);
+}
+
+bool Game::StartOn(const std::string& display, std::vector<std::string> args, const SpawnOptions& opt) {
+  if (Running()) return false;
+  window = 0, width = 0, height = 0, focused_ = false;
+  // A window of an earlier run must not be taken for this one's.
+  if (dpy) XSync(dpy, True);
+  pid = Spawn(root.path(), display, std::move(args), opt);
+  return pid > 0;
+}
+
+bool Game::Start(std::vector<std::string> args, const SpawnOptions& opt) {
+  if (!x.Running()) {
+    if (!x.Start()) {
+      ADD_FAILURE() << "Xvfb did not start";
+      return false;
+    }
+    dpy = WatchDisplay(x.display());
+    if (!dpy) {
+      ADD_FAILURE() << "no connection to " << x.display();
+      return false;
+    }
+  }
+  return StartOn(x.display(), std::move(args), opt);
+}
+
+bool Game::WaitForWindow() {
+  return dpy && Running() && WaitForMappedWindow(dpy, pid, &width, &height, &window);
+}
+
+bool Game::WaitUntil(const std::function<bool()>& cond, int waitMs, int pollMs) const {
+  return Running() && WaitWhileRunning(pid, waitMs, cond, pollMs);
+}
+
+bool Game::WaitForLog(const std::regex& re, int waitMs) const {
+  return WaitUntil([&] { return std::regex_search(Log(), re); }, waitMs, 100);
+}
+
+bool Game::WaitForSteps(const std::function<int()>& step, int last, int waitMs, int pollMs) const {
+  int reached = -1;
+  int64_t until = NowMs() + waitMs;
+  return WaitUntil([&] {
+    int now = step();
+    if (now > reached) reached = now, until = NowMs() + waitMs;
+    return now >= last || NowMs() >= until;
+  }, INT32_MAX, pollMs) && reached >= last;
+}
+
+bool Game::WaitForAttract() const { return WaitForLog(kGameRunning) && WaitForLog(kAttractPlays); }
+
+void Game::Key(KeySym sym, bool down, bool shift) {
+  if (!dpy || !window) {
+    ADD_FAILURE() << "a key before the window";
+    return;
+  }
+  // Without a window manager the keyboard goes where the pointer is, which may be off the window.
+  if (!focused_) XSetInputFocus(dpy, window, RevertToPointerRoot, CurrentTime);
+  focused_ = true;
+  KeyCode code = XKeysymToKeycode(dpy, sym), shiftKey = shift ? XKeysymToKeycode(dpy, XK_Shift_L) : 0;
+  if (shiftKey && down) XTestFakeKeyEvent(dpy, shiftKey, True, 0);
+  XTestFakeKeyEvent(dpy, code, down ? True : False, 0);
+  if (shiftKey && !down) XTestFakeKeyEvent(dpy, shiftKey, False, 0);
+  XSync(dpy, False);
+}
+
+void Game::Tap(KeySym sym) {
+  Key(sym, true);
+  Key(sym, false);
+}
+
+Shot Game::Read(int x0, int y0, int w, int h) const { return ReadWindow(dpy, window, x0, y0, w, h); }
+
+int Game::Stop(int sig) {
+  if (!Running()) return -1000;
+  kill(pid, sig);
+  return Wait();
+}
+
+int Game::Wait() {
+  if (!Running()) return -1000;
+  int status = WaitExit(pid);
+  pid = -1;
+  return status;
 }
 
 }  // namespace apptest

@@ -1,6 +1,5 @@
 // The message console: its ring of 24 lines and the replacement of the last one, read from the
-// console itself and, under Xvfb, back from the window it draws and swaps; and the test-switch
-// latch.
+// console itself and, under Xvfb, back from what it draws and swaps; and the test-switch latch.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,9 +10,6 @@
 #include "game/gcon.h"
 #include "render/gl_window.h"
 #include "support/testroot.h"
-// X last: its macros would clash with the test framework.
-#include <GL/glx.h>
-#include <X11/Xutil.h>
 
 namespace {
 
@@ -93,34 +89,32 @@ TEST(GCon, TheLatchIsClearedOnlyOnceTheSwitchIsUpOutsideTheMenus) {
 
 // ---- Read back ------------------------------------------------------------------------------
 
-// The rightmost lit pixel in the band of each console line (rows top-down), or -1, read from
-// the window as the X server holds it after the swap.
-std::vector<int> RightEdges(int width, int height) {
+// The rightmost lit pixel in the band of each console line (rows top-down), or -1, of the
+// picture as the console drew it (RGBA, rows top-down).
+std::vector<int> RightEdges(const std::vector<uint8_t>& rgba, int width) {
   std::vector<int> edges(GCON_LINES, -1);
-  Display* dpy = glXGetCurrentDisplay();
-  XImage* img = dpy ? XGetImage(dpy, glXGetCurrentDrawable(), 0, 0, unsigned(width),
-                                unsigned(height), AllPlanes, ZPixmap)
-                    : nullptr;
-  if (!img) return edges;
   for (int line = 0; line < GCON_LINES; line++)
     for (int y = GCON_Y_STEP * line + 3; y < GCON_Y_STEP * (line + 1) + 3; y++)
       for (int x = 0; x < width; x++) {
-        unsigned long p = XGetPixel(img, x, y);
-        bool white = ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) > 200;
+        const uint8_t* p = rgba.data() + (size_t(y) * size_t(width) + size_t(x)) * 4;
+        bool white = p[0] > 200 && p[1] > 200 && p[2] > 200;
         if (white && x > edges[line]) edges[line] = x;
       }
-  XDestroyImage(img);
   return edges;
 }
 
 TEST(GConGl, The25thLineOverwritesTheFirstAndTheScreenStartsWithTheOldest) {
-  qtest::XLock xlock;  // read from the screen: no other test's window may lie over this one
+  qtest::XLock xlock;
   QTEST_NEED_GL(640, 480);
   ASSERT_EQ(FbSetMode(FbModeByName("640x480")), 0);
+  // Each print clears, draws every line and swaps; the picture is read from a target of the
+  // test's own, which no window over this one on the shared display can spoil.
+  qtest::GlOffscreen target(640, 480);
+  ASSERT_TRUE(target.Complete());
   GConInit();
   // Line n is n letters long, so each band's width tells which line it shows.
   for (int n = 1; n <= 25; n++) GConPrintf("%s", std::string(size_t(n), 'H').c_str());
-  std::vector<int> edges = RightEdges(640, 480);
+  std::vector<int> edges = RightEdges(target.Read(), 640);
   for (int band = 0; band < GCON_LINES; band++) {
     int letters = band + 2;  // line 1 is gone; line 2 is at the top
     EXPECT_GE(edges[band], GCON_X + 10 * (letters - 1)) << "band " << band;

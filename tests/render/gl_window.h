@@ -23,6 +23,26 @@ std::vector<uint8_t> GlTextureRgba(uint32_t texture, int* width = nullptr, int* 
 // Within tolerance per channel (the first n channels).
 bool Near(const Rgba& a, const Rgba& b, int tolerance, int n = 4);
 
+// A colour and depth target the size of the window, bound for drawing and reading while it
+// lives, framebuffer 0 again after. Code that draws to the window and swaps draws here instead,
+// so a test reads back its own drawing: the window's pixels on the screen are whatever lies over
+// it there, such as the windows of other tests on the shared display.
+class GlOffscreen {
+ public:
+  GlOffscreen(int width, int height);
+  ~GlOffscreen();
+  GlOffscreen(const GlOffscreen&) = delete;
+  GlOffscreen& operator=(const GlOffscreen&) = delete;
+  bool Complete() const { return complete_; }
+  // The target's pixels as RGBA, rows top-down as the screen shows them.
+  std::vector<uint8_t> Read() const;
+
+ private:
+  int width_, height_;
+  uint32_t fbo_ = 0, colour_ = 0, depth_ = 0;
+  bool complete_ = false;
+};
+
 }  // namespace qtest
 
 #define QTEST_NEED_GL(w, h)                                                    \

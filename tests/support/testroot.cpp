@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -56,7 +57,19 @@ std::string TempRoot::read(const std::string& rel) const { return ReadFile(path_
 TempDir::TempDir() : path_(MakeTemp()) {}
 TempDir::~TempDir() { RemoveTree(path_); }
 
-XLock::XLock() : fd_(open("/tmp/quendle-tests-x.lock", O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
+namespace {
+
+// One lock for each display: the test runs beside this one on the machine (each on an X server
+// of its own) neither wait for it nor make it wait, a wait that counts against a test's time.
+std::string XLockPath() {
+  std::string name;
+  for (const char* d = getenv("DISPLAY"); d && *d; d++) name += isalnum(static_cast<unsigned char>(*d)) ? *d : '_';
+  return "/tmp/quendle-tests-x" + name + ".lock";
+}
+
+}  // namespace
+
+XLock::XLock() : fd_(open(XLockPath().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666)) {
   if (fd_ >= 0)
     while (flock(fd_, LOCK_EX) != 0) {
     }

@@ -35,9 +35,8 @@ class TempDir {
   std::string path_;
 };
 
-// Held by every test that talks to an X server or starts one: CTest runs tests side by side, and
-// X servers starting and stopping next to connections to the shared display made those
-// connections fail now and then. Blocks until no other test holds it.
+// Held by every test that reads its window back from the shared display, so that no other test's
+// window lies over it. Blocks until no other test on the same display holds it.
 class XLock {
  public:
   XLock();
