@@ -28,9 +28,9 @@ struct SwitchName {
   const char* key;
 };
 const SwitchName kSwitchNames[] = {
-    {DIAG_SW_COIN1, "COIN_1"}, {DIAG_SW_COIN2, "COIN_2"}, {DIAG_SW_START1, "START"},
-    {DIAG_SW_VOL_DOWN, "VOL_DN"}, {DIAG_SW_VOL_UP, "VOL_UP"}, {DIAG_SW_TEST, "TEST"},
-    {DIAG_SW_BILL, "BILL"}, {DIAG_SW_SERVICE, "SERVICE"},
+    {INP_SW_COIN1, "COIN_1"}, {INP_SW_COIN2, "COIN_2"}, {INP_SW_START1, "START"},
+    {INP_SW_VOL_DOWN, "VOL_DN"}, {INP_SW_VOL_UP, "VOL_UP"}, {INP_SW_TEST, "TEST"},
+    {INP_SW_BILL, "BILL"}, {INP_SW_SERVICE, "SERVICE"},
 };
 
 const char* KeyOf(int sw) {

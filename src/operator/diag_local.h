@@ -19,26 +19,6 @@ extern const char* const kDiagFont;       // "sans16": headers, values, plain te
 extern const char* const kDiagLabelFont;  // the wide font of the localized labels
 extern const char* const kDiagTitle;      // "Quendle"
 
-// The menus' names for the switches they read: the cabinet's own numbers.
-enum {
-  DIAG_SW_START1 = INP_SW_START1,
-  DIAG_SW_START2 = INP_SW_START2,
-  DIAG_SW_P1_B2 = INP_SW_P1_BUTTON2,
-  DIAG_SW_P1_B3 = INP_SW_P1_BUTTON3,
-  DIAG_SW_P2_B2 = INP_SW_P2_BUTTON2,
-  DIAG_SW_P2_B3 = INP_SW_P2_BUTTON3,
-  DIAG_SW_P1_TRIGGER = INP_SW_P1_TRIGGER,
-  DIAG_SW_P2_TRIGGER = INP_SW_P2_TRIGGER,
-  DIAG_SW_COIN1 = INP_SW_COIN1,
-  DIAG_SW_COIN2 = INP_SW_COIN2,
-  DIAG_SW_TEST = INP_SW_TEST,
-  DIAG_SW_VOL_UP = INP_SW_VOL_UP,
-  DIAG_SW_VOL_DOWN = INP_SW_VOL_DOWN,
-  DIAG_SW_BILL = INP_SW_BILL,
-  DIAG_SW_SERVICE = INP_SW_SERVICE,
-  DIAG_SWITCHES = INP_SW_COUNT,
-};
-
 // The adjustment of the registration prompt (the online page's), and the reset kind of
 // RESET_PAYOUT.
 enum { DIAG_ADJ_REG_PROMPT = 22, DIAG_RESET_PAYOUT = 7 };

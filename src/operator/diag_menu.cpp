@@ -57,12 +57,12 @@ struct Callback {
   InpSwitchFn fn;
 };
 const Callback kCallbacks[] = {
-    {DIAG_SW_START1, DiagStartButton},     {DIAG_SW_P1_B2, DiagOnPrevious},
-    {DIAG_SW_P1_B3, DiagOnPrevious},       {DIAG_SW_P1_TRIGGER, DiagOnNext},
-    {DIAG_SW_START2, DiagStartButton},     {DIAG_SW_P2_B2, DiagOnPrevious},
-    {DIAG_SW_P2_B3, DiagOnPrevious},       {DIAG_SW_P2_TRIGGER, DiagOnNext},
-    {DIAG_SW_TEST, DiagStartButton},       {DIAG_SW_VOL_UP, DiagOnPrevious},
-    {DIAG_SW_VOL_DOWN, DiagOnNext},
+    {INP_SW_START1, DiagStartButton},     {INP_SW_P1_BUTTON2, DiagOnPrevious},
+    {INP_SW_P1_BUTTON3, DiagOnPrevious},       {INP_SW_P1_TRIGGER, DiagOnNext},
+    {INP_SW_START2, DiagStartButton},     {INP_SW_P2_BUTTON2, DiagOnPrevious},
+    {INP_SW_P2_BUTTON3, DiagOnPrevious},       {INP_SW_P2_TRIGGER, DiagOnNext},
+    {INP_SW_TEST, DiagStartButton},       {INP_SW_VOL_UP, DiagOnPrevious},
+    {INP_SW_VOL_DOWN, DiagOnNext},
 };
 
 // The items each page hides in Chinese: those that go to these pages.
@@ -79,7 +79,7 @@ const HiddenTarget kChineseHidden[] = {
 }  // namespace
 
 int DiagPresses(int sw, const InpState* s) {
-  if (!s || sw < 1 || sw >= DIAG_SWITCHES) return 0;
+  if (!s || sw < 1 || sw >= INP_SW_COUNT) return 0;
   int last = s->watch[sw].last, now = s->sw[sw];
   if (now <= last) return (now & 1) && now != last ? 1 : 0;
   return (now + 1) / 2 - (last + 1) / 2;

@@ -27,15 +27,15 @@ constexpr float kDetectedX = 0.078125f, kDetectedY = 0.79167f;
 constexpr float kWarningY = 0.625f, kCountY = 0.52083f, kCancelY = 0.41667f;
 
 // The switch test's names, in the switch-name table's order.
-const int kNamedSwitches[kSwitchNames] = {DIAG_SW_COIN1,  DIAG_SW_COIN2, DIAG_SW_START1, DIAG_SW_VOL_DOWN,
-                                          DIAG_SW_VOL_UP, DIAG_SW_TEST,  DIAG_SW_BILL,   DIAG_SW_SERVICE};
+const int kNamedSwitches[kSwitchNames] = {INP_SW_COIN1,  INP_SW_COIN2, INP_SW_START1, INP_SW_VOL_DOWN,
+                                          INP_SW_VOL_UP, INP_SW_TEST,  INP_SW_BILL,   INP_SW_SERVICE};
 // The switches that end the switch test together: one of each group held.
-const int kSwitchExitA[] = {DIAG_SW_P1_TRIGGER, DIAG_SW_P2_TRIGGER, DIAG_SW_VOL_UP, DIAG_SW_VOL_DOWN};
-const int kSwitchExitB[] = {DIAG_SW_START1, DIAG_SW_START2, DIAG_SW_TEST};
+const int kSwitchExitA[] = {INP_SW_P1_TRIGGER, INP_SW_P2_TRIGGER, INP_SW_VOL_UP, INP_SW_VOL_DOWN};
+const int kSwitchExitB[] = {INP_SW_START1, INP_SW_START2, INP_SW_TEST};
 // The watchdog screen is cancelled by a new press of one of these.
-const int kWatchdogCancel[] = {DIAG_SW_P1_TRIGGER, DIAG_SW_P2_TRIGGER, DIAG_SW_VOL_UP, DIAG_SW_VOL_DOWN,
-                               DIAG_SW_START1,     DIAG_SW_START2,     DIAG_SW_P1_B2,  DIAG_SW_P2_B2,
-                               DIAG_SW_TEST};
+const int kWatchdogCancel[] = {INP_SW_P1_TRIGGER, INP_SW_P2_TRIGGER, INP_SW_VOL_UP, INP_SW_VOL_DOWN,
+                               INP_SW_START1,     INP_SW_START2,     INP_SW_P1_BUTTON2,  INP_SW_P2_BUTTON2,
+                               INP_SW_TEST};
 
 struct Watchdog {
   int countdown;

@@ -14,8 +14,8 @@
 #include "operator/diag_local.h"
 
 const int kDiagSnapshotSwitches[DIAG_SNAPSHOT_SWITCHES] = {
-    DIAG_SW_START1, DIAG_SW_START2, DIAG_SW_VOL_UP, DIAG_SW_VOL_DOWN, DIAG_SW_P1_TRIGGER,
-    DIAG_SW_P2_TRIGGER, DIAG_SW_P1_B2, DIAG_SW_P2_B2, DIAG_SW_P1_B3, DIAG_SW_P2_B3, DIAG_SW_TEST,
+    INP_SW_START1, INP_SW_START2, INP_SW_VOL_UP, INP_SW_VOL_DOWN, INP_SW_P1_TRIGGER,
+    INP_SW_P2_TRIGGER, INP_SW_P1_BUTTON2, INP_SW_P2_BUTTON2, INP_SW_P1_BUTTON3, INP_SW_P2_BUTTON3, INP_SW_TEST,
 };
 
 namespace {
@@ -57,7 +57,7 @@ struct TestState {
   int colour;
   int lampRow;
   uint64_t lampMs;
-  int snapshot[DIAG_SWITCHES];
+  int snapshot[INP_SW_COUNT];
 };
 TestState gTest;
 
@@ -177,7 +177,7 @@ void DiagKillBoxes() {
 }
 
 int DiagSwitchWord(int sw) {
-  return sw > 0 && sw < DIAG_SWITCHES ? InpGetState()->sw[sw] : 0;
+  return sw > 0 && sw < INP_SW_COUNT ? InpGetState()->sw[sw] : 0;
 }
 int DiagHeld(int sw) { return DiagSwitchWord(sw) & 1; }
 
@@ -188,7 +188,7 @@ void DiagTakeSnapshot() {
 // A press since the snapshot: the switch held with a word of its own, or presses counted in
 // between (a tap may come and go inside one frame). It is taken, so it counts once.
 int DiagNewPress(int sw) {
-  if (sw <= 0 || sw >= DIAG_SWITCHES) return 0;
+  if (sw <= 0 || sw >= INP_SW_COUNT) return 0;
   int now = DiagSwitchWord(sw), then = gTest.snapshot[sw];
   int pressed = ((now & 1) && now != then) || (now > then && (now + 1) / 2 > (then + 1) / 2);
   if (pressed) gTest.snapshot[sw] = now;
@@ -218,7 +218,7 @@ int DiagScreenTestItem(int event, DiagMenuItem* item) {
   DiagKillBoxes();
   DiagClearInputCallbacks();
   gTest.select = 0;
-  for (int sw : {DIAG_SW_START1, DIAG_SW_START2, DIAG_SW_TEST})
+  for (int sw : {INP_SW_START1, INP_SW_START2, INP_SW_TEST})
     InpOp(nullptr, INP_OP_WATCH, reinterpret_cast<intptr_t>(DiagTestSelect), sw);
   gTest.screenTest = int(item->target);
   gTest.colour = 0;
@@ -266,7 +266,7 @@ void DiagLampTestPoll() {
   for (int sw : kDiagSnapshotSwitches) {
     if (!DiagNewPress(sw)) continue;
     any = true;
-    leave |= sw == DIAG_SW_START1 || sw == DIAG_SW_START2 || sw == DIAG_SW_TEST;
+    leave |= sw == INP_SW_START1 || sw == INP_SW_START2 || sw == INP_SW_TEST;
   }
   if (!any) return;
   if (leave) {
