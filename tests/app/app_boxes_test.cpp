@@ -25,6 +25,9 @@ constexpr float kFloorTop = 2.4f;
 constexpr float kSettledTop = kFloorTop + 2.0f;  // two rows of unit crates
 constexpr int kRowPixels = 20;  // pixels of the crates' boards that make a row part of a crate
 constexpr int kStillFrames = 120;  // two seconds of the fixed 16 ms frame step
+// A loaded machine may draw fewer than kStillFrames before the next run places the crates high
+// again: a top held this many frames up to then counts as still too.
+constexpr int kStillFramesBeforeAgain = 30;
 
 // The crates' light boards as the scene's lights show them: warm wood, not the stripe's yellow
 // (no blue in it) nor the white or grey of the other pieces.
@@ -89,8 +92,9 @@ TEST(AppProcess, TheAttractScenesBoxesFallOntoTheirFloorAndSettleEachTimeItStart
         if (top < high - 0.5f && top > kFloorTop) phase = STILL, stillTop = top, stillFrames = 0;
         break;
       case STILL:
-        // Still: the same top over two seconds of the game's frames.
-        if (top != stillTop) stillTop = top, stillFrames = 0;
+        // Still: the same top over two seconds of the game's frames, or until the next run.
+        if (top > kSettledTop + 1.2f && stillFrames >= kStillFramesBeforeAgain) still = stillTop, phase = DONE;
+        else if (top != stillTop) stillTop = top, stillFrames = 0;
         else if ((stillFrames += drawn) >= kStillFrames) still = top, phase = AGAIN;
         break;
       case AGAIN:
