@@ -75,6 +75,21 @@ int WndDisplayReachable(const char* name) {
 
 static bool g_glutUp;
 
+// Mesa's software rasterizer starts a thread per processor and wakes every one of them each time
+// a frame's work changes target (a bloom pass, the composite, the swap), whatever the size of the
+// target: past this many the main thread spends more on the wake-ups than the threads save it at
+// the cabinet's resolutions. Set before the driver starts, and only where nobody chose a count.
+static constexpr long kDriverThreadsMax = 8;
+
+static void WndLimitDriverThreads() {
+  if (getenv("LP_NUM_THREADS")) return;
+  long cpus = sysconf(_SC_NPROCESSORS_ONLN);
+  if (cpus <= kDriverThreadsMax) return;
+  char count[16];
+  snprintf(count, sizeof(count), "%ld", kDriverThreadsMax);
+  setenv("LP_NUM_THREADS", count, 0);
+}
+
 static int WndCreate(int width, int height, int fullScreen) {
   if (fullScreen) {
     char mode[64];
@@ -94,6 +109,7 @@ static int WndCreate(int width, int height, int fullScreen) {
 
 int WndOpen(int width, int height, int fullScreen) {
   if (g_wnd.ready) return 0;
+  WndLimitDriverThreads();
   const char* display = WndDisplayName();
   int reach = WndDisplayReachable(display);
   if (reach <= 0) {
