@@ -205,9 +205,10 @@ void DrawReady(DiagMenuItem* item, int setting) {
   uint32_t colour = !DiagItemEnabled(item) ? DIAG_GREY : item->editing ? DIAG_HIGHLIGHT : DIAG_WHITE;
   if (setting == DIAG_PROJ_ERROR_STATUS) colour = gSettings[setting].value != 0 ? DIAG_RED : kGreen;
   float x = (item->x + kValueOffset) / kDiagUnitsX, y = item->y / kDiagUnitsY;
-  // A text the projector gave is drawn as it is, never read as markup.
+  // The error text is the projector's own: drawn as it is, never read as markup.
   if (key) DiagKey(colour, text, DIAG_ALIGN_LEFT, x, y);
-  else DiagLiteral(kDiagFont, colour, x, y, DIAG_ALIGN_LEFT, text);
+  else if (setting == DIAG_PROJ_ERROR_STATUS) DiagLiteral(kDiagFont, colour, x, y, DIAG_ALIGN_LEFT, text);
+  else DiagPrintf(kDiagFont, colour, x, y, DIAG_ALIGN_LEFT, "%s", text);
 }
 
 void Ready(int event, DiagMenuItem* item, int setting) {
