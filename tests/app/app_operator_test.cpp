@@ -83,6 +83,19 @@ Stored ReadStored() {
   return s;
 }
 
+// The test key held until the game-control loop has seen it (a load may hold its frames), then
+// MAIN_MENU drawn: its title in the title colour, EXIT in the highlight colour.
+bool OpenMenus(Game& game, Keyboard& keys, Frames& frames, int* title, int* highlight) {
+  keys.Key('D', true);
+  bool open = game.WaitForLog(std::regex("DiagProc\\(\\): the operator menus are open"));
+  keys.Key('D', false);
+  return open && frames.Wait(kSettleFrames, game.pid) && game.WaitUntil([&] {
+           *title = CountColour(game, 0xD8A761, kTitleTop, kTitleBottom);
+           *highlight = CountColour(game, 0x71B7FF, kFirstItemTop, kFirstItemBottom);
+           return *title >= kTitlePixels && *highlight >= kHighlightPixels;
+         });
+}
+
 TEST(AppOperator, TheTestKeyOpensTheMenusWhoseSettingsAndTestsReachTheCabinet) {
   Game game;
   std::filesystem::create_directories(game.root.path() + "/ordwynuser/aud");
@@ -97,15 +110,7 @@ TEST(AppOperator, TheTestKeyOpensTheMenusWhoseSettingsAndTestsReachTheCabinet) {
   int title = 0, highlight = 0, redPixels = 0;
   if (Frames frames; ready && frames.Start(game.dpy, game.window)) {
     Keyboard keys{game, frames};
-    // The test key held until the game-control loop has seen it (a load may hold its frames).
-    keys.Key('D', true);
-    open = logged("DiagProc\\(\\): the operator menus are open");
-    keys.Key('D', false);
-    open = open && frames.Wait(kSettleFrames, game.pid) && game.WaitUntil([&] {
-             title = CountColour(game, 0xD8A761, kTitleTop, kTitleBottom);
-             highlight = CountColour(game, 0x71B7FF, kFirstItemTop, kFirstItemBottom);
-             return title >= kTitlePixels && highlight >= kHighlightPixels;
-           });
+    open = OpenMenus(game, keys, frames, &title, &highlight);
     // MAIN_MENU: down to OPERATOR_ADJUSTMENTS, in; down four to VOLUME, in; down to GAME_VOLUME,
     // edit, one step up, confirm; up to EXIT and out twice, back on MAIN_MENU's EXIT.
     volume = open && keys.Type("vSvvvvSvSVSVSS");
@@ -162,12 +167,8 @@ TEST(AppOperator, TheProjectorPageShowsTheSimulatedProjectorsValues) {
   int green = 0;
   if (Frames frames; ready && frames.Start(game.dpy, game.window)) {
     Keyboard keys{game, frames};
-    keys.Key('D', true);
-    open = logged("DiagProc\\(\\): the operator menus are open");
-    keys.Key('D', false);
-    open = open && frames.Wait(kSettleFrames, game.pid) && game.WaitUntil([&] {
-             return CountColour(game, 0xD8A761, kTitleTop, kTitleBottom) >= kTitlePixels;
-           });
+    int title = 0, highlight = 0;
+    open = OpenMenus(game, keys, frames, &title, &highlight);
     shown = open && keys.Type("vvvS") && game.WaitUntil([&] {
               Shot shot = game.Read();
               green = shot.Empty() ? -1 : shot.Count(greenish);
