@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <string>
@@ -15,6 +16,7 @@
 #include "core/proc.h"
 #include "diag_fixture.h"
 #include "proj_sim.h"
+#include "render/font.h"
 #include "usbsim_device.h"
 
 namespace {
@@ -67,6 +69,7 @@ struct EpsonSim {
   std::mutex mu;
   std::map<std::string, int> values{{"BRIGHT", ProjEpsonRaw(24)}, {"CONTRAST", ProjEpsonRaw(-3)},
                                     {"VKEYSTONE", ProjEpsonKeystoneRaw(0)}, {"LAMP", 321}};
+  int error = 0;
   std::vector<std::string> commands;
   std::string pending;
   bool counted = false;
@@ -76,7 +79,11 @@ struct EpsonSim {
     commands.push_back(cmd);
     std::string body = cmd.substr(0, cmd.size() - 1);
     if (body.empty()) return void(pending = ":");
-    if (body == "ERR?") return void(pending = "ERR=00\r:");
+    if (body == "ERR?") {
+      char reply[16];
+      snprintf(reply, sizeof reply, "ERR=%02X\r:", unsigned(error));
+      return void(pending = reply);
+    }
     if (body.back() == '?') {
       auto it = values.find(body.substr(0, body.size() - 1));
       pending = it == values.end() ? "ERR\r:" : it->first + "=" + std::to_string(it->second) + "\r:";
@@ -162,6 +169,16 @@ TEST_F(DiagProjector, TheEpsonAtItsBrightestShowsMaxAndTakesOnlyStepsDown) {
   Point("EXIT");
   Key('S');
   EXPECT_EQ(Current(), DiagPage(DIAG_PG_MAIN_MENU));
+  // A projector in error shows its own text in red at the next visit.
+  {
+    std::lock_guard<std::mutex> g(epson.mu);
+    epson.error = 4;
+  }
+  Enter(DIAG_PG_PROJECTOR_MENU);
+  Collect();
+  const Text* hot = Holding("High Internal Temperature");
+  ASSERT_NE(hot, nullptr);
+  EXPECT_EQ(hot->colour, DIAG_RED);
   dev.Unplug();
 }
 
@@ -239,6 +256,29 @@ TEST_F(DiagProjector, NoProjectorAReaderThatCannotStartOrIsKilledAllKeepExitReac
   EXPECT_EQ(DiagProjectorState(), DIAG_PROJ_NONE);
   Key('S');
   EXPECT_EQ(Current(), DiagPage(DIAG_PG_MAIN_MENU));
+}
+
+// What the font's tag scanner leaves of a marked-up text: the characters drawn.
+std::string Visible(const std::string& markup) {
+  std::string out;
+  int literal = 0;
+  for (const char* p = markup.c_str(); *p; p++) {
+    const char* end = nullptr;
+    const char* at = p;
+    if (FontScanTag(&literal, &at, &end, nullptr)) p = end;
+    else out += *p;
+  }
+  return out;
+}
+
+TEST_F(DiagTest, ADevicesTextIsDrawnAsItIsMarkupAndAllAndCannotEndItsSpan) {
+  for (const char* text : {"No Error", "<c 0xff0000>red</t><f big>", "a</t", "<</t>>", "</t</t", ""}) {
+    R().texts.clear();
+    DiagLiteral("sans16", DIAG_WHITE, 0.5f, 0.5f, DIAG_ALIGN_LEFT, text);
+    ASSERT_EQ(R().texts.size(), 1u);
+    EXPECT_EQ(Visible(R().texts[0].text), text);
+    EXPECT_EQ(R().texts[0].text.rfind("<f sans16><c 0xffffff><t>", 0), 0u);
+  }
 }
 
 // ---- The lamp schedule ------------------------------------------------------------------------
