@@ -79,7 +79,7 @@ static bool g_glutUp;
 // a frame's work changes target (a bloom pass, the composite, the swap), whatever the size of the
 // target: past this many the main thread spends more on the wake-ups than the threads save it at
 // the cabinet's resolutions. Set before the driver starts, and only where nobody chose a count.
-static constexpr long kDriverThreadsMax = 8;
+static constexpr long kDriverThreadsMax = 6;
 
 static void WndLimitDriverThreads() {
   if (getenv("LP_NUM_THREADS")) return;
