@@ -157,3 +157,13 @@ void DiagKillBoxes();
 // The menus' frame functions back, and the page entered.
 void DiagBackToPage(int pageId);
 void DiagTestsReset();
+
+// ---- Outside texts --------------------------------------------------------------------------------
+
+// "<f font><c 0xcolour>" and the tags (may be empty), then the text (length bytes, stopping at a
+// NUL) drawn literally, the whole cut to a markup of DIAG_LOG_LINE_TEXT bytes.
+void DiagLiteralText(const char* font, uint32_t colour, const char* tags, const char* text, int length,
+                     float x, float y, int align);
+// Forgets the calibration, DIP-switch and log states (the log file is closed).
+void DiagInfoReset();
+void DiagCalibrationReset();

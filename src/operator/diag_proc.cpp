@@ -193,6 +193,7 @@ void DiagProcExit(Proc*) {
   DiagKillMenuTexts();
   DiagClearInputCallbacks();
   DiagTestsReset();
+  DiagInfoReset();
   DropUnconfirmedEdits();
   DiagKillMenuObjects();
   st->current = nullptr;
