@@ -77,7 +77,8 @@ void Zero(int sw) {
   *w = 0;
 }
 
-// Presses of the switch since its word was set to 0; the word is set to 0 again when it moved.
+// Presses of the switch since its word was set to 0; the word is set to 0 again when it moved
+// (both start buttons' words are so taken each frame).
 int TakePresses(int sw) {
   int w = InpGetState()->sw[sw];
   if (w == 0) return 0;
@@ -156,6 +157,7 @@ void Finish() {
   DiagSetUpdateFunction(nullptr);
   DiagKillMenuObjects();
   GConSetLatch(1);
+  DiagRestoreWideFont();
   gCal.fromAttract = 0;
   SysLog("DiagCalibrationPoll(): the calibration is stored, the attract loop goes on\n");
 }
@@ -165,6 +167,7 @@ void TakeReading() {
   JoystickReadRaw(&rotation, &position);
   int s = gCal.step;
   gCal.readings[s] = float(s < kReadingsRot ? position : rotation);
+  SysLog("DiagCalibrationPoll(): step %d reads %d\n", s, int(gCal.readings[s]));
   if (s != kStepRotCentre) return;
   const float* r = gCal.readings;
   JoystickSetCalibration(r[kStepRotOne], r[kStepRotOther], r[kStepRotCentre], r[kStepPosLeft],
@@ -191,8 +194,6 @@ void DiagCalibrationPoll() {
   if (gCal.step >= DIAG_CAL_STEP_DONE) return;
   int starts = TakePresses(INP_SW_START1) + TakePresses(INP_SW_START2);
   if (starts > 0) {
-    Zero(INP_SW_START1);
-    Zero(INP_SW_START2);
     if (gCal.step == DIAG_CAL_STEP_RESULT) {
       Finish();
       return;
@@ -236,6 +237,7 @@ int DiagStartFromAttract() {
   GameKillProcGroup2();
   GameSetCabMode(CAB_MODE_OPERATOR);
   JammaOp(JAMMAOP_H_AFTER_C);
+  DiagRememberWideFont();
   for (const char* text : kAttractLoads) respExecString(text);
   GunOp(GUN_OP_DISABLE_BOTH, 0, 0, 0);
   DiagH().sndSetVolume(AdjGet(ADJ_GAME_VOLUME));
@@ -244,6 +246,7 @@ int DiagStartFromAttract() {
   if (rc < 0) {
     SysLog("DiagStartFromAttract(): the calibration screen could not be made (%d)\n", rc);
     DiagKillMenuObjects();
+    DiagRestoreWideFont();
     gCal.fromAttract = 0;
     AtStart();
     return rc;

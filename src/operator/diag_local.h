@@ -167,3 +167,7 @@ void DiagLiteralText(const char* font, uint32_t colour, const char* tags, const 
 // Forgets the calibration, DIP-switch and log states (the log file is closed).
 void DiagInfoReset();
 void DiagCalibrationReset();
+// The wide-text font in force before the menus' own fonts were loaded, and given back after:
+// those fonts may be unloaded with the world once the game runs again.
+void DiagRememberWideFont();
+void DiagRestoreWideFont();

@@ -154,6 +154,9 @@ class Game {
   Game& operator=(const Game&) = delete;
 
   qtest::TempRoot root;  // for the test to seed before the start
+  // Start stores a calibration of the simulated board's range on a root that holds none, so that
+  // the attract loop plays at once; a test of the never-calibrated cabinet clears it.
+  bool calibrated = true;
 
   // The server (at the first start) and the child on it with args; false when either failed.
   bool Start(std::vector<std::string> args, const SpawnOptions& opt = {});
