@@ -34,6 +34,8 @@ enum {
   kReadingsRot = 3,
   kPercent = 100,
 };
+// The stored calibration's order: the rotation axis's two ends and centre, then the position's.
+enum { kCalRotMin, kCalRotMax, kCalRotMid, kCalPosMin, kCalPosMax, kCalPosMid };
 // Display options of the two pieces: drawn blended and unfogged, as the game's screen pieces.
 enum : uint32_t { kPieceOptions = 960 };
 
@@ -131,13 +133,13 @@ void PlaceMarker() {
 }
 
 void DrawResult() {
-  const float* c = AudCalibration();  // rotation 0, 100, centre; position 0, 100, centre
-  DiagKey(DIAG_WHITE, "CAL_ROT_MIN", DIAG_ALIGN_CENTRE, kMinX, kRotRowY, int(c[0]));
-  DiagKey(DIAG_WHITE, "CAL_ROT_MAX", DIAG_ALIGN_CENTRE, kMaxX, kRotRowY, int(c[1]));
-  DiagKey(DIAG_WHITE, "CAL_ROT_MID", DIAG_ALIGN_CENTRE, kTextX, kRotMidY, int(c[2]));
-  DiagKey(DIAG_WHITE, "CAL_POS_MIN", DIAG_ALIGN_CENTRE, kMinX, kPosRowY, int(c[3]));
-  DiagKey(DIAG_WHITE, "CAL_POS_MAX", DIAG_ALIGN_CENTRE, kMaxX, kPosRowY, int(c[4]));
-  DiagKey(DIAG_WHITE, "CAL_POS_MID", DIAG_ALIGN_CENTRE, kTextX, kPosMidY, int(c[5]));
+  const float* c = AudCalibration();
+  DiagKey(DIAG_WHITE, "CAL_ROT_MIN", DIAG_ALIGN_CENTRE, kMinX, kRotRowY, int(c[kCalRotMin]));
+  DiagKey(DIAG_WHITE, "CAL_ROT_MAX", DIAG_ALIGN_CENTRE, kMaxX, kRotRowY, int(c[kCalRotMax]));
+  DiagKey(DIAG_WHITE, "CAL_ROT_MID", DIAG_ALIGN_CENTRE, kTextX, kRotMidY, int(c[kCalRotMid]));
+  DiagKey(DIAG_WHITE, "CAL_POS_MIN", DIAG_ALIGN_CENTRE, kMinX, kPosRowY, int(c[kCalPosMin]));
+  DiagKey(DIAG_WHITE, "CAL_POS_MAX", DIAG_ALIGN_CENTRE, kMaxX, kPosRowY, int(c[kCalPosMax]));
+  DiagKey(DIAG_WHITE, "CAL_POS_MID", DIAG_ALIGN_CENTRE, kTextX, kPosMidY, int(c[kCalPosMid]));
   int rawRot = 0, rawPos = 0;
   JoystickReadRaw(&rawRot, &rawPos);
   float position = 0;
@@ -174,8 +176,8 @@ void TakeReading() {
                          r[kStepPosRight], r[kStepPosCentre]);
   AudSetDirty(AUD_BLK_CALIBRATION);
   AudSaveAll();
-  SysLog("DiagCalibrationPoll(): calibration %d %d %d, %d %d %d\n", int(r[3]), int(r[4]), int(r[5]),
-         int(r[0]), int(r[1]), int(r[2]));
+  SysLog("DiagCalibrationPoll(): calibration %d %d %d, %d %d %d\n", int(r[kStepRotOne]), int(r[kStepRotOther]),
+         int(r[kStepRotCentre]), int(r[kStepPosLeft]), int(r[kStepPosRight]), int(r[kStepPosCentre]));
 }
 
 }  // namespace

@@ -36,6 +36,9 @@ enum {
   kKindMemory = 13,
   kKindDnio = 15,
   kSoundVersionFlag = 1,
+  kInfoFirst = 1,  // the information texts the kinds 3, 5 and 6 show
+  kInfoFifth = 5,
+  kInfoThird = 3,
   kBoardText = 256,
   kModelMax = 64,
   kPathSize = 512,
@@ -152,9 +155,9 @@ bool LibraryKind(int kind, char* buffer, int size) {
       Put(buffer, size, text);
       return true;
     }
-    case kKindInfo1: SysGetInfoText(1, buffer, size, nullptr); return true;
-    case kKindInfo5: SysGetInfoText(5, buffer, size, nullptr); return true;
-    case kKindInfo3: SysGetInfoText(3, buffer, size, nullptr); return true;
+    case kKindInfo1: SysGetInfoText(kInfoFirst, buffer, size, nullptr); return true;
+    case kKindInfo5: SysGetInfoText(kInfoFifth, buffer, size, nullptr); return true;
+    case kKindInfo3: SysGetInfoText(kInfoThird, buffer, size, nullptr); return true;
     case kKindGun0:
     case kKindGun1: snprintf(buffer, size_t(size), "%x", unsigned(GunGetFirmwareVersion(kind - kKindGun0))); return true;
     case kKindNet: DiagH().netGetVersion(buffer, size); return true;
