@@ -22,14 +22,11 @@ class DiagCalibBoard : public DiagTest {
   BoardSim board{0, 2};
   void SetUp() override {
     DiagTest::SetUp();
-    ASSERT_EQ(board.Start(), 0);
-    ASSERT_EQ(IoConnect(), 0);
-    ASSERT_TRUE(qtest::SampleUntil(IoBoardCountsKnown));
+    ASSERT_TRUE(qtest::StartBoardAndConnect(board));
   }
   void TearDown() override {
     DiagKillMenuObjects();
-    IoDisconnect();
-    board.Stop();
+    qtest::DisconnectAndStopBoard(board);
     DiagTest::TearDown();
   }
   // The handle held at (position, rotation) until the board's report shows it.
