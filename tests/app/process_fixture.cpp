@@ -444,8 +444,8 @@ namespace {
 // The handle's calibration over the simulated board's whole range, as tools/usbboardsim stores it.
 constexpr float kSimAxisMax = 4095.0f, kSimAxisCentre = 2048.0f;
 
-// Stores that calibration under the root when its audits hold none; this process's audit state
-// is left as it was found (reset).
+}  // namespace
+
 void SeedCalibration(const std::string& root) {
   const char* was = getenv("QUENDLE_ROOT");
   std::string previous = was ? was : "";
@@ -457,8 +457,6 @@ void SeedCalibration(const std::string& root) {
   if (was) setenv("QUENDLE_ROOT", previous.c_str(), 1);
   else unsetenv("QUENDLE_ROOT");
 }
-
-}  // namespace
 
 bool Game::Start(std::vector<std::string> args, const SpawnOptions& opt) {
   if (calibrated) SeedCalibration(root.path());

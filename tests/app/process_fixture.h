@@ -84,6 +84,11 @@ void LinkDataExcept(const qtest::TempRoot& root, const std::string& own);
 // The same, with the folder `own` a copy of the built one, for the test to change.
 void CopyDataFolder(const qtest::TempRoot& root, const std::string& own);
 
+// Stores the handle's calibration over the simulated board's range under the root when its
+// audits hold none (a never-calibrated cabinet opens the calibration from attract); this
+// process's audit state is reset after.
+void SeedCalibration(const std::string& root);
+
 // An inotify descriptor watching one folder for the events of `mask`.
 int WatchFolder(const std::string& folder, uint32_t mask);
 // Blocks until events name the file, or the child ends first: how many of the events read at
