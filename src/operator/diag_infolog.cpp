@@ -1,6 +1,8 @@
 // The live pages of SYSTEM_INFORMATION (the telemetry sensors, the per-switch usage counts) and
 // VIEW_LOG, the system log fourteen lines a page, newest first. Sensor names, switch data and log
 // lines are outside text: they are drawn literally.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -131,6 +133,12 @@ void OpenLog() {
   FILE* f = SysRootPath(kLogPath, path, sizeof path) >= 0 ? fopen(path, "rb") : nullptr;
   CloseLog();
   gLog.reopen = 0;
+  // Something that opens but is no file (a folder in its place) cannot be read as the log.
+  struct stat st;
+  if (f && (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode))) {
+    fclose(f);
+    f = nullptr;
+  }
   if (!f) return;
   gLog.file = f;
   gLog.lines = FileCountLines(f, nullptr);

@@ -232,13 +232,20 @@ TEST_F(DiagInfo, TheLogPagesBackAndIsReadAgainOnTheNextVisit) {
   EXPECT_EQ(LogLines().front(), "line 29");
 }
 
-TEST_F(DiagInfo, AMissingLogSaysSo) {
-  fs::remove(root.path() + "/ordwynuser/log/syslog_tz5.txt");
-  Enter(DIAG_PG_VIEW_LOG);
-  Draw();
-  EXPECT_NE(Drawn("UNABLE_LOG"), nullptr);
-  EXPECT_EQ(Drawn("PAGE_X"), nullptr);
-  EXPECT_NE(Drawn("EXIT"), nullptr);
+TEST_F(DiagInfo, AMissingOrUnreadableLogSaysSo) {
+  const std::string log = root.path() + "/ordwynuser/log/syslog_tz5.txt";
+  for (bool folder : {false, true}) {
+    SCOPED_TRACE(folder ? "a folder in its place" : "missing");
+    fs::remove_all(log);
+    if (folder) fs::create_directories(log);
+    Enter(DIAG_PG_VIEW_LOG);
+    Draw();
+    EXPECT_NE(Drawn("UNABLE_LOG"), nullptr);
+    EXPECT_EQ(Drawn("PAGE_X"), nullptr);
+    EXPECT_NE(Drawn("EXIT"), nullptr);
+    Key('S');
+    EXPECT_EQ(Current(), DiagPage(DIAG_PG_MAIN_MENU));
+  }
 }
 
 TEST_F(DiagInfo, TheDipSwitchScreenEndsOnANewStartNotOnTheVolumeButtons) {
