@@ -158,6 +158,10 @@ void DiagKillBoxes();
 void DiagBackToPage(int pageId);
 void DiagTestsReset();
 
+// A text drawn as it is, markup and all, in a font and colour: a device's, a file's or a log's
+// own words are never read as tags.
+void DiagLiteral(const char* font, uint32_t colour, float x, float y, int align, const char* text);
+
 // ---- Outside texts --------------------------------------------------------------------------------
 
 // "<f font><c 0xcolour>" and the tags (may be empty), then the text (length bytes, stopping at a

@@ -99,9 +99,9 @@ TEST_F(DiagTest, RefreshSetsTheOnlineClockAndProjectorBitsAndTheEastAsiaBitByReg
 TEST_F(DiagTest, MainMenuShowsItsItemsWithHandlersAndTheCursorWrapsWithItsCues) {
   Enter(DIAG_PG_MAIN_MENU);
   Draw();
-  EXPECT_EQ(Shown(), (std::vector<std::string>{"EXIT", "OPERATOR_ADJUSTMENTS", "AUDITS", "CONTROLLER_CALIBRATION",
-                                              "RESET_MENU", "SYSTEM_INFORMATION_MENU", "SYSTEM_TESTS_MENU",
-                                              "VIEW_LOG"}));
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"EXIT", "OPERATOR_ADJUSTMENTS", "AUDITS", "PROJECTOR_MENU",
+                                              "CONTROLLER_CALIBRATION", "RESET_MENU", "SYSTEM_INFORMATION_MENU",
+                                              "SYSTEM_TESTS_MENU", "VIEW_LOG"}));
   Key('v');  // volume down: next
   EXPECT_STREQ(Cursor()->label, "OPERATOR_ADJUSTMENTS");
   EXPECT_EQ(R().sounds.back(), "diag_MenuDown");

@@ -151,7 +151,7 @@ TEST_F(DiagInfo, AVersionLineShowsAFileTextLiterally) {
   EXPECT_EQ(std::string(Cursor()->label), "EXIT");
 }
 
-TEST(DiagLiteralTest, BreaksEveryCloserAndCutsAtAWholeCharacter) {
+TEST(DiagLiteralSpanTest, BreaksEveryCloserAndCutsAtAWholeCharacter) {
   struct Case {
     const char* text;
     int size;
@@ -168,7 +168,7 @@ TEST(DiagLiteralTest, BreaksEveryCloserAndCutsAtAWholeCharacter) {
   };
   for (const Case& c : cases) {
     char out[32];
-    int n = DiagLiteral(c.text, int(strlen(c.text)), out, c.size);
+    int n = DiagLiteralSpan(c.text, int(strlen(c.text)), out, c.size);
     EXPECT_STREQ(out, c.out) << c.text << " in " << c.size;
     EXPECT_EQ(n, int(strlen(out)));
   }
