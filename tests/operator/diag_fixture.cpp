@@ -82,6 +82,7 @@ void DiagTest::TearDown() {
   DiagClearInputCallbacks();
   *DiagGetState() = DiagMenuState{};
   DiagTestsReset();
+  DiagInfoReset();
   DiagSetTextTrace(nullptr);
   DiagSetHooks(nullptr);
   DiagPagesReset();
