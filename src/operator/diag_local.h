@@ -157,3 +157,8 @@ void DiagKillBoxes();
 // The menus' frame functions back, and the page entered.
 void DiagBackToPage(int pageId);
 void DiagTestsReset();
+
+// ---- Data files ------------------------------------------------------------------------------------
+
+// text as a literal span of the markup ("<t>...</t>", an inner "</t" broken), cut to size.
+void DiagLiteralText(const char* text, char* out, int size);
