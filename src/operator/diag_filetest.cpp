@@ -156,13 +156,14 @@ void DiagFileTestExitCheck() {
       gExit = kExitArmed;
       return;
     case kExitArmed:
-      if (!held) gExit = kExitReleased;
-      return;
-    default:
-      if (!pressed) return;
-      JammaOp(JAMMAOP_WATCHDOG_VALUE, kJammaStateNormal);
-      DiagBackToPage(DIAG_PG_SYSTEM_TESTS);
+      if (held) return;  // still the arming press (or another one with it)
+      gExit = kExitReleased;
+      break;  // a tap that came and went inside the frame is the next press
+    default: break;
   }
+  if (!pressed) return;
+  JammaOp(JAMMAOP_WATCHDOG_VALUE, kJammaStateNormal);
+  DiagBackToPage(DIAG_PG_SYSTEM_TESTS);
 }
 
 const DiagFileTest* DiagFileTestState() { return &gTest; }
