@@ -17,20 +17,7 @@ namespace {
 using namespace apptest;
 
 constexpr int kSettleFrames = 2;
-constexpr int kTolerance = 24;
 constexpr int kTextPixels = 40;
-
-// Pixels near a colour in a band of rows (fractions of the height from the top).
-int CountColour(const Game& game, uint32_t rgb, float top, float bottom) {
-  const int want[3] = {int(rgb >> 16 & 255), int(rgb >> 8 & 255), int(rgb & 255)};
-  Shot s = game.Read();
-  if (s.Empty()) return -1;
-  return s.Count([&](const Rgb& p) {
-    bool near = true;
-    for (int i = 0; i < 3; i++) near &= std::abs(p[i] - want[i]) <= kTolerance;
-    return near;
-  }, 0, int(top * float(s.height)), s.width, int(bottom * float(s.height)));
-}
 
 // The down presses from a page's first item to the item of that label, as this build's menus
 // show them with no page flag set (no projector, offline, no collections: a fresh root's).

@@ -8,16 +8,12 @@
 #include <vector>
 
 #include "cabinet/inp.h"
-#include "cmdlang/resp.h"
 #include "core/loc.h"
 #include "core/sys.h"
 #include "diag_fixture.h"
 #include "filescan.h"
 #include "game/gcon.h"
-#include "objects/obj.h"
-#include "objects/objects.h"
 #include "operator/operator.h"
-#include "render/res_fixup.h"
 #include "support/testroot.h"
 
 namespace {
@@ -181,11 +177,7 @@ class FileTestScreen : public diagtest::DiagTest {
  protected:
   void SetUp() override {
     diagtest::DiagTest::SetUp();
-    ResFixupInstall();
-    ASSERT_EQ(ObjWorldSetup(), 0);
-    ASSERT_EQ(respExecString("load(diag)"), 0);
-    ObjSetMark("cam2");
-    ASSERT_EQ(DiagMakeMenuObjects(), 0);
+    MakeMenuObjects();
   }
   void TearDown() override {
     DiagKillMenuObjects();
