@@ -2,6 +2,7 @@
 // owed and the payout switched off (so the start keeps the debt), the built binary shows
 // "TIX_ERR_OWE" in opaque red at the top of its window; an unseeded store shows no such line.
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -41,8 +42,8 @@ void SeedTicketError(const qtest::TempRoot& root) {
 bool PureRed(const Rgb& p) { return p[0] > 100 && p[1] < 16 && p[2] < 16; }
 
 // Runs the binary on the root until the attract has played a while: the most red pixels a
-// readback showed, or -1 when no window came.
-int RunAndCount(Game& game) {
+// readback showed, or -1 when no window came. It stops early once `enough` red pixels were seen.
+int RunAndCount(Game& game, int enough = INT32_MAX) {
   if (!game.Start({"-ws", kAttractSceneOnly, "-r640x480"}) || !game.WaitForWindow()) return -1;
   // A while of the attract, from the start of its loop, counted in frames drawn: a slow machine
   // looks as long as a fast one.
@@ -52,21 +53,22 @@ int RunAndCount(Game& game) {
   game.WaitUntil([&] {
     red = std::max(red, game.Read().Count(PureRed));
     drawn += frames.Drawn();
-    return drawn >= kLookFrames;
+    return drawn >= kLookFrames || red >= enough;
   }, kWaitMs, 200);
   game.Stop();
   return red;
 }
 
-TEST(AppProcess, ASeededTicketErrorShowsTheRedOwedLineOnTop) {
+TEST(AppTicketLine, ASeededTicketErrorShowsTheRedOwedLineOnTop) {
   Game plain;
   int unseeded = RunAndCount(plain);
   ASSERT_GE(unseeded, 0) << plain.Log();
 
   Game seeded;
   SeedTicketError(seeded.root);
-  int red = RunAndCount(seeded);
-  EXPECT_GT(red - unseeded, 60) << unseeded << " before; " << seeded.Log();
+  const int kLineRed = 60;  // more than the smoothed edges of a few letters
+  int red = RunAndCount(seeded, unseeded + kLineRed + 1);
+  EXPECT_GT(red - unseeded, kLineRed) << unseeded << " before; " << seeded.Log();
 }
 
 }  // namespace

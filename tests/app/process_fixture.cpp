@@ -169,13 +169,6 @@ std::string ReadAll(int fd) {
   return text;
 }
 
-int WaitExit(pid_t pid) {
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1000;
-  if (WIFSIGNALED(status)) return -WTERMSIG(status);
-  return WEXITSTATUS(status);
-}
-
 namespace {
 
 struct PidFd {
@@ -185,6 +178,40 @@ struct PidFd {
     if (fd >= 0) close(fd);
   }
 };
+
+// Every thread's stack of a child that stopped moving, from the debugger when the machine has one.
+std::string ThreadStacks(pid_t pid) {
+  if (access("/usr/bin/gdb", X_OK) != 0) return "(no debugger on this machine)";
+  std::string cmd = "/usr/bin/gdb -p " + std::to_string(pid) +
+                    " -batch -nx -ex 'set pagination off' -ex 'thread apply all bt 30' 2>&1";
+  std::string text;
+  if (FILE* f = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    for (size_t n; (n = fread(buf, 1, sizeof(buf), f)) > 0;) text.append(buf, n);
+    pclose(f);
+  }
+  return text;
+}
+
+}  // namespace
+
+int WaitExit(pid_t pid) {
+  // A child that does not end within the wait is stuck: its stacks go into the failure, then it is
+  // killed, so the test fails with the reason instead of running into its time-out.
+  PidFd pidfd(pid);
+  pollfd p = {pidfd.fd, POLLIN, 0};
+  if (pidfd.fd >= 0 && poll(&p, 1, kExitWaitMs) == 0) {
+    ADD_FAILURE() << "the child " << pid << " did not end within " << kExitWaitMs / 1000
+                  << " s; its threads:\n" << ThreadStacks(pid);
+    kill(pid, SIGKILL);
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1000;
+  if (WIFSIGNALED(status)) return -WTERMSIG(status);
+  return WEXITSTATUS(status);
+}
+
+namespace {
 
 // Waits for input on fd or the child's end: true when fd is readable.
 bool PollFor(int fd, const PidFd& child) {

@@ -31,6 +31,8 @@ extern const char* const kSelfPlayOnly;
 // What a wait allows a step that takes a frame or a few: long enough for a sanitizer build on a
 // machine that other builds keep busy; only a process that stopped moving runs into it.
 constexpr int kWaitMs = 90000;
+// What a child is given to end after it was asked to (its shutdown saves, under a sanitizer).
+constexpr int kExitWaitMs = 120000;
 
 // The log lines that tell the process's stage. The game has started: its frames run.
 extern const std::regex kGameRunning;

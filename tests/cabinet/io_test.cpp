@@ -42,13 +42,10 @@ class IoTest : public ::testing::Test {
     AudSetHooks(&hooks);
     g_clock = 0;
     DNIO_SetClock(Clock);
-    ASSERT_EQ(board.Start(), 0);
-    ASSERT_EQ(IoConnect(), 0);
-    ASSERT_TRUE(qtest::SampleUntil(IoBoardCountsKnown));
+    ASSERT_TRUE(qtest::StartBoardAndConnect(board));
   }
   void TearDown() override {
-    IoDisconnect();
-    board.Stop();
+    qtest::DisconnectAndStopBoard(board);
     AudSetHooks(nullptr);
     IoSetGameFlow(nullptr);
     DNIO_SetClock(nullptr);

@@ -1,5 +1,6 @@
 // Tokens, keyword codes, arguments and variables.
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,18 @@ struct TokCase {
   const char* text;
   std::vector<Tok> want;
 };
+
+// A case is named by its text, its line ends spelled out: the run's names stay the same from one
+// build to the next (the default prints the object's bytes, pointers among them).
+void PrintTo(const TokCase& c, std::ostream* os) {
+  *os << '[';
+  for (const char* p = c.text; *p; p++) {
+    if (*p == '\r') *os << "\\r";
+    else if (*p == '\n') *os << "\\n";
+    else *os << *p;
+  }
+  *os << ']';
+}
 
 class TokenTable : public CmdTest, public ::testing::WithParamInterface<TokCase> {};
 

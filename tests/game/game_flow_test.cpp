@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "audits/audits.h"
+#include "game_engine.h"
 #include "cmdlang/cmdlang.h"
 #include "cmdlang/nbload.h"
 #include "cmdlang/resp.h"
@@ -48,24 +49,10 @@ class GameFlowTest : public ::testing::Test {
     st->startCmd = st->startCmdEnd = kNothing;
     st->startCmdGiven = 1;
     GameSetHooks(nullptr);
-    ProcInit();
-    SmInstallEngineActions();
-    ASSERT_EQ(ResInit(), 0);
-    ResFixupInstall();  // the renderer's readers of the records the game loads
-    ASSERT_EQ(TriggersInit(), 0);
-    AudResetState();
-    ASSERT_EQ(gameInit(), 0);
-    ASSERT_EQ(GameStart(), 0) << root_.read("ordwynuser/log/syslog_tz5.txt");
-    GameScenePlayerInit();
-    GameTimingStep(now_, true);
+    ASSERT_TRUE(gametest::StartGameEngine(now_)) << root_.read("ordwynuser/log/syslog_tz5.txt");
   }
   void TearDown() override {
-    GameShutdown();
-    ProcCloseList();
-    SmClose();
-    ObjClose();
-    ResTreeClose();
-    AudResetState();
+    gametest::StopGameEngine();
     SysState* st = SysGetState();
     st->startCmd = st->startCmdEnd = nullptr;
     st->startCmdGiven = 0;

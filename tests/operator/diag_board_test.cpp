@@ -34,13 +34,10 @@ class DiagBoard : public DiagTest {
     const AudHooks hooks = {.cabMode = OperatorMode, .timeUtc = Utc, .ioIsConnected = IoIsConnected,
                             .ioAddCoinMeter = IoAddCoinMeter};
     AudSetHooks(&hooks);
-    ASSERT_EQ(board.Start(), 0);
-    ASSERT_EQ(IoConnect(), 0);
-    ASSERT_TRUE(qtest::SampleUntil(IoBoardCountsKnown));
+    ASSERT_TRUE(qtest::StartBoardAndConnect(board));
   }
   void TearDown() override {
-    IoDisconnect();
-    board.Stop();
+    qtest::DisconnectAndStopBoard(board);
     DiagTest::TearDown();
   }
 };

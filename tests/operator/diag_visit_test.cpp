@@ -14,6 +14,7 @@
 #include "core/core.h"
 #include "core/proc.h"
 #include "diag_fixture.h"
+#include "game/game_engine.h"
 #include "game/game.h"
 #include "game/game_local.h"
 #include "game/gcon.h"
@@ -46,22 +47,10 @@ class DiagVisit : public DiagTest {
     g.diagStartMenus = DiagStartMenus;
     GameSetHooks(&g);
     SlotOpsInstall();
-    ProcInit();
-    SmInstallEngineActions();
-    ASSERT_EQ(ResInit(), 0);
-    ResFixupInstall();
-    ASSERT_EQ(TriggersInit(), 0);
-    AudResetState();
-    ASSERT_EQ(gameInit(), 0);
-    ASSERT_EQ(GameStart(), 0) << Log();
-    GameScenePlayerInit();
-    GameTimingStep(now_, true);
+    ASSERT_TRUE(gametest::StartGameEngine(now_)) << Log();
   }
   void TearDown() override {
-    GameShutdown();
-    ProcCloseList();
-    SmClose();
-    ObjClose();
+    gametest::StopGameEngine();
     SysState* st = SysGetState();
     st->startCmd = st->startCmdEnd = nullptr;
     st->startCmdGiven = 0;
