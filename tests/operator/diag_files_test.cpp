@@ -3,16 +3,22 @@
 // interactive file test's screen, and the built tree against its own tables.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cabinet/inp.h"
+#include "cabinet/jamma.h"
+#include "core/clock.h"
 #include "core/loc.h"
 #include "core/sys.h"
 #include "diag_fixture.h"
 #include "filescan.h"
 #include "game/gcon.h"
+#include "jamma_sim.h"
 #include "operator/operator.h"
 #include "support/testroot.h"
 
@@ -169,6 +175,46 @@ TEST_F(FileChecks, OnlyCertificatesThatPassBecomeTheClientPaths) {
   DiagSetFileTables(nullptr);
   NetFindCertPaths();
   EXPECT_STREQ(NetGamesCertPath(), "") << "no tables: no path";
+}
+
+// The board's clock moves a watchdog interval at every read once the link is up, so each poll of
+// the board sends one watchdog line: the lines count the polls.
+std::atomic<int64_t> gBoardUs{1700000000LL * 1000000};
+std::atomic<bool> gJump{false};
+int BoardClock(int64_t* us) {
+  *us = gJump ? gBoardUs += 5000 * 1000 : gBoardUs.load();
+  return 0;
+}
+
+TEST_F(FileChecks, TheBoardIsPolledBeforeEveryFile) {
+  Tree t(root);
+  const int kFiles = 9;
+  for (int i = 0; i < kFiles; i++) t.Put("eshaders/s" + std::to_string(i) + ".shader", "shader\n");
+  t.Scan();
+  gJump = false;
+  SysClockSetSource(BoardClock);
+  SysClockInit();
+  JamSim* sim = JamSimCreate(root.path().c_str());
+  ASSERT_NE(sim, nullptr);
+  JamSimStart(sim);
+  bool up = JammaInit(0) == 0;
+  for (int i = 0; up && i < 20000 && !(JammaOp(JAMMAOP_STATUS) & 0x20000); i++) {
+    JammaLoop();
+    usleep(1000);
+  }
+  int before = JamSimGetCounts(sim).watchdogLines, after = before;
+  if (up) {
+    gJump = true;
+    EXPECT_EQ(DiagCheckAllFiles(1), 0);
+    gJump = false;
+    for (int i = 0; i < 20000 && (after = JamSimGetCounts(sim).watchdogLines) < before + kFiles; i++) usleep(1000);
+  }
+  JammaClose();
+  JamSimDestroy(sim);
+  SysClockSetSource(nullptr);
+  SysClockInit();
+  ASSERT_TRUE(up);
+  EXPECT_GE(after - before, kFiles);
 }
 
 // ---- The interactive test -----------------------------------------------------------------
