@@ -6,11 +6,13 @@
 #pragma once
 #include <cstdint>
 
+#include "core/result.h"
+
 enum {
   DIAG_FILE_NAME_SIZE = 64,     // a record's name, terminator included
   DIAG_FILE_DIGEST_SIZE = 41,   // 40 hexadecimal digits and a terminator
   DIAG_FILE_SHA1_BYTES = 20,
-  DIAG_FILE_FAILED = -9295,     // DiagCheckFile: missing, short, long or damaged
+  DIAG_FILE_FAILED = Q7_ERR_READ,  // DiagCheckFile: missing, short, long or damaged
   DIAG_FILE_RING = 10,          // failed names the interactive test keeps
   DIAG_CERT_PATH_SIZE = 128,    // each client-certificate path, terminator included
   DIAG_NO_LANGUAGE = -1,
