@@ -2,7 +2,6 @@
 // totals and the last ten failed names on screen, until every group is through or the operator
 // aborts. The first press aborts (or, when done, arms the exit); the press after a release leaves.
 #include <cstdio>
-#include <cstring>
 
 #include "cabinet/inp.h"
 #include "cabinet/io.h"
@@ -15,7 +14,6 @@ enum {
   kIoFileTestCommand = 60,
   kJammaFileTestWatchdog = 14,  // the board waits longer while the test reads
   kJammaStateNormal = 3,
-  kLiteralSize = 160,
 };
 enum ExitState { kExitIdle, kExitArmed, kExitReleased };
 
@@ -64,10 +62,8 @@ void CheckNext() {
   }
   bool ok = DiagCheckRecord(group, r, nullptr, 0) == 0;
   uint32_t colour = ok ? DIAG_WHITE : DIAG_RED;
-  char literal[kLiteralSize];
-  DiagLiteralText(r->name, literal, sizeof literal);
   DiagKey(colour, "FILE", DIAG_ALIGN_LEFT, kLeftX, kFileY);
-  DiagPrintf(kDiagFont, colour, kNameX, kFileY, DIAG_ALIGN_LEFT, "%s", literal);
+  DiagLiteral(kDiagFont, colour, kNameX, kFileY, DIAG_ALIGN_LEFT, r->name);
   DiagKey(colour, "SIZE", DIAG_ALIGN_LEFT, kLeftX, kSizeY, int(r->size));
   if (ok) {
     DiagKey(colour, "STATUS_OK", DIAG_ALIGN_LEFT, kStatusX, kSizeY);
@@ -92,26 +88,12 @@ void DrawResult() {
 void DrawFailedList(float base) {
   for (int i = 0; i < gTest.failed && i < DIAG_FILE_RING; i++) {
     float y = (base - kListStep * float(i)) / kDiagUnitsY;
-    char literal[kLiteralSize];
-    DiagLiteralText(gTest.ring[i], literal, sizeof literal);
     DiagKey(DIAG_RED, "ERR_FILE", DIAG_ALIGN_LEFT, kLeftX, y);
-    DiagPrintf(kDiagFont, DIAG_RED, kNameX, y, DIAG_ALIGN_LEFT, "%s", literal);
+    DiagLiteral(kDiagFont, DIAG_RED, kNameX, y, DIAG_ALIGN_LEFT, gTest.ring[i]);
   }
 }
 
 }  // namespace
-
-void DiagLiteralText(const char* text, char* out, int size) {
-  static const char kOpen[] = "<t>", kClose[] = "</t>";
-  if (!out || size <= 0) return;
-  int n = snprintf(out, size_t(size), "%s", kOpen);
-  for (const char* p = text ? text : ""; *p && n < size - int(sizeof kClose); p++) {
-    out[n++] = *p;
-    // "</t" inside would end the span early: a blank after the '<' keeps it text.
-    if (p[0] == '<' && p[1] == '/' && n < size - int(sizeof kClose)) out[n++] = ' ';
-  }
-  snprintf(out + n, size_t(size - n), "%s", kClose);
-}
 
 int DiagFileTestItem(int event, DiagMenuItem* item) {
   if (event != DIAG_EV_SELECT) return DiagItemDefault(event, item);

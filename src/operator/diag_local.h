@@ -158,7 +158,6 @@ void DiagKillBoxes();
 void DiagBackToPage(int pageId);
 void DiagTestsReset();
 
-// ---- Data files ------------------------------------------------------------------------------------
-
-// text as a literal span of the markup ("<t>...</t>", an inner "</t" broken), cut to size.
-void DiagLiteralText(const char* text, char* out, int size);
+// A text drawn as it is, markup and all, in a font and colour: a device's, a file's or a log's
+// own words are never read as tags.
+void DiagLiteral(const char* font, uint32_t colour, float x, float y, int align, const char* text);

@@ -80,6 +80,8 @@ void DiagPagesReset() {
   int count = 0;
   const DiagPageDef* defs = DiagPageDefs(&count);
   for (int i = 0; i < count; i++) BuildPage(defs[i]);
+  DiagProjectorReset();
+  DiagPagesStateReset();
 }
 
 DiagMenuPage* DiagPage(int id) {
@@ -106,5 +108,9 @@ DiagValueDesc* DiagValue(int id) {
   return id >= 0 && id < DIAG_VALUE_COUNT ? &gValues[id] : nullptr; }
 
 int DiagIsValueHandler(DiagItemFn handler) {
-  return handler && (handler == DiagAdjustItem || handler == DiagAuditItem) ? 1 : 0;
+  return handler && (handler == DiagAdjustItem || handler == DiagAuditItem || handler == DiagTicketMultipleItem ||
+                     handler == DiagTicketMultiplierItem || handler == DiagStartCostItem ||
+                     handler == DiagTickValueItem || handler == DiagTargetPayoutItem)
+             ? 1
+             : 0;
 }

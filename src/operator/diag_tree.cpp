@@ -23,7 +23,7 @@ const DiagItemDef kMainMenu[] = {
     {"EXIT", DiagExitMenus, None()},
     {"OPERATOR_ADJUSTMENTS", DiagItemDefault, Page(DIAG_PG_OPERATOR_ADJUSTMENTS)},
     {"AUDITS", DiagItemDefault, Page(DIAG_PG_AUDITS)},
-    {"PROJECTOR_MENU", nullptr, Page(DIAG_PG_PROJECTOR_MENU), DIAG_FLAG_PROJECTOR},
+    {"PROJECTOR_MENU", DiagItemDefault, Page(DIAG_PG_PROJECTOR_MENU), DIAG_FLAG_PROJECTOR},
     {"ONLINE_MENU", nullptr, Page(DIAG_PG_ONLINE_MENU), kOnline},
     {"CONTROLLER_CALIBRATION", nullptr, None()},
     {"RESET_MENU", DiagItemDefault, Page(DIAG_PG_RESET1)},
@@ -44,8 +44,8 @@ const DiagItemDef kOperatorAdjustments[] = {
 
 const DiagItemDef kTickAdj[] = {
     {"EXIT", DiagItemDefault, Page(DIAG_PG_OPERATOR_ADJUSTMENTS)},
-    {"TIX_PER_GAME", nullptr, Val(DIAG_V_TIX_PER_GAME), kFixed, kTicketsGone, kOn},
-    {"TICKET_MULTIPLIER", nullptr, Val(DIAG_V_TICKET_MULTIPLIER), 0, kTicketsGone, kOn},
+    {"TIX_PER_GAME", DiagTicketMultipleItem, Val(DIAG_V_TIX_PER_GAME), kFixed, kTicketsGone, kOn},
+    {"TICKET_MULTIPLIER", DiagTicketMultiplierItem, Val(DIAG_V_TICKET_MULTIPLIER), 0, kTicketsGone, kOn},
     {"FIXED_TIX", DiagAdjustItem, Val(DIAG_V_FIXED_TIX), 0, kTicketsGone, kOn},
     {"OUTOFTIXSCREEN", DiagAdjustItem, Val(DIAG_V_OUTOFTIXSCREEN), 0, kTicketsGone, kOn},
     {"TICK_USE", DiagAdjustItem, Val(DIAG_V_TICK_USE), 0, kTicketsGone},
@@ -66,13 +66,13 @@ const DiagItemDef kCoinSettings[] = {
 
 const DiagItemDef kPayoutAdj[] = {
     {"EXIT", DiagItemDefault, Page(DIAG_PG_OPERATOR_ADJUSTMENTS)},
-    {"START_COST", nullptr, Val(DIAG_V_START_COST), 0, kTicketsGone},
-    {"TICK_VALUE", nullptr, Val(DIAG_V_TICK_VALUE), 0, kTicketsGone, kOn},
-    {"ZONETHREE_PRIZE", nullptr, Val(DIAG_V_ZONETHREE_PRIZE), 0, kTicketsGone, kOn, kFixed},
-    {"ZONETWO_PRIZE", nullptr, Val(DIAG_V_ZONETWO_PRIZE), 0, kTicketsGone, kOn, kFixed},
-    {"ZONEONE_PRIZE", nullptr, Val(DIAG_V_ZONEONE_PRIZE), 0, kTicketsGone, kOn, kFixed},
-    {"MIN_TIX", nullptr, Val(DIAG_V_MIN_TIX), 0, kFixed | kTicketsGone, kOn},
-    {"TARG_PAYOUT_PCT", nullptr, Val(DIAG_V_TARG_PAYOUT_PCT), 0, kTicketsGone, kOn, kFixed},
+    {"START_COST", DiagStartCostItem, Val(DIAG_V_START_COST), 0, kTicketsGone},
+    {"TICK_VALUE", DiagTickValueItem, Val(DIAG_V_TICK_VALUE), 0, kTicketsGone, kOn},
+    {"ZONETHREE_PRIZE", DiagTicketMultipleItem, Val(DIAG_V_ZONETHREE_PRIZE), 0, kTicketsGone, kOn, kFixed},
+    {"ZONETWO_PRIZE", DiagTicketMultipleItem, Val(DIAG_V_ZONETWO_PRIZE), 0, kTicketsGone, kOn, kFixed},
+    {"ZONEONE_PRIZE", DiagTicketMultipleItem, Val(DIAG_V_ZONEONE_PRIZE), 0, kTicketsGone, kOn, kFixed},
+    {"MIN_TIX", DiagTicketMultipleItem, Val(DIAG_V_MIN_TIX), 0, kFixed | kTicketsGone, kOn},
+    {"TARG_PAYOUT_PCT", DiagTargetPayoutItem, Val(DIAG_V_TARG_PAYOUT_PCT), 0, kTicketsGone, kOn, kFixed},
     // Bit 16 is set by nothing: the item is never shown.
     {"BONUS_MULT", DiagAdjustItem, Val(DIAG_V_BONUS_MULT), DIAG_FLAG_TICKETS_16,
      DIAG_FLAG_TICKETS_14 | DIAG_FLAG_TICKETS_15, kOn, kFixed},
@@ -93,7 +93,7 @@ const DiagItemDef kCountryCode[] = {{"EXIT", nullptr, Page(DIAG_PG_MAIN_MENU)}};
 const DiagItemDef kAudits[] = {
     {"EXIT", DiagItemDefault, Page(DIAG_PG_MAIN_MENU)},
     {"GENERAL_AUDITS", DiagItemDefault, Page(DIAG_PG_GENERAL_AUDITS)},
-    {"GAME_AUDITS", nullptr, Page(DIAG_PG_GAME_AUD)},
+    {"GAME_AUDITS", DiagItemDefault, Page(DIAG_PG_GAME_AUD)},
     {"TICK_AUD", DiagItemDefault, Page(DIAG_PG_TICK_AUD)},
     {"SYSTEM_AUDITS", DiagItemDefault, Page(DIAG_PG_SYSTEM_AUDITS)},
     {"COIN_AUDITS", DiagItemDefault, Page(DIAG_PG_COIN_AUDITS)},
@@ -144,21 +144,22 @@ const DiagItemDef kTickAud[] = {
 
 const DiagItemDef kGameAud[] = {
     {"EXIT", DiagItemDefault, Page(DIAG_PG_AUDITS)},
-    {"GAMEPLAY_BY_DIFF", nullptr, Page(DIAG_PG_GAMEPLAY_BY_DIFF)},
-    {"GAMEPLAY_BY_STACK", nullptr, Page(DIAG_PG_STACK_AUD)},
+    {"GAMEPLAY_BY_DIFF", DiagItemDefault, Page(DIAG_PG_GAMEPLAY_BY_DIFF)},
+    {"GAMEPLAY_BY_STACK", DiagItemDefault, Page(DIAG_PG_STACK_AUD)},
 };
-const DiagItemDef kGameAudExit[] = {{"EXIT", nullptr, Page(DIAG_PG_GAME_AUD)}};
+const DiagItemDef kDiffExit[] = {{"EXIT", DiagGameplayByDiff, Page(DIAG_PG_GAME_AUD)}};
+const DiagItemDef kStackExit[] = {{"EXIT", DiagGameplayByStack, Page(DIAG_PG_GAME_AUD)}};
 
 const DiagItemDef kProjectorMenu[] = {
-    {"EXIT", nullptr, Page(DIAG_PG_MAIN_MENU)},
-    {"BRIGHTNESS", nullptr, None()},
-    {"CONTRAST", nullptr, None()},
-    {"VERTICAL_KEYSTONE", nullptr, None()},
-    {"LAMP_SAVING_MODE", nullptr, None()},
-    {"OFF_TIME", nullptr, None()},
-    {"ON_TIME", nullptr, None(), DIAG_FLAG_OFF_TIME_SET},
-    {"LAMP_HOURS", nullptr, None()},
-    {"ERROR_STATUS", nullptr, None()},
+    {"EXIT", DiagProjectorItem, Num(DIAG_PROJ_EXIT)},
+    {"BRIGHTNESS", DiagProjectorItem, Num(DIAG_PROJ_BRIGHTNESS)},
+    {"CONTRAST", DiagProjectorItem, Num(DIAG_PROJ_CONTRAST)},
+    {"VERTICAL_KEYSTONE", DiagProjectorItem, Num(DIAG_PROJ_KEYSTONE)},
+    {"LAMP_SAVING_MODE", DiagProjectorItem, Num(DIAG_PROJ_LAMP_SAVING)},
+    {"OFF_TIME", DiagProjectorItem, Num(DIAG_PROJ_OFF_TIME)},
+    {"ON_TIME", DiagProjectorItem, Num(DIAG_PROJ_ON_TIME), DIAG_FLAG_OFF_TIME_SET},
+    {"LAMP_HOURS", DiagProjectorItem, Num(DIAG_PROJ_LAMP_HOURS)},
+    {"ERROR_STATUS", DiagProjectorItem, Num(DIAG_PROJ_ERROR_STATUS)},
 };
 
 const DiagItemDef kOnlineMenu[] = {
@@ -310,7 +311,7 @@ const DiagPageDef kPages[] = {
      DIAG_ITEMS_OF(kOperatorAdjustments)},
     {DIAG_PG_TICK_ADJ, "TICK_ADJ", "", DiagTicketFlags, DIAG_ITEMS_OF(kTickAdj)},
     {DIAG_PG_COIN_SETTINGS, "COIN_SETTINGS", "", nullptr, DIAG_ITEMS_OF(kCoinSettings)},
-    {DIAG_PG_PAYOUT_ADJ, "PAYOUT_ADJ", "", DiagTicketFlags, DIAG_ITEMS_OF(kPayoutAdj)},
+    {DIAG_PG_PAYOUT_ADJ, "PAYOUT_ADJ", "", DiagPayoutHook, DIAG_ITEMS_OF(kPayoutAdj)},
     {DIAG_PG_VOLUME, "VOLUME", "", nullptr, DIAG_ITEMS_OF(kVolume)},
     {DIAG_PG_SET_CLOCK, "SET_CLOCK", "", nullptr, DIAG_ITEMS_OF(kSetClock)},
     {DIAG_PG_COUNTRY_CODE_INPUT, "COUNTRY_CODE_INPUT", "", nullptr, DIAG_ITEMS_OF(kCountryCode)},
@@ -320,9 +321,9 @@ const DiagPageDef kPages[] = {
     {DIAG_PG_COIN_AUDITS, "COIN_AUDITS", "", nullptr, DIAG_ITEMS_OF(kCoinAudits)},
     {DIAG_PG_TICK_AUD, "TICK_AUD", "", nullptr, DIAG_ITEMS_OF(kTickAud)},
     {DIAG_PG_GAME_AUD, "GAME_AUD", "", nullptr, DIAG_ITEMS_OF(kGameAud)},
-    {DIAG_PG_GAMEPLAY_BY_DIFF, "GAMEPLAY_BY_DIFF", "HIST_OF_LAST", nullptr, DIAG_ITEMS_OF(kGameAudExit)},
-    {DIAG_PG_STACK_AUD, "STACK_AUD", "", nullptr, DIAG_ITEMS_OF(kGameAudExit)},
-    {DIAG_PG_PROJECTOR_MENU, "PROJECTOR_MENU", "", nullptr, DIAG_ITEMS_OF(kProjectorMenu)},
+    {DIAG_PG_GAMEPLAY_BY_DIFF, "GAMEPLAY_BY_DIFF", "HIST_OF_LAST", nullptr, DIAG_ITEMS_OF(kDiffExit)},
+    {DIAG_PG_STACK_AUD, "STACK_AUD", "", nullptr, DIAG_ITEMS_OF(kStackExit)},
+    {DIAG_PG_PROJECTOR_MENU, "PROJECTOR_MENU", "", DiagProjectorFlags, DIAG_ITEMS_OF(kProjectorMenu)},
     {DIAG_PG_ONLINE_MENU, "ONLINE_MENU", "", nullptr, DIAG_ITEMS_OF(kOnlineMenu)},
     {DIAG_PG_WIFI_MENU, "WIFI_MENU", "", nullptr, DIAG_ITEMS_OF(kWifiMenu)},
     {DIAG_PG_WIFI_DETAILS, "WIFI_DETAILS", "", nullptr, DIAG_ITEMS_OF(kWifiExit)},

@@ -396,3 +396,78 @@ int DiagFileTestItem(int event, DiagMenuItem* item);
 void DiagFileTestDraw();
 void DiagFileTestExitCheck();
 const DiagFileTest* DiagFileTestState();
+
+// ---- Projector page ------------------------------------------------------------------------------
+
+// The page's settings (the items' targets), in item order.
+enum DiagProjectorSettingId {
+  DIAG_PROJ_EXIT,
+  DIAG_PROJ_BRIGHTNESS,
+  DIAG_PROJ_CONTRAST,
+  DIAG_PROJ_KEYSTONE,
+  DIAG_PROJ_LAMP_SAVING,
+  DIAG_PROJ_OFF_TIME,
+  DIAG_PROJ_ON_TIME,
+  DIAG_PROJ_LAMP_HOURS,
+  DIAG_PROJ_ERROR_STATUS,
+  DIAG_PROJ_SETTINGS,
+};
+enum { DIAG_PROJ_PROC_ID = 42, DIAG_PROJ_HELP_SIZE = 64 };
+// The page's state: the process still reading, the values in, or no projector (only EXIT).
+enum { DIAG_PROJ_NONE = -1, DIAG_PROJ_COLLECTING = 0, DIAG_PROJ_READY = 1 };
+
+struct DiagProjectorSetting {
+  int setting;
+  int value;  // the last value read from or set on the projector
+  char help[DIAG_PROJ_HELP_SIZE];
+};
+DiagProjectorSetting* DiagProjectorSettingOf(int setting);  // null outside the page's settings
+int DiagProjectorState();
+// Forgets the page's state and values, and ends a reader still running.
+void DiagProjectorReset();
+// Init hook of PROJECTOR_MENU: ON_TIME is shown only while an off time is set.
+void DiagProjectorFlags();
+// The next half hour of the off or on time (id), passing over the other's (otherId) value and
+// wrapping within the adjustment's limits.
+int DiagProjectorTimeStep(int id, int otherId, int up);
+int DiagProjectorItem(int event, DiagMenuItem* item);
+void GetProjectorStatsProc(Proc* self);
+
+// ---- Ticket and payout pages -------------------------------------------------------------------
+
+int DiagTicketMultipleItem(int event, DiagMenuItem* item);
+int DiagTicketMultiplierItem(int event, DiagMenuItem* item);
+int DiagStartCostItem(int event, DiagMenuItem* item);
+int DiagTickValueItem(int event, DiagMenuItem* item);
+int DiagTargetPayoutItem(int event, DiagMenuItem* item);
+// Init hook of PAYOUT_ADJ: the ticket flags, then the payout display (its texts once a frame).
+void DiagPayoutHook();
+// With ticket payout on: the zone prizes remembered at the edit's first step times q, the top
+// zone's raised to a multiple of 10, each held within its limits (stored with the next save).
+void DiagScalePrizes(double q);
+// The tickets a play pays on average at the target percentage (0 without a ticket value).
+int DiagAverageTicketsPerPlay();
+void DiagPagesStateReset();
+
+// ---- Game audits and collections ---------------------------------------------------------------
+
+enum { DIAG_LEVELS = 7, DIAG_STACKS = 10 };
+struct DiagLevelStats {
+  int plays;
+  int tickets, percent, stack, blocks;  // averages over the level's games
+};
+// The game records the audits read: the games completed, at most the ring's 500.
+int DiagGameRecordCount();
+void DiagGameplayStats(DiagLevelStats out[DIAG_LEVELS]);
+// Games by highest stack (rows) and difficulty level (columns); other heights are not counted.
+void DiagStackCounts(int out[DIAG_STACKS][DIAG_LEVELS]);
+int DiagGameplayByDiff(int event, DiagMenuItem* item);
+int DiagGameplayByStack(int event, DiagMenuItem* item);
+// A fee amount of the coin block (words 16..19, floats); 0 for another word.
+float DiagFeeAmount(int word);
+// The last collection's local time "%Y-%m-%d %H:%M:%S", or "Never".
+void DiagCollectionTimeText(char* out, int size);
+void DiagTallexFeeDetails();
+// The message line says the collection was sent; the gross and the four fee amounts go out as pay
+// records stamped with one time. The first failed submission's result, else the last one's.
+int DiagSendCollections();

@@ -4,7 +4,8 @@
 // one step and confirm it, fire the ticket test, show the first colour screen (the window full
 // of red) and walk the six colours back to their page, and leave by EXIT. After SIGTERM the
 // stored GAME_VOLUME is the new one, the board paid the test's one ticket, and no ticket audit
-// changed.
+// changed. The projector page reads the simulated serial projector and shows its error state in
+// green.
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -17,6 +18,7 @@
 #include "boardsim.h"
 #include "operator/operator.h"
 #include "process_fixture.h"
+#include "proj_sim.h"
 #include <X11/keysym.h>
 
 namespace {
@@ -67,6 +69,19 @@ Stored ReadStored() {
   return s;
 }
 
+// The test key held until the game-control loop has seen it (a load may hold its frames), then
+// MAIN_MENU drawn: its title in the title colour, EXIT in the highlight colour.
+bool OpenMenus(Game& game, Keyboard& keys, Frames& frames, int* title, int* highlight) {
+  keys.Key('D', true);
+  bool open = game.WaitForLog(std::regex("DiagProc\\(\\): the operator menus are open"));
+  keys.Key('D', false);
+  return open && frames.Wait(kSettleFrames, game.pid) && game.WaitUntil([&] {
+           *title = CountColour(game, 0xD8A761, kTitleTop, kTitleBottom);
+           *highlight = CountColour(game, 0x71B7FF, kFirstItemTop, kFirstItemBottom);
+           return *title >= kTitlePixels && *highlight >= kHighlightPixels;
+         });
+}
+
 TEST(AppOperator, TheTestKeyOpensTheMenusWhoseSettingsAndTestsReachTheCabinet) {
   Game game;
   std::filesystem::create_directories(game.root.path() + "/ordwynuser/aud");
@@ -81,15 +96,7 @@ TEST(AppOperator, TheTestKeyOpensTheMenusWhoseSettingsAndTestsReachTheCabinet) {
   int title = 0, highlight = 0, redPixels = 0;
   if (Frames frames; ready && frames.Start(game.dpy, game.window)) {
     Keyboard keys{game, frames};
-    // The test key held until the game-control loop has seen it (a load may hold its frames).
-    keys.Key('D', true);
-    open = logged("DiagProc\\(\\): the operator menus are open");
-    keys.Key('D', false);
-    open = open && frames.Wait(kSettleFrames, game.pid) && game.WaitUntil([&] {
-             title = CountColour(game, 0xD8A761, kTitleTop, kTitleBottom);
-             highlight = CountColour(game, 0x71B7FF, kFirstItemTop, kFirstItemBottom);
-             return title >= kTitlePixels && highlight >= kHighlightPixels;
-           });
+    open = OpenMenus(game, keys, frames, &title, &highlight);
     // MAIN_MENU: down to OPERATOR_ADJUSTMENTS, in; down four to VOLUME, in; down to GAME_VOLUME,
     // edit, one step up, confirm; up to EXIT and out twice, back on MAIN_MENU's EXIT.
     volume = open && keys.Type("vSvvvvSvSVSVSS");
@@ -124,6 +131,48 @@ TEST(AppOperator, TheTestKeyOpensTheMenusWhoseSettingsAndTestsReachTheCabinet) {
   EXPECT_EQ(after.owed, before.owed);
   EXPECT_EQ(after.lifetimePaid, before.lifetimePaid);
   EXPECT_EQ(after.paidOverHistory, before.paidOverHistory);
+}
+
+// MAIN_MENU down three to PROJECTOR_MENU: the yellow progress while the page's process reads
+// the projector, then the values with the error state "No Error" in green; EXIT and out.
+TEST(AppOperator, TheProjectorPageShowsTheSimulatedProjectorsValues) {
+  // The small value font's glyphs are thin and smoothed: their pixels are green, not full green.
+  constexpr int kGreenMin = 120, kOtherMax = 40, kGreenPixels = 60;
+  auto greenish = [](const Rgb& p) { return p[1] >= kGreenMin && p[0] <= kOtherMax && p[2] <= kOtherMax; };
+  Game game;
+  std::filesystem::create_directories(game.root.path() + "/ordwynuser/aud");
+  ProjSim* projector = ProjSimCreate(game.root.path().c_str());
+  ASSERT_NE(projector, nullptr);
+  ProjSimStart(projector);
+  BoardSim board(20, 5);
+  ASSERT_EQ(board.Start(), 0);
+  ASSERT_TRUE(game.Start({"-ws", "-r768x1366"}));
+  auto logged = [&](const char* pattern) { return game.WaitForLog(std::regex(pattern)); };
+  bool ready = game.WaitForWindow() && game.WaitForAttract();
+  bool open = false, shown = false, closed = false;
+  int green = 0;
+  if (Frames frames; ready && frames.Start(game.dpy, game.window)) {
+    Keyboard keys{game, frames};
+    int title = 0, highlight = 0;
+    open = OpenMenus(game, keys, frames, &title, &highlight);
+    shown = open && keys.Type("vvvS") && game.WaitUntil([&] {
+              Shot shot = game.Read();
+              green = shot.Empty() ? -1 : shot.Count(greenish);
+              return green >= kGreenPixels;
+            });
+    closed = shown && keys.Type("SS") && logged("DiagProcExit\\(\\): the operator menus are closed");
+  }
+  int status = game.Stop();
+  board.Stop();
+  std::vector<std::string> commands = ProjSimCommands(projector);
+  ProjSimDestroy(projector);
+  std::string log = game.Log();
+  ASSERT_TRUE(ready) << log;
+  EXPECT_TRUE(open) << log;
+  EXPECT_TRUE(shown) << "green pixels " << green << ", projector commands " << commands.size() << "\n" << log;
+  EXPECT_TRUE(closed) << log;
+  EXPECT_EQ(status, APP_EXIT_OK);
+  RecordProperty("green", green);
 }
 
 }  // namespace

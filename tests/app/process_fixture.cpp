@@ -195,14 +195,18 @@ std::string ThreadStacks(pid_t pid) {
 
 }  // namespace
 
-int WaitExit(pid_t pid) {
+int WaitExit(pid_t pid, pid_t server) {
   // A child that does not end within the wait is stuck: its stacks go into the failure, then it is
   // killed, so the test fails with the reason instead of running into its time-out.
   PidFd pidfd(pid);
   pollfd p = {pidfd.fd, POLLIN, 0};
   if (pidfd.fd >= 0 && poll(&p, 1, kExitWaitMs) == 0) {
+    std::string serverStacks = server > 0 ? "\nits X server " + std::to_string(server) + ", " +
+                                                qtest::ReadFile("/proc/" + std::to_string(server) + "/stat") +
+                                                ThreadStacks(server)
+                                          : "";
     ADD_FAILURE() << "the child " << pid << " did not end within " << kExitWaitMs / 1000
-                  << " s; its threads:\n" << ThreadStacks(pid);
+                  << " s; its threads:\n" << ThreadStacks(pid) << serverStacks;
     kill(pid, SIGKILL);
   }
   int status = 0;
@@ -507,7 +511,7 @@ int Game::Stop(int sig) {
 
 int Game::Wait() {
   if (!Running()) return -1000;
-  int status = WaitExit(pid);
+  int status = WaitExit(pid, x.pid());
   pid = -1;
   return status;
 }

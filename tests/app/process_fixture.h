@@ -70,8 +70,10 @@ struct TimedLine {
 std::vector<TimedLine> ReadLines(int fd, size_t count, int waitMs = -1);
 // Every line until the writer closes the pipe (or kWaitMs without data), as one text; closes fd.
 std::string ReadAll(int fd);
-// The exit status, or minus the signal that ended the child.
-int WaitExit(pid_t pid);
+// The exit status, or minus the signal that ended the child. A child that does not end within
+// kExitWaitMs fails the test with its threads' stacks (and those of its X server, when given) and
+// is killed.
+int WaitExit(pid_t pid, pid_t server = -1);
 // Blocks on the X connection until a top-level window is mapped (gives its size), or until the
 // child ends without one.
 bool WaitForMappedWindow(Display* dpy, pid_t child, int* width, int* height, Window* window = nullptr);

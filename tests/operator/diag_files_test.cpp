@@ -318,14 +318,6 @@ TEST_F(FileTestScreen, AnAbortShowsTestAbortedWithTheTotalsSoFar) {
   EXPECT_EQ(DiagFileTestState()->tested, 8) << "no file after the abort";
 }
 
-TEST_F(FileTestScreen, ANameIsDrawnAsTextNeverAsMarkup) {
-  char out[64];
-  DiagLiteralText("a</t><c 0xff0000>b", out, sizeof out);
-  EXPECT_STREQ(out, "<t>a< /t><c 0xff0000>b</t>");
-  DiagLiteralText("0123456789abcdef", out, 12);
-  EXPECT_STREQ(out, "<t>0123</t>") << "cut, the span still closed";
-}
-
 // ---- The built tree --------------------------------------------------------------------------
 
 class BuiltTree : public FileChecks {

@@ -99,8 +99,8 @@ TEST_F(DiagTest, RefreshSetsTheOnlineClockAndProjectorBitsAndTheEastAsiaBitByReg
 TEST_F(DiagTest, MainMenuShowsItsItemsWithHandlersAndTheCursorWrapsWithItsCues) {
   Enter(DIAG_PG_MAIN_MENU);
   Draw();
-  EXPECT_EQ(Shown(), (std::vector<std::string>{"EXIT", "OPERATOR_ADJUSTMENTS", "AUDITS", "RESET_MENU",
-                                              "SYSTEM_TESTS_MENU"}));
+  EXPECT_EQ(Shown(), (std::vector<std::string>{"EXIT", "OPERATOR_ADJUSTMENTS", "AUDITS", "PROJECTOR_MENU",
+                                              "RESET_MENU", "SYSTEM_TESTS_MENU"}));
   Key('v');  // volume down: next
   EXPECT_STREQ(Cursor()->label, "OPERATOR_ADJUSTMENTS");
   EXPECT_EQ(R().sounds.back(), "diag_MenuDown");

@@ -21,6 +21,7 @@ class Xvfb {
   bool Start(const std::vector<std::string>& extra = {}, int waitMs = 90000);
   bool Running() const { return pid_ > 0; }
   const std::string& display() const { return display_; }
+  pid_t pid() const { return pid_; }
 
  private:
   pid_t pid_ = -1;
