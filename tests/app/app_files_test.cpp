@@ -20,12 +20,13 @@ constexpr int kSettleFrames = 2;
 constexpr int kTextPixels = 40;
 
 // The down presses from a page's first item to the item of that label, as this build's menus
-// show them with no page flag set (no projector, offline, no collections: a fresh root's).
+// show them: the page's flags as its draw refreshes them (a fresh root's region, the USA).
 int StepsTo(int page, const char* label) {
   DiagPagesReset();
   DiagMenuPage* p = DiagPage(page);
   p->flags = 0;
   DiagGetState()->current = p;  // the masks are the current page's
+  DiagRefreshFlags();
   int steps = -1;
   for (int i = 0, n = 0; i < DIAG_ITEMS && p->items[i].label[0] && steps < 0; i++) {
     if (strcmp(p->items[i].label, label) == 0) steps = n;
