@@ -166,6 +166,8 @@ static void AppInstallGameHooks() {
       .sndMute = SndMute,
       .sndGetVolume = SndGetVolume,
       .sndPlayNumVol = SndPlayNumVol,
+      .diagStartFromAttract = DiagStartFromAttract,
+      .diagHandOver = DiagHandOver,
   };
   GameAttractSetHooks(&attract);
 }

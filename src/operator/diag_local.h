@@ -161,3 +161,17 @@ void DiagTestsReset();
 // A text drawn as it is, markup and all, in a font and colour: a device's, a file's or a log's
 // own words are never read as tags.
 void DiagLiteral(const char* font, uint32_t colour, float x, float y, int align, const char* text);
+
+// ---- Outside texts --------------------------------------------------------------------------------
+
+// "<f font><c 0xcolour>" and the tags (may be empty), then the text (length bytes, stopping at a
+// NUL) drawn literally, the whole cut to a markup of DIAG_LOG_LINE_TEXT bytes.
+void DiagLiteralText(const char* font, uint32_t colour, const char* tags, const char* text, int length,
+                     float x, float y, int align);
+// Forgets the calibration, DIP-switch and log states (the log file is closed).
+void DiagInfoReset();
+void DiagCalibrationReset();
+// The wide-text font in force before the menus' own fonts were loaded, and given back after:
+// those fonts may be unloaded with the world once the game runs again.
+void DiagRememberWideFont();
+void DiagRestoreWideFont();

@@ -96,16 +96,6 @@ void DiagKillMenuObjects() {
 
 namespace {
 
-void RememberWideFont() {
-  Res* r = FontGetWideFont();
-  snprintf(gWideFont, sizeof gWideFont, "%s", r ? r->name : "");
-}
-
-void RestoreWideFont() {
-  // None at the start, or that one gone: the menu's own would be left selected as it is freed.
-  if (!gWideFont[0] || FontSelectByName(gWideFont) != 0) FontForgetWideFont();
-}
-
 // An edit the operator did not confirm leaves the adjustment as it was.
 void DropUnconfirmedEdits() {
   for (int p = 0; p < DIAG_PAGE_COUNT; p++) {
@@ -125,6 +115,16 @@ void AddMenuTime() {
 }
 
 }  // namespace
+
+void DiagRememberWideFont() {
+  Res* r = FontGetWideFont();
+  snprintf(gWideFont, sizeof gWideFont, "%s", r ? r->name : "");
+}
+
+void DiagRestoreWideFont() {
+  // None at the start, or that one gone: the menu's own would be left selected as it is freed.
+  if (!gWideFont[0] || FontSelectByName(gWideFont) != 0) FontForgetWideFont();
+}
 
 int DiagTimeDue() { return AudTimeNow() != AudReferenceStamp() ? 1 : 0; }
 
@@ -166,7 +166,7 @@ void DiagProc(Proc* self) {
   st->proc = self;
   ProcControl(self, PROC_OP_SET_CLEANUP, reinterpret_cast<intptr_t>(DiagProcExit));
   DiagH().netAllocLocationList();
-  RememberWideFont();
+  DiagRememberWideFont();
   for (const char* text : kLoads) respExecString(text);
   GameSetCabMode(CAB_MODE_OPERATOR);
   GunOp(GUN_OP_DISABLE_BOTH, 0, 0, 0);
@@ -193,6 +193,7 @@ void DiagProcExit(Proc*) {
   DiagKillMenuTexts();
   DiagClearInputCallbacks();
   DiagTestsReset();
+  DiagInfoReset();
   DropUnconfirmedEdits();
   DiagKillMenuObjects();
   st->current = nullptr;
@@ -210,7 +211,7 @@ void DiagProcExit(Proc*) {
   GunSetCameraScan(0);
   AudPayTicketsOwed();
   GConSetLatch(1);
-  RestoreWideFont();
+  DiagRestoreWideFont();
   SysLog("DiagProcExit(): the operator menus are closed\n");
   GameReturnToStart();
 }

@@ -27,6 +27,20 @@ int NoVersion(int, char* buffer, int size) {
   return -1;
 }
 
+// No online client: no version, no sensors, no hardware data.
+int NoNetVersion(char* buffer, int size) {
+  if (buffer && size > 0) buffer[0] = 0;
+  return -1;
+}
+int NoSensors(const DiagSensorRow** rows) {
+  if (rows) *rows = nullptr;
+  return 0;
+}
+const DiagHwDataEntry* NoHwData(int* count) {
+  if (count) *count = 0;
+  return nullptr;
+}
+
 const DiagHooks kLeast = {
     .sndPlay = NoPlay,
     .sndPlayNum = NoPlayNum,
@@ -37,6 +51,9 @@ const DiagHooks kLeast = {
     .netAllocLocationList = Nothing,
     .netFreeLocationList = Nothing,
     .netMsgDetachAll = Nothing,
+    .netGetVersion = NoNetVersion,
+    .telemetrySampleSensors = NoSensors,
+    .hwDataEntries = NoHwData,
 };
 DiagHooks gHooks = kLeast;
 DiagTextTraceFn gTrace;
@@ -48,7 +65,8 @@ void DiagSetHooks(const DiagHooks* hooks) {
   using H = DiagHooks;
   HookInstall(gHooks, kLeast, hooks, &H::sndPlay, &H::sndPlayNum, &H::sndSetVolume,
               &H::sndVolumeLimits, &H::sndStopAll, &H::sndGetVersionText, &H::netAllocLocationList,
-              &H::netFreeLocationList, &H::netMsgDetachAll);
+              &H::netFreeLocationList, &H::netMsgDetachAll, &H::netGetVersion,
+              &H::telemetrySampleSensors, &H::hwDataEntries);
 }
 const DiagHooks* DiagGetHooks() { return &gHooks; }
 const DiagHooks& DiagH() { return gHooks; }

@@ -25,11 +25,11 @@ const DiagItemDef kMainMenu[] = {
     {"AUDITS", DiagItemDefault, Page(DIAG_PG_AUDITS)},
     {"PROJECTOR_MENU", DiagItemDefault, Page(DIAG_PG_PROJECTOR_MENU), DIAG_FLAG_PROJECTOR},
     {"ONLINE_MENU", nullptr, Page(DIAG_PG_ONLINE_MENU), kOnline},
-    {"CONTROLLER_CALIBRATION", nullptr, None()},
+    {"CONTROLLER_CALIBRATION", DiagCalibrationItem, None()},
     {"RESET_MENU", DiagItemDefault, Page(DIAG_PG_RESET1)},
-    {"SYSTEM_INFORMATION_MENU", nullptr, Page(DIAG_PG_SYSTEM_INFORMATION)},
+    {"SYSTEM_INFORMATION_MENU", DiagItemDefault, Page(DIAG_PG_SYSTEM_INFORMATION)},
     {"SYSTEM_TESTS_MENU", DiagItemDefault, Page(DIAG_PG_SYSTEM_TESTS)},
-    {"VIEW_LOG", nullptr, Page(DIAG_PG_VIEW_LOG)},
+    {"VIEW_LOG", DiagItemDefault, Page(DIAG_PG_VIEW_LOG)},
     {"COLLECTIONS", nullptr, Page(DIAG_PG_COLLECTIONS), kColl, kNoColl},
 };
 
@@ -232,24 +232,26 @@ const DiagItemDef kReset1[] = {
 // The version rows of VERSIONS are shown but never enabled: the cursor passes them by.
 const DiagItemDef kSystemInformation[] = {
     {"EXIT", DiagItemDefault, Page(DIAG_PG_MAIN_MENU)},
-    {"VERSION_LIST", nullptr, Page(DIAG_PG_VERSIONS)},
-    {"DIPSWITCH_SETTINGS", nullptr, None()},
-    {"TELEMETRY_STATS", nullptr, Page(DIAG_PG_TELEMETRY_DATA), kOnline},
-    {"SWITCH_TELEMETRY", nullptr, Page(DIAG_PG_SWITCH_TELEMETRY_DATA)},
+    {"VERSION_LIST", DiagItemDefault, Page(DIAG_PG_VERSIONS)},
+    {"DIPSWITCH_SETTINGS", DiagDipSwitchItem, None()},
+    {"TELEMETRY_STATS", DiagItemDefault, Page(DIAG_PG_TELEMETRY_DATA), kOnline},
+    {"SWITCH_TELEMETRY", DiagItemDefault, Page(DIAG_PG_SWITCH_TELEMETRY_DATA)},
 };
 const DiagItemDef kVersions[] = {
     {"EXIT", DiagItemDefault, Page(DIAG_PG_SYSTEM_INFORMATION)},
-    {"SOUND", nullptr, Num(0), 0, 0, 0, DIAG_MASK_ALL},
-    {"JAMMA", nullptr, Num(1), 0, 0, 0, DIAG_MASK_ALL},
-    {"TALLEX", nullptr, Num(9), 0, 0, 0, DIAG_MASK_ALL},
-    {"SOFTWARE", nullptr, Num(4), 0, 0, 0, DIAG_MASK_ALL},
-    {"LINUX_KERNEL", nullptr, Num(10), 0, 0, 0, DIAG_MASK_ALL},
-    {"PROCESSOR", nullptr, Num(11), 0, 0, 0, DIAG_MASK_ALL},
-    {"BIOS", nullptr, Num(12), 0, 0, 0, DIAG_MASK_ALL},
-    {"MEMORY", nullptr, Num(13), 0, 0, 0, DIAG_MASK_ALL},
-    {"DNIO", nullptr, Num(15), 0, 0, 0, DIAG_MASK_ALL},
+    {"SOUND", DiagVersionItem, Num(0), 0, 0, 0, DIAG_MASK_ALL},
+    {"JAMMA", DiagVersionItem, Num(1), 0, 0, 0, DIAG_MASK_ALL},
+    {"TALLEX", DiagVersionItem, Num(9), 0, 0, 0, DIAG_MASK_ALL},
+    {"SOFTWARE", DiagVersionItem, Num(4), 0, 0, 0, DIAG_MASK_ALL},
+    {"LINUX_KERNEL", DiagVersionItem, Num(10), 0, 0, 0, DIAG_MASK_ALL},
+    {"PROCESSOR", DiagVersionItem, Num(11), 0, 0, 0, DIAG_MASK_ALL},
+    {"BIOS", DiagVersionItem, Num(12), 0, 0, 0, DIAG_MASK_ALL},
+    {"MEMORY", DiagVersionItem, Num(13), 0, 0, 0, DIAG_MASK_ALL},
+    {"DNIO", DiagVersionItem, Num(15), 0, 0, 0, DIAG_MASK_ALL},
 };
-const DiagItemDef kInfoExit[] = {{"EXIT", nullptr, Page(DIAG_PG_SYSTEM_INFORMATION)}};
+const DiagItemDef kTelemetryExit[] = {{"EXIT", DiagTelemetryItem, Page(DIAG_PG_SYSTEM_INFORMATION)}};
+const DiagItemDef kSwitchTelemetryExit[] = {
+    {"EXIT", DiagSwitchTelemetryItem, Page(DIAG_PG_SYSTEM_INFORMATION)}};
 
 const DiagItemDef kSystemTests[] = {
     {"EXIT", DiagItemDefault, Page(DIAG_PG_MAIN_MENU)},
@@ -290,7 +292,7 @@ const DiagItemDef kSoundTest[] = {
     {"SND_TEST6", DiagSoundTestItem, Alias("snd_sine1k")},
 };
 
-const DiagItemDef kViewLog[] = {{"EXIT", nullptr, Page(DIAG_PG_MAIN_MENU)}};
+const DiagItemDef kViewLog[] = {{"EXIT", DiagViewLogItem, Page(DIAG_PG_MAIN_MENU)}};
 
 const DiagItemDef kCollections[] = {
     {"EXIT", DiagItemDefault, Page(DIAG_PG_MAIN_MENU)},
@@ -349,8 +351,8 @@ const DiagPageDef kPages[] = {
     {DIAG_PG_RESET1, "RESET1", "", nullptr, DIAG_ITEMS_OF(kReset1)},
     {DIAG_PG_SYSTEM_INFORMATION, "SYSTEM_INFORMATION", "", nullptr, DIAG_ITEMS_OF(kSystemInformation)},
     {DIAG_PG_VERSIONS, "VERSIONS", "", nullptr, DIAG_ITEMS_OF(kVersions)},
-    {DIAG_PG_TELEMETRY_DATA, "TELEMETRY_DATA", "", nullptr, DIAG_ITEMS_OF(kInfoExit)},
-    {DIAG_PG_SWITCH_TELEMETRY_DATA, "SWITCH_TELEMETRY_DATA", "", nullptr, DIAG_ITEMS_OF(kInfoExit)},
+    {DIAG_PG_TELEMETRY_DATA, "TELEMETRY_DATA", "", nullptr, DIAG_ITEMS_OF(kTelemetryExit)},
+    {DIAG_PG_SWITCH_TELEMETRY_DATA, "SWITCH_TELEMETRY_DATA", "", nullptr, DIAG_ITEMS_OF(kSwitchTelemetryExit)},
     {DIAG_PG_SYSTEM_TESTS, "SYSTEM_TESTS", "", DiagHideRegionPages, DIAG_ITEMS_OF(kSystemTests)},
     {DIAG_PG_ONLINE_TESTS_MENU, "ONLINE_TESTS_MENU", "", nullptr, DIAG_ITEMS_OF(kOnlineTests)},
     {DIAG_PG_CONN_LOOPBACK_TEST, "CONN_LOOPBACK_TEST", "", nullptr, DIAG_ITEMS_OF(kLoopback)},

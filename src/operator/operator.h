@@ -24,6 +24,31 @@ struct DiagHooks {
   void (*netAllocLocationList)();
   void (*netFreeLocationList)();
   void (*netMsgDetachAll)();
+  // The online client's version text (nothing written: none); the telemetry sensors read afresh
+  // (their count, the rows through rows); the hardware-data entries (their count through count).
+  int (*netGetVersion)(char* buffer, int size);
+  int (*telemetrySampleSensors)(const struct DiagSensorRow** rows);
+  const struct DiagHwDataEntry* (*hwDataEntries)(int* count);
+};
+// One telemetry sensor: its name, its value (-1 unreadable), its own text and unit (either empty).
+enum { DIAG_SENSOR_NAME = 32, DIAG_SENSOR_TEXT = 32, DIAG_SENSOR_UNIT = 16 };
+struct DiagSensorRow {
+  char name[DIAG_SENSOR_NAME];
+  float value;
+  char text[DIAG_SENSOR_TEXT];
+  char unit[DIAG_SENSOR_UNIT];
+};
+// One hardware-data entry: the name key, flag bits (DIAG_HW_HIDDEN: not listed), the events
+// counted and their limit, the last event's time (seconds since 1970, 0 none) and the limit on
+// the time since it (seconds); a limit of 0 is none.
+enum { DIAG_HW_NAME = 32, DIAG_HW_ENTRIES = 33 };
+enum : uint32_t { DIAG_HW_HIDDEN = 0x20 };
+struct DiagHwDataEntry {
+  char name[DIAG_HW_NAME];
+  uint32_t flags;
+  int32_t count, countLimit;
+  int64_t lastEvent;
+  int32_t timeLimit;
 };
 // Each non-null member replaces its hook; null restores every default.
 void DiagSetHooks(const DiagHooks* hooks);
@@ -471,3 +496,42 @@ void DiagTallexFeeDetails();
 // The message line says the collection was sent; the gross and the four fee amounts go out as pay
 // records stamped with one time. The first failed submission's result, else the last one's.
 int DiagSendCollections();
+
+// ---- Calibration, system information and the log --------------------------------------------------
+
+// Handler of CONTROLLER_CALIBRATION: the six readings of the handle's two axes, then the result.
+int DiagCalibrationItem(int event, DiagMenuItem* item);
+// The calibration without the menus, for a cabinet that was never calibrated; the attract loop
+// waits while DiagHandOver is 1 and goes on after the result is left. 0, or negative when the
+// screen could not be made (the attract loop is started again).
+int DiagStartFromAttract();
+int DiagHandOver();
+void DiagCalibrationPoll();
+void DiagCalibrationDraw();
+// The calibration's step: 0..2 position left, right, centre; 3..5 rotation one way, the other,
+// centre; 6 the result; 7 done.
+enum { DIAG_CAL_STEP_RESULT = 6, DIAG_CAL_STEP_DONE = 7, DIAG_CAL_READINGS = 6 };
+int DiagCalibrationStep();
+const float* DiagCalibrationReadings();
+
+// The lines of VERSIONS: the label, and the value of its kind (the item's target).
+int DiagVersionItem(int event, DiagMenuItem* item);
+// The value text of a version kind, "UNAVAILABLE" for an unknown kind or a source that gives
+// nothing; always terminated.
+void DiagVersionValue(int kind, char* buffer, int size);
+int DiagDipSwitchItem(int event, DiagMenuItem* item);
+void DiagDipSwitchDraw();
+void DiagInfoExitCheck();
+int DiagTelemetryItem(int event, DiagMenuItem* item);
+int DiagSwitchTelemetryItem(int event, DiagMenuItem* item);
+// VIEW_LOG: the system log, 14 lines a page, the newest page first.
+enum { DIAG_LOG_PAGE_LINES = 14, DIAG_LOG_LINE_TEXT = 256 };
+int DiagViewLogItem(int event, DiagMenuItem* item);
+struct DiagLogView {
+  int open, lines, lastPage, page;
+};
+DiagLogView DiagLogState();
+void DiagLogReset();
+// "<t>" + text + "</t>" into out (size bytes), with every "</t" of the text broken so that it
+// stays text; cut at a whole character of the text so that it fits. The length written.
+int DiagLiteralSpan(const char* text, int textLength, char* out, int size);

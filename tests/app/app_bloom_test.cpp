@@ -125,6 +125,7 @@ struct Figures {
 Figures RunScene(const std::string& startCmd, const std::string& scene, std::string* raw) {
   qtest::TempRoot root;
   LinkData(root);
+  SeedCalibration(root.path());
   qtest::Xvfb x;
   EXPECT_TRUE(x.Start()) << "Xvfb did not start";
   int fds[2];

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "audits/aud_counters.h"
 #include "audits/aud_store.h"
 #include "support/child.h"
 // After the fixture: XTest's and Xutil's headers need Xlib's types.
@@ -442,7 +443,27 @@ bool Game::StartOn(const std::string& display, std::vector<std::string> args, co
   return pid > 0;
 }
 
+namespace {
+
+// The handle's calibration over the simulated board's whole range, as tools/usbboardsim stores it.
+constexpr float kSimAxisMax = 4095.0f, kSimAxisCentre = 2048.0f;
+
+}  // namespace
+
+void SeedCalibration(const std::string& root) {
+  const char* was = getenv("QUENDLE_ROOT");
+  std::string previous = was ? was : "";
+  setenv("QUENDLE_ROOT", root.c_str(), 1);
+  const float seed[6] = {0, kSimAxisMax, kSimAxisCentre, 0, kSimAxisMax, kSimAxisCentre};
+  AudResetState();
+  if (AudSeedCalibration(seed) == AUD_SEED_FAILED) ADD_FAILURE() << "the calibration could not be seeded";
+  AudResetState();
+  if (was) setenv("QUENDLE_ROOT", previous.c_str(), 1);
+  else unsetenv("QUENDLE_ROOT");
+}
+
 bool Game::Start(std::vector<std::string> args, const SpawnOptions& opt) {
+  if (calibrated) SeedCalibration(root.path());
   if (!x.Running()) {
     if (!x.Start()) {
       ADD_FAILURE() << "Xvfb did not start";

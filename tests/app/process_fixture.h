@@ -86,6 +86,11 @@ void LinkDataExcept(const qtest::TempRoot& root, const std::string& own);
 // The same, with the folder `own` a copy of the built one, for the test to change.
 void CopyDataFolder(const qtest::TempRoot& root, const std::string& own);
 
+// Stores the handle's calibration over the simulated board's range under the root when its
+// audits hold none (a never-calibrated cabinet opens the calibration from attract); this
+// process's audit state is reset after.
+void SeedCalibration(const std::string& root);
+
 // An inotify descriptor watching one folder for the events of `mask`.
 int WatchFolder(const std::string& folder, uint32_t mask);
 // Blocks until events name the file, or the child ends first: how many of the events read at
@@ -158,6 +163,9 @@ class Game {
   Game& operator=(const Game&) = delete;
 
   qtest::TempRoot root;  // for the test to seed before the start
+  // Start stores a calibration of the simulated board's range on a root that holds none, so that
+  // the attract loop plays at once; a test of the never-calibrated cabinet clears it.
+  bool calibrated = true;
 
   // The server (at the first start) and the child on it with args; false when either failed.
   bool Start(std::vector<std::string> args, const SpawnOptions& opt = {});

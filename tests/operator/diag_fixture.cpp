@@ -85,6 +85,7 @@ void DiagTest::TearDown() {
   DiagClearInputCallbacks();
   *DiagGetState() = DiagMenuState{};
   DiagTestsReset();
+  DiagInfoReset();
   DiagSetTextTrace(nullptr);
   DiagSetHooks(nullptr);
   DiagPagesReset();
