@@ -143,7 +143,10 @@ static void AppInstallDiagHooks() {
 // went in before the inits, CabInstallHooks).
 static void AppInstallGameHooks() {
   AppInstallDiagHooks();
+  // The start-up check and the certificate choice check the built tree's files against its tables.
+  DiagSetFileTables(&kDiagBuiltFileTables);
   const GameHooks game = {
+      .diagCheckAllFiles = DiagCheckAllFiles,
       .diagStartMenus = DiagStartMenus,
       .sndGetVersionText = SndGetVersionText,
       .sndVolumeLimits = SndVolumeLimits,

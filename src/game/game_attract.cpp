@@ -373,6 +373,9 @@ int fcAtStart(Obj*, RespCtx* ctx) {
   gAt.resume = 0;
   GameSetCabMode(CAB_MODE_START);
   if (*GameStatusByte() & GAME_STATUS_FILE_ERROR) {
+    // A second start while the warning stands keeps the one warning (a second process of the
+    // same body is refused as a lockup).
+    if (ProcFindById(GAME_ID_FILE_WARNING)) return 0;
     int r = ProcCreate(nullptr, "fileErrorProc", kStack, 0, GAME_ID_FILE_WARNING, fileErrorProc);
     return r < 0 ? r : 0;
   }

@@ -260,7 +260,7 @@ const DiagItemDef kSystemTests[] = {
     {"SWITCH_TEST", DiagSwitchTestItem, None()},
     {"SCREEN_TESTS", DiagItemDefault, Page(DIAG_PG_SCREEN_TESTS)},
     {"SOUND_TEST", DiagItemDefault, Page(DIAG_PG_SND_TEST1)},
-    {"FILE_TEST", nullptr, None()},
+    {"FILE_TEST", DiagFileTestItem, None()},
     {"COIN_METER_TEST", DiagCoinMeterTestItem, None(), 0, kNoCoins},
     {"CABINET_LAMPS_TEST", DiagLampsTestItem, None()},
     {"WATCHDOG_TEST", DiagWatchdogTestItem, None()},

@@ -384,8 +384,43 @@ int DiagWatchdogCountdown();
 
 // ---- Start-up -------------------------------------------------------------------------------------------
 
-// Picks the client certificate files of the region under "/q7/ordwyndata/ssl" for the online client.
+// Picks the client certificate files of the region under "/q7/ordwyndata/ssl" for the online client:
+// a region's path is kept only when its file passes its record (else it stays empty). 0.
 int NetFindCertPaths();
+// The two paths it kept (game server, file server), "" when none.
+const char* NetGamesCertPath();
+const char* NetFilesCertPath();
+
+// ---- Data-file checks ------------------------------------------------------------------------------
+#include "operator/diag_files.h"
+
+// The table set the checks use (null: none, so nothing is checked). The program installs the
+// built tree's; tests pass a temporary tree's.
+void DiagSetFileTables(const DiagFileTableSet* set);
+const DiagFileTableSet* DiagFileTables();
+// The folder of a group under the set's data folder (as opened, before the root). 0, or -1.
+int DiagFileGroupFolder(int group, char* out, int size);
+// 0 when the file's size, CRC-32 and SHA-1 equal the record's, else DIAG_FILE_FAILED; the size is
+// read first and the first mismatch ends the check.
+int DiagCheckFile(const char* path, const DiagFileRecord* record);
+// One record found by name in its group's folder, then checked; the path found into found.
+int DiagCheckRecord(int group, const DiagFileRecord* record, char* found, int foundSize);
+// Every group in order, each failure logged with its group's line: the number of failed files.
+// With quick not 0 the resource and sound groups are left out.
+int DiagCheckAllFiles(int quick);
+
+// The interactive file test: how far each group is, the totals, the ring of the last failed
+// names and the done flag (finished or aborted).
+struct DiagFileTest {
+  int position[DIAG_FILE_GROUPS];
+  int tested, passed, failed;
+  char ring[DIAG_FILE_RING][DIAG_FILE_NAME_SIZE];
+  int done;
+};
+int DiagFileTestItem(int event, DiagMenuItem* item);
+void DiagFileTestDraw();
+void DiagFileTestExitCheck();
+const DiagFileTest* DiagFileTestState();
 
 // ---- Projector page ------------------------------------------------------------------------------
 

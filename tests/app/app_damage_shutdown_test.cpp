@@ -1,7 +1,8 @@
 // The process on a damaged data tree and at shutdown: a start that cannot set up the state
 // machines, or an attract scene that cannot be read, says why once and is tried again at the
 // frame pace; a damaged clip shows nothing; a long load gives way to SIGTERM; and a normal
-// shutdown leaves every audit count on disk.
+// shutdown leaves every audit count on disk. A damaged data file first fails the start-up
+// check, whose warning START passes.
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "core/cryptstream.h"
 #include "support/testroot.h"
 #include "process_fixture.h"
+#include <X11/keysym.h>
 
 namespace {
 
@@ -50,6 +52,19 @@ struct Tries {
   int64_t firstUs = 0, lastUs = 0;
   bool AtFramePace() const { return lastUs - firstUs >= (count - 2) * kFrameUs; }
 };
+// A damaged data file fails the start-up check: the data-file warning stands until START, then
+// attract plays. START is tapped until the log shows the attract pass.
+bool PastFileWarning(Game& game) {
+  static const std::regex kWarned("GameStart\\(\\): \\.cf file check produced errors\\.");
+  static const std::regex kPass("AtProc: pass \\d+ plays");
+  if ((!game.window && !game.WaitForWindow()) || !game.WaitForLog(kWarned)) return false;
+  return game.WaitUntil([&] {
+    if (std::regex_search(game.Log(), kPass)) return true;
+    game.Tap(XK_s);
+    return false;
+  }, kWaitMs, 250);
+}
+
 Tries CountTries(int inotifyFd, pid_t pid, const char* name, int want) {
   Tries t;
   int first = WaitForFileEvents(inotifyFd, pid, name, &t.firstUs);
@@ -101,6 +116,7 @@ TEST(AppDamagedData, AnUnreadableAttractSceneIsLoggedOnceAndRetriedOnceAFrame) {
   int in = WatchFolder(game.root.path() + "/" + kSceneDir, IN_OPEN);
   ASSERT_GE(in, 0);
   ASSERT_TRUE(game.Start({"-ws", kAttractSceneOnly}));
+  ASSERT_TRUE(PastFileWarning(game)) << game.Log();
   const int kTries = 30;
   Tries tries = CountTries(in, game.pid, "ordwynattract.xml", kTries);
   close(in);
@@ -113,7 +129,8 @@ TEST(AppDamagedData, AnUnreadableAttractSceneIsLoggedOnceAndRetriedOnceAFrame) {
                                       "cannot be deciphered .*, not read")),
             1u) << game.Log();
   EXPECT_EQ(CountOf(lines, std::regex("GameSceneLoad error: could not load scene ordwynattract")), 1u);
-  EXPECT_EQ(CountOf(lines, std::regex(".*ordwynattract.*")), 3u) << game.Log();
+  EXPECT_EQ(CountOf(lines, std::regex("DiagCheckAllFiles\\(\\): error in scene file scenes/ordwynattract/ordwynattract\\.xml\\.")), 1u);
+  EXPECT_EQ(CountOf(lines, std::regex(".*ordwynattract.*")), 4u) << game.Log();
 }
 
 // The attract scene's clip with its first codec header overwritten: its screen is not drawn (it
@@ -131,7 +148,7 @@ TEST(AppDamagedData, ADamagedClipShowsNothingAndIsNamedOnce) {
   game.root.write(file, bytes);
 
   ASSERT_TRUE(game.Start({"-ws", kAttractSceneOnly, "-f"}));
-  bool mapped = game.WaitForWindow();
+  bool mapped = game.WaitForWindow() && PastFileWarning(game);
   const std::regex told("ordwynalpha: clip cannot be played .*its screen vidscreen is hidden");
   bool seen = mapped && game.WaitUntil([&] { return CountOf(game.LogLines(), told) > 0; });
   // Frames after the start of the clip: the world is drawn (a third of the window lit), and the
@@ -173,6 +190,7 @@ TEST(AppDamagedData, SigtermEndsALongLoad) {
   int in = WatchFolder(game.root.path() + dir, IN_OPEN);
   ASSERT_GE(in, 0);
   ASSERT_TRUE(game.Start({"-ws", kAttractSceneOnly}));
+  ASSERT_TRUE(PastFileWarning(game)) << game.Log();
   int reads = WaitForFileEvents(in, game.pid, "empty.xml");
   bool loading = reads > 0;
   kill(game.pid, SIGTERM);

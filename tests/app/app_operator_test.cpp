@@ -28,7 +28,6 @@ using namespace apptest;
 // The window at the design size, upright: the menus' glyphs are drawn one texel a pixel.
 constexpr int kWidth = 768, kHeight = 1366;
 constexpr int kSettleFrames = 2;    // drawn frames between a key's press, its release and the next
-constexpr int kColourTolerance = 24;
 
 // A key as a person types it: held for a few drawn frames, Shift held for a capital. Printable
 // ASCII characters are their own keysyms; a letter's names its key, not its case.
@@ -51,19 +50,6 @@ struct Keyboard {
     return true;
   }
 };
-
-// Pixels of a colour (within the tolerance) in a band of the window's rows, given as fractions
-// of its height from the top.
-int CountColour(const Game& game, uint32_t rgb, float top, float bottom) {
-  const int want[3] = {int(rgb >> 16 & 255), int(rgb >> 8 & 255), int(rgb & 255)};
-  Shot s = game.Read();
-  if (s.Empty()) return -1;
-  return s.Count([&](const Rgb& p) {
-    bool near = true;
-    for (int i = 0; i < 3; i++) near &= std::abs(p[i] - want[i]) <= kColourTolerance;
-    return near;
-  }, 0, int(top * float(s.height)), s.width, int(bottom * float(s.height)));
-}
 
 // The rows of the page title and of the first item, by the page draw's places (from the bottom).
 constexpr float kTitleTop = 1 - 0.9f, kTitleBottom = 1 - 0.85f;

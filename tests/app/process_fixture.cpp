@@ -537,4 +537,15 @@ int Game::Wait() {
   return status;
 }
 
+int CountColour(const Game& game, uint32_t rgb, float top, float bottom, int tolerance) {
+  const int want[3] = {int(rgb >> 16 & 255), int(rgb >> 8 & 255), int(rgb & 255)};
+  Shot s = game.Read();
+  if (s.Empty()) return -1;
+  return s.Count([&](const Rgb& p) {
+    bool near = true;
+    for (int i = 0; i < 3; i++) near &= std::abs(p[i] - want[i]) <= tolerance;
+    return near;
+  }, 0, int(top * float(s.height)), s.width, int(bottom * float(s.height)));
+}
+
 }  // namespace apptest

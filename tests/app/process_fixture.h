@@ -214,4 +214,8 @@ class Game {
   bool focused_ = false;
 };
 
+// Pixels of the window within `tolerance` of a colour in a band of its rows, given as fractions
+// of its height from the top; -1 when the window could not be read.
+int CountColour(const Game& game, uint32_t rgb, float top, float bottom, int tolerance = 24);
+
 }  // namespace apptest

@@ -15,6 +15,7 @@
 #include "cmdlang/cmdlang.h"
 #include "cmdlang/resp.h"
 #include "core/proc.h"
+#include "core/sys.h"
 #include "game/game.h"
 #include "game/game_attract.h"
 #include "game/game_credits.h"
@@ -328,6 +329,21 @@ class ScriptTest : public AttractTest {
   void Set(int a, int b, int c, int d) { params[2] = a, params[3] = b, params[4] = c, params[5] = d; }
   int32_t Get(int i) { return int32_t(params[2 + i]); }
 };
+
+// After a failed data-file check the start shows the warning; a second start (a start command
+// that runs the loop again) keeps that one warning instead of a refused second process.
+TEST_F(ScriptTest, ASecondStartDuringTheDataFileWarningKeepsTheOneWarning) {
+  static std::vector<std::string> sLog;
+  sLog.clear();
+  SysSetLogSink([](const char* line) { sLog.push_back(line); });
+  *GameStatusByte() |= GAME_STATUS_FILE_ERROR;
+  EXPECT_EQ(Run("fc(fcAtStart)"), 0);
+  EXPECT_EQ(Run("fc(fcAtStart ordwynattract)"), 0);
+  *GameStatusByte() &= uint8_t(~GAME_STATUS_FILE_ERROR);
+  SysSetLogSink(nullptr);
+  EXPECT_NE(ProcFindById(GAME_ID_FILE_WARNING), nullptr);
+  for (const std::string& l : sLog) EXPECT_EQ(l.find("LOCKUP"), std::string::npos) << l;
+}
 
 TEST_F(ScriptTest, IMathStoresItsResultInTheDestination) {
   struct Case {

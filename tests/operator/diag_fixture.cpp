@@ -6,9 +6,12 @@
 #include "cabinet/inp.h"
 #include "cmdlang/res_load.h"
 #include "core/clock.h"
+#include "cmdlang/resp.h"
 #include "core/loc.h"
 #include "objects/obj.h"
+#include "objects/objects.h"
 #include "render/font.h"
+#include "render/res_fixup.h"
 
 namespace diagtest {
 
@@ -93,6 +96,14 @@ void DiagTest::TearDown() {
   localizationSelectRegion(0);
   SysClockSetSource(nullptr);
   SysClockInit();
+}
+
+void DiagTest::MakeMenuObjects() {
+  ResFixupInstall();
+  ASSERT_EQ(ObjWorldSetup(), 0);
+  ASSERT_EQ(respExecString("load(diag)"), 0);
+  ObjSetMark("cam2");
+  ASSERT_EQ(DiagMakeMenuObjects(), 0);
 }
 
 void DiagTest::Enter(int page) {

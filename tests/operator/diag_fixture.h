@@ -59,6 +59,9 @@ class DiagTest : public ::testing::Test {
   // The built data tree is the root's read-only part (its texts and resources).
   void LinkData() const;
   void AdvanceMs(int ms) { R().us += int64_t(ms) * 1000; }
+  // The world the menus' four objects run in ("diag" loaded, the mark "cam2"), and the objects;
+  // gtest assertions, so a caller checks HasFatalFailure.
+  void MakeMenuObjects();
 };
 
 }  // namespace diagtest

@@ -1,11 +1,9 @@
 // The tests that take the screen: the colour screens, the grid, the lamp test, the switch test and
 // the watchdog screen, each run by the menu's two objects frame after frame and handing them back.
 #include "cabinet/lamp.h"
-#include "cmdlang/resp.h"
 #include "diag_fixture.h"
 #include "objects/obj.h"
 #include "objects/objects.h"
-#include "render/res_fixup.h"
 
 namespace {
 
@@ -15,11 +13,7 @@ class DiagFullScreen : public DiagTest {
  protected:
   void SetUp() override {
     DiagTest::SetUp();
-    ResFixupInstall();
-    ASSERT_EQ(ObjWorldSetup(), 0);
-    ASSERT_EQ(respExecString("load(diag)"), 0);
-    ObjSetMark("cam2");
-    ASSERT_EQ(DiagMakeMenuObjects(), 0);
+    MakeMenuObjects();
   }
   void TearDown() override {
     DiagKillMenuObjects();

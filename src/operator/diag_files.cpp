@@ -1,0 +1,143 @@
+// Checking data files against their records: one record, the start-up check of every group, and
+// the choice of the client certificates among those that pass. A missing file and a damaged one
+// are the same failure; nothing is repaired here.
+#include <cstdio>
+#include <cstring>
+
+#include "cabinet/jamma.h"
+#include "core/base/crc32.h"
+#include "core/base/file.h"
+#include "core/base/thread.h"
+#include "core/crypt.h"
+#include "core/fs.h"
+#include "core/loc.h"
+#include "core/sys.h"
+#include "game/gcon.h"
+#include "operator/diag_local.h"
+
+namespace {
+
+enum {
+  kDigestSha1 = 1,
+  kGroupPauseMs = 1,
+  kProgressSize = 64,
+  kGroupFolderSize = 160,
+};
+
+const DiagFileTableSet kNoTables = {kDiagDataFolder, {}};
+const DiagFileTableSet* gTables = &kNoTables;
+
+char gGamesCert[DIAG_CERT_PATH_SIZE];
+char gFilesCert[DIAG_CERT_PATH_SIZE];
+
+// The progress line of the two long groups.
+const char* Progress(int group) {
+  return group == DIAG_FG_SOUNDS ? "Verifying sound files: %d of %d" : "Verifying .q7 files: %d of %d";
+}
+
+int CheckGroup(int group, int showProgress) {
+  const DiagFileTable& t = gTables->groups[group];
+  const DiagFileGroupDef& def = kDiagFileGroups[group];
+  int failed = 0;
+  for (int i = 0; i < t.count; i++) {
+    JammaLoop();  // the board's link and watchdog are served between files
+    if (DiagCheckRecord(group, &t.records[i], nullptr, 0) != 0) {
+      failed++;
+      if (def.failure) SysLog(def.failure, t.records[i].name);
+    }
+    if (showProgress) {
+      char line[kProgressSize];
+      snprintf(line, sizeof line, Progress(group), i + 1, t.count);
+      GConReplaceLast(line);
+      SleepMs(kGroupPauseMs);
+    }
+  }
+  return failed;
+}
+
+}  // namespace
+
+void DiagSetFileTables(const DiagFileTableSet* set) { gTables = set ? set : &kNoTables; }
+const DiagFileTableSet* DiagFileTables() { return gTables; }
+
+int DiagFileGroupFolder(int group, char* out, int size) {
+  if (!out || size <= 0 || group < 0 || group >= DIAG_FILE_GROUPS) return -1;
+  const DiagFileGroupDef& def = kDiagFileGroups[group];
+  const char* lang = def.language == DIAG_NO_LANGUAGE ? "" : localizationGetLanguageDirByIndex(def.language);
+  int n = snprintf(out, size_t(size), "%s/%s%s", gTables->dataFolder, def.folder, lang ? lang : "");
+  if (n < 0 || n >= size) {
+    out[0] = 0;
+    return -1;
+  }
+  return 0;
+}
+
+int DiagCheckFile(const char* path, const DiagFileRecord* record) {
+  if (!path || !record) return DIAG_FILE_FAILED;
+  // The size first: a short or long file is never read whole.
+  long size = FileSize(path);
+  if (size < 0 || uint64_t(size) != record->size) return DIAG_FILE_FAILED;
+  int status = 0;
+  uint32_t crc = FileCrc32(path, &status);
+  if (status != 0 || crc != record->crc) return DIAG_FILE_FAILED;
+  uint8_t expected[DIAG_FILE_SHA1_BYTES], actual[DIAG_FILE_SHA1_BYTES];
+  int length = int(sizeof actual);
+  if (CryptHexToBytes(record->digest, int(strnlen(record->digest, sizeof record->digest)), expected,
+                      DIAG_FILE_SHA1_BYTES, 0) != 0)
+    return DIAG_FILE_FAILED;
+  if (CryptDigestFile(kDigestSha1, path, actual, &length) != 0 || length != DIAG_FILE_SHA1_BYTES)
+    return DIAG_FILE_FAILED;
+  return CryptCompareBytes(expected, actual, DIAG_FILE_SHA1_BYTES) == 0 ? 0 : DIAG_FILE_FAILED;
+}
+
+int DiagCheckRecord(int group, const DiagFileRecord* record, char* found, int foundSize) {
+  char folder[kGroupFolderSize];
+  char path[FS_PATH_MAX];
+  if (!record || DiagFileGroupFolder(group, folder, sizeof folder) != 0) return DIAG_FILE_FAILED;
+  FsFile f{};
+  if (FsOpenOnPath(&f, folder, record->name, FS_READ, path, sizeof path) != 0) return DIAG_FILE_FAILED;
+  FsClose(&f);
+  if (found && foundSize > 0) snprintf(found, size_t(foundSize), "%s", path);
+  return DiagCheckFile(path, record);
+}
+
+int DiagCheckAllFiles(int quick) {
+  int failed = 0;
+  for (int g = 0; g < DIAG_FG_RESOURCES; g++) {
+    GConPrintf("%s", kDiagFileGroups[g].heading);
+    failed += CheckGroup(g, 0);
+    SleepMs(kGroupPauseMs);
+  }
+  if (quick) return failed;
+  for (int g : {DIAG_FG_RESOURCES, DIAG_FG_SOUNDS}) {
+    GConPrintf("%s", kDiagFileGroups[g].heading);
+    failed += CheckGroup(g, 1);
+  }
+  return failed;
+}
+
+int NetFindCertPaths() {
+  gGamesCert[0] = gFilesCert[0] = 0;
+  const DiagFileTable& t = gTables->groups[DIAG_FG_CERTS];
+  char folder[kGroupFolderSize];
+  if (DiagFileGroupFolder(DIAG_FG_CERTS, folder, sizeof folder) != 0) return 0;
+  const char* games = localizationGetGamesCert();
+  const char* files = localizationGetFilesCert();
+  for (int i = 0; i < t.count; i++) {
+    JammaLoop();
+    const DiagFileRecord& r = t.records[i];
+    if (DiagCheckRecord(DIAG_FG_CERTS, &r, nullptr, 0) == 0) {
+      char path[FS_PATH_MAX];
+      snprintf(path, sizeof path, "%s/%s", folder, r.name);
+      // A path too long for its slot is no path: a cut one would name another file.
+      bool fits = strlen(path) < DIAG_CERT_PATH_SIZE;
+      if (fits && games && strcmp(path, games) == 0) snprintf(gGamesCert, sizeof gGamesCert, "%s", path);
+      if (fits && files && strcmp(path, files) == 0) snprintf(gFilesCert, sizeof gFilesCert, "%s", path);
+    }
+    SleepMs(kGroupPauseMs);
+  }
+  return 0;
+}
+
+const char* NetGamesCertPath() { return gGamesCert; }
+const char* NetFilesCertPath() { return gFilesCert; }
