@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cabinet/proj.h"
+#include "epson_reply.h"
 #include "cabinet/proj_local.h"
 #include "proj_sim.h"
 #include "support/testroot.h"
@@ -277,19 +278,7 @@ TEST(ProjUsb, TheEpsonProjectorAnswersThroughTheUsbSeam) {
   };
   auto control = [&](int type, int request, int, int, uint8_t* data, int length, int* reply) {
     std::lock_guard<std::mutex> g(mu);
-    if (type != 0xC0) return 1;
-    if (request == 1 && length == 2) {
-      int n = counted ? 0 : int(pending.size());
-      counted = true;
-      data[0] = uint8_t(n), data[1] = 0, *reply = 2;
-    } else if (request == 2 && length == 1 && !pending.empty()) {
-      data[0] = uint8_t(pending[0]);
-      pending.erase(0, 1);
-      *reply = 1;
-    } else {
-      return 1;
-    }
-    return 0;
+    return qtest::EpsonReplyRead(&pending, &counted, type, request, data, length, reply);
   };
   UsbSimDevice dev(0x04B8, 0x0514, out, control);
   ASSERT_EQ(dev.Plug(), 0);

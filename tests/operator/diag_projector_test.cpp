@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "audits/adj.h"
+#include "cabinet/epson_reply.h"
 #include "cabinet/proj.h"
 #include "core/proc.h"
 #include "diag_fixture.h"
@@ -96,18 +97,7 @@ struct EpsonSim {
   }
   int Control(int type, int request, uint8_t* data, int length, int* reply) {
     std::lock_guard<std::mutex> g(mu);
-    if (type != 0xC0) return 1;
-    if (request == 1 && length == 2) {
-      data[0] = uint8_t(counted ? 0 : pending.size()), data[1] = 0, *reply = 2;
-      counted = true;
-    } else if (request == 2 && length == 1 && !pending.empty()) {
-      data[0] = uint8_t(pending[0]);
-      pending.erase(0, 1);
-      *reply = 1;
-    } else {
-      return 1;
-    }
-    return 0;
+    return qtest::EpsonReplyRead(&pending, &counted, type, request, data, length, reply);
   }
   int Sets(const std::string& name) {
     std::lock_guard<std::mutex> g(mu);

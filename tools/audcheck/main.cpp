@@ -5,6 +5,7 @@
 // would take. Exit status 1 when any file would be rejected, 2 for bad arguments.
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -16,6 +17,8 @@
 #include "audits/aud_check.h"
 #include "audits/aud_store.h"
 #include "words.h"
+
+#include "tool_file.h"
 
 namespace {
 
@@ -64,14 +67,8 @@ int CopyIndex(const std::string& path) {
 
 // The whole file, or null with the reason.
 const char* ReadAll(const char* path, std::vector<uint8_t>* bytes) {
-  FILE* f = fopen(path, "rb");
-  if (!f) return "cannot open";
-  uint8_t buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) bytes->insert(bytes->end(), buf, buf + n);
-  bool failed = ferror(f) != 0;
-  fclose(f);
-  return failed ? "read error" : nullptr;
+  if (ToolReadAll(path, bytes)) return nullptr;
+  return access(path, R_OK) != 0 ? "cannot open" : "read error";
 }
 
 // Checks one file; a good copy of a store with words is kept in `good` when it comes earlier in

@@ -8,16 +8,9 @@
 #include <string>
 #include <vector>
 
-static bool ReadAll(const char* path, std::vector<unsigned char>* out) {
-  FILE* f = fopen(path, "rb");
-  if (!f) return false;
-  unsigned char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof(buf), f)) > 0) out->insert(out->end(), buf, buf + n);
-  bool ok = !ferror(f);
-  fclose(f);
-  return ok;
-}
+#include "tool_file.h"
+
+static bool ReadAll(const char* path, std::vector<unsigned char>* out) { return ToolReadAll(path, out); }
 
 static std::string Sha1Hex(const std::vector<unsigned char>& data) {
   unsigned char md[EVP_MAX_MD_SIZE];

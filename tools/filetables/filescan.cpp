@@ -9,22 +9,15 @@
 #include "core/crypt.h"
 #include "core/loc.h"
 
+#include "tool_file.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
 enum { kSha1 = 1, kLanguages = 3 };
 
-bool ReadAll(const std::string& path, std::string* out) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return false;
-  char buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
-  bool ok = !ferror(f);
-  fclose(f);
-  return ok;
-}
+bool ReadAll(const std::string& path, std::string* out) { return ToolReadAll(path.c_str(), out); }
 
 bool MakeRecord(const std::string& path, const std::string& name, DiagFileRecord* r, std::string* why) {
   *r = DiagFileRecord{};

@@ -12,22 +12,15 @@
 
 #include "core/cryptstream.h"
 
+#include "tool_file.h"
+
 namespace {
 int Usage() {
   fprintf(stderr, "usage: qdatatool encipher|decipher SRC DST [--utf16] [--keys FILE]\n");
   return 2;
 }
 
-bool ReadFile(const char* path, std::string* out) {
-  FILE* f = fopen(path, "rb");
-  if (!f) return false;
-  char buf[16384];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
-  bool ok = !ferror(f);
-  fclose(f);
-  return ok;
-}
+bool ReadFile(const char* path, std::string* out) { return ToolReadAll(path, out); }
 
 void PutUnit(std::string* out, unsigned u) {
   out->push_back((char)(u & 0xFF));
