@@ -1,9 +1,7 @@
 // The non-blocking load queue: requests made, stepped strictly in order, waited for, released
 // and flushed. Names become file names, so only plain names are queued.
-#include <chrono>
 #include <cstring>
 #include <new>
-#include <thread>
 
 #include "cmdlang/nbload.h"
 #include "cmdlang/resp.h"
@@ -31,7 +29,7 @@ bool Settled(const NBLoadReq* q) {
 // request waiting for its file (state 1) has a job in flight.
 void WaitForJob(NBLoadReq* q) {
   if (q->mem || q->state != NBLOAD_STATE_WAIT) return;
-  while (FileJobGetState(&q->job) == FILEJOB_RUNNING) SleepMs(1);
+  FileJobAwait(&q->job);
 }
 
 void FreeReq(NBLoadReq* q) {
@@ -83,17 +81,19 @@ int MakeRequest(NBLoadReq** out, const char* name, NBLoadCallback callback, uint
   return NBLOAD_QUEUED;
 }
 
-// While it waits for the disk, a request finished at once looks at its file job this often: a job
-// on a file in the page cache ends within tens of microseconds, and a millisecond's sleep for
-// each of a file's reads made every small file's load take several.
-constexpr auto kDiskPoll = std::chrono::microseconds(50);
+// A request finished at once blocks while its file job runs and wakes as the job ends: a job on a
+// file in the page cache ends within tens of microseconds, and any sleep of a fixed length made a
+// load wait longer than its reads. A request read from memory has no job.
+void AwaitDisk(NBLoadReq* q) {
+  if (!q->mem) FileJobAwait(&q->job);
+}
 
-// Runs a request to its end, sleeping while it waits for the disk. It is found again by id after
+// Runs a request to its end, blocked while it waits for the disk. It is found again by id after
 // every step, as a record's text may have freed it meanwhile.
 void Finish(uint32_t id) {
   for (NBLoadReq* q = NBLoadFindById(id); q && !Settled(q) && !q->busy; q = NBLoadFindById(id)) {
     ResLoadStep(q);
-    if (q == NBLoadFindById(id) && q->state == NBLOAD_STATE_WAIT) std::this_thread::sleep_for(kDiskPoll);
+    if (q == NBLoadFindById(id) && q->state == NBLOAD_STATE_WAIT) AwaitDisk(q);
   }
 }
 

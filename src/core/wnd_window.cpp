@@ -19,7 +19,25 @@ void WndSetEventHook(WndEventFn fn) { g_eventHook = fn; }
 
 int WndPostEvent(int code, const void* data) { return g_eventHook ? g_eventHook(code, data) : 0; }
 
+// Mesa's software rasterizer starts a thread per processor and wakes every one of them each time
+// a frame's work changes target (a bloom pass, the composite, the swap), whatever the size of the
+// target: past this many the main thread spends more on the wake-ups than the threads save it at
+// the cabinet's resolutions. Set at the window layer's start, before the driver starts and before
+// the process's threads run (setenv beside a getenv in another thread is unsafe), and only where
+// nobody chose a count.
+static constexpr long kDriverThreadsMax = 6;
+
+static void WndLimitDriverThreads() {
+  if (getenv("LP_NUM_THREADS")) return;
+  long cpus = sysconf(_SC_NPROCESSORS_ONLN);
+  if (cpus <= kDriverThreadsMax) return;
+  char count[16];
+  snprintf(count, sizeof(count), "%ld", kDriverThreadsMax);
+  setenv("LP_NUM_THREADS", count, 0);
+}
+
 int WndInit() {
+  WndLimitDriverThreads();
   memset(&g_wnd, 0, sizeof(g_wnd));
   WndVsyncReset();
   WndJoyReset();
@@ -74,6 +92,7 @@ int WndDisplayReachable(const char* name) {
 }
 
 static bool g_glutUp;
+
 
 static int WndCreate(int width, int height, int fullScreen) {
   if (fullScreen) {

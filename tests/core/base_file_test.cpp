@@ -309,10 +309,12 @@ TEST(BaseFile, WalkSkipsOverlongPathsAndStopsOnNegative) {
 
 namespace {
 
+// Blocks until the worker's last store wakes it: every kind of job, ending done or failed, must
+// wake its waiter, or the test hangs.
 int WaitJob(FileJob* job) {
-  // The worker sets the state last; spin with a yield (no timed wait).
-  while (FileJobGetState(job) == FILEJOB_RUNNING) sched_yield();
-  return FileJobGetState(job);
+  int state = FileJobAwait(job);
+  EXPECT_EQ(state, FileJobGetState(job));
+  return state;
 }
 
 }  // namespace
@@ -370,9 +372,11 @@ TEST(BaseFile, FileJobArgumentChecks) {
   EXPECT_EQ(FileJobStart(&job, ("/" + std::string(300, 'p')).c_str(), "rb", buf, 4, nullptr,
                          nullptr), 1);  // never cut to another file's name
   EXPECT_EQ(FileJobGetState(&job), FILEJOB_FAILED);
+  EXPECT_EQ(FileJobAwait(&job), FILEJOB_FAILED);  // a job that never ran does not block
   EXPECT_EQ(FileJobGetError(&job), FILEJOB_EARGS);
   EXPECT_EQ(FileJobRead(&job, buf, 4), 2);  // no open file
   EXPECT_EQ(FileJobGetState(nullptr), 2);
+  EXPECT_EQ(FileJobAwait(nullptr), 2);
   EXPECT_EQ(FileJobGetBuffer(nullptr), nullptr);
 }
 

@@ -138,6 +138,8 @@ int FileJobOpen(FileJob* job, const char* path, const char* mode);  // 0; 2; 1; 
 int FileJobRead(FileJob* job, void* buffer, int length);   // 0; 2 no job or file; 1; 3
 int FileJobWrite(FileJob* job, const void* buffer, int length);
 int FileJobGetState(const FileJob* job);  // 2 for a null job
+// Blocks until the job has left RUNNING (at once for a null job); its state.
+int FileJobAwait(const FileJob* job);
 int FileJobGetError(const FileJob* job);
 int FileJobGetErrno(const FileJob* job);
 int FileJobGetCount(const FileJob* job);

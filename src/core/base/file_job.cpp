@@ -18,6 +18,8 @@ void Finish(FileJob* job, int error, int count, int err) {
   job->count = count;
   job->savedErrno = err;
   job->state.store(error ? FILEJOB_FAILED : FILEJOB_DONE, std::memory_order_release);
+  // A wake on the state's address only: the owner may free the job as soon as it sees the store.
+  job->state.notify_all();
 }
 
 int MapWholeFileCode(int rc) {
@@ -83,6 +85,7 @@ int Launch(FileJob* job, void (*fn)(void*)) {
   if (ThreadStartDetached(&thread, &start) != 0) {
     job->error = FILEJOB_ETHREAD;
     job->state.store(FILEJOB_FAILED, std::memory_order_release);
+    job->state.notify_all();
     return 3;
   }
   return 0;
@@ -166,6 +169,14 @@ int FileJobWrite(FileJob* job, const void* buffer, int length) {
 
 int FileJobGetState(const FileJob* job) {
   return job ? job->state.load(std::memory_order_acquire) : 2;
+}
+int FileJobAwait(const FileJob* job) {
+  if (!job) return 2;
+  for (;;) {
+    int s = job->state.load(std::memory_order_acquire);
+    if (s != FILEJOB_RUNNING) return s;
+    job->state.wait(FILEJOB_RUNNING, std::memory_order_acquire);
+  }
 }
 int FileJobGetError(const FileJob* job) { return job ? job->error : 2; }
 int FileJobGetErrno(const FileJob* job) { return job ? job->savedErrno : 2; }
