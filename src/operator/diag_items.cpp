@@ -12,7 +12,7 @@
 namespace {
 
 enum { kValueTextSize = 64, kVolumeMax = 255, kVolumeTop = 254, kScaleStepTop = 30, kCoinLast = COIN_DENOMINATION_COUNT - 1 };
-constexpr float kValueOffset = 26.0f, kAuditOffset = 38.0f;
+constexpr float kAuditOffset = 38.0f;
 constexpr float kHelpX = 0.5f, kHelpY = 0.15625f;
 constexpr float kWarningX = 0.65625f, kWarningY = 0.729167f;
 
@@ -33,47 +33,14 @@ const Multiple kMultiples[] = {{ADJ_ZONEONE_PRIZE, false},
                                {ADJ_MIN_TIX, true},
                                {ADJ_TIX_PER_GAME, true}};
 
-DiagValueDesc* Desc(DiagMenuItem* item) {
-  auto* d = item ? reinterpret_cast<DiagValueDesc*>(item->target) : nullptr;
-  return d && d->value ? d : nullptr;
-}
-
 bool IsVolume(int kind) {
   return kind == DIAG_KIND_GAME_VOLUME || kind == DIAG_KIND_ATTRACT_VOLUME || kind == DIAG_KIND_MIN_VOLUME;
-}
-
-void LabelW(const DiagMenuItem* item, wchar_t* out, int size) { FontFormatLocalized(out, size, item->label); }
-
-void Message(const char* key, const DiagMenuItem* item) {
-  wchar_t label[DIAG_MESSAGE_SIZE];
-  LabelW(item, label, DIAG_MESSAGE_SIZE);
-  DiagSetMessage(key, label, DIAG_MESSAGE_FRAMES_CHANGE);
-}
-
-// The value's text beside the label at x + offset: plain, wide money or a translation key.
-void DrawValue(const DiagMenuItem* item, int kind, int value, uint32_t colour, float offset, bool keyForOthers) {
-  float x = (item->x + offset) / kDiagUnitsX, y = item->y / kDiagUnitsY;
-  if (kind == DIAG_KIND_MONEY) {
-    wchar_t money[kValueTextSize];
-    MoneyTextW(CoinsToDisplayAmount(value), money, kValueTextSize);
-    DiagWide("<f sans16>", money, colour, x, y, DIAG_ALIGN_LEFT);
-    return;
-  }
-  char text[kValueTextSize] = "";
-  DiagFormatValue(kind, text, sizeof text, value);
-  if (keyForOthers) DiagKey(colour, text, DIAG_ALIGN_LEFT, x, y);
-  else DiagPrintf(kDiagFont, colour, x, y, DIAG_ALIGN_LEFT, "%s", text);
-}
-
-uint32_t ValueColour(const DiagMenuItem* item) {
-  if (!DiagItemEnabled(item)) return DIAG_GREY;
-  return item->editing ? DIAG_HIGHLIGHT : DIAG_WHITE;
 }
 
 void DrawAdjustment(DiagMenuItem* item, const DiagValueDesc* d) {
   DiagItemDefault(DIAG_EV_DRAW, item);
   const auto* rec = static_cast<const AdjEntry*>(d->value);
-  DrawValue(item, d->kind, rec->value, ValueColour(item), kValueOffset, DiagKindIsKey(d->kind) != 0);
+  DiagDrawItemValue(item, d->kind, rec->value, DiagValueColour(item), kDiagValueOffset, DiagKindIsKey(d->kind) != 0);
 }
 
 void VolumeTo(int value) { DiagH().sndSetVolume(value); }
@@ -122,17 +89,17 @@ void Confirm(DiagMenuItem* item, DiagValueDesc* d) {
   if (rec->value == d->saved) {
     if (d->kind == DIAG_KIND_CURRENCY)
       for (int i = 0; i < kCurrencyCount; i++) AdjSet(kCurrencyAdjustments[i], gCurrencyKept[i], 0);
-    Message("UNCHANGED", item);
+    DiagItemMessage("UNCHANGED", item);
     return;
   }
   if (d->kind == DIAG_KIND_COIN_VALUE) {
     AdjRecalcPrizeValues(1, 1, 1);
-    Message("CHANGED", item);
+    DiagItemMessage("CHANGED", item);
   } else if (d->kind == DIAG_KIND_CURRENCY) {
-    Message("CHANGED_PLAYERCOST", item);
+    DiagItemMessage("CHANGED_PLAYERCOST", item);
     AdjApplyCurrencyDefaults(AdjGet(ADJ_CURRENCY_TYPE));
   } else {
-    Message("CHANGED", item);
+    DiagItemMessage("CHANGED", item);
   }
   AdjSet(rec->id, rec->value, 1);
 }
@@ -167,6 +134,37 @@ int32_t Aligned(const AdjEntry* rec, int direction, int32_t m) {
 
 }  // namespace
 
+DiagValueDesc* DiagValueDescOf(DiagMenuItem* item) {
+  auto* d = item ? reinterpret_cast<DiagValueDesc*>(item->target) : nullptr;
+  return d && d->value ? d : nullptr;
+}
+
+uint32_t DiagValueColour(const DiagMenuItem* item) {
+  if (!DiagItemEnabled(item)) return DIAG_GREY;
+  return item->editing ? DIAG_HIGHLIGHT : DIAG_WHITE;
+}
+
+void DiagDrawItemValue(const DiagMenuItem* item, int kind, int value, uint32_t colour, float offset,
+                       bool keyForOthers) {
+  float x = (item->x + offset) / kDiagUnitsX, y = item->y / kDiagUnitsY;
+  if (kind == DIAG_KIND_MONEY) {
+    wchar_t money[kValueTextSize];
+    MoneyTextW(CoinsToDisplayAmount(value), money, kValueTextSize);
+    DiagWide("<f sans16>", money, colour, x, y, DIAG_ALIGN_LEFT);
+    return;
+  }
+  char text[kValueTextSize] = "";
+  DiagFormatValue(kind, text, sizeof text, value);
+  if (keyForOthers) DiagKey(colour, text, DIAG_ALIGN_LEFT, x, y);
+  else DiagPrintf(kDiagFont, colour, x, y, DIAG_ALIGN_LEFT, "%s", text);
+}
+
+void DiagItemMessage(const char* key, const DiagMenuItem* item) {
+  wchar_t label[DIAG_MESSAGE_SIZE];
+  FontFormatLocalized(label, DIAG_MESSAGE_SIZE, item->label);
+  DiagSetMessage(key, label, DIAG_MESSAGE_FRAMES_CHANGE);
+}
+
 void DiagAdjustStep(int direction, int step, AdjEntry* record) {
   if (!record) return;
   int n = step == 0 ? 1 : step;
@@ -182,7 +180,7 @@ void DiagAdjustStep(int direction, int step, AdjEntry* record) {
 }
 
 int DiagAdjustItem(int event, DiagMenuItem* item) {
-  DiagValueDesc* d = Desc(item);
+  DiagValueDesc* d = DiagValueDescOf(item);
   if (!d) return 0;
   auto* rec = static_cast<AdjEntry*>(d->value);
   if (item->highlight) DiagKey(DIAG_HIGHLIGHT, d->descKey, DIAG_ALIGN_CENTRE, kHelpX, kHelpY);
@@ -196,7 +194,7 @@ int DiagAdjustItem(int event, DiagMenuItem* item) {
 }
 
 int DiagAdjustBrowse(int event, DiagMenuItem* item) {
-  DiagValueDesc* d = Desc(item);
+  DiagValueDesc* d = DiagValueDescOf(item);
   if (!d) return 0;
   switch (event) {
     case DIAG_EV_PREVIOUS:
@@ -213,7 +211,7 @@ int DiagAdjustBrowse(int event, DiagMenuItem* item) {
 }
 
 int DiagAdjustEdit(int event, DiagMenuItem* item) {
-  DiagValueDesc* d = Desc(item);
+  DiagValueDesc* d = DiagValueDescOf(item);
   if (!d) return 0;
   switch (event) {
     case DIAG_EV_PREVIOUS:
@@ -233,14 +231,14 @@ int DiagAdjustEdit(int event, DiagMenuItem* item) {
 }
 
 int DiagAuditItem(int event, DiagMenuItem* item) {
-  DiagValueDesc* d = Desc(item);
+  DiagValueDesc* d = DiagValueDescOf(item);
   if (!d) return 0;
   if (event == DIAG_EV_PREVIOUS || event == DIAG_EV_NEXT) return DiagItemDefault(event, item);
   if (event != DIAG_EV_DRAW) return 0;
   DiagKey(DIAG_WHITE, item->label, DIAG_ALIGN_LEFT, item->x / kDiagUnitsX, item->y / kDiagUnitsY);
   int value = *static_cast<const int32_t*>(d->value);
   bool key = DiagKindIsKey(d->kind) || d->kind > DIAG_KIND_HOUR_RANGE;
-  DrawValue(item, d->kind, value, DIAG_WHITE, kAuditOffset, key);
+  DiagDrawItemValue(item, d->kind, value, DIAG_WHITE, kAuditOffset, key);
   return 0;
 }
 
@@ -248,7 +246,7 @@ int DiagResetItem(int event, DiagMenuItem* item) {
   if (!item) return 0;
   if (event == DIAG_EV_SELECT) {
     AudReset(int(item->target));
-    Message("COMPLETED", item);
+    DiagItemMessage("COMPLETED", item);
     DiagAlignToMultiple(0);
     AudSaveAll();
     return 0;

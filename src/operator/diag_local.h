@@ -158,6 +158,21 @@ void DiagKillBoxes();
 void DiagBackToPage(int pageId);
 void DiagTestsReset();
 
+// ---- Value items -------------------------------------------------------------------------------
+
+// Where a value item's value stands: this many units right of its label.
+constexpr float kDiagValueOffset = 26.0f;
+// The value description a value item points to, or null when it has none (or no value).
+DiagValueDesc* DiagValueDescOf(DiagMenuItem* item);
+// Grey when the item is disabled, the highlight while it is edited, else white.
+uint32_t DiagValueColour(const DiagMenuItem* item);
+// The value's text beside the label at x + offset: plain, wide money or (keyForOthers) a
+// translation key.
+void DiagDrawItemValue(const DiagMenuItem* item, int kind, int value, uint32_t colour, float offset,
+                       bool keyForOthers);
+// The message `key` with the item's translated label, shown for the change's frames.
+void DiagItemMessage(const char* key, const DiagMenuItem* item);
+
 // A text drawn as it is, markup and all, in a font and colour: a device's, a file's or a log's
 // own words are never read as tags.
 void DiagLiteral(const char* font, uint32_t colour, float x, float y, int align, const char* text);

@@ -13,8 +13,7 @@
 
 namespace {
 
-enum { kMoneyTextSize = 64, kZoneThreeRound = 10 };
-constexpr float kValueOffset = 26.0f;
+enum { kZoneThreeRound = 10 };
 constexpr float kHelpX = 0.5f, kHelpY = 0.15625f;
 constexpr float kWarnX = 0.796875f, kWarnY = 0.583333f;
 constexpr float kIntervalX = 0.5625f, kIntervalY = 0.791667f;
@@ -38,10 +37,6 @@ struct PageState {
 };
 PageState gPage;
 
-DiagValueDesc* Desc(DiagMenuItem* item) {
-  auto* d = item ? reinterpret_cast<DiagValueDesc*>(item->target) : nullptr;
-  return d && d->value ? d : nullptr;
-}
 AdjEntry* Record(DiagValueDesc* d) { return static_cast<AdjEntry*>(d->value); }
 
 bool UnderCursor(const DiagMenuItem* item) {
@@ -70,23 +65,9 @@ void RememberPrizes(int32_t value) {
   for (int i = 0; i < kZoneCount; i++) gPage.prizes[i] = AdjGet(kZones[i]);
 }
 
-void Message(const char* key, const DiagMenuItem* item) {
-  wchar_t label[DIAG_MESSAGE_SIZE];
-  FontFormatLocalized(label, DIAG_MESSAGE_SIZE, item->label);
-  DiagSetMessage(key, label, DIAG_MESSAGE_FRAMES_CHANGE);
-}
-
-uint32_t ValueColour(const DiagMenuItem* item) {
-  if (!DiagItemEnabled(item)) return DIAG_GREY;
-  return item->editing ? DIAG_HIGHLIGHT : DIAG_WHITE;
-}
-
 void DrawStartCost(DiagMenuItem* item, int32_t value) {
   DiagItemDefault(DIAG_EV_DRAW, item);
-  wchar_t money[kMoneyTextSize];
-  MoneyTextW(CoinsToDisplayAmount(value), money, kMoneyTextSize);
-  DiagWide("<f sans16>", money, ValueColour(item), (item->x + kValueOffset) / kDiagUnitsX,
-           item->y / kDiagUnitsY, DIAG_ALIGN_LEFT);
+  DiagDrawItemValue(item, DIAG_KIND_MONEY, value, DiagValueColour(item), kDiagValueOffset, false);
 }
 
 void StartCostStep(DiagMenuItem* item, DiagValueDesc* d, int event) {
@@ -97,9 +78,9 @@ void StartCostStep(DiagMenuItem* item, DiagValueDesc* d, int event) {
   } else {
     item->editing = 0;
     if (r->value == d->saved) {
-      Message("UNCHANGED", item);
+      DiagItemMessage("UNCHANGED", item);
     } else {
-      Message("CHANGED", item);
+      DiagItemMessage("CHANGED", item);
       AdjSet(r->id, r->value, 1);
     }
   }
@@ -169,7 +150,7 @@ int DiagTicketMultiplierItem(int event, DiagMenuItem* item) {
 }
 
 int DiagTargetPayoutItem(int event, DiagMenuItem* item) {
-  DiagValueDesc* d = Desc(item);
+  DiagValueDesc* d = DiagValueDescOf(item);
   if (!d) return 0;
   bool step = item->editing && (event == DIAG_EV_PREVIOUS || event == DIAG_EV_NEXT);
   DiagAdjustItem(event, item);
@@ -179,7 +160,7 @@ int DiagTargetPayoutItem(int event, DiagMenuItem* item) {
 }
 
 int DiagStartCostItem(int event, DiagMenuItem* item) {
-  DiagValueDesc* d = Desc(item);
+  DiagValueDesc* d = DiagValueDescOf(item);
   if (!d) return 0;
   AdjEntry* r = Record(d);
   if (item->highlight) DiagKey(DIAG_HIGHLIGHT, d->descKey, DIAG_ALIGN_CENTRE, kHelpX, kHelpY);
@@ -209,7 +190,7 @@ int DiagStartCostItem(int event, DiagMenuItem* item) {
 }
 
 int DiagTickValueItem(int event, DiagMenuItem* item) {
-  DiagValueDesc* d = Desc(item);
+  DiagValueDesc* d = DiagValueDescOf(item);
   if (!d) return 0;
   if (!item->editing) {
     if (event == DIAG_EV_SELECT) gPage.firstStep = 1;

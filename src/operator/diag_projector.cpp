@@ -20,7 +20,6 @@ enum {
   kValueTextSize = 64,
   kProcSleepTicks = 1,
 };
-constexpr float kValueOffset = 26.0f;
 constexpr float kCentreX = 0.5f, kCentreY = 0.5f, kProgressX = 0.375f, kHelpY = 0.15625f;
 constexpr uint32_t kYellow = 0xFFFF00, kGreen = 0x00FF00;
 const char* const kProgressFont = "sans20";
@@ -202,9 +201,9 @@ void DrawReady(DiagMenuItem* item, int setting) {
   if (setting == DIAG_PROJ_EXIT) return;
   char text[kValueTextSize] = "";
   int key = ValueText(setting, text, sizeof text);
-  uint32_t colour = !DiagItemEnabled(item) ? DIAG_GREY : item->editing ? DIAG_HIGHLIGHT : DIAG_WHITE;
+  uint32_t colour = DiagValueColour(item);
   if (setting == DIAG_PROJ_ERROR_STATUS) colour = gSettings[setting].value != 0 ? DIAG_RED : kGreen;
-  float x = (item->x + kValueOffset) / kDiagUnitsX, y = item->y / kDiagUnitsY;
+  float x = (item->x + kDiagValueOffset) / kDiagUnitsX, y = item->y / kDiagUnitsY;
   // The error text is the projector's own: drawn as it is, never read as markup.
   if (key) DiagKey(colour, text, DIAG_ALIGN_LEFT, x, y);
   else if (setting == DIAG_PROJ_ERROR_STATUS) DiagLiteral(kDiagFont, colour, x, y, DIAG_ALIGN_LEFT, text);
