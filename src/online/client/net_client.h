@@ -262,6 +262,7 @@ int NetCacheSetFolder(const char* folder);
 const char* NetCacheFolder();
 // Asked before disk work; null allows it always.
 void NetCacheSetAvailability(int (*available)());
+int NetCacheDiskAvailable();  // the callback's answer, 1 without one
 
 // 0 same query id and equal payload, -1 otherwise.
 int NetRequestEqual(const NetRequestData* a, const NetRequestData* b);
