@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include <openssl/err.h>
+#include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
@@ -34,6 +35,20 @@ void InitOnce() {
 
 // Key files are never enciphered here: a pass phrase prompt on the console would stall the game.
 int NoPassPhrase(char*, int, int, void*) { return 0; }
+
+EVP_PKEY* ReadKey(const char* path) {
+  FILE* f = fopen(path, "rb");
+  if (!f) return nullptr;
+  EVP_PKEY* key = PEM_read_PrivateKey(f, nullptr, NoPassPhrase, nullptr);
+  fclose(f);
+  return key;
+}
+
+// The key after the certificate, told apart: one of another certificate is a mismatch.
+int UseKey(SSL_CTX* ctx, EVP_PKEY* key) {
+  if (X509_check_private_key(SSL_CTX_get0_certificate(ctx), key) != 1) return NET_OPEN_KEY_MISMATCH;
+  return SSL_CTX_use_PrivateKey(ctx, key) == 1 ? NET_OPEN_OK : NET_OPEN_KEY_REFUSED;
+}
 
 bool Resolve(const char* path, char* out) { return path && path[0] && SysRootPath(path, out, kPathSize) >= 0; }
 
@@ -72,16 +87,16 @@ bool WouldBlock(int sslError) {
   return sslError == SSL_ERROR_WANT_READ || sslError == SSL_ERROR_WANT_WRITE || sslError == SSL_ERROR_WANT_CONNECT;
 }
 
-// Fresh keys after the byte or time limit: a key update on TLS 1.3 (which has no renegotiation),
-// a secure renegotiation on TLS 1.2. Either is sent with the next write.
+// Fresh keys after the byte or time limit: a key update, sent with the next write. Only TLS 1.3 has
+// one; a TLS 1.2 connection is not renegotiated, since servers on current libraries refuse a
+// client's renegotiation and the refusal ends the connection.
 void RefreshKeysWhenDue(NetChannel* ch) {
+  if (SSL_version(ch->ssl) < TLS1_3_VERSION) return;
   bool bytesDue = ch->renegBytes >= NET_RENEG_BYTES_MIN && ch->bytesSinceRekey >= ch->renegBytes;
   bool timeDue = ch->renegSeconds > 0 && NetMonotonicSeconds() - ch->rekeyAtSeconds >= ch->renegSeconds;
   if (!bytesDue && !timeDue) return;
   ERR_clear_error();
-  int ok = SSL_version(ch->ssl) >= TLS1_3_VERSION ? SSL_key_update(ch->ssl, SSL_KEY_UPDATE_REQUESTED)
-                                                  : SSL_renegotiate(ch->ssl);
-  if (ok == 1) ch->rekeyCount++;
+  if (SSL_key_update(ch->ssl, SSL_KEY_UPDATE_REQUESTED) == 1) ch->rekeyCount++;
   else KeepError(ch);
   ch->bytesSinceRekey = 0;
   ch->rekeyAtSeconds = NetMonotonicSeconds();
@@ -132,17 +147,18 @@ int NetChannelOpen(NetChannel* channel, const ClientIdentity* identity, const ch
   if (SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION) != 1) return refuse(NET_OPEN_NO_CONTEXT);
   SSL_CTX_set_options(ctx, SSL_OP_NO_COMPRESSION);
   SSL_CTX_set_default_passwd_cb(ctx, NoPassPhrase);
-  char path[kPathSize], keyPath[kPathSize];
+  char path[kPathSize];
   if (identity && identity->cert && identity->key) {
     if (SSL_CTX_use_certificate(ctx, identity->cert) != 1) return refuse(NET_OPEN_CERT_REFUSED);
-    if (SSL_CTX_use_PrivateKey(ctx, identity->key) != 1) return refuse(NET_OPEN_KEY_REFUSED);
-    if (SSL_CTX_check_private_key(ctx) != 1) return refuse(NET_OPEN_KEY_MISMATCH);
+    int rc = UseKey(ctx, identity->key);
+    if (rc != NET_OPEN_OK) return refuse(rc);
   } else if (certFile && certFile[0] && keyFile && keyFile[0]) {
     if (!Resolve(certFile, path) || SSL_CTX_use_certificate_chain_file(ctx, path) != 1)
       return refuse(NET_OPEN_CERT_REFUSED);
-    if (!Resolve(keyFile, keyPath) || SSL_CTX_use_PrivateKey_file(ctx, keyPath, SSL_FILETYPE_PEM) != 1)
-      return refuse(NET_OPEN_KEY_REFUSED);
-    if (SSL_CTX_check_private_key(ctx) != 1) return refuse(NET_OPEN_KEY_MISMATCH);
+    EVP_PKEY* key = Resolve(keyFile, path) ? ReadKey(path) : nullptr;
+    int rc = key ? UseKey(ctx, key) : NET_OPEN_KEY_REFUSED;
+    EVP_PKEY_free(key);
+    if (rc != NET_OPEN_OK) return refuse(rc);
   }
   if (!Resolve(caFile, path) || SSL_CTX_load_verify_file(ctx, path) != 1) return refuse(NET_OPEN_CA_FAILED);
   SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, acceptDateErrors ? NetVerifyLenient : NetVerifyStrict);
@@ -294,6 +310,7 @@ int NetChannelReconnect(NetChannel* channel) {
 
 const char* NetChannelErrorText(NetChannel* channel) {
   if (!channel) return "";
-  if (ERR_peek_last_error()) KeepError(channel);
+  // The text kept at the failure stays: by now the connection it named may be gone.
+  if (!channel->errorText[0] && ERR_peek_last_error()) KeepError(channel);
   return channel->errorText;
 }

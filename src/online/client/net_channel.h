@@ -4,7 +4,7 @@
 // server's certificate strictly against the region's CA file and the host name it connected to,
 // presents the cabinet's client identity, resumes the session of the last connection to the same
 // host and port, and refreshes its keys after a number of bytes or seconds (a TLS 1.3 key update;
-// a renegotiation on TLS 1.2). Nothing blocks: the socket is non-blocking and every call makes at
+// a TLS 1.2 connection keeps its keys). Nothing blocks: the socket is non-blocking and every call makes at
 // most one read or write.
 //
 // An exchange is a state machine over one channel: connect, send a request text, receive the
@@ -52,7 +52,7 @@ struct NetChannel {
   int acceptDateErrors;             // 1 = accept certificates expired or not yet valid
   int64_t bytesSinceRekey;          // bytes moved since the handshake or the last refresh
   int64_t rekeyAtSeconds;           // monotonic seconds of the handshake or the last refresh
-  int rekeyCount;                   // key refreshes on the current connection
+  int rekeyCount;                   // key updates on the current connection
 };
 
 enum NetOpenResult {
@@ -116,7 +116,8 @@ void NetChannelDisconnect(NetChannel* channel);
 // Disconnects, frees the saved session and the context, clears the record.
 void NetChannelFree(NetChannel* channel);
 int NetChannelReconnect(NetChannel* channel);
-// The text of the library's last error of this thread (or of the verification), kept in errorText.
+// The text of the last failure (the library's error and a failed verification's reason), kept in
+// errorText; when none was kept, the library's last error of this thread.
 const char* NetChannelErrorText(NetChannel* channel);
 
 // ---- Exchange ---------------------------------------------------------------------------------

@@ -189,13 +189,14 @@ int NetCompareRecords(int format, const void* a, const void* b);
 // ---- record files ----
 // A block is the bytes followed by their CRC-32 as a 4-byte little-endian word.
 enum { NET_BLOCK_SHORT_DATA = -1, NET_BLOCK_SHORT_CRC = -2, NET_BLOCK_BAD_CRC = -3 };
+enum { NET_BLOCK_NO_FILE = -1, NET_BLOCK_NOT_COMMITTED = -4 };  // whole files
 // File layouts: 24, 52 and 56 bytes, pointer words 0, times in 32 bits.
 enum { NET_REQDATA_FILE_SIZE = 24, NET_RESULT_FILE_SIZE = 52, NET_MSG_FILE_SIZE = 56 };
 
 int FileWriteBlockCrc(const void* data, int size, int count, FILE* file);
 int FileReadBlockCrc(void* buffer, int size, int count, FILE* file);
-// The whole file as one block, written by replacement (see NetResultSave). -1 cannot be opened,
-// else the block codes; -4 the replacement could not be committed.
+// The whole file as one block, written by replacement (see NetResultSave). NET_BLOCK_NO_FILE,
+// the block codes, or NET_BLOCK_NOT_COMMITTED (synced or renamed: the old file stays).
 int FileWriteCrc(const void* data, int length, const char* path);
 int FileReadCrc(void* buffer, int length, const char* path);
 
@@ -261,6 +262,7 @@ int NetCacheSetFolder(const char* folder);
 const char* NetCacheFolder();
 // Asked before disk work; null allows it always.
 void NetCacheSetAvailability(int (*available)());
+int NetCacheDiskAvailable();  // the callback's answer, 1 without one
 
 // 0 same query id and equal payload, -1 otherwise.
 int NetRequestEqual(const NetRequestData* a, const NetRequestData* b);
