@@ -329,7 +329,8 @@ TEST_F(EngineTest, TheStatisticsFileCarriesItsCrcAndADamagedOneRestartsFromZero)
   Push(Make(18, 0, nullptr, 0));
   ASSERT_TRUE(RunUntil([&] { return !replies_.empty(); }));
   NetEngineRound(0);  // round 0 does every period's work: the file is written
-  std::string path = root_.path() + "/ordwynuser/aud/dbquerystats.000.aud";
+  const char logical[] = "/ordwynuser/aud/dbquerystats.000.aud";
+  std::string path = root_.path() + logical;
   std::string file = qtest::ReadFile(path);
   ASSERT_EQ(file.size(), size_t(NET_STATS_FILE_SIZE + 4));
   uint32_t crc = Crc32(file.data(), NET_STATS_FILE_SIZE);
@@ -346,11 +347,11 @@ TEST_F(EngineTest, TheStatisticsFileCarriesItsCrcAndADamagedOneRestartsFromZero)
   EXPECT_EQ(word, 1u);
 
   NetQueryStats loaded;
-  EXPECT_EQ(NetStatsLoad(&loaded, path.c_str(), 42), 0);
+  EXPECT_EQ(NetStatsLoad(&loaded, logical, 42), 0);
   EXPECT_EQ(loaded.finished.load(), 1u);
   file[100] ^= 1;
   ASSERT_TRUE(qtest::WriteFile(path, file));
-  EXPECT_NE(NetStatsLoad(&loaded, path.c_str(), 42), 0);
+  EXPECT_NE(NetStatsLoad(&loaded, logical, 42), 0);
   EXPECT_EQ(loaded.finished.load(), 0u);
   EXPECT_EQ(loaded.beginTime.load(), 42u);
 }
@@ -380,7 +381,7 @@ TEST(EngineStats, TheRecordEncodesInItsFileOrder) {
   EXPECT_EQ(word(6264), 5u);
   EXPECT_EQ(word(6276), 0x05060708u);
   EXPECT_EQ(word(6280), 0x01020304u);
-  EXPECT_EQ(word(10452 - 8), 6u);
+  EXPECT_EQ(word(10452 + 511 * 8), 6u);
   EXPECT_EQ(word(NET_STATS_FILE_SIZE - 4), 7u);
   static NetQueryStats back;
   NetStatsDecode(&back, image.data());

@@ -7,7 +7,6 @@
 
 #include "core/base/file.h"
 #include "core/base/thread.h"
-#include "core/root.h"
 #include "online/client/net_clock.h"
 #include "online/client/net_engine_local.h"
 #include "online/client/net_engine_stats.h"
@@ -168,10 +167,20 @@ void WatchIdle(NetEngineState* e, time_t now) {
   NetExchangeStep(ex);
 }
 
+// A new server takes effect between exchanges; a connection kept open to the old one is shut.
 void ApplyPendingServer(NetEngineState* e) {
-  if (!g_lockMade || MutexTryLock(&e->serverLock) != MUTEX_OK) return;
+  NetExchange* ex = &e->exchange;
+  if (!g_lockMade || (ex->state != NET_EX_IDLE && ex->state != NET_EX_COOLDOWN)) return;
+  if (MutexTryLock(&e->serverLock) != MUTEX_OK) return;
   if (e->serverPending) {
-    if (e->exchangeMade && NetExchangeSetServer(&e->exchange, e->pendingHost, e->pendingPort) == 0) {
+    if (ex->connected) {
+      int state = ex->state;
+      time_t since = ex->stateTime;
+      NetExchangeShutdown(ex);
+      ex->state = state;
+      ex->stateTime = since;
+    }
+    if (e->exchangeMade && NetExchangeSetServer(ex, e->pendingHost, e->pendingPort) == 0) {
       snprintf(e->host, sizeof e->host, "%s", e->pendingHost);
       e->port = e->pendingPort;
     }
@@ -180,9 +189,10 @@ void ApplyPendingServer(NetEngineState* e) {
   MutexUnlock(&e->serverLock);
 }
 
+// Paths stay as the system names them; the file layer resolves them under the root.
 int CopyPath(char* out, const char* path) {
   if (!path) return -1;
-  return SysRootPath(path, out, NET_ENGINE_PATH) < 0 ? -1 : 0;
+  return snprintf(out, NET_ENGINE_PATH, "%s", path) < NET_ENGINE_PATH ? 0 : -1;
 }
 
 void EngineThread(void*) {
@@ -245,6 +255,8 @@ int NetEngineSetUp(const char* cacheFolder, const char* statsFolder, const char*
   if (CopyPath(statsDir, statsFolder) != 0 ||
       snprintf(e->statsPath, sizeof e->statsPath, kStatsName, statsDir) >= static_cast<int>(sizeof e->statsPath))
     return NET_ENGINE_ARGS;
+  // A folder that cannot be made only costs the statistics file.
+  DirMakePath(statsDir, 1);
   snprintf(e->host, sizeof e->host, "%s", host);
   snprintf(e->caPath, sizeof e->caPath, "%s", caPath ? caPath : "");
   e->port = port;

@@ -307,7 +307,7 @@ void NetEngineTakeInput() {
       continue;
     }
     memset(node, 0, sizeof *node);
-    node->lnk.type = N2_ITEM;
+    node->lnk.type = N2_PLAIN;
     node->data = item;
     NodeListAppend(&e->list, &node->lnk);
   }

@@ -64,7 +64,7 @@ void NetStatsClear(NetQueryStats* stats);
 // The file image of the record, NET_STATS_FILE_SIZE bytes, and back.
 void NetStatsEncode(const NetQueryStats* stats, uint8_t* out);
 void NetStatsDecode(NetQueryStats* stats, const uint8_t* in);
-// The statistics file at path (a real path): 0, or FileReadCrc's / FileWriteCrc's code. A file
+// The statistics file at path (a path under the root): 0, or FileReadCrc's / FileWriteCrc's code. A file
 // that is missing, short or damaged leaves the record cleared with its begin time set to now.
 int NetStatsLoad(NetQueryStats* stats, const char* path, uint32_t now);
 int NetStatsSave(const NetQueryStats* stats, const char* path);
