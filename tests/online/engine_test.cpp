@@ -138,6 +138,37 @@ TEST_F(EngineTest, TwoEqualRequestsAreAnsweredByOneExchange) {
   EXPECT_NE(servers_->Log().find("call QNDN_GetTournamentStatus('TESTUNIT0001');"), std::string::npos);
 }
 
+// The values travel escaped in the call line and reach the database as bound values, whatever
+// they hold.
+TEST_F(EngineTest, AValueWithQuotesAndSqlReachesTheDatabaseAsItIs) {
+  struct Adjustment {
+    char unit[kUnitLen];
+    int32_t id, value;
+    char changed[64];
+  } adj{};
+  static_assert(sizeof(Adjustment) == 104);
+  const char hostile[] = "x'); drop table adjustments; -- \\";
+  snprintf(adj.unit, sizeof adj.unit, "QUOTE-UNIT");
+  adj.id = 12;
+  adj.value = -3;
+  snprintf(adj.changed, sizeof adj.changed, "%s", hostile);
+  uint32_t set = Push(Make(11, 0, &adj, sizeof adj))->id;
+  ASSERT_TRUE(RunUntil([&] { return Done(set) != nullptr; }));
+  ASSERT_EQ(ResultOf(Done(set))->resultClass, NET_CLASS_ROWS);
+  Unit u = MakeUnit("QUOTE-UNIT");
+  uint32_t get = Push(Make(12, 0, &u, sizeof u))->id;
+  ASSERT_TRUE(RunUntil([&] { return Done(get) != nullptr; }));
+  const NetResult* r = ResultOf(Done(get));
+  ASSERT_EQ(r->resultClass, NET_CLASS_ROWS);
+  ASSERT_EQ(r->rowCount, 1);
+  Adjustment back{};
+  memcpy(&back, r->rows, sizeof back);
+  EXPECT_STREQ(back.unit, "QUOTE-UNIT");
+  EXPECT_EQ(back.id, 12);
+  EXPECT_EQ(back.value, -3);
+  EXPECT_STREQ(back.changed, hostile);
+}
+
 TEST_F(EngineTest, TheMostUrgentKeptMessageGoesFirstThenTheLowestId) {
   Unit u1 = MakeUnit("ORDER-P3"), u2 = MakeUnit("ORDER-P1-A"), u3 = MakeUnit("ORDER-P1-B");
   size_t from = servers_->Log().size();

@@ -110,6 +110,7 @@ void AddBytes(const NetExchange* ex, int id) {
 void FinishExchange(NetEngineState* e, time_t now) {
   NetExchange* ex = &e->exchange;
   const char* text = e->replyBuf;
+  e->replyDirty = ex->received + 1 < NET_ENGINE_BUFFER ? ex->received + 1 : NET_ENGINE_BUFFER;
   int cls = Classify(ex, text);
   int type = e->current.type;
   void* rows = nullptr;
@@ -216,6 +217,7 @@ int MakeExchange(NetEngineState* e) {
   e->sendBuf = static_cast<char*>(NetPoolAlloc(NET_ENGINE_BUFFER));
   e->replyBuf = static_cast<char*>(NetPoolAlloc(NET_ENGINE_BUFFER));
   if (!e->sendBuf || !e->replyBuf) return NET_ENGINE_EXCHANGE;
+  e->replyDirty = NET_ENGINE_BUFFER;
   int rc = NetExchangeCreate(&e->exchange, e->host, e->port, &e->identity, nullptr, nullptr, e->caPath,
                              kEngineCiphers, e->sendBuf, 0, e->replyBuf, NET_ENGINE_BUFFER, 1,
                              NetReplyComplete, 0, NET_ENGINE_CONNECT_TIMEOUT, NET_ENGINE_SEND_TIMEOUT,

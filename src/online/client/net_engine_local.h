@@ -30,6 +30,7 @@ struct NetEngineState {
   int exchangeMade;
   char* sendBuf;
   char* replyBuf;
+  int replyDirty;               // leading reply bytes that may be non-zero
   NetRequestData current;      // the request being sent
   int currentValid;
   uint32_t currentId;

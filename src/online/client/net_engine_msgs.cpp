@@ -207,7 +207,9 @@ int StartExchange(NetEngineState* e, NetRequest* m) {
   }
   NetExchange* ex = &e->exchange;
   NetExchangeReset(ex);
-  NetExchangeClearReply(ex);
+  // The reply buffer is cleared as far as the last reply wrote; the rest is still zero.
+  memset(e->replyBuf, 0, static_cast<size_t>(e->replyDirty));
+  e->replyDirty = 0;
   NetExchangeSetSendText(ex, e->sendBuf, len);
   NetExchangeSetTimeouts(ex, NET_ENGINE_CONNECT_TIMEOUT, NET_ENGINE_SEND_TIMEOUT,
                          NET_ENGINE_RECV_TIMEOUT, rand() % NET_ENGINE_COOLDOWN_SPREAD + e->backoff);
