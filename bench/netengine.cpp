@@ -23,6 +23,7 @@
 #include "online/client/net_channel.h"
 #include "online/client/net_client.h"
 #include "online/client/net_engine.h"
+#include "tool_file.h"
 
 namespace {
 
@@ -36,13 +37,7 @@ const char kCaName[] = "/ssl/ca.pem";
 
 std::string ReadAll(const std::string& path) {
   std::string s;
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return s;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-  fclose(f);
-  return s;
+  return ToolReadAll(path.c_str(), &s) ? s : std::string();
 }
 
 // The stand-ins, started on first use and stopped at exit.

@@ -18,6 +18,7 @@
 #include "online/client/net_channel.h"
 #include "online/client/net_client.h"
 #include "online/client/net_engine.h"
+#include "tool_file.h"
 
 namespace {
 
@@ -38,17 +39,6 @@ struct Args {
   int firstValue = 0;
 };
 
-bool ReadWhole(const std::string& path, std::string* out) {
-  FILE* f = fopen(path.c_str(), "rb");
-  if (!f) return false;
-  char buf[4096];
-  size_t n;
-  out->clear();
-  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out->append(buf, n);
-  fclose(f);
-  return true;
-}
-
 bool ParseArgs(int argc, char** argv, Args* a) {
   int i = 1;
   for (; i < argc && strncmp(argv[i], "--", 2) == 0; i += 2) {
@@ -56,7 +46,7 @@ bool ParseArgs(int argc, char** argv, Args* a) {
     std::string k = argv[i], v = argv[i + 1];
     if (k == "--servers") {
       std::string port;
-      if (!ReadWhole(v + "/gateway.port", &port)) return false;
+      if (!ToolReadAll((v + "/gateway.port").c_str(), &port)) return false;
       a->port = atoi(port.c_str());
       a->ca = v + "/ca.pem";
     } else if (k == "--host") {
@@ -98,60 +88,45 @@ bool BuildPayload(const NetQueryDef* def, int argc, char** argv, int first, void
   return true;
 }
 
+// One number of the record printed; the bytes it took.
+template <class T, class Shown>
+int PrintNumber(const uint8_t* p, const char* format) {
+  T v;
+  memcpy(&v, p, sizeof v);
+  printf(format, static_cast<Shown>(v));
+  return sizeof v;
+}
+
+// One member's values printed; the bytes they took.
+int PrintMember(int kind, int count, const uint8_t* p, int depth);
+
 // Prints one record member by member; returns the bytes it covered.
 int PrintRecord(int format, const uint8_t* p, int depth) {
   const NetRecordFormat* fmt = NetRecordFormatGet(format);
   int off = 0;
-  for (int m = 0; fmt && m < fmt->memberCount; ++m) {
-    int kind = fmt->members[m][0], count = fmt->members[m][1];
-    for (int c = 0; c < (kind == NET_MEMBER_CHAR && count > 1 ? 1 : count); ++c) {
-      switch (kind) {
-        case NET_MEMBER_PAD:
-          off += count;
-          c = count;
-          continue;
-        case NET_MEMBER_CHAR:
-          if (count > 1) {
-            printf("\t'%.*s'", static_cast<int>(strnlen(reinterpret_cast<const char*>(p + off), count)), p + off);
-            off += count;
-          } else {
-            printf("\t%d", static_cast<int>(static_cast<signed char>(p[off])));
-            off += 1;
-          }
-          break;
-        case NET_MEMBER_INT16: {
-          int16_t v;
-          memcpy(&v, p + off, sizeof v);
-          printf("\t%d", v);
-          off += sizeof v;
-          break;
-        }
-        case NET_MEMBER_INT32:
-        case NET_MEMBER_LONG: {
-          int32_t v;
-          memcpy(&v, p + off, sizeof v);
-          printf("\t%d", v);
-          off += sizeof v;
-          break;
-        }
-        case NET_MEMBER_UINT32: {
-          uint32_t v;
-          memcpy(&v, p + off, sizeof v);
-          printf("\t%u", v);
-          off += sizeof v;
-          break;
-        }
-        case NET_MEMBER_FLOAT: {
-          float v;
-          memcpy(&v, p + off, sizeof v);
-          printf("\t%f", static_cast<double>(v));
-          off += sizeof v;
-          break;
-        }
-        default:
-          if (kind >= NET_FORMAT_BUILTIN && depth < NET_FORMAT_BUILTIN) off += PrintRecord(kind, p + off, depth + 1);
-          break;
-      }
+  for (int m = 0; fmt && m < fmt->memberCount; ++m) off += PrintMember(fmt->members[m][0], fmt->members[m][1], p + off, depth);
+  return off;
+}
+
+int PrintMember(int kind, int count, const uint8_t* p, int depth) {
+  if (kind == NET_MEMBER_PAD) return count;
+  if (kind == NET_MEMBER_CHAR && count > 1) {
+    printf("\t'%.*s'", static_cast<int>(strnlen(reinterpret_cast<const char*>(p), count)), p);
+    return count;
+  }
+  int off = 0;
+  for (int c = 0; c < count; ++c) {
+    switch (kind) {
+      case NET_MEMBER_CHAR: off += PrintNumber<signed char, int>(p + off, "\t%d"); break;
+      case NET_MEMBER_INT16: off += PrintNumber<int16_t, int>(p + off, "\t%d"); break;
+      case NET_MEMBER_INT32:
+      case NET_MEMBER_LONG: off += PrintNumber<int32_t, int>(p + off, "\t%d"); break;
+      case NET_MEMBER_UINT32: off += PrintNumber<uint32_t, unsigned>(p + off, "\t%u"); break;
+      case NET_MEMBER_FLOAT: off += PrintNumber<float, double>(p + off, "\t%f"); break;
+      default:
+        if (kind < NET_FORMAT_BUILTIN || depth >= NET_FORMAT_BUILTIN) return off;
+        off += PrintRecord(kind, p + off, depth + 1);
+        break;
     }
   }
   return off;
@@ -163,7 +138,7 @@ bool MakeRoot(const Args& a, std::string* root) {
   if (!mkdtemp(tmpl)) return false;
   *root = tmpl;
   std::string ca;
-  if (!ReadWhole(a.ca, &ca)) return false;
+  if (!ToolReadAll(a.ca.c_str(), &ca)) return false;
   std::string dir = *root + "/ssl";
   if (mkdir(dir.c_str(), 0700) != 0) return false;
   FILE* f = fopen((*root + kCaName).c_str(), "wb");
