@@ -203,7 +203,8 @@ TEST_F(NetFormats, MaxRowsBoundsTheRowsTaken) {
 }
 
 TEST_F(NetFormats, RecordComparison) {
-  Rec a = Rec(104).text(0, "t").put<int32_t>(32, 1).text(36, "u").put<float>(68, 1.0f).text(72, "v");
+  Rec a = Rec(104).text(0, "t").put<int32_t>(32, 1).text(36, "u").put<float>(68, 1.0f);
+  a.text(72, "v");
   Rec b = a;
   EXPECT_EQ(NetCompareRecords(22, a.data(), b.data()), 0);
   b.bytes[10] = 'x';  // after the text's NUL: not part of the text
