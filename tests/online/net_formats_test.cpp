@@ -150,6 +150,13 @@ TEST_F(NetFormats, RowsOfTheReplyFormats) {
   EXPECT_EQ(*(int32_t*)p.rows, 17);
   NetPoolFree(p.rows);
 
+  // The transfer list's records are larger than their members: rows still lie a record apart.
+  p = Parse(20, 0, "1\ta\tb\t2\t3\tc\td\n4\te\tf\t5\t6\tg\th\n\n");
+  ASSERT_EQ(p.rc, 2);
+  EXPECT_EQ(*(uint32_t*)((char*)p.rows + 1036), 4u);
+  EXPECT_STREQ((char*)p.rows + 1036 + 108, "h");
+  NetPoolFree(p.rows);
+
   // The end of the buffer ends a reply that has no empty line; its last field has no NUL.
   p = Parse(29, 0, "ab\tcd");
   ASSERT_EQ(p.rc, 1);
