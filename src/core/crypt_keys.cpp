@@ -50,7 +50,8 @@ int ParseLine(const char* line, int len, KeyMaterial* m) {
   };
   if (is("datakeytable")) return DecodeValue(v, vlen, m->key, CRYPT_KEY_TABLE, 0) < 0 ? -1 : 0;
   if (is("dataivtable")) return DecodeValue(v, vlen, m->iv, CRYPT_IV_TABLE, 0) < 0 ? -1 : 0;
-  if (is("netmsgivtable")) return DecodeValue(v, vlen, m->msgIv, CRYPT_MSG_IV_TABLE, 0) < 0 ? -1 : 0;
+  if (is("netmsgivtable"))
+    return DecodeValue(v, vlen, m->msgIv, CRYPT_MSG_IV_TABLE, 0) < 0 ? -1 : 0;
   if (is("identityseed")) {
     int n = DecodeValue(v, vlen, m->seed, 0, CRYPT_SEED_MAX);
     if (n < 0) return -1;

@@ -379,6 +379,29 @@ TEST_F(Channel, TheSessionIsResumedOnTheSameHostAndPortOnly) {
   NetExchangeClose(&ex);
 }
 
+TEST_F(Channel, AKeptConnectionIsLeftWhenTheServerChanges) {
+  TlsServer a, b;
+  TlsServerConfig config;
+  config.handler = Answer("ok\n\n");
+  ASSERT_TRUE(Start(a, config));
+  ASSERT_TRUE(Start(b, config));
+  NetExchange ex;
+  ASSERT_EQ(Create(&ex, "localhost", a.port(), EndsWithBlankLine, 0), 0);
+  ASSERT_TRUE(RunToEnd(&ex));
+  ASSERT_EQ(ex.connected, 1);
+  ASSERT_EQ(NetExchangeSetServer(&ex, "localhost", a.port()), 0);
+  EXPECT_EQ(ex.connected, 1) << "the same server keeps it";
+  ASSERT_EQ(NetExchangeSetServer(&ex, "localhost", b.port()), 0);
+  EXPECT_EQ(ex.connected, 0);
+  NetExchangeReset(&ex);
+  EXPECT_EQ(ex.state, NET_EX_CONNECT);
+  ASSERT_TRUE(RunToEnd(&ex));
+  EXPECT_EQ(ex.errorCode, NET_EXERR_NONE);
+  EXPECT_TRUE(WaitFor([&] { return b.handshakes.load() == 1; }));
+  EXPECT_EQ(a.accepted.load(), 1);
+  NetExchangeClose(&ex);
+}
+
 TEST_F(Channel, TlsThirteenKeysAreUpdatedAfterTheByteLimit) {
   struct Case {
     int maxVersion;

@@ -65,7 +65,10 @@ void PutNumber(ArgText* t, int kind, const uint8_t* p) {
     case NET_MEMBER_INT16: memcpy(&i16, p, 2); n = snprintf(num, sizeof num, "%d", (int)i16); break;
     case NET_MEMBER_INT32: memcpy(&i32, p, 4); n = snprintf(num, sizeof num, "%d", i32); break;
     case NET_MEMBER_UINT32: memcpy(&u32, p, 4); n = snprintf(num, sizeof num, "%u", u32); break;
-    case NET_MEMBER_LONG: memcpy(&i32, p, 4); n = snprintf(num, sizeof num, "%li", (long)i32); break;
+    case NET_MEMBER_LONG:  // 32 bits in the record, written as a long
+      memcpy(&i32, p, 4);
+      n = snprintf(num, sizeof num, "%li", (long)i32);
+      break;
     case NET_MEMBER_FLOAT: memcpy(&f, p, 4); n = snprintf(num, sizeof num, "%f", (double)f); break;
   }
   OpenValue(t);

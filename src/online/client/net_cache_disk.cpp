@@ -99,7 +99,8 @@ int SweepTree(bool files, bool folders) {
         if (DirOpen(&in, p2) == 0) {
           while (const char* n3 = DirReadName(&in)) {
             char p3[NET_CACHE_PATH_MAX];
-            if (snprintf(p3, sizeof p3, "%s/%s", p2, n3) >= (int)sizeof p3 || DirExists(p3)) continue;
+            int len = snprintf(p3, sizeof p3, "%s/%s", p2, n3);
+            if (len >= (int)sizeof p3 || DirExists(p3)) continue;
             if (FsRemove(p3) == 0) removed++;
           }
           DirClose(&in);

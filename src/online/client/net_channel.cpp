@@ -111,6 +111,16 @@ int IoFailure(NetChannel* ch, int rc) {
   KeepError(ch);
   return NET_IO_FAILED;
 }
+// The result of one read or write: the bytes moved, or why none were.
+int Transferred(NetChannel* ch, int rc, size_t n, int* length) {
+  if (rc == 1) {
+    *length = int(n);
+    ch->bytesSinceRekey += int64_t(n);
+    return NET_IO_OK;
+  }
+  *length = 0;
+  return IoFailure(ch, rc);
+}
 }  // namespace
 
 int NetSslInit() {
@@ -252,13 +262,7 @@ int NetChannelWrite(NetChannel* channel, const void* data, int* length) {
   errno = 0;
   size_t n = 0;
   int rc = SSL_write_ex(channel->ssl, data, size_t(*length), &n);
-  if (rc == 1) {
-    *length = int(n);
-    channel->bytesSinceRekey += int64_t(n);
-    return NET_IO_OK;
-  }
-  *length = 0;
-  return IoFailure(channel, rc);
+  return Transferred(channel, rc, n, length);
 }
 
 int NetChannelRead(NetChannel* channel, void* buffer, int* length) {
@@ -269,13 +273,7 @@ int NetChannelRead(NetChannel* channel, void* buffer, int* length) {
   errno = 0;
   size_t n = 0;
   int rc = SSL_read_ex(channel->ssl, buffer, size_t(*length), &n);
-  if (rc == 1) {
-    *length = int(n);
-    channel->bytesSinceRekey += int64_t(n);
-    return NET_IO_OK;
-  }
-  *length = 0;
-  return IoFailure(channel, rc);
+  return Transferred(channel, rc, n, length);
 }
 
 void NetChannelDisconnect(NetChannel* channel) {

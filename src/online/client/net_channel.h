@@ -188,6 +188,8 @@ struct NetExchange {
   void* clockArg;
 };
 
+// Clears the record (an exchange in use is closed first with NetExchangeClose) and opens its
+// channel: NetExchangeCreateResult.
 int NetExchangeCreate(NetExchange* exchange, const char* host, int port, const ClientIdentity* identity,
                       const char* certFile, const char* keyFile, const char* caFile,
                       const char* cipherList, const char* sendText, int sendLen, char* replyBuf,
@@ -200,7 +202,8 @@ void NetExchangeClearReply(NetExchange* exchange);
 void NetExchangeSetSendText(NetExchange* exchange, const char* text, int length);
 void NetExchangeSetTimeouts(NetExchange* exchange, int connectTimeout, int sendTimeout,
                             int recvTimeout, int cooldown);
-// 0, -1 null record, NET_EXCREATE_HOST for a host too long (the old one kept).
+// 0, -1 null record, NET_EXCREATE_HOST for a host too long (the old one kept). Another server
+// ends a kept connection, so that the next request (after NetExchangeReset) connects anew.
 int NetExchangeSetServer(NetExchange* exchange, const char* host, int port);
 void NetExchangeSetClock(NetExchange* exchange, NetSecondsFn clock, void* arg);
 // One step of the state machine: 0, or -1 for a null record.

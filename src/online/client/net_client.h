@@ -22,7 +22,12 @@ void NetSetClock(time_t (*clock)());
 time_t NetNow();
 
 // ---- records ----
-enum { NET_REQ_RAW = 0, NET_REQ_PURGE_CACHE = 1, NET_REQ_END_COOLDOWN = 2, NET_REQ_FIRST_QUERY = 3 };
+enum {
+  NET_REQ_RAW = 0,
+  NET_REQ_PURGE_CACHE = 1,
+  NET_REQ_END_COOLDOWN = 2,
+  NET_REQ_FIRST_QUERY = 3,
+};
 
 struct NetRequestData {
   int type;       // query id; 0 raw text, 1 purge the cache, 2 end the cool-down
@@ -86,8 +91,14 @@ struct NetResult {
   void* rows;              // raw text requests: the reply text with its NUL
 };
 
-// 0 ok, -1 null out, -2 no memory for the record, -3 no memory for the copy.
-enum { NET_REC_NULL = -1, NET_REC_NO_MEMORY = -2, NET_REC_COPY_FAILED = -3, NET_REC_ROWS_FAILED = -4 };
+// 0 ok, -1 null out, -2 no memory for the record, -3 no memory for the copy (or the request's
+// copy failed), -4 the rows' copy failed. A failure leaves nothing allocated.
+enum {
+  NET_REC_NULL = -1,
+  NET_REC_NO_MEMORY = -2,
+  NET_REC_COPY_FAILED = -3,
+  NET_REC_ROWS_FAILED = -4,
+};
 int NetRequestDataCreate(NetRequestData** out, int type, int lifetime, int maxRows, int len,
                          const void* data, int copy);
 int NetRequestDataClone(NetRequestData** out, const NetRequestData* source, int copy);
@@ -167,7 +178,8 @@ enum {
   NET_FMT_SHORT = -8,     // the payload is shorter than one record of the format
 };
 
-// Text fields one record takes in a reply row; a negative NET_FMT_* code for a bad format.
+// Text fields one record takes in a reply row (a nested member: its record's fields, once per
+// record); a negative NET_FMT_* code for a bad format.
 int NetFormatFieldCount(int format);
 
 // The argument list of a procedure call from one record of payloadLen bytes: values in single
@@ -180,7 +192,8 @@ int NetBuildArgText(int format, const void* payload, int payloadLen, char* text,
 // Parses a reply (tab-separated fields, one row per line, closed by an empty line) of at most
 // textLen bytes, stopping at a NUL, in place. *rows null: a fresh buffer of rows x size bytes
 // (NetPoolFree); *rows given: the caller's buffer of maxRows x size bytes, maxRows 0 refused
-// (NET_FMT_NULL). Records lie at multiples of the format's size. Returns the rows taken.
+// (NET_FMT_NULL). Every row, the last included, must have one record's fields, else
+// NET_FMT_ROWS_MISMATCH. Records lie at multiples of the format's size. Returns the rows taken.
 int NetParseRows(int format, int maxRows, void** rows, char* text, int textLen);
 
 // Two whole records of the format. 0 equal, 1 different, NET_FMT_* codes.

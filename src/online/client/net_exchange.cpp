@@ -157,8 +157,14 @@ void NetExchangeSetTimeouts(NetExchange* exchange, int connectTimeout, int sendT
 
 int NetExchangeSetServer(NetExchange* exchange, const char* host, int port) {
   if (!exchange) return NET_EXCREATE_NULL;
+  bool moved = strcmp(exchange->host, host ? host : "") != 0 || exchange->port != port;
   if (!CopyHost(exchange, host)) return NET_EXCREATE_HOST;
   exchange->port = port;
+  // A kept connection leads to the old server: the next request must connect to the new one.
+  if (moved && exchange->connected) {
+    NetChannelDisconnect(&exchange->channel);
+    exchange->connected = 0;
+  }
   return 0;
 }
 

@@ -2,8 +2,6 @@
 // little-endian, with pointer words 0 and times in 32 bits, so files keep one layout whatever the
 // build's word size. A length read from a file is used only after the block holding it passed
 // its CRC, and only when the file can still hold that many bytes.
-#include <sys/stat.h>
-
 #include <atomic>
 #include <cstring>
 
@@ -205,10 +203,10 @@ void NetRecordIoPlain(NetRecordIo* io, FILE* file) {
   io->cf = nullptr;
   io->plain = file;
   io->left = 0;
-  struct stat st;
   long at = file ? ftell(file) : -1;
-  if (file && at >= 0 && fstat(fileno(file), &st) == 0 && st.st_size > at)
-    io->left = (int64_t)st.st_size - at;
+  if (at < 0 || fseek(file, 0, SEEK_END) != 0) return;
+  long end = ftell(file);
+  if (fseek(file, at, SEEK_SET) == 0 && end > at) io->left = end - at;
 }
 
 int NetRecordWrite(const void* data, int size, int count, NetRecordIo* io) {

@@ -109,8 +109,12 @@ int NetRecordVector(const char* path, uint8_t iv[16]) {
   uint8_t mix[kMixBytes], key[kKeyBytes];
   KeysCopy(key, mix);
   OPENSSL_cleanse(key, sizeof key);
-  int len = (int)strlen(path);
-  int rc = CryptMixBytes(path, len > 0 ? len : 1, mix, kMixBytes, iv, kIvBytes);
+  // The mixing routine draws single bytes of its sources; drawn from the path's digest, every
+  // character of the path changes the vector, not only those it happens to draw.
+  uint8_t digest[CRYPT_DIGEST_MAX];
+  int digestLen = sizeof digest;
+  int rc = CryptDigestBuffer(CRYPT_DIGEST_SHA1, path, (int)strlen(path), digest, &digestLen);
+  if (rc == 0) rc = CryptMixBytes(digest, digestLen, mix, kMixBytes, iv, kIvBytes);
   OPENSSL_cleanse(mix, sizeof mix);
   return rc == 0 ? 0 : -1;
 }

@@ -89,7 +89,8 @@ void Convert(const NetRecordFormat* f, uint8_t* out, Fields* at) {
     int size = kNetMemberSize[kind];
     if (kind == NET_MEMBER_CHAR && count > 1) {
       Field s = NextField(at);
-      memcpy(out + pos, s.text, s.len < (size_t)count ? s.len : (size_t)count);  // no terminator when full
+      // No terminator is added when the text fills the member.
+      memcpy(out + pos, s.text, s.len < (size_t)count ? s.len : (size_t)count);
     } else if (kind != NET_MEMBER_PAD && kind != NET_MEMBER_NONE) {
       for (int n = 0; n < count; n++) {
         char s[kNumberFieldMax + 1];
