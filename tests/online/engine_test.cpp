@@ -281,6 +281,33 @@ TEST_F(EngineFailures, AServerErrorIsClass4AndADatabaseDownIsClass5WithACooldown
   EXPECT_EQ(NetEngineStats()->connectionsLost.load(), lost + 1);
 }
 
+TEST_F(EngineFailures, ALocalRequestOfType2EndsTheCooldownAtOnce) {
+  NetEngineSetServer("127.0.0.1", 1);
+  SendAndFinish(nullptr, 0);
+  ASSERT_EQ(NetEngineExchange()->state, NET_EX_COOLDOWN);
+  ASSERT_GT(NetEngineCooldownLeft(), 0);
+  uint32_t id = Push(Make(NET_REQ_END_COOLDOWN, 0, nullptr, 0))->id;
+  Rounds(1);
+  EXPECT_EQ(NetEngineCooldownLeft(), 0);
+  // The waiting request goes out again at once.
+  EXPECT_NE(NetEngineExchange()->state, NET_EX_COOLDOWN);
+  EXPECT_NE(NetEngineExchange()->state, NET_EX_IDLE);
+  Rounds(1);
+  EXPECT_NE(Done(id), nullptr);
+}
+
+// Without its CA certificates the engine still runs, and every exchange fails to connect.
+TEST_F(EngineFailures, WithoutItsCaCertificatesEveryExchangeFailsToConnect) {
+  NetEngineDiscard();
+  ASSERT_EQ(NetEngineSetUp("/ordwynuser/querycache", "/ordwynuser/aud", "127.0.0.1", servers_->port(),
+                           "/ordwynuser/ssl/missing.pem", nullptr, "Test", kSeed, sizeof kSeed),
+            NET_ENGINE_OK);
+  int before = servers_->CallCount();
+  SendAndFinish(nullptr, 0);
+  EXPECT_EQ(ResultOf(replies_.back())->resultClass, NET_CLASS_NO_CONNECTION);
+  EXPECT_EQ(servers_->CallCount(), before);
+}
+
 TEST_F(EngineFailures, AnIdleConnectionIsClosed900SecondsAfterTheLastGoodExchange) {
   SendAndFinish(nullptr, 0);
   ASSERT_EQ(NetEngineExchange()->connected, 1);

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int kStartSlots = 3;
 constexpr int kServerErrorPrefixLen = 6;  // "ERROR "
 const char kStatsName[] = "%s/dbquerystats.000.aud";
 const char kIdentityName[] = "Velquar (%s)";
@@ -264,8 +263,6 @@ int NetEngineSetUp(const char* cacheFolder, const char* statsFolder, const char*
   e->port = port;
   e->availability = availability;
   NetCacheSetAvailability(availability);
-  e->querySlots = kStartSlots;
-  e->handlerSlots = kStartSlots;
   e->backoff = NET_ENGINE_BACKOFF_START;
   if (QueueInit(&e->input, NET_ENGINE_QUEUE_ITEMS, NetPoolAlloc, NetPoolFree) != QUEUE_OK)
     return NET_ENGINE_INPUT_QUEUE;

@@ -21,7 +21,6 @@ struct NetEngineState {
   char host[NET_HOST_MAX + 1];
   int port;
   int (*availability)();
-  int querySlots, handlerSlots;
   int backoff;
   BoundedQueue input, reply;
   int queuesMade;
