@@ -18,7 +18,8 @@ struct CabPlayer;
 enum {
   INITIALS_FIELD_COUNT = 30,
   INITIALS_PROMPT_SIZE = 32,
-  INITIALS_TEXT_SIZE = 21,  // a typed-text buffer: 20 characters and the terminator
+  // A typed-text buffer: the longest field (the e-mail's 30 characters) and the terminator.
+  INITIALS_TEXT_SIZE = 31,
   INITIALS_REGIONS = 7,
   INITIALS_PROFILE_SLOTS = 11,
   INITIALS_PROC_STACK = 4096,
@@ -61,8 +62,8 @@ enum {
   INITIALS_KEY_SPACE = 42,
   INITIALS_KEY_OK = 43,
   INITIALS_KEY_DELETE = 44,
-  INITIALS_KEY_M = 45,
-  INITIALS_KEY_F = 46,
+  INITIALS_KEY_M = 12,  // the two-choice layout's keys type their letters
+  INITIALS_KEY_F = 5,
   INITIALS_KEY_SIGN_FIRST = 36,  // the full layout's "&", "#", "`", ".", at sign, "!": 36..41
 };
 
@@ -109,6 +110,9 @@ struct InitialsFormState {
   int tzDst;         // the chosen row's daylight-saving flag
   int completion[INITIALS_PLAYERS];  // the whole form was entered (both 1: the walk stops)
   int players;       // players entering: bit 0 player 1, bit 1 player 2 (0 counts as player 1)
+  int confirmFailed; // the confirmation did not match: the login number is entered afresh
+  int playerDone[INITIALS_PLAYERS];  // the player accepted the current field
+  int cursor[INITIALS_PLAYERS];      // the key each player's buttons point at (layout index)
   char text[INITIALS_PLAYERS][INITIALS_TEXT_SIZE];
 };
 InitialsFormState* InitialsGetFormState();
@@ -120,6 +124,9 @@ void InitialsEnableField(int index);
 void InitialsResetForm();
 // The walker as process "InitialsGetProc": 0, or the process layer's refusal.
 int InitialsStartForm();
+// Sets the cancel flag: the walker ends the field being entered and skips the rest (nothing of
+// the form is accepted after it).
+void InitialsCancelForm();
 void InitialsGetProc(Proc* self);
 void InitialsSlideInstrProc(Proc* self);
 void InitialsProc(Proc* self);
@@ -150,8 +157,8 @@ struct InitialsPlayer {
   int finished;
 };
 InitialsPlayer* InitialsPlayerState(int player);  // null outside 0..1
-// Screen rectangles of a player's previous, next and enter marks, {x, y, w, h} in 1/76.8 and
-// 1/136.6 of the screen.
+// Screen rectangles of a player's previous, next and enter marks, {x, y, w, h} in 1/76.8 of the
+// width and 1/136.6 of the height, y from the top (the gun's aim in pixels is scaled to them).
 enum { INITIALS_RECT_PREVIOUS = 0, INITIALS_RECT_NEXT = 1, INITIALS_RECT_ENTER = 2, INITIALS_RECTS = 3 };
 const float (*InitialsPlayerRects(int player))[4];
 // The gun callback of the initials entry (the player is the record's).
