@@ -429,12 +429,11 @@ void InitialsKillTexts(InitialsTextGroup* group) {
 void InitialsText(InitialsTextGroup* group, const char* font, uint32_t colour, float x, float y, int align,
                   const char* format, ...) {
   char text[kMarkupSize];
-  int n = snprintf(text, sizeof text, "<f %s><c 0x%x>", font, unsigned(colour));
-  if (n < 0 || n >= int(sizeof text)) return;
   va_list ap;
   va_start(ap, format);
-  vsnprintf(text + n, sizeof text - size_t(n), format, ap);
+  int ok = DiagFormatMarkup(text, sizeof text, font, colour, format, ap);
   va_end(ap);
+  if (!ok) return;
   DiagTrace(text, 0, colour, x, y, align);
   Obj* o = group->id ? ObjFindById(group->id) : nullptr;
   ObjGrp* g = o && o->lnk.sub == OBJ_GRP && !(o->lnk.flags & OBJF_KILLED) ? reinterpret_cast<ObjGrp*>(o) : nullptr;

@@ -10,7 +10,7 @@
 #include "cmdlang/resp.h"
 #include "core/proc.h"
 #include "core/wnd.h"
-#include "diag_fixture.h"
+#include "initials_fixture.h"
 #include "game/game_slots.h"
 #include "objects/obj.h"
 #include "objects/util.h"
@@ -19,12 +19,6 @@
 namespace {
 
 using namespace diagtest;
-
-// A display object of that name (a pattern) that is not killed.
-Obj* Live(const char* format, const char* name = nullptr) {
-  Obj* o = name ? ObjFindDispByName(format, name) : ObjFindDispByName("%s", format);
-  return o && !(o->lnk.flags & OBJF_KILLED) ? o : nullptr;
-}
 
 TEST(InitialsFilter, TheListsAreUpperCaseWordsOfTheirShape) {
   std::set<std::string> seen;
@@ -158,29 +152,18 @@ int AimPoint(int player, float* x, float* y, int) {
 }
 int AimValid(int) { return 0; }
 
-class InitialsEntry : public DiagTest {
+class InitialsEntry : public InitialsWorld {
  protected:
   void SetUp() override {
-    DiagTest::SetUp();
-    ProcInit();
-    ProcControl(nullptr, PROC_OP_SET_TIMEBASE, reinterpret_cast<intptr_t>(&gameTime_));
-    CabInit();
-    mode_ = FbGetMode();
-    FbSetMode(FbModeByName("768x1366"));
-    MakeMenuObjects();
-    ASSERT_EQ(respExecString("load(initBox)"), 0);
-    InitialsResetForm();
+    InitialsWorld::SetUp();
     CabHooks h{};
     h.irtGetAimPoint = AimPoint;
     h.irtIsAimInvalid = AimValid;
     CabSetHooks(&h);
   }
   void TearDown() override {
-    ProcInit();
     CabSetHooks(nullptr);
-    InitialsResetForm();
-    if (mode_ >= 0) FbSetMode(mode_);
-    DiagTest::TearDown();
+    InitialsWorld::TearDown();
   }
   // The player aims at the centre of the mark (its rectangle in 76.8 x 136.6 units, y from the
   // top) and pulls (256 + 1) or presses button 2 (256 + 2).
@@ -199,12 +182,6 @@ class InitialsEntry : public DiagTest {
     }
     return false;
   }
-  void Step() {
-    ProcSchedule();
-    gameTime_ += 16;
-  }
-  int mode_ = -1;
-  uint32_t gameTime_ = 0;
 };
 
 TEST_F(InitialsEntry, TheGunChoosesAndStoresThreeLetters) {
@@ -251,7 +228,7 @@ TEST_F(InitialsEntry, EachCleanupTakesItsPlayersPiecesAndTheLastTheBackground) {
   Step();
   for (const char* name : {"hiscbg", "HS_P1", "enter1", "L_red_arrow1", "R_Wht_arrow1", "circle1P", "HS_P2",
                            "enter2", "circle2P", "p1_turret_ret", "p2_turret_ret"})
-    EXPECT_NE(Live("%s", name), nullptr) << name;
+    EXPECT_NE(Live(name), nullptr) << name;
   for (int i = 0; i < 3; i++) Shoot(0, INITIALS_RECT_ENTER);
   EXPECT_EQ(InitialsPlayerState(0)->finished, 1);
   Step();  // player 1's process sees it and ends
@@ -260,7 +237,7 @@ TEST_F(InitialsEntry, EachCleanupTakesItsPlayersPiecesAndTheLastTheBackground) {
   EXPECT_TRUE(Running(InitialsSmP2Proc));
   for (const char* name : {"HS_P1", "enter1", "L_red_arrow1", "R_red_arrow1", "L_Wht_arrow1", "R_Wht_arrow1",
                            "circle1P", "p1_turret_ret"})
-    EXPECT_EQ(Live("%s", name), nullptr) << name;
+    EXPECT_EQ(Live(name), nullptr) << name;
   EXPECT_NE(Live("hiscbg"), nullptr);  // player 2 still enters
   EXPECT_NE(Live("HS_P2"), nullptr);
   ProcControl(p2, PROC_OP_KILL, 0);

@@ -11,7 +11,7 @@
 #include "core/clock.h"
 #include "core/proc.h"
 #include "core/wnd.h"
-#include "diag_fixture.h"
+#include "initials_fixture.h"
 #include "game/game_slots.h"
 #include "objects/obj.h"
 #include "objects/util.h"
@@ -21,41 +21,9 @@ namespace {
 
 using namespace diagtest;
 
-// A display object of that name (a pattern) that is not killed.
-Obj* Live(const char* format, const char* name = nullptr) {
-  Obj* o = name ? ObjFindDispByName(format, name) : ObjFindDispByName("%s", format);
-  return o && !(o->lnk.flags & OBJF_KILLED) ? o : nullptr;
-}
-
-// The form over the menus' world, the forms' pieces loaded, on a portrait screen.
-class InitialsForm : public DiagTest {
+// The form over the forms' world.
+class InitialsForm : public InitialsWorld {
  protected:
-  void SetUp() override {
-    DiagTest::SetUp();
-    ProcInit();
-    ProcControl(nullptr, PROC_OP_SET_TIMEBASE, reinterpret_cast<intptr_t>(&gameTime_));
-    CabInit();
-    mode_ = FbGetMode();
-    FbSetMode(FbModeByName("768x1366"));
-    MakeMenuObjects();
-    ASSERT_EQ(respExecString("load(initBox)"), 0);
-    InitialsResetForm();
-  }
-  void TearDown() override {
-    ProcInit();
-    InitialsResetForm();
-    for (int p = 0; p < GAME_SLOTS; p++) GamePlayerSlot(p)->flags = 0;
-    if (mode_ >= 0) FbSetMode(mode_);
-    DiagTest::TearDown();
-  }
-  void Frame() {
-    R().texts.clear();
-    Poll();
-    CabLoop();
-    ProcSchedule();
-    AdvanceMs(16);
-    gameTime_ += 16;
-  }
   // Frames until the condition holds, at most n.
   template <class F>
   bool FramesUntil(F done, int n = 200) {
