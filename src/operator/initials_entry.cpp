@@ -437,11 +437,9 @@ void InitialsText(InitialsTextGroup* group, const char* font, uint32_t colour, f
   DiagTrace(text, 0, colour, x, y, align);
   Obj* o = group->id ? ObjFindById(group->id) : nullptr;
   ObjGrp* g = o && o->lnk.sub == OBJ_GRP && !(o->lnk.flags & OBJF_KILLED) ? reinterpret_cast<ObjGrp*>(o) : nullptr;
-  if (!g) {
-    g = StrGrpCreate(nullptr, nullptr);
-    group->id = g ? g->h.o.oid : 0;
-  }
-  if (g) StrGrpAddText(text, x, y, FONT_CREATE | uint32_t(align), &g);
+  // The top layer: the texts stand in front of the dialog box and the keys.
+  StrGrpTopAddText(text, x, y, FONT_CREATE | uint32_t(align), &g);
+  group->id = g ? g->h.o.oid : 0;
 }
 
 int InitialsStartForm() {
