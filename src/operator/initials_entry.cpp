@@ -443,6 +443,9 @@ void InitialsText(InitialsTextGroup* group, const char* font, uint32_t colour, f
 }
 
 int InitialsStartForm() {
+  // A second form while one runs is refused quietly (the process layer would report a lockup).
+  const Proc* running = ProcFindByName("InitialsGetProc");
+  if (running && !(running->flags & PROC_DEAD)) return PROC_ERR_DUP_NAME;
   InitialsFormState& s = S();
   s.finished = 0;
   s.cancelled = 0;

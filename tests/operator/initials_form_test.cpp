@@ -195,6 +195,7 @@ TEST(InitialsKeys, ResetWipesTheMaskedBuffersAndTheFlags) {
 TEST_F(InitialsForm, TheTimeZoneRowAloneRunsThePickAndTestAcceptsTheSelection) {
   InitialsEnableField(INITIALS_TZ_FIELD);
   ASSERT_EQ(InitialsStartForm(), 0);
+  EXPECT_EQ(InitialsStartForm(), PROC_ERR_DUP_NAME);
   // The dialog is drawn once, in the frame the pick starts.
   ASSERT_TRUE(FramesUntil([&] { return Traced("SELECT TIME ZONE"); }));
   EXPECT_TRUE(Traced("SERVICE to Change Time Zones"));
