@@ -235,7 +235,7 @@ void DrawLogin() {
   InitialsText(&gEntryTexts, kFont24, kWhite, kCentreX, kNoteY, DIAG_ALIGN_CENTRE, "%s", note);
   if (S().confirmFailed)
     InitialsText(&gEntryTexts, kFont48, kInvalidColour, kCentreX, kFailedY, DIAG_ALIGN_CENTRE, "%s",
-                 "CONFIRMATION FAILED\nRE-ENTER PIN");
+                 "CONFIRMIRMATION FAILED\nRE-ENTER PIN");
 }
 
 void DrawBirthDate() {

@@ -295,7 +295,7 @@ TEST_F(InitialsForm, AMismatchedConfirmationCreatesTheLoginNumberAgain) {
   ASSERT_EQ(InitialsApplyKey(0, INITIALS_KEY_OK), INITIALS_KEY_ACCEPTED);
   ASSERT_TRUE(FramesUntil(entering(INITIALS_F_LOGIN_CREATE)));
   Frame();
-  EXPECT_TRUE(Traced("CONFIRMATION FAILED"));
+  EXPECT_TRUE(Traced("CONFIRMIRMATION FAILED"));
   EXPECT_EQ(InitialsFields()[INITIALS_F_LOGIN_CREATE].destination[0], 0);
   Type("5550001111");
   EXPECT_FALSE(S().confirmFailed);
