@@ -71,6 +71,13 @@ class Channel : public testing::Test {
     return ok;
   }
 
+  // A server that answers each request line with the reply.
+  bool StartAnswering(TlsServer& s, const char* reply = "ok\n\n") {
+    TlsServerConfig c;
+    c.handler = Answer(reply);
+    return Start(s, c);
+  }
+
   int Create(NetExchange* ex, const char* host, int port, NetReplyCompleteFn complete = EndsWithBlankLine,
              int closeAfter = 1, int replySize = kReplySize, int textMode = 1, int acceptDateErrors = 0,
              int renegBytes = 0, const char* cipherList = NET_CIPHER_LIST) {
@@ -345,10 +352,8 @@ TEST_F(Channel, HowARepliesEnds) {
 
 TEST_F(Channel, TheSessionIsResumedOnTheSameHostAndPortOnly) {
   TlsServer a, b;
-  TlsServerConfig config;
-  config.handler = Answer("ok\n\n");
-  ASSERT_TRUE(Start(a, config));
-  ASSERT_TRUE(Start(b, config));
+  ASSERT_TRUE(StartAnswering(a));
+  ASSERT_TRUE(StartAnswering(b));
   NetExchange ex;
   ASSERT_EQ(Create(&ex, "localhost", a.port()), 0);
   struct Step {
@@ -381,10 +386,8 @@ TEST_F(Channel, TheSessionIsResumedOnTheSameHostAndPortOnly) {
 
 TEST_F(Channel, AKeptConnectionIsLeftWhenTheServerChanges) {
   TlsServer a, b;
-  TlsServerConfig config;
-  config.handler = Answer("ok\n\n");
-  ASSERT_TRUE(Start(a, config));
-  ASSERT_TRUE(Start(b, config));
+  ASSERT_TRUE(StartAnswering(a));
+  ASSERT_TRUE(StartAnswering(b));
   NetExchange ex;
   ASSERT_EQ(Create(&ex, "localhost", a.port(), EndsWithBlankLine, 0), 0);
   ASSERT_TRUE(RunToEnd(&ex));
