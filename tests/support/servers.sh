@@ -62,8 +62,10 @@ fi
 # The database.
 rm -rf "$dir/db" "$dir/tmp"
 mkdir -p "$dir/db" "$dir/tmp"
-mariadb-install-db --no-defaults --user="$me" --datadir="$dir/db" --auth-root-authentication-method=normal \
-  --skip-test-db >"$dir/install.log" 2>&1 || fail "mariadb-install-db failed (see $dir/install.log)"
+# A temporary folder of its own: installs side by side would meet in /tmp's temporary tables.
+TMPDIR="$dir/tmp" mariadb-install-db --no-defaults --user="$me" --datadir="$dir/db" --tmpdir="$dir/tmp" \
+  --auth-root-authentication-method=normal --skip-test-db >"$dir/install.log" 2>&1 ||
+  fail "mariadb-install-db failed: $(tail -n 3 "$dir/install.log" | tr '\n' ' ')"
 mariadbd --no-defaults --user="$me" --datadir="$dir/db" --tmpdir="$dir/tmp" --socket="$sock" \
   --skip-networking --pid-file="$dir/mariadbd.pid" --log-error="$dir/mariadbd.err" \
   --innodb-buffer-pool-size=16M --innodb-log-file-size=8M --innodb-use-native-aio=0 \

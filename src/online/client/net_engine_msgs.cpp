@@ -356,5 +356,6 @@ void NetEngineDeliver(NetResult* result, time_t now) {
 
 void NetEngineFreeList() {
   NetEngineState* e = NetEngineGet();
+  if (!e->list.next) return;  // never set up
   for (N2* n = e->list.next; n != &e->list;) n = DropNode(n);
 }
