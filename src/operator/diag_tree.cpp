@@ -88,7 +88,7 @@ const DiagItemDef kVolume[] = {
 };
 
 const DiagItemDef kSetClock[] = {{"EXIT", nullptr, Page(DIAG_PG_OPERATOR_ADJUSTMENTS)}};
-const DiagItemDef kCountryCode[] = {{"EXIT", nullptr, Page(DIAG_PG_MAIN_MENU)}};
+const DiagItemDef kCountryCode[] = {{"EXIT", DiagCountryCodeItem, Page(DIAG_PG_MAIN_MENU)}};
 
 const DiagItemDef kAudits[] = {
     {"EXIT", DiagItemDefault, Page(DIAG_PG_MAIN_MENU)},
