@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <ctime>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -16,6 +17,9 @@
 #include "core/proc.h"
 #include "core/wnd.h"
 #include "diag_fixture.h"
+#include "game/game.h"
+#include "operator/initials_form.h"
+#include "operator/text_input.h"
 
 namespace {
 
@@ -191,6 +195,172 @@ TEST_F(SetClockApply, AnIncompleteEntrySetsNothing) {
   EXPECT_EQ(SysClockSetTimeLog().calls, 0);
   EXPECT_NE(access((root.path() + "/etc/localtime").c_str(), F_OK), 0);
   EXPECT_EQ(DiagClockApply(nullptr, 0, 1), DIAG_CLOCK_FAILED);
+}
+
+// ---- The page's process ----------------------------------------------------------------------------
+
+// SET_CLOCK walked with the cabinet's keys as the operator walks it: SERVICE steps the zone list,
+// TEST takes it; on the keyboard volume down moves, TEST types, OK accepts, start cancels.
+class SetClockPage : public DiagTest {
+ protected:
+  static constexpr int kFramePasses = 20;
+  static constexpr int kMoveLimit = 60;  // moves to reach any key: once round the keyboard
+  int wasMode = -1, wasCabMode = 0;
+  void SetUp() override {
+    DiagTest::SetUp();
+    ProcInit();
+    DiagSetClockReset();
+    TextInputReset();
+    InitialsResetForm();
+    SysClockSetTimeReset();
+    wasMode = FbGetMode();
+    FbSetMode(FbModeByName("640x480"));
+    wasCabMode = GameGetCabMode();
+    GameSetCabMode(CAB_MODE_OPERATOR);
+    MakeMenuObjects();
+  }
+  void TearDown() override {
+    ProcInit();
+    GameSetCabMode(wasCabMode);
+    DiagSetClockReset();
+    TextInputReset();
+    InitialsResetForm();
+    SysClockSetTimeReset();
+    if (wasMode >= 0) FbSetMode(wasMode);
+    DiagTest::TearDown();
+  }
+  void Passes(int n) {
+    for (int i = 0; i < n; i++) {
+      ProcSchedule();
+      AdvanceMs(16);
+    }
+  }
+  bool WaitFor(const std::function<bool()>& cond) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!cond()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      Passes(1);
+    }
+    return true;
+  }
+  void Press(char c) {
+    Key(c);
+    Passes(kFramePasses);
+  }
+  std::string Prompt() {
+    std::string out;
+    for (const wchar_t* p = TextInputLive()->prompt; *p; p++) out += char(*p);
+    return out;
+  }
+  bool KeyboardUp() { return TextInputActive() && TextInputLive()->runState != 0; }
+  // What cursor 0 stands on: a key's character, 'O' for OK, 0 for anything else.
+  char UnderCursor() {
+    const TextInputCursor& c = TextInputLive()->cursor[0];
+    if (c.area == TEXT_INPUT_AREA_ACTION) return c.index == TEXT_INPUT_OK ? 'O' : 0;
+    if (c.area != TEXT_INPUT_AREA_CELL || c.index < 0 || c.index >= TEXT_INPUT_CELLS) return 0;
+    const TextInputKey* k = TextInputCells()[c.index].key;
+    return k ? char(k->label[0]) : 0;
+  }
+  // Moves to each character in turn and types it, then OK; false when a key is not reachable.
+  bool Type(const std::string& text) {
+    for (char want : text + "O") {
+      int moves = 0;
+      while (UnderCursor() != want && moves++ < kMoveLimit) Press('v');
+      if (UnderCursor() != want) return false;
+      Press('D');
+    }
+    return true;
+  }
+  // The page entered from OPERATOR_ADJUSTMENTS, the zone list stepped twice (Arizona) and taken.
+  void PickArizona() {
+    Enter(DIAG_PG_SET_CLOCK);
+    Draw();
+    ASSERT_TRUE(WaitFor([] { return InitialsGetFormState()->field == INITIALS_TZ_FIELD; }));
+    Press('6');
+    Press('6');
+    EXPECT_EQ(InitialsGetFormState()->tzSelection, 2);
+    Press('D');
+    ASSERT_TRUE(WaitFor([this] { return KeyboardUp(); }));
+  }
+};
+
+TEST_F(SetClockPage, ARefusedValueIsAskedAgainAndTheClockIsSetInThePickedZone) {
+  ASSERT_FALSE(HasFatalFailure());
+  std::ifstream in("/usr/share/zoneinfo/US/Arizona", std::ios::binary);
+  if (!in) GTEST_SKIP() << "no time-zone database on this machine";
+  std::stringstream zone;
+  zone << in.rdbuf();
+  root.write("usr/share/zoneinfo/US/Arizona", zone.str());
+  mkdir((root.path() + "/etc").c_str(), 0750);
+  PickArizona();
+  ASSERT_FALSE(HasFatalFailure());
+  struct Step {
+    const char* typed;
+    const char* promptBefore;  // the prompt the keyboard shows when it is typed
+  };
+  const Step steps[] = {
+      {"2009", "ENTER THE YEAR"},
+      {"15", "YEAR 2009 INVALID.  ENTER THE YEAR"},
+      {"2", "ENTER THE MONTH (1 FOR JANUARY - 12 FOR DECEMBER)"},
+      {"29", "ENTER THE DAY (1 - 28)"},
+      {"28", "DAY 29 INVALID.  ENTER THE DAY (1 - 28)"},
+      {"12", "ENTER THE HOUR (1 - 12)"},
+      {"5", "ENTER THE MINUTE (0 - 59)"},
+      {"0", "ENTER THE SECOND (0 - 59)"},
+      {"A", nullptr},
+  };
+  for (const Step& st : steps) {
+    ASSERT_TRUE(WaitFor([this] { return KeyboardUp(); })) << st.typed;
+    if (st.promptBefore) EXPECT_EQ(Prompt(), st.promptBefore);
+    ASSERT_TRUE(Type(st.typed)) << st.typed;
+  }
+  ASSERT_TRUE(WaitFor([] { return DiagSetClockStatus() != DIAG_CLOCK_NONE; }));
+  EXPECT_EQ(DiagSetClockStatus(), DIAG_CLOCK_SET);
+  SysClockSetLog log = SysClockSetTimeLog();
+  EXPECT_EQ(log.calls, 1);
+  EXPECT_EQ(log.machine, 0);
+  EXPECT_EQ(log.lastUs, 1425107100LL * 1000000);  // 2015-02-28 00:05:00 at UTC-7
+  EXPECT_EQ(std::string(SysTimeZonePath()), "/usr/share/zoneinfo/US/Arizona");
+  EXPECT_EQ(DiagDrawFunction(), DiagDrawPage);  // the screen is the menu's again
+  Draw();
+  const diagtest::Text* status = Drawn("CLOCK SET SUCCEEDED");
+  ASSERT_NE(status, nullptr);
+  EXPECT_FLOAT_EQ(status->x, 0.078125f);
+  EXPECT_FLOAT_EQ(status->y, 0.6875f);
+  unsetenv("TZ");
+  tzset();
+}
+
+TEST_F(SetClockPage, ACancelOnTheKeyboardSetsNothing) {
+  ASSERT_FALSE(HasFatalFailure());
+  PickArizona();
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(Type("14"));
+  ASSERT_TRUE(WaitFor([this] { return KeyboardUp() && Prompt().rfind("ENTER THE MONTH", 0) == 0; }));
+  Press('S');
+  ASSERT_TRUE(WaitFor([] { return DiagSetClockStatus() != DIAG_CLOCK_NONE; }));
+  EXPECT_EQ(DiagSetClockStatus(), DIAG_CLOCK_CANCELED);
+  EXPECT_EQ(SysClockSetTimeLog().calls, 0);
+  EXPECT_NE(access((root.path() + "/etc/localtime").c_str(), F_OK), 0);
+  EXPECT_EQ(DiagDrawFunction(), DiagDrawPage);
+  Draw();
+  EXPECT_NE(Drawn("SET CLOCK CANCELED"), nullptr);
+}
+
+// The page's EXIT while the keyboard is up leaves the page; the entry goes on until cancelled.
+TEST_F(SetClockPage, ExitUnderTheKeyboardEndsNothingByItself) {
+  ASSERT_FALSE(HasFatalFailure());
+  PickArizona();
+  ASSERT_FALSE(HasFatalFailure());
+  DiagSetClockItem(DIAG_EV_SELECT, &DiagPage(DIAG_PG_SET_CLOCK)->items[0]);
+  EXPECT_EQ(Current(), DiagPage(DIAG_PG_OPERATOR_ADJUSTMENTS));
+  Passes(kFramePasses);
+  EXPECT_TRUE(KeyboardUp());
+  EXPECT_NE(ProcFindByName("SetClockproc"), nullptr);
+  Press('S');
+  ASSERT_TRUE(WaitFor([] { return DiagSetClockStatus() != DIAG_CLOCK_NONE; }));
+  EXPECT_EQ(DiagSetClockStatus(), DIAG_CLOCK_CANCELED);
+  EXPECT_EQ(SysClockSetTimeLog().calls, 0);
 }
 
 // ---- Country code ----------------------------------------------------------------------------------
