@@ -40,8 +40,9 @@ void TakeScreen() {
   DiagKillBoxes();
   DiagKillBoxes();
   DiagKillMenuTexts();
+  // The menu's screen behind is already bare once its texts are gone: the command language has no
+  // nameless create, and a create without a resource name stops the cabinet.
   respExecString("mark(cam3)");
-  respExecString("create( .f=d2 .lb)");
   DiagClearInputCallbacks();
 }
 
@@ -96,6 +97,11 @@ bool AskHalf(Proc* self, DiagClockEntry* entry) {
   }
 }
 
+void Cancelled() {
+  SysLog("SET_CLOCK: cancelled, nothing was set\n");
+  DiagClockSetStatus(DIAG_CLOCK_CANCELED);
+}
+
 }  // namespace
 
 void DiagSetClockProc(Proc* self) {
@@ -106,17 +112,17 @@ void DiagSetClockProc(Proc* self) {
   TakeScreen();
   int offset = 0, dst = 0;
   if (!PickZone(self, &offset, &dst)) {
-    DiagClockSetStatus(DIAG_CLOCK_CANCELED);
+    Cancelled();
     return;
   }
   for (int field = 0; field < DIAG_CLOCK_FIELDS; field++) {
     if (!AskValue(self, field, entry)) {
-      DiagClockSetStatus(DIAG_CLOCK_CANCELED);
+      Cancelled();
       return;
     }
   }
   if (!AskHalf(self, entry)) {
-    DiagClockSetStatus(DIAG_CLOCK_CANCELED);
+    Cancelled();
     return;
   }
   int status = DiagClockApply(entry, offset, dst);

@@ -107,8 +107,9 @@ void DiagCountryCodeProc(Proc* self) {
   DiagSetDrawFunction(nullptr);
   DiagSetUpdateFunction(nullptr);
   DiagKillMenuTexts();
+  // The menu's screen behind is already bare once its texts are gone: the command language has no
+  // nameless create, and a create without a resource name stops the cabinet.
   respExecString("mark(cam3)");
-  respExecString("create( .f=d2 .lb)");
   DiagKillMenuTexts();
   DiagClearInputCallbacks();
   ProcControl(self, PROC_OP_SET_CLEANUP, reinterpret_cast<intptr_t>(DiagCountryCodeCleanup));
