@@ -235,7 +235,7 @@ void DrawLogin() {
   InitialsText(&gEntryTexts, kFont24, kWhite, kCentreX, kNoteY, DIAG_ALIGN_CENTRE, "%s", note);
   if (S().confirmFailed)
     InitialsText(&gEntryTexts, kFont48, kInvalidColour, kCentreX, kFailedY, DIAG_ALIGN_CENTRE, "%s",
-                 "CONFIRMATION FAILED\nRE-ENTER PIN");
+                 "CONFIRMIRMATION FAILED\nRE-ENTER PIN");
 }
 
 void DrawBirthDate() {
@@ -429,23 +429,23 @@ void InitialsKillTexts(InitialsTextGroup* group) {
 void InitialsText(InitialsTextGroup* group, const char* font, uint32_t colour, float x, float y, int align,
                   const char* format, ...) {
   char text[kMarkupSize];
-  int n = snprintf(text, sizeof text, "<f %s><c 0x%x>", font, unsigned(colour));
-  if (n < 0 || n >= int(sizeof text)) return;
   va_list ap;
   va_start(ap, format);
-  vsnprintf(text + n, sizeof text - size_t(n), format, ap);
+  int ok = DiagFormatMarkup(text, sizeof text, font, colour, format, ap);
   va_end(ap);
+  if (!ok) return;
   DiagTrace(text, 0, colour, x, y, align);
   Obj* o = group->id ? ObjFindById(group->id) : nullptr;
   ObjGrp* g = o && o->lnk.sub == OBJ_GRP && !(o->lnk.flags & OBJF_KILLED) ? reinterpret_cast<ObjGrp*>(o) : nullptr;
-  if (!g) {
-    g = StrGrpCreate(nullptr, nullptr);
-    group->id = g ? g->h.o.oid : 0;
-  }
-  if (g) StrGrpAddText(text, x, y, FONT_CREATE | uint32_t(align), &g);
+  // The top layer: the texts stand in front of the dialog box and the keys.
+  StrGrpTopAddText(text, x, y, FONT_CREATE | uint32_t(align), &g);
+  group->id = g ? g->h.o.oid : 0;
 }
 
 int InitialsStartForm() {
+  // A second form while one runs is refused quietly (the process layer would report a lockup).
+  const Proc* running = ProcFindByName("InitialsGetProc");
+  if (running && !(running->flags & PROC_DEAD)) return PROC_ERR_DUP_NAME;
   InitialsFormState& s = S();
   s.finished = 0;
   s.cancelled = 0;

@@ -157,7 +157,7 @@ struct LayoutDef {
   KeyOne ones[4];
   int oneCount;
 };
-constexpr float kLetterW = 5.0f, kLetterH = 4.0f, kWideW = 10.0f;
+constexpr float kLetterW = 5.0f, kLetterH = 4.0f, kWideW = 16.0f;  // SPACE, OK and DELETE hold their words
 constexpr float kDigitW = 6.5f, kDigitH = 5.5f;
 const LayoutDef kLayoutDefs[INITIALS_KIND_COUNT] = {
     // Letters.

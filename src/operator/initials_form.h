@@ -122,7 +122,8 @@ void InitialsEnableField(int index);
 // Clears the enabled flags, the typed texts, every destination buffer (wiped, never logged) and
 // the form flags.
 void InitialsResetForm();
-// The walker as process "InitialsGetProc": 0, or the process layer's refusal.
+// The walker as process "InitialsGetProc": 0, or the process layer's refusal (PROC_ERR_DUP_NAME,
+// and nothing changed, while a form runs).
 int InitialsStartForm();
 // Sets the cancel flag: the walker ends the field being entered and skips the rest (nothing of
 // the form is accepted after it).
