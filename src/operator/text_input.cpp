@@ -719,17 +719,22 @@ int TextInputOnSelect(int sw, InpState* state) {
   return 0;
 }
 
-int TextInputOnNext(int sw, InpState* state) {
-  if (DiagPresses(sw, state) <= 0) return 0;
+namespace {
+// A press of a move switch: back into button navigation, then the cursor one item along.
+void MoveCursor(int sw, InpState* state, int step) {
+  if (DiagPresses(sw, state) <= 0) return;
   if (!ButtonNav()) EnterButtonNav();
-  Step(&C().cursor[0], 1);
+  Step(&C().cursor[0], step);
+}
+}  // namespace
+
+int TextInputOnNext(int sw, InpState* state) {
+  MoveCursor(sw, state, 1);
   return 0;
 }
 
 int TextInputOnPrevious(int sw, InpState* state) {
-  if (DiagPresses(sw, state) <= 0) return 0;
-  if (!ButtonNav()) EnterButtonNav();
-  Step(&C().cursor[0], -1);
+  MoveCursor(sw, state, -1);
   return 0;
 }
 
