@@ -92,8 +92,11 @@ int TrkPrintf(const char* format, ...) {
   char line[512];
   va_list ap;
   va_start(ap, format);
-  vsnprintf(line, sizeof(line), format, ap);
+  int n = vsnprintf(line, sizeof(line), format, ap);
   va_end(ap);
+  // Every message is a line of its own on the console, whether or not its text ends one.
+  size_t len = strlen(line);
+  if (n >= 0 && len + 1 < sizeof(line) && (len == 0 || line[len - 1] != '\n')) line[len] = '\n', line[len + 1] = 0;
   if (TrkPrintSink sink = g_sink.load()) sink(line);
   return ConsolePrintf("%s", line);
 }
