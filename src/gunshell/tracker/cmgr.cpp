@@ -171,6 +171,23 @@ int cmgr_connection_add(const CmgrDevice* dev) {
   return 0;
 }
 
+// A slot's gun table values, taken under the table's lock and written to the gun table after it.
+struct TableEntry {
+  char serial[CMGR_TEXT];
+  int player, version;
+};
+TableEntry EntryOf(const CmgrSlot& s) {
+  TableEntry e;
+  memcpy(e.serial, s.serial, sizeof(e.serial));
+  e.player = s.player;
+  e.version = s.firmware;
+  return e;
+}
+void UpdateGunTable(int connected, const std::vector<TableEntry>& entries) {
+  if (!CmgrGlobal().gunTable) return;
+  for (auto& e : entries) guninfo_update(connected, e.serial, e.player, e.version);
+}
+
 void ScanOnce() {
   CmgrState& g = CmgrGlobal();
   std::vector<CmgrDevice> list(MAX_DEVICES);
@@ -185,37 +202,27 @@ void ScanOnce() {
     }
     if (known || cmgr_connection_add(&list[i]) != 0) continue;
     TrkSleep(ADD_PAUSE_MS);
-    if (g.gunTable) {
-      int player = -1, version = 0;
-      {
-        std::lock_guard<std::mutex> lock(g.lock);
-        for (auto& s : g.slots)
-          if (s.inUse && strcmp(s.serial, list[i].serial) == 0) player = s.player, version = s.firmware;
-      }
-      if (player >= 0) guninfo_update(1, list[i].serial, player, version);
+    std::vector<TableEntry> added;
+    {
+      std::lock_guard<std::mutex> lock(g.lock);
+      for (auto& s : g.slots)
+        if (s.inUse && strcmp(s.serial, list[i].serial) == 0) added.push_back(EntryOf(s));
     }
+    UpdateGunTable(1, added);
   }
   if (g.pendingScans > 0) g.pendingScans--;
 }
 
 void Reap() {
   CmgrState& g = CmgrGlobal();
-  struct Gone {
-    char serial[CMGR_TEXT];
-    int player, version;
-  };
-  std::vector<Gone> gone;
+  std::vector<TableEntry> gone;
   {
     std::lock_guard<std::mutex> lock(g.lock);
     for (auto& s : g.slots) {
       if (!s.inUse || !s.kill || !s.ended) continue;
       TrkPrintf("KILLED CONNECTION: [%s, %s, %i, %i]\n", s.devicePath, s.serial, s.port,
                 s.connectionId);
-      Gone x;
-      memcpy(x.serial, s.serial, sizeof(x.serial));
-      x.player = s.player;
-      x.version = s.firmware;
-      gone.push_back(x);
+      gone.push_back(EntryOf(s));
       for (auto& rec : g_log)
         if (!rec.used) {
           rec = {1, TrkMsClock(), {}, s.player};
@@ -226,26 +233,19 @@ void Reap() {
       g.pendingScans++;
     }
   }
-  if (g.gunTable)
-    for (auto& x : gone) guninfo_update(0, x.serial, x.player, x.version);
+  UpdateGunTable(0, gone);
 }
 
 void UpdateTable() {
   CmgrState& g = CmgrGlobal();
   if (!g.gunTable) return;
-  std::vector<CmgrSlotView> live;
+  std::vector<TableEntry> live;
   {
     std::lock_guard<std::mutex> lock(g.lock);
     for (auto& s : g.slots)
-      if (s.inUse) {
-        CmgrSlotView v = {};
-        memcpy(v.serial, s.serial, sizeof(v.serial));
-        v.player = s.player;
-        v.firmwareType = s.firmware;
-        live.push_back(v);
-      }
+      if (s.inUse) live.push_back(EntryOf(s));
   }
-  for (auto& v : live) guninfo_update(1, v.serial, v.player, v.firmwareType);
+  UpdateGunTable(1, live);
   if (guninfo_compact() == 1) {
     std::lock_guard<std::mutex> lock(g.lock);
     for (auto& s : g.slots)
@@ -552,11 +552,7 @@ int cmgr_send_command(int p, int type, const char* payload) {
 
 int cmgr_swap_players() {
   CmgrState& g = CmgrGlobal();
-  struct Changed {
-    char serial[CMGR_TEXT];
-    int player, version;
-  };
-  std::vector<Changed> changed;
+  std::vector<TableEntry> changed;
   {
     std::lock_guard<std::mutex> lock(g.lock);
     CmgrSlot *a = nullptr, *b = nullptr;
@@ -573,15 +569,8 @@ int cmgr_swap_players() {
       b->player = 0;
     }
     for (CmgrSlot* s : {a, b})
-      if (s) {
-        Changed c;
-        memcpy(c.serial, s->serial, sizeof(c.serial));
-        c.player = s->player;
-        c.version = s->firmware;
-        changed.push_back(c);
-      }
+      if (s) changed.push_back(EntryOf(*s));
   }
-  if (g.gunTable)
-    for (auto& c : changed) guninfo_update(1, c.serial, c.player, c.version);
+  UpdateGunTable(1, changed);
   return 0;
 }
