@@ -19,6 +19,7 @@ struct KeyMaterial {
   uint8_t iv[CRYPT_IV_TABLE];
   uint8_t seed[CRYPT_SEED_MAX];
   int seedLen;
+  uint8_t msgIv[CRYPT_MSG_IV_TABLE];
 };
 
 std::mutex gMu;
@@ -49,6 +50,8 @@ int ParseLine(const char* line, int len, KeyMaterial* m) {
   };
   if (is("datakeytable")) return DecodeValue(v, vlen, m->key, CRYPT_KEY_TABLE, 0) < 0 ? -1 : 0;
   if (is("dataivtable")) return DecodeValue(v, vlen, m->iv, CRYPT_IV_TABLE, 0) < 0 ? -1 : 0;
+  if (is("netmsgivtable"))
+    return DecodeValue(v, vlen, m->msgIv, CRYPT_MSG_IV_TABLE, 0) < 0 ? -1 : 0;
   if (is("identityseed")) {
     int n = DecodeValue(v, vlen, m->seed, 0, CRYPT_SEED_MAX);
     if (n < 0) return -1;
@@ -84,6 +87,7 @@ void LoadDefaults(KeyMaterial* m) {
   memset(m->seed, 0, sizeof m->seed);
   memcpy(m->seed, kCryptDefaultIdentitySeed, sizeof kCryptDefaultIdentitySeed);
   m->seedLen = (int)sizeof kCryptDefaultIdentitySeed;
+  memcpy(m->msgIv, kCryptDefaultMsgIvTable, sizeof m->msgIv);
 }
 
 int LoadLocked() {
@@ -108,6 +112,12 @@ const uint8_t* CryptIvTable() {
   std::lock_guard<std::mutex> lock(gMu);
   LoadLocked();
   return gMat.iv;
+}
+
+const uint8_t* CryptMsgIvTable() {
+  std::lock_guard<std::mutex> lock(gMu);
+  LoadLocked();
+  return gMat.msgIv;
 }
 
 int CryptIdentitySeed(uint8_t* out, int size) {

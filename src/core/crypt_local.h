@@ -10,6 +10,7 @@
 extern const uint8_t kCryptDefaultKeyTable[512];
 extern const uint8_t kCryptDefaultIvTable[256];
 extern const uint8_t kCryptDefaultIdentitySeed[64];
+extern const uint8_t kCryptDefaultMsgIvTable[16];
 
 // Resolves an absolute path under the root into out; relative paths are copied. 0, or -1 when the
 // result does not fit.

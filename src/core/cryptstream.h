@@ -120,12 +120,15 @@ int FsWriteCipherFile(const char* path, const void* data, int len);
 
 // ---- key material: a settings file in the data tree, the compiled defaults when absent ----
 // "/q7/ordwyndata/keys/cryptkeys.txt": lines "datakeytable=<hex 512 bytes>",
-// "dataivtable=<hex 256 bytes>", "identityseed=<hex>", '#' comments.
-enum { CRYPT_KEY_TABLE = 512, CRYPT_IV_TABLE = 256, CRYPT_SEED_MAX = 256 };
+// "dataivtable=<hex 256 bytes>", "identityseed=<hex>", "netmsgivtable=<hex 16 bytes>", '#'
+// comments.
+enum { CRYPT_KEY_TABLE = 512, CRYPT_IV_TABLE = 256, CRYPT_SEED_MAX = 256, CRYPT_MSG_IV_TABLE = 16 };
 extern const char* const kCryptKeysFile;
 // Loaded on first use. Never logged.
 const uint8_t* CryptKeyTable();
 const uint8_t* CryptIvTable();
+// The table of the online client's older message-file vector.
+const uint8_t* CryptMsgIvTable();
 // Copies the identity seed material; returns its length (0 when out is too small).
 int CryptIdentitySeed(uint8_t* out, int size);
 // Reloads the key material now, from an explicit file (the data tool) or, for null, the data

@@ -67,6 +67,8 @@ struct FsReplace {
   int active;  // the temporary exists and is ours
 };
 int FsReplaceBegin(FsReplace* r, const char* dst);  // 0, or Q7_ERR_OPEN (folder missing, ...)
+// The same with a "."-prefixed temporary in dst's folder, for folders whose scans skip such names.
+int FsReplaceBeginHidden(FsReplace* r, const char* dst);
 // 0; Q7_ERR_WRITE (sync failed) or Q7_ERR_RENAME, the temporary removed; Q7_ERR_NOT_OPEN when
 // nothing was begun.
 int FsReplaceCommit(FsReplace* r);

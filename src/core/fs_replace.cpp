@@ -35,16 +35,22 @@ void FolderOf(const char* real, char* out, size_t size) {
   snprintf(out, size, "%.*s", (int)n, real);
 }
 
-}  // namespace
+// The temporary's name: beside dst, or with hidden a "."-prefixed one in dst's folder.
+int TempName(char* out, size_t size, const char* dst, bool hidden, unsigned serial) {
+  const char* slash = strrchr(dst, '/');
+  int folderLen = hidden && slash ? (int)(slash - dst + 1) : 0;
+  return snprintf(out, size, "%.*s%s%s.tmp%ld.%u", folderLen, dst, hidden ? "." : "",
+                  dst + folderLen, (long)getpid(), serial);
+}
 
-int FsReplaceBegin(FsReplace* r, const char* dst) {
+int Begin(FsReplace* r, const char* dst, bool hidden) {
   if (!r) return Q7_ERR_OPEN;
   memset(r, 0, sizeof *r);
   if (!dst || SysRootPath(dst, r->dstReal, sizeof r->dstReal) < 0) return Q7_ERR_OPEN;
   // The name is reserved by creating it exclusively, so two writers never share a temporary.
   for (int i = 0; i < kNameTries; i++) {
     unsigned serial = gSerial.fetch_add(1);
-    int n = snprintf(r->tmp, sizeof r->tmp, "%s.tmp%ld.%u", dst, (long)getpid(), serial);
+    int n = TempName(r->tmp, sizeof r->tmp, dst, hidden, serial);
     if (n < 0 || n >= (int)sizeof r->tmp) return Q7_ERR_OPEN;
     if (SysRootPath(r->tmp, r->tmpReal, sizeof r->tmpReal) < 0) return Q7_ERR_OPEN;
     int fd = open(r->tmpReal, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -58,6 +64,11 @@ int FsReplaceBegin(FsReplace* r, const char* dst) {
   r->tmp[0] = r->tmpReal[0] = '\0';
   return Q7_ERR_OPEN;
 }
+
+}  // namespace
+
+int FsReplaceBegin(FsReplace* r, const char* dst) { return Begin(r, dst, false); }
+int FsReplaceBeginHidden(FsReplace* r, const char* dst) { return Begin(r, dst, true); }
 
 int FsReplaceCommit(FsReplace* r) {
   if (!r || !r->active) return Q7_ERR_NOT_OPEN;

@@ -1,6 +1,7 @@
 // The operator menus' insides: the hooks in force, the text helpers every page draws with, the
 // definitions the page table is built from, and the state of the full-screen tests.
 #pragma once
+#include <cstdarg>
 #include <cstdint>
 
 #include "core/cabinet_codes.h"
@@ -48,6 +49,9 @@ void DiagKey(uint32_t colour, const char* key, int align, float x, float y, A...
 }
 // A marked-up byte text at screen fractions; colour is what its markup sets (for the trace).
 void DiagMarkup(const char* text, uint32_t colour, float x, float y, int align);
+// "<f font><c 0xcolour>" and the formatted text into text (size bytes, cut to fit); 0 when not
+// even the tags fit.
+int DiagFormatMarkup(char* text, int size, const char* font, uint32_t colour, const char* format, va_list ap);
 // "<f font><c 0xcolour>" and the formatted text, cut to 255 characters.
 void DiagPrintf(const char* font, uint32_t colour, float x, float y, int align, const char* format, ...)
     __attribute__((format(printf, 6, 7)));

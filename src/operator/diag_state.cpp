@@ -107,15 +107,20 @@ void DiagMarkup(const char* text, uint32_t colour, float x, float y, int align) 
   if (g) StrGrpAddText(text, x, y, FONT_CREATE | uint32_t(align), &g);
 }
 
+int DiagFormatMarkup(char* text, int size, const char* font, uint32_t colour, const char* format, va_list ap) {
+  int n = snprintf(text, size_t(size), "<f %s><c 0x%x>", font, unsigned(colour));
+  if (n < 0 || n >= size) return 0;
+  vsnprintf(text + n, size_t(size - n), format, ap);
+  return 1;
+}
+
 void DiagPrintf(const char* font, uint32_t colour, float x, float y, int align, const char* format, ...) {
   char text[kMarkupSize];
-  int n = snprintf(text, sizeof text, "<f %s><c 0x%x>", font, unsigned(colour));
-  if (n < 0 || n >= int(sizeof text)) return;
   va_list ap;
   va_start(ap, format);
-  vsnprintf(text + n, sizeof text - size_t(n), format, ap);
+  int ok = DiagFormatMarkup(text, sizeof text, font, colour, format, ap);
   va_end(ap);
-  DiagMarkup(text, colour, x, y, align);
+  if (ok) DiagMarkup(text, colour, x, y, align);
 }
 
 void DiagWide(const char* markup, const wchar_t* text, uint32_t colour, float x, float y, int align) {

@@ -197,4 +197,22 @@ TEST_F(FsTest, RenameRemoveAndMakePath) {
   EXPECT_EQ(FsMakePath(nullptr), -1);
 }
 
+// The hidden form names its temporary with a leading "." in the destination's folder, so that
+// scans of that folder which skip such names never meet a file being written.
+TEST_F(FsTest, HiddenReplacementTemporary) {
+  root.write("box/dst", "old");
+  FsReplace r;
+  ASSERT_EQ(FsReplaceBeginHidden(&r, "/box/dst"), 0);
+  const char* name = strrchr(r.tmp, '/') + 1;
+  EXPECT_EQ(name[0], '.') << r.tmp;
+  EXPECT_EQ(strncmp(r.tmp, "/box/.dst.tmp", 13), 0) << r.tmp;
+  FILE* f = fopen(r.tmpReal, "wb");
+  ASSERT_NE(f, nullptr);
+  fputs("new", f);
+  fclose(f);
+  ASSERT_EQ(FsReplaceCommit(&r), 0);
+  EXPECT_EQ(root.read("box/dst"), "new");
+  EXPECT_FALSE(Exists(std::string("/box/") + name));
+}
+
 }  // namespace

@@ -340,4 +340,18 @@ TEST_F(BuiltTree, PassesItsOwnTables) {
   EXPECT_TRUE(gLog.empty()) << gLog.front();
 }
 
+// The data build installs its development CA as all ten region certificates: each region with
+// servers gets both of its own paths.
+TEST_F(BuiltTree, EveryRegionWithServersFindsItsCertificates) {
+  DiagSetFileTables(&kDiagBuiltFileTables);
+  EXPECT_EQ(kDiagBuiltFileTables.groups[DIAG_FG_CERTS].count, 10);
+  for (int region : {0, 1, 2, 3}) {
+    localizationSelectRegion(region);
+    NetFindCertPaths();
+    EXPECT_STREQ(NetGamesCertPath(), localizationGetGamesCert()) << region;
+    EXPECT_STREQ(NetFilesCertPath(), localizationGetFilesCert()) << region;
+    EXPECT_NE(NetGamesCertPath()[0], 0) << region;
+  }
+}
+
 }  // namespace
