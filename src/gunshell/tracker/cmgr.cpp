@@ -220,8 +220,8 @@ void Reap() {
     std::lock_guard<std::mutex> lock(g.lock);
     for (auto& s : g.slots) {
       if (!s.inUse || !s.kill || !s.ended) continue;
-      TrkPrintf("KILLED CONNECTION: [%s, %s, %i, %i]\n", s.devicePath, s.serial, s.port,
-                s.connectionId);
+      TrkPrintf("KILLED CONNECTION: [%s, %s, %i, %i]\n", s.devicePath, s.serial, s.port.load(),
+                s.connectionId.load());
       gone.push_back(EntryOf(s));
       for (auto& rec : g_log)
         if (!rec.used) {

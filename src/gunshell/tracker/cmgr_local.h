@@ -15,10 +15,11 @@ struct CmgrSlot {
   std::atomic<int> switchCount{0};
   std::atomic<int> firmwareType{0};
   std::atomic<int> portOpen{0};
+  // Read by a command's writer under the port's own lock:
+  std::atomic<int> port{-1};
+  std::atomic<int> connectionId{0};
   // Under the table's lock:
-  int port = -1;
   int player = 0;
-  int connectionId = 0;
   float* spots = nullptr;  // CMGR_SPOTS x {x, y, size}
   int spotCount = 0;
   int frameCounter = 0;
