@@ -1,0 +1,138 @@
+-- The test stand-in of the maker's database: what the cabinet's calls read and write.
+CREATE DATABASE IF NOT EXISTS quendle CHARACTER SET utf8mb4;
+USE quendle;
+
+-- Online state per unit, read by the tournament status call.
+CREATE TABLE unit_status (
+  unit_id VARCHAR(32) PRIMARY KEY,
+  online_mode INT NOT NULL DEFAULT 0
+);
+
+CREATE TABLE adjustments (
+  unit_id VARCHAR(32) NOT NULL,
+  adjustment_id INT NOT NULL,
+  value INT NOT NULL,
+  changed VARCHAR(64) NOT NULL,
+  PRIMARY KEY (unit_id, adjustment_id)
+);
+
+CREATE TABLE pay_info (
+  id BIGINT AUTO_INCREMENT PRIMARY KEY,
+  trail INT UNSIGNED NULL,
+  unit_id VARCHAR(32) NOT NULL,
+  sequence INT NOT NULL,
+  text_a VARCHAR(32) NOT NULL,
+  text_b VARCHAR(32) NOT NULL,
+  extra VARCHAR(32) NULL,
+  kind INT NOT NULL,
+  amount FLOAT NOT NULL,
+  label VARCHAR(32) NOT NULL
+);
+
+CREATE TABLE advertisements (
+  ad_id INT PRIMARY KEY,
+  title VARCHAR(32) NOT NULL,
+  kind INT NOT NULL,
+  name VARCHAR(32) NOT NULL,
+  file_name VARCHAR(32) NOT NULL,
+  s0 INT NOT NULL DEFAULT 0, s1 INT NOT NULL DEFAULT 0, s2 INT NOT NULL DEFAULT 0,
+  s3 INT NOT NULL DEFAULT 0, s4 INT NOT NULL DEFAULT 0, s5 INT NOT NULL DEFAULT 0,
+  s6 INT NOT NULL DEFAULT 0, s7 INT NOT NULL DEFAULT 0, s8 INT NOT NULL DEFAULT 0,
+  s9 INT NOT NULL DEFAULT 0,
+  checksum VARCHAR(32) NOT NULL,
+  size INT NOT NULL,
+  url VARCHAR(32) NOT NULL,
+  weight INT NOT NULL
+);
+
+CREATE TABLE known_downloads (
+  unit_id VARCHAR(32) NOT NULL,
+  ad_id INT NOT NULL,
+  file_name VARCHAR(32) NOT NULL,
+  PRIMARY KEY (unit_id, ad_id)
+);
+
+CREATE TABLE file_transfers (
+  id INT UNSIGNED PRIMARY KEY,
+  unit_id VARCHAR(32) NOT NULL,
+  kind VARCHAR(32) NOT NULL,
+  path VARCHAR(32) NOT NULL,
+  size INT UNSIGNED NOT NULL,
+  crc INT UNSIGNED NOT NULL,
+  host VARCHAR(32) NOT NULL,
+  target VARCHAR(32) NOT NULL
+);
+
+-- Eighteen text fields of the unit's stored game record.
+CREATE TABLE physical_games (
+  unit_id VARCHAR(32) PRIMARY KEY,
+  f1 VARCHAR(32), f2 VARCHAR(32), f3 VARCHAR(32), f4 VARCHAR(32), f5 VARCHAR(32), f6 VARCHAR(32),
+  f7 VARCHAR(32), f8 VARCHAR(32), f9 VARCHAR(32), f10 VARCHAR(32), f11 VARCHAR(32), f12 VARCHAR(32),
+  f13 VARCHAR(32), f14 VARCHAR(32), f15 VARCHAR(32), f16 VARCHAR(32), f17 VARCHAR(32)
+);
+
+CREATE TABLE telemetry (
+  id BIGINT AUTO_INCREMENT PRIMARY KEY,
+  unit_id VARCHAR(32) NOT NULL,
+  item INT NOT NULL,
+  at VARCHAR(32) NOT NULL,
+  value FLOAT NOT NULL,
+  text VARCHAR(32) NOT NULL
+);
+
+CREATE TABLE byte_traffic (
+  id BIGINT AUTO_INCREMENT PRIMARY KEY,
+  unit_id VARCHAR(32) NOT NULL,
+  at VARCHAR(32) NOT NULL,
+  c1 INT UNSIGNED, c2 INT UNSIGNED, c3 INT UNSIGNED, c4 INT UNSIGNED, c5 INT UNSIGNED
+);
+
+CREATE TABLE build_data (
+  unit_id VARCHAR(32) PRIMARY KEY,
+  version VARCHAR(32) NOT NULL,
+  location_a VARCHAR(32) NOT NULL,
+  location_b VARCHAR(32) NOT NULL
+);
+
+CREATE TABLE input_diag (
+  id BIGINT AUTO_INCREMENT PRIMARY KEY,
+  unit_id VARCHAR(32) NOT NULL,
+  report VARCHAR(128) NOT NULL,
+  at VARCHAR(32) NOT NULL,
+  a INT UNSIGNED, b INT UNSIGNED, value FLOAT
+);
+
+CREATE TABLE imei (
+  unit_id VARCHAR(32) PRIMARY KEY,
+  imei VARCHAR(32) NOT NULL
+);
+
+CREATE TABLE mirror_audits (
+  id BIGINT AUTO_INCREMENT PRIMARY KEY,
+  unit_id VARCHAR(32) NOT NULL,
+  counter_id INT NOT NULL,
+  value VARCHAR(32) NOT NULL,
+  at VARCHAR(32) NOT NULL
+);
+
+CREATE TABLE cumulative_audits (
+  id BIGINT AUTO_INCREMENT PRIMARY KEY,
+  unit_id VARCHAR(32) NOT NULL,
+  counter_id INT NOT NULL,
+  value VARCHAR(32) NOT NULL,
+  period INT NOT NULL,
+  at VARCHAR(32) NOT NULL
+);
+
+CREATE TABLE game_plays (
+  id BIGINT AUTO_INCREMENT PRIMARY KEY,
+  unit_id VARCHAR(32) NOT NULL,
+  started VARCHAR(32) NOT NULL,
+  ended VARCHAR(32) NOT NULL,
+  game_count INT NOT NULL,
+  length_b VARCHAR(32) NOT NULL,
+  length_a VARCHAR(32) NOT NULL,
+  text_a VARCHAR(32) NOT NULL,
+  text_b VARCHAR(32) NOT NULL,
+  value INT NOT NULL
+);

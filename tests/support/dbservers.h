@@ -1,0 +1,36 @@
+// The database service's stand-ins for a test program: tests/support/servers.sh run once per
+// process under a temporary folder (MariaDB on a socket and the TLS gateway on a free port), and
+// stopped when the program ends. A test that dies takes them with it.
+#pragma once
+#include <sys/types.h>
+
+#include <string>
+
+namespace qtest {
+
+class DbServers {
+ public:
+  // Starts them on first use; null when they could not be started (the reason on stderr).
+  static DbServers* Get();
+  int port() const { return port_; }
+  const std::string& dir() const { return dir_; }
+  std::string caFile() const { return dir_ + "/ca.pem"; }
+  // Calls the gateway has logged so far.
+  int CallCount() const;
+  // The logged call lines, in order.
+  std::string Log() const;
+  // A second gateway with the same certificate whose database cannot be reached; its port, or
+  // -1. Stopped with the servers, or by StopDownGateway.
+  int StartDownGateway();
+  void StopDownGateway();
+  void Stop();
+
+ private:
+  bool Start();
+  std::string dir_;
+  pid_t pid_ = -1;
+  pid_t downPid_ = -1;
+  int port_ = -1;
+};
+
+}  // namespace qtest
