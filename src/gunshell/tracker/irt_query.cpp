@@ -13,7 +13,6 @@ enum {
   WAIT_POLL_MS = 1,
 };
 constexpr float TURN_LIMIT_DEG = 10;
-constexpr float WIDTH = IRT_WIDTH, HEIGHT = IRT_HEIGHT;
 constexpr float LEAD_SHARE = 0.5f;
 constexpr float SLOW_SHARE = 0.5f;
 constexpr float NO_AIM = -1.0f;
@@ -61,7 +60,7 @@ int irt_getAimPoint(int p, float* x, float* y, int mark) {
   if (a2 - a3 > TURN_LIMIT_DEG) lx = 0, ly = 0;
   float rx = s[0].x + lx, ry = s[0].y + ly;
   // A lead leaving the screen, or a history mixing tracked-only samples, gives the newest.
-  if (!(rx >= 0 && rx <= WIDTH && ry >= 0 && ry <= HEIGHT)) rx = s[0].x, ry = s[0].y;
+  if (!(rx >= 0 && rx <= IRT_WIDTH_F && ry >= 0 && ry <= IRT_HEIGHT_F)) rx = s[0].x, ry = s[0].y;
   if (flagged > 0 && flagged < IRT_HISTORY) rx = s[0].x, ry = s[0].y;
   Put(x, y, rx, ry);
   if (mark) r->aimLost = 1;

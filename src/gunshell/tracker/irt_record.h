@@ -39,6 +39,7 @@ enum {
   IRT_MODE0_OPTIONS = 3,
   IRT_SPOT_EXPORT_BYTES = IRT_MAX_SPOTS * 8,  // 2040: {float x, float y} per entry
 };
+constexpr float IRT_WIDTH_F = IRT_WIDTH, IRT_HEIGHT_F = IRT_HEIGHT;
 constexpr float IRT_CAMERA_SCALE = 1.25f;  // 640 x 480 camera grid to 800 x 600
 constexpr float IRT_MATCH_THRESHOLD = 0.85f;
 
