@@ -132,7 +132,6 @@ TEST_F(IrtRecord, IdleAnswersAndRefusedPlayers) {
     EXPECT_EQ(cmgr_get_gun_info(p, info), -1);
     EXPECT_EQ(info[0], 7);
     EXPECT_EQ(irt_resetGunInfo(p), -1);
-    EXPECT_EQ(irt_getSpot(p, 0), nullptr);
   }
   // A channel outside 0 to 2 stores nothing.
   EXPECT_EQ(irt_setGunOutputMode(0, 1, 3), -1);
@@ -233,16 +232,6 @@ TEST_F(IrtRecord, AimPointWaitPollsAHundredTimesWithoutAFrame) {
   EXPECT_EQ(g_sleeps.load(), 100);
   EXPECT_EQ(x, 300);
   EXPECT_EQ(y, 200);
-}
-
-TEST_F(IrtRecord, QualityLevelsFromTheSeenRatio) {
-  struct Case {
-    float ratio;
-    int level;
-  } cases[] = {{0, 0},    {0.5f, 0},  {0.51f, 1}, {1, 1},     {1.25f, 2}, {1.45f, 3}, {1.75f, 3},
-               {2, 4},    {2.25f, 5}, {2.5f, 6},  {2.6f, 7},  {2.8f, 8},  {3, 9},     {3.01f, 10},
-               {3.64f, 10}};
-  for (const Case& c : cases) EXPECT_EQ(IrtQualityFromRatio(c.ratio), c.level) << c.ratio;
 }
 
 TEST_F(IrtRecord, OutputPayloads) {

@@ -149,13 +149,6 @@ int irt_getSpotCount(int p) {
   return r ? r->spotCount.load() : 0;
 }
 
-// Valid on the player's tracking thread while its frame is computed.
-IrtSpotRecord* irt_getSpot(int p, int i) {
-  IrtPlayerState* r = IrtPlayer(p);
-  if (!r || !r->spots || i < 0 || i >= r->spotCount.load()) return nullptr;
-  return &r->spots[i];
-}
-
 int irt_getW1Sent(int p) {
   IrtPlayerState* r = IrtPlayer(p);
   return r ? r->w1Sent.load() : 1;

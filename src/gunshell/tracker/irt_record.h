@@ -1,31 +1,27 @@
 // The tracker's per-player tracking record and library-wide state, shared by the tracking threads,
 // the camera readers, the output-pattern thread and the host's queries.
 //
+// The frame's working data (spot records, groups, LED memory and offsets, the match threshold,
+// the aim-mode-0 memory) are the aim side's (irt_aim.h). After each frame the tracking thread
+// publishes here what the host reads of it (quality, LED seen flags, centre offsets, the spot
+// and group exports, the saved groups), so the queries never touch a frame being computed.
+//
 // Threading: every field another thread reads or writes is a std::atomic, written whole; an aim
-// sample's (x, y), the centre offset and the decision offset are each one 64-bit word so that a
-// reader never sees x of one value with y of another. The spot and group exports and the saved
-// groups are copied under the record's exportLock (the host copies them while the thread
-// replaces them). The frame's working data (spot records, groups, raw spots, the aim-mode-0
-// memory) belong to the player's tracking thread alone and are plain.
+// sample's (x, y), the centre offsets and the decision offset are each one 64-bit word so that a
+// reader never sees x of one value with y of another. The exports and saved groups are copied
+// under the record's exportLock.
 #pragma once
 #include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
 
+#include "gunshell/tracker/irt_aim.h"
 #include "gunshell/tracker/tracker.h"
 
 enum {
-  IRT_PLAYERS = 2,
   IRT_CHANNELS = 3,
   IRT_HISTORY = 4,
-  IRT_MAX_SPOTS = 255,
-  IRT_MAX_LEDS = 12,
-  IRT_LED_MEMORY = 15,
-  IRT_OFFSET_LEDS = 10,
-  IRT_OFFSET_ENTRIES = 3,
-  IRT_MODE0_QUADS = 4,
-  IRT_MODE0_VECTORS = 3,
   IRT_CABINET_TYPES = 9,
   IRT_CABINET_TYPE_AT_LOAD = 3,
   IRT_WIDTH = 800,
@@ -36,25 +32,23 @@ enum {
   IRT_AIM_OFFSET_Y = -20,
   IRT_OUTPUT_PERIOD = 100,
   IRT_OUTPUT_PARAM = 24,
-  IRT_MODE0_OPTIONS = 3,
   IRT_SPOT_EXPORT_BYTES = IRT_MAX_SPOTS * 8,  // 2040: {float x, float y} per entry
 };
 constexpr float IRT_WIDTH_F = IRT_WIDTH, IRT_HEIGHT_F = IRT_HEIGHT;
 constexpr float IRT_CAMERA_SCALE = 1.25f;  // 640 x 480 camera grid to 800 x 600
-constexpr float IRT_MATCH_THRESHOLD = 0.85f;
 
 // ---- Packed point: (x, y) floats as one 64-bit word -----------------------------------------
 
 struct IrtPoint {
   float x, y;
 };
-inline uint64_t IrtPackPoint(float x, float y) {
+inline uint64_t IrtPointWord(float x, float y) {
   uint32_t a, b;
   memcpy(&a, &x, 4);
   memcpy(&b, &y, 4);
   return uint64_t(a) | (uint64_t(b) << 32);
 }
-inline IrtPoint IrtUnpackPoint(uint64_t w) {
+inline IrtPoint IrtWordPoint(uint64_t w) {
   IrtPoint p;
   uint32_t a = uint32_t(w), b = uint32_t(w >> 32);
   memcpy(&p.x, &a, 4);
@@ -63,58 +57,8 @@ inline IrtPoint IrtUnpackPoint(uint64_t w) {
 }
 struct IrtAtomicPoint {
   std::atomic<uint64_t> word{0};
-  void Store(float x, float y) { word.store(IrtPackPoint(x, y)); }
-  IrtPoint Load() const { return IrtUnpackPoint(word.load()); }
-};
-
-// ---- Frame working data (tracking thread only) -------------------------------------------------
-
-// One spot of the frame, with its neighbour graph and cluster.
-struct IrtSpotRecord {
-  float x, y, size;
-  int32_t otherCount;
-  int32_t* neighbours;   // [otherCount]
-  float* distances;      // [otherCount]
-  int32_t memberCount;
-  int32_t* members;      // [memberCount], grown by reallocation
-  int32_t group;
-  int32_t dim;
-};
-
-// One group of the frame (one visible LED).
-struct IrtGroup {
-  int32_t ledId;      // -1 until identified
-  int32_t spotCount;  // the LED's class
-  float x, y;         // centre
-  int32_t inferred;
-  int32_t edge;
-  int32_t label;      // -1 when complete
-  int32_t excluded;
-  float angle;        // 1000 for fewer than 2 spots
-};
-
-// What is kept of a group after its frame.
-struct IrtSavedGroup {
-  int32_t ledId, spotCount;
-  float x, y;
-};
-
-struct IrtLedMemory {
-  // The other player's thread ages every entry, so each field is atomic.
-  std::atomic<float> x{0}, y{0};
-  std::atomic<int32_t> age{0};
-  std::atomic<int32_t> spotCount{0};  // 0 until the LED was first seen
-};
-
-struct IrtLedOffset {
-  std::atomic<int32_t> neighbour{0};  // every entry names LED 0 and keeps it
-  std::atomic<float> dx{0}, dy{0};
-  std::atomic<float> maxDx{0}, maxDy{0}, minDx{0}, minDy{0};
-};
-
-struct IrtMode0Vector {
-  float dx, dy;
-  int32_t valid;
+  void Store(float x, float y) { word.store(IrtPointWord(x, y)); }
+  IrtPoint Load() const { return IrtWordPoint(word.load()); }
 };
 
 struct IrtAimSample {
@@ -159,28 +103,16 @@ struct IrtPlayerState {
   std::atomic<int32_t> cameraType{0};
   std::atomic<int32_t> flip{0};
 
-  // Matching state.
-  std::atomic<float> matchThreshold{IRT_MATCH_THRESHOLD};
   std::atomic<int32_t> jumpCount{0};
-  std::atomic<int32_t> mode0Options{IRT_MODE0_OPTIONS};
-  IrtLedMemory ledMemory[IRT_LED_MEMORY];
-  IrtLedOffset ledOffset[IRT_OFFSET_LEDS][IRT_OFFSET_ENTRIES];
-  IrtMode0Vector mode0Memory[IRT_MODE0_QUADS][IRT_MODE0_VECTORS];
-
-  // Frame working data (tracking thread only).
-  float rawSpots[IRT_MAX_SPOTS][3];
-  IrtSpotRecord* spots = nullptr;
-  std::atomic<int32_t> spotCount{0};
-  IrtGroup* groups = nullptr;
-  std::atomic<int32_t> groupCount{0};
+  std::atomic<int32_t> spotCount{0};  // of the newest frame
 
   // Copies for the host, under exportLock.
   std::mutex exportLock;
   float spotExport[IRT_MAX_SPOTS][2];
   int32_t spotExportCount = 0;
-  float groupExport[IRT_MAX_SPOTS][2];
+  float groupExport[IRT_MAX_GROUPS][2];
   int32_t groupExportCount = 0;
-  IrtSavedGroup saved[IRT_MAX_SPOTS];
+  IrtSavedGroup saved[IRT_MAX_GROUPS];
   int32_t savedCount = 0;
 };
 
@@ -218,13 +150,8 @@ const double (*IrtLedTable(int type))[2];
 
 enum IrtAimModeId { IRT_AIM_MODE_0 = 0, IRT_AIM_MODE_1 = 1, IRT_AIM_MODE_2 = 2 };
 // After a mode has found the frame's aim point (hasPoint 1) or none: the history, the aim
-// step, the jump rule (aim mode 0 only) and the lost flags.
+// step, the jump rule (aim mode 0 only) and the lost flags. A non-finite point is none.
 void IrtRecordAimSample(int p, int mode, int hasPoint, float x, float y);
-// Copies the frame's spot positions and group centres into the exports.
-void IrtExportSpots(int p);
-void IrtExportGroups(int p);
-// Quality level 0 to 10 from a seen-LED ratio.
-int IrtQualityFromRatio(float ratio);
 
 // One aim computation for the player's newest frame, the mode chosen by the cabinet type and
 // the aim mode; it ends by counting the frame. Tests replace it to script frames (null: the
@@ -259,7 +186,6 @@ int irt_getGroups(int p, void* out);  // IRT_SPOT_EXPORT_BYTES
 // The saved groups of the newest frame (at most max); the count copied.
 int IrtGetSavedGroups(int p, IrtSavedGroup* out, int max);
 int irt_getSpotCount(int p);
-IrtSpotRecord* irt_getSpot(int p, int i);
 int irt_getW1Sent(int p);
 int irt_setFlip(int p, int flag);
 int irt_setPending(const void* source);

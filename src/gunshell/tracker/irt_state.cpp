@@ -42,7 +42,6 @@ void StartValues(IrtPlayerState* r) {
   r->aimOffsetX = IRT_AIM_OFFSET_X;
   r->aimOffsetY = IRT_AIM_OFFSET_Y;
   r->decideOffset.Store(float(IRT_AIM_OFFSET_X), float(IRT_AIM_OFFSET_Y));
-  r->mode0Options = IRT_MODE0_OPTIONS;
   r->flip = 0;
   r->trackedOnly = 0;
   r->centreOffset.Store(0, 0);
@@ -55,7 +54,6 @@ void StartValues(IrtPlayerState* r) {
   r->quality = 0;
   r->aimStep = 0;
   r->jumpCount = 0;
-  r->matchThreshold = IRT_MATCH_THRESHOLD;
   r->w1Sent = 1;
   r->cameraType = 0;
   r->aimMode = 0;
@@ -97,17 +95,7 @@ void IrtStateReset() {
     r->firmwareVersion = 0;
     r->frameCounter = 0;
     for (auto& f : r->ledSeen) f = 0;
-    for (auto& m : r->ledMemory) m.x = 0, m.y = 0, m.age = 0, m.spotCount = 0;
-    for (auto& led : r->ledOffset)
-      for (auto& e : led)
-        e.neighbour = 0, e.dx = 0, e.dy = 0, e.maxDx = 0, e.maxDy = 0, e.minDx = 0, e.minDy = 0;
-    for (auto& q : r->mode0Memory)
-      for (auto& v : q) v = IrtMode0Vector{0, 0, 0};
-    // Frame data is freed by the frame that built it; a reset only forgets it.
-    r->spots = nullptr;
     r->spotCount = 0;
-    r->groups = nullptr;
-    r->groupCount = 0;
     std::lock_guard<std::mutex> g(r->exportLock);
     r->spotExportCount = 0;
     r->groupExportCount = 0;

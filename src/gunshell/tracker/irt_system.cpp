@@ -71,14 +71,15 @@ void TrackingThread(int p) {
 // The frame until the aim modes run: the spots are taken and shown, no aim point is found.
 void IdleAimFrame(int p) {
   IrtPlayerState* r = IrtPlayer(p);
-  int n = cmgr_get_spots(p, r->rawSpots);
+  static thread_local float raw[CMGR_SPOTS][3];
+  int n = cmgr_get_spots(p, raw);
   if (n < 0) n = 0;
   if (n > IRT_MAX_SPOTS) n = IRT_MAX_SPOTS;
   int flip = r->flip.load();
   {
     std::lock_guard<std::mutex> g(r->exportLock);
     for (int i = 0; i < n; i++) {
-      float x = r->rawSpots[i][0] * IRT_CAMERA_SCALE, y = r->rawSpots[i][1] * IRT_CAMERA_SCALE;
+      float x = raw[i][0] * IRT_CAMERA_SCALE, y = raw[i][1] * IRT_CAMERA_SCALE;
       if (flip) x = IRT_WIDTH_F - x, y = IRT_HEIGHT_F - y;
       r->spotExport[i][0] = x;
       r->spotExport[i][1] = y;
@@ -139,36 +140,6 @@ void IrtRecordAimSample(int p, int mode, int hasPoint, float x, float y) {
   r->aimLost = 0;
   r->lostFrames = 0;
   r->aimInvalid = 0;
-}
-
-void IrtExportSpots(int p) {
-  IrtPlayerState* r = IrtPlayer(p);
-  if (!r) return;
-  int n = r->spots ? r->spotCount.load() : 0;
-  if (n > IRT_MAX_SPOTS) n = IRT_MAX_SPOTS;
-  std::lock_guard<std::mutex> g(r->exportLock);
-  for (int i = 0; i < n; i++) r->spotExport[i][0] = r->spots[i].x, r->spotExport[i][1] = r->spots[i].y;
-  r->spotExportCount = n;
-}
-
-void IrtExportGroups(int p) {
-  IrtPlayerState* r = IrtPlayer(p);
-  if (!r) return;
-  int n = r->groups ? r->groupCount.load() : 0;
-  if (n > IRT_MAX_SPOTS) n = IRT_MAX_SPOTS;
-  std::lock_guard<std::mutex> g(r->exportLock);
-  for (int i = 0; i < n; i++) r->groupExport[i][0] = r->groups[i].x, r->groupExport[i][1] = r->groups[i].y;
-  r->groupExportCount = n;
-}
-
-int IrtQualityFromRatio(float ratio) {
-  static const float kLimits[] = {0.5f, 1.0f, 1.25f, 1.75f, 2.0f, 2.25f, 2.5f, 2.6f, 2.8f, 3.0f};
-  int level = 0;
-  for (float limit : kLimits) {
-    if (ratio <= limit) return level;
-    level++;
-  }
-  return level;
 }
 
 // ---- System -------------------------------------------------------------------------------------
