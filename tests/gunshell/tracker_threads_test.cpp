@@ -124,7 +124,7 @@ TEST_F(IrtThreads, ThreeThreadsSendWholePayloads) {
   // The host changes channel 0's param, the pattern thread plays steps and the tracking thread
   // resends channels 0 and 1 every 900 frames, all at once. Channel 1 is set once: more of its
   // payloads are resends.
-  static const int kSteps[] = {40, 60, 1, 80, 20, 1, -1};
+  static const int kSteps[] = {40, 60, 0, 80, 20, 0, -1};  // the fake clock stands still
   std::atomic<int> done{0};
   std::thread host([&] {
     for (int i = 0; !done.load(); i++) {
