@@ -149,6 +149,8 @@ int irt_fitLine(const float (*points)[2], int count, float* slope, float* interc
 
 // ---- Identification ----------------------------------------------------------------------------
 
+// The four centres in the order P0-P1-P3-P2 form a convex quadrilateral (the crossing tests).
+bool IrtConvexQuad(const float (*P)[2]);
 int irt_matchQuad(int p, const int classes[4], const int ids[4]);
 int irt_matchTriple(int p, const int classes[3], const int ids[3]);
 int irt_matchByMemory(int p, int mark);
