@@ -5,18 +5,13 @@
 #include <vector>
 
 #include "gunshell/tracker/irt_aim.h"
+#include "gunshell/tracker/irt_record.h"
 
 namespace aimtest {
 
 // LED layouts of cabinet types 3 (10 LEDs) and 5 (12 LEDs).
-inline const double kType3[10][2] = {
-    {-20.626, -409.003}, {181.215, -409.003}, {-10.313, -98.392}, {198.895, -98.392},
-    {394.843, -409.003}, {406.63, -98.392},   {605.525, -409.003}, {577.532, -98.392},
-    {802.947, -409.003}, {788.214, -98.392}};
-inline const double kType5[12][2] = {
-    {38.16, 879.881},  {186.712, 879.881}, {331.857, 879.881}, {480.409, 879.881},
-    {627.598, 879.881}, {775.468, 879.881}, {35.434, 1066.77},  {183.305, 1066.77},
-    {332.538, 1066.77}, {480.409, 1066.77}, {629.642, 1066.77}, {778.876, 1066.77}};
+inline const double (*const kType3)[2] = IrtLedTable(3);
+inline const double (*const kType5)[2] = IrtLedTable(5);
 inline const int kClasses10[10] = {1, 1, 1, 2, 2, 3, 3, 1, 3, 3};
 inline const int kClasses12[12] = {1, 1, 1, 2, 2, 2, 1, 2, 1, 2, 2, 1};
 

@@ -408,7 +408,6 @@ TEST_F(Aim, ModeTwoAimsThroughKnownViews) {
     IrtAimReset();
     std::vector<float> sp = Render(c.v);
     IrtFrameIn in = Input(c.v, sp, c.tx, c.ty);
-    irdecide_setOffset(0, in.aimOffsetX, in.aimOffsetY);
     IrtFrameOut out;
     ASSERT_EQ(irt_aimMode2Frame(0, &in, &out), IRT_AIM_OK);
     EXPECT_NEAR(out.x, c.tx, 1);

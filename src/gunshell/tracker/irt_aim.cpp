@@ -326,6 +326,8 @@ int irt_aimMode2Frame(int p, const IrtFrameIn* in, IrtFrameOut* out) {
   IrtAimPlayer* s = IrtAimState(p);
   s->groupExportCount = 0;
   ClearSeen(s);
+  // The aim offset of this mode is the decision part's offset store, handed in by the caller.
+  irdecide_setOffset(p, s->in.aimOffsetX, s->in.aimOffsetY);
   irdecide_run(p);
   int flags[10];
   irdecide_getLedFlags(p, flags);
@@ -342,9 +344,6 @@ int irt_aimMode2Frame(int p, const IrtFrameIn* in, IrtFrameOut* out) {
     out->hasAim = 1;
     out->x = x;
     out->y = y;
-    float cx, cy;
-    irdecide_getCentreOffset(p, &cx, &cy);
-    SetCentreOffset(s, cx, cy);
   }
   out->trackedOnly = 0;
   return Finish(p, out);

@@ -183,7 +183,8 @@ int IrtQualityLevel(float ratio);
 // One frame of each mode: loads the frame, identifies, aims, raises or clears the player's
 // cannot-see-lights bit, exports spots and groups, frees the spot records and saves the groups.
 // IRT_AIM_OK with out->hasAim set, IRT_AIM_NONE, or IRT_AIM_BAD_PLAYER. The caller keeps the aim
-// history, counts the frame and ages nothing: mode 1 ages the LED memory itself.
+// history and counts the frame; mode 1 ages the LED memory itself. Mode 2 takes in->aimOffset as
+// the decision part's offset store and leaves its centre offset in irdecide_getCentreOffset.
 int irt_aimMode0Frame(int p, const IrtFrameIn* in, IrtFrameOut* out);
 int irt_aimMode1Frame(int p, const IrtFrameIn* in, IrtFrameOut* out);
 int irt_aimMode2Frame(int p, const IrtFrameIn* in, IrtFrameOut* out);
