@@ -149,6 +149,8 @@ int irt_fitLine(const float (*points)[2], int count, float* slope, float* interc
 
 // ---- Identification ----------------------------------------------------------------------------
 
+// The four centres in the order P0-P1-P3-P2 form a convex quadrilateral (the crossing tests).
+bool IrtConvexQuad(const float (*P)[2]);
 int irt_matchQuad(int p, const int classes[4], const int ids[4]);
 int irt_matchTriple(int p, const int classes[3], const int ids[3]);
 int irt_matchByMemory(int p, int mark);
@@ -181,7 +183,8 @@ int IrtQualityLevel(float ratio);
 // One frame of each mode: loads the frame, identifies, aims, raises or clears the player's
 // cannot-see-lights bit, exports spots and groups, frees the spot records and saves the groups.
 // IRT_AIM_OK with out->hasAim set, IRT_AIM_NONE, or IRT_AIM_BAD_PLAYER. The caller keeps the aim
-// history, counts the frame and ages nothing: mode 1 ages the LED memory itself.
+// history and counts the frame; mode 1 ages the LED memory itself. Mode 2 takes in->aimOffset as
+// the decision part's offset store and leaves its centre offset in irdecide_getCentreOffset.
 int irt_aimMode0Frame(int p, const IrtFrameIn* in, IrtFrameOut* out);
 int irt_aimMode1Frame(int p, const IrtFrameIn* in, IrtFrameOut* out);
 int irt_aimMode2Frame(int p, const IrtFrameIn* in, IrtFrameOut* out);
