@@ -1,6 +1,7 @@
-// The harness's status view under a private X server, read back by pixels: both cameras
-// connected show lines 00 and 01 green and a dot at each spot of their images; an unplugged
-// camera turns line 01 into its fault and prints the reaped connection.
+// The harness's status view under a private X server, read back by pixels: the harness starts and
+// ends through the game process's chains; both cameras connected show lines 00 and 01 green in
+// the engine's text and a dot at each spot of their images; an unplugged camera turns line 01
+// into its fault and prints the reaped connection.
 #include <gtest/gtest.h>
 // Xlib after gtest: its macros (None, Bool, Status) clash with gtest's names.
 #include <X11/Xlib.h>
@@ -15,15 +16,14 @@
 #include <string>
 #include <thread>
 
+#include "gunshell/harness/harness_layout.h"
 #include "support/xvfb.h"
 #undef Status
 
 namespace {
 
-const int kW = 800, kH = 600;
-const int kTextTop = 20, kLineH = 18, kPanelY = 300, kPanelStep = 330;
-// The harness's spots: {x, y} of each camera's image.
-const int kSpots[2][3][2] = {{{100, 100}, {300, 200}, {500, 400}}, {{200, 120}, {420, 300}, {600, 60}}};
+using namespace gunharness;
+const int kW = kWindowW, kH = kWindowH;
 
 struct Px {
   int r, g, b;
@@ -50,13 +50,13 @@ class Shot {
     return n;
   }
   Px At(int x, int y) const { return px_.empty() ? Px{0, 0, 0} : px_[size_t(y) * kW + size_t(x)]; }
-  // Pixels of the colour in the row of status line i.
+  // Pixels of the colour in the row of status line i (half a line step from its top down).
   int InLine(int i, const std::function<bool(const Px&)>& is) const {
-    int base = kTextTop + kLineH * i;
-    return Count(0, base - 13, kW, base + 3, is);
+    int top = int(WindowY(LineTop(i)));
+    return Count(0, top - 2, kW, top + int(WindowX(kLineStep)) - 2, is);
   }
   bool DotAt(int cam, int x, int y, const std::function<bool(const Px&)>& is) const {
-    int sx = cam * kPanelStep + x / 2, sy = kPanelY + y / 2;
+    int sx = int(WindowX(SpotX(cam, float(x)))), sy = int(WindowY(SpotY(float(y))));
     return Count(sx - 4, sy - 4, sx + 5, sy + 5, is) >= 20;  // a 6 x 6 dot, placed within a pixel or two
   }
 
@@ -64,8 +64,9 @@ class Shot {
   std::vector<Px> px_;
 };
 
-bool Green(const Px& p) { return p.g > 200 && p.r < 60 && p.b < 60; }
-bool Yellow(const Px& p) { return p.r > 200 && p.g > 200 && p.b < 60; }
+// The text is small and smoothed: its colours are judged by their mix, not their full value.
+bool Green(const Px& p) { return p.g > 120 && p.r < 80 && p.b < 80; }
+bool Yellow(const Px& p) { return p.r > 150 && p.g > 150 && p.b < 80; }
 bool Blue(const Px& p) { return p.b > 200 && p.r > 100 && p.r < 170; }
 
 bool WaitUntil(const std::function<bool()>& done, int seconds) {
@@ -108,7 +109,7 @@ TEST(GunHarness, Status) {
     seen = "green in lines 00, 01: " + std::to_string(s.InLine(0, Green)) + ", " +
            std::to_string(s.InLine(1, Green)) + "; any lit: " +
            std::to_string(s.Count(0, 0, kW, kH, [](const Px& p) { return p.r + p.g + p.b > 0; }));
-    if (s.InLine(0, Green) < 10 || s.InLine(1, Green) < 10) return false;
+    if (s.InLine(0, Green) < 4 || s.InLine(1, Green) < 4) return false;
     for (int i = 0; i < 3; i++)
       if (!s.DotAt(0, kSpots[0][i][0], kSpots[0][i][1], Blue) ||
           !s.DotAt(1, kSpots[1][i][0], kSpots[1][i][1], Yellow))
@@ -125,7 +126,7 @@ TEST(GunHarness, Status) {
   bool fault = WaitUntil([&] {
     readOut();
     Shot s(d);
-    return s.InLine(1, Green) == 0 && s.InLine(1, Yellow) > 10 && s.InLine(0, Green) > 10 &&
+    return s.InLine(1, Green) == 0 && s.InLine(1, Yellow) > 4 && s.InLine(0, Green) > 4 &&
            printed.find("KILLED CONNECTION: [/dev/ttyUSB1, HARNESS1") != std::string::npos;
   }, 60);
   EXPECT_TRUE(fault) << printed;
