@@ -225,6 +225,8 @@ int main(int argc, char** argv) {
   char arg0[] = "gunharness", windowed[] = "-ws", mode[sizeof kWindowMode];
   snprintf(mode, sizeof mode, "%s", kWindowMode);
   char* args[] = {arg0, windowed, mode};
+  // Each tracker message reaches a reader at once, as it is printed.
+  setvbuf(stdout, nullptr, _IOLBF, 0);
   int status = AppStartUp(int(sizeof args / sizeof args[0]), args);
   signal(SIGUSR1, OnUsr1);
   if (status == APP_EXIT_OK && !SysTermRequested()) {
