@@ -11,7 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -50,10 +52,11 @@ class Shot {
     return n;
   }
   Px At(int x, int y) const { return px_.empty() ? Px{0, 0, 0} : px_[size_t(y) * kW + size_t(x)]; }
-  // Pixels of the colour in the row of status line i (half a line step from its top down).
+  // Pixels of the colour in the band of status line i: from a line step above where it stands
+  // down to its descenders.
   int InLine(int i, const std::function<bool(const Px&)>& is) const {
-    int top = int(WindowY(LineTop(i)));
-    return Count(0, top - 2, kW, top + int(WindowX(kLineStep)) - 2, is);
+    int top = int(WindowY(LineBase(i) + kLineStep - kDescent)), bottom = int(WindowY(LineBase(i) - kDescent));
+    return Count(0, top, kW, bottom, is);
   }
   bool DotAt(int cam, int x, int y, const std::function<bool(const Px&)>& is) const {
     int sx = int(WindowX(SpotX(cam, float(x)))), sy = int(WindowY(SpotY(float(y))));
@@ -64,10 +67,23 @@ class Shot {
   std::vector<Px> px_;
 };
 
-// The text is small and smoothed: its colours are judged by their mix, not their full value.
-bool Green(const Px& p) { return p.g > 120 && p.r < 80 && p.b < 80; }
-bool Yellow(const Px& p) { return p.r > 150 && p.g > 150 && p.b < 80; }
+// The text is small and smoothed, so most of its pixels are dim mixes with the black behind:
+// its colours are judged by their hue, over a floor that leaves out the faintest edges.
+const int kFloor = 40;
+bool Green(const Px& p) { return p.g >= kFloor && p.r * 4 <= p.g && p.b * 4 <= p.g; }
+bool Yellow(const Px& p) {
+  return p.r >= kFloor && p.g >= kFloor && p.b * 4 <= std::min(p.r, p.g) &&
+         std::abs(p.r - p.g) * 4 <= std::max(p.r, p.g);
+}
+bool White(const Px& p) {
+  int hi = std::max({p.r, p.g, p.b}), lo = std::min({p.r, p.g, p.b});
+  return lo >= kFloor && (hi - lo) * 4 <= hi;
+}
 bool Blue(const Px& p) { return p.b > 200 && p.r > 100 && p.r < 170; }
+
+// Fewest pixels of each colour that show a line's part drawn, about half of what the window
+// shows: an "OK", the player's name, the fault's text (the line number alone has a tenth of it).
+const int kOkGreen = 25, kNameYellow = 60, kFaultWhite = 400;
 
 bool WaitUntil(const std::function<bool()>& done, int seconds) {
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -109,7 +125,7 @@ TEST(GunHarness, Status) {
     seen = "green in lines 00, 01: " + std::to_string(s.InLine(0, Green)) + ", " +
            std::to_string(s.InLine(1, Green)) + "; any lit: " +
            std::to_string(s.Count(0, 0, kW, kH, [](const Px& p) { return p.r + p.g + p.b > 0; }));
-    if (s.InLine(0, Green) < 4 || s.InLine(1, Green) < 4) return false;
+    if (s.InLine(0, Green) < kOkGreen || s.InLine(1, Green) < kOkGreen) return false;
     for (int i = 0; i < 3; i++)
       if (!s.DotAt(0, kSpots[0][i][0], kSpots[0][i][1], Blue) ||
           !s.DotAt(1, kSpots[1][i][0], kSpots[1][i][1], Yellow))
@@ -123,18 +139,27 @@ TEST(GunHarness, Status) {
   }
 
   kill(child, SIGUSR1);
+  // Line 01 turns to player 2's fault: its name in yellow, the rest white, no "OK" left; the
+  // lines either side stay green.
   bool fault = WaitUntil([&] {
     readOut();
     Shot s(d);
-    return s.InLine(1, Green) == 0 && s.InLine(1, Yellow) > 4 && s.InLine(0, Green) > 4 &&
+    seen = "line 01 green, yellow, white: " + std::to_string(s.InLine(1, Green)) + ", " +
+           std::to_string(s.InLine(1, Yellow)) + ", " + std::to_string(s.InLine(1, White)) +
+           "; green in lines 00, 02: " + std::to_string(s.InLine(0, Green)) + ", " +
+           std::to_string(s.InLine(2, Green));
+    return s.InLine(1, Green) == 0 && s.InLine(1, Yellow) >= kNameYellow &&
+           s.InLine(1, White) >= kFaultWhite && s.InLine(0, Green) >= kOkGreen &&
+           s.InLine(2, Green) >= kOkGreen &&
            printed.find("KILLED CONNECTION: [/dev/ttyUSB1, HARNESS1") != std::string::npos;
   }, 60);
-  EXPECT_TRUE(fault) << printed;
+  EXPECT_TRUE(fault) << seen << "\n" << printed;
 
   kill(child, SIGTERM);
   int status = 0;
   waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status));
+  // A clean stop through the shutdown chain, with nothing left allocated at exit.
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   readOut();
   close(out[0]);
   XCloseDisplay(d);

@@ -7,6 +7,8 @@
 //           spots as dots.
 // SIGUSR1 unplugs the second camera.
 #include <GL/freeglut.h>
+#include <dlfcn.h>
+#include <link.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -41,6 +43,7 @@ enum { FRAME_MS = 40, STREAM_MS = 20, LINE_SIZE = 256, CAMS = 2 };
 constexpr char kMarker[] = "harness";
 constexpr char kFontLoad[] = "fntsans16";
 constexpr char kFont[] = "sans16";
+constexpr char kDriverDir[] = "/dri/";  // where Mesa keeps its drivers
 constexpr unsigned kPanelColour = 0x404040;
 constexpr unsigned kDotColour[CAMS] = {0x8888FF, 0xFFF000};  // the players' colours of the text
 
@@ -130,7 +133,7 @@ void StatusTexts() {
     char line[LINE_SIZE];
     snprintf(line, sizeof line, "<f %s>%.*s", kFont, int(end - at), at);
     // The group's positions are fractions of the screen.
-    StrGrpAddText(line, kTextX / kScreenW, LineTop(i) / kScreenH,
+    StrGrpAddText(line, kTextX / kScreenW, LineBase(i) / kScreenH,
                   FONT_H_LEFT_CLEAR | FONT_V_TOP_CLEAR, &group);
     at = *end ? end + 1 : end;
   }
@@ -204,6 +207,19 @@ bool StartCameras() {
   return true;
 }
 
+// The GL driver's modules stay loaded to the end of the process. The driver keeps allocations
+// for the life of its display, and the window's close at exit unloads it: a leak check at exit
+// would then find them with no module to name, and so no way to tell them from our own.
+int PinDriver(struct dl_phdr_info* info, size_t, void*) {
+  const char* name = info->dlpi_name;
+  if (name && strstr(name, kDriverDir)) {
+    // Already loaded, so this only marks it never to be unloaded; the handle is kept.
+    void* pinned = dlopen(name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+    (void)pinned;
+  }
+  return 0;
+}
+
 }  // namespace
 
 // The Mesa, X and OpenCV libraries keep allocations for the life of the process.
@@ -229,6 +245,7 @@ int main(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IOLBF, 0);
   int status = AppStartUp(int(sizeof args / sizeof args[0]), args);
   signal(SIGUSR1, OnUsr1);
+  dl_iterate_phdr(PinDriver, nullptr);
   if (status == APP_EXIT_OK && !SysTermRequested()) {
     if (!StartCameras() || !MakeScene()) {
       fprintf(stderr, "gunharness: could not set up the cameras or the view\n");

@@ -10,8 +10,11 @@ constexpr int kWindowW = 384, kWindowH = 683;
 constexpr float kScreenW = 768.0f, kScreenH = 1366.0f;
 constexpr float kWindowScale = kWindowW / kScreenW;
 
-// The status lines: line i hangs from kTextTop - i * kLineStep, from kTextX.
-constexpr float kTextX = 20.0f, kTextTop = kScreenH - 40.0f, kLineStep = 34.0f;
+// The status lines, from kTextX: the text of line i stands on LineBase(i) (its anchor, where the
+// engine puts a text's first line) and reaches up less than kLineStep, its descenders a little
+// below; a step apart, the lines do not overlap.
+constexpr float kTextX = 20.0f, kTextBase = kScreenH - 40.0f, kLineStep = 34.0f;
+constexpr float kDescent = 4.0f;
 // The camera panels: each 640 x 480 image scaled by kPanelScale, side by side under the text.
 constexpr float kPanelScale = 0.55f, kPanelX = 16.0f, kPanelGap = 32.0f, kPanelTop = 806.0f;
 constexpr float kDotHalf = 6.0f;  // a spot's dot: 12 x 12 units, 6 x 6 pixels of the window
@@ -23,8 +26,8 @@ constexpr float WindowY(float y) { return (kScreenH - y) * kWindowScale; }
 constexpr float PanelLeft(int cam) { return kPanelX + float(cam) * (640.0f * kPanelScale + kPanelGap); }
 constexpr float SpotX(int cam, float x) { return PanelLeft(cam) + x * kPanelScale; }
 constexpr float SpotY(float y) { return kPanelTop - y * kPanelScale; }
-// The top of status line i in screen units.
-constexpr float LineTop(int i) { return kTextTop - float(i) * kLineStep; }
+// Where status line i stands, in screen units.
+constexpr float LineBase(int i) { return kTextBase - float(i) * kLineStep; }
 
 // The spots each camera sees: fixed, so that the window can be checked against them.
 constexpr int kSpots[2][3][3] = {{{100, 100, 3}, {300, 200, 2}, {500, 400, 3}},
