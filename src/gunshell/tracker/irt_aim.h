@@ -237,5 +237,11 @@ int irdecide_getOffset(int p, float* x, float* y);
 int irdecide_takeCentreOffset(int p);
 int irdecide_getCentreOffset(int p, float* x, float* y);
 int irdecide_setDebugFlags(int flags);
+// Draws the newest frame's stages with OpenGL in the current context (tracker coordinates times
+// scale): "lines" shows quads between the matched groups, "spot size" rings on the line members.
+// The number of matches drawn.
+int irdecide_draw(int p, float scale);
+// What the drawing holds: the matches and line members of the last final pass; 1 after one.
+int irdecide_getDrawCounts(int p, int* matches, int* spots);
 int irdecide_setLineThreshold(int p, int threshold);
 void IrdecideReset();
