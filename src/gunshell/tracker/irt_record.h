@@ -13,7 +13,6 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
-#include <cstring>
 #include <mutex>
 
 #include "gunshell/tracker/irt_aim.h"
@@ -42,23 +41,14 @@ constexpr float IRT_CAMERA_SCALE = 1.25f;  // 640 x 480 camera grid to 800 x 600
 struct IrtPoint {
   float x, y;
 };
-inline uint64_t IrtPointWord(float x, float y) {
-  uint32_t a, b;
-  memcpy(&a, &x, 4);
-  memcpy(&b, &y, 4);
-  return uint64_t(a) | (uint64_t(b) << 32);
-}
-inline IrtPoint IrtWordPoint(uint64_t w) {
-  IrtPoint p;
-  uint32_t a = uint32_t(w), b = uint32_t(w >> 32);
-  memcpy(&p.x, &a, 4);
-  memcpy(&p.y, &b, 4);
-  return p;
-}
 struct IrtAtomicPoint {
   std::atomic<uint64_t> word{0};
-  void Store(float x, float y) { word.store(IrtPointWord(x, y)); }
-  IrtPoint Load() const { return IrtWordPoint(word.load()); }
+  void Store(float x, float y) { word.store(IrtPackPoint(x, y)); }
+  IrtPoint Load() const {
+    IrtPoint p;
+    IrtUnpackPoint(word.load(), &p.x, &p.y);
+    return p;
+  }
 };
 
 struct IrtAimSample {

@@ -6,7 +6,7 @@
 
 namespace {
 
-enum { LEDS_10 = 10, LEDS_12 = 12, TWELVE_A = 5, TWELVE_B = 6 };
+enum { LEDS_10 = 10, LEDS_12 = 12, TWELVE_A = 5, TWELVE_B = 6, IRT_MODE0_OPTIONS = 3 };
 
 // LED positions in screen coordinates, indexed by LED identifier.
 const double kLayout[IRT_CABINET_TYPES][IRT_MAX_LEDS][2] = {
@@ -84,11 +84,14 @@ IrtPlayerState* IrtPlayer(int p) {
 
 void IrtPlayerStart(int p) {
   IrtPlayerState* r = IrtPlayer(p);
-  if (r) StartValues(r);
+  if (!r) return;
+  StartValues(r);
+  irt_setAimMode0Options(p, IRT_MODE0_OPTIONS);
 }
 
 void IrtStateReset() {
   IrtSystem& s = IrtGlobal();
+  IrtAimReset();
   for (int p = 0; p < IRT_PLAYERS; p++) {
     IrtPlayerState* r = &s.players[p];
     StartValues(r);

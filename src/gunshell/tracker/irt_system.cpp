@@ -30,7 +30,6 @@ constexpr float JUMP_STEP = 200;
 
 std::mutex g_threadLock;  // start and stop
 std::thread g_threads[IRT_PLAYERS];
-std::atomic<IrtAimFrameFn> g_aimFrame{nullptr};
 
 void TrackingThread(int p) {
   IrtSystem& s = IrtGlobal();
@@ -68,45 +67,7 @@ void TrackingThread(int p) {
   }
 }
 
-// The frame until the aim modes run: the spots are taken and shown, no aim point is found.
-void IdleAimFrame(int p) {
-  IrtPlayerState* r = IrtPlayer(p);
-  static thread_local float raw[CMGR_SPOTS][3];
-  int n = cmgr_get_spots(p, raw);
-  if (n < 0) n = 0;
-  if (n > IRT_MAX_SPOTS) n = IRT_MAX_SPOTS;
-  int flip = r->flip.load();
-  {
-    std::lock_guard<std::mutex> g(r->exportLock);
-    for (int i = 0; i < n; i++) {
-      float x = raw[i][0] * IRT_CAMERA_SCALE, y = raw[i][1] * IRT_CAMERA_SCALE;
-      if (flip) x = IRT_WIDTH_F - x, y = IRT_HEIGHT_F - y;
-      r->spotExport[i][0] = x;
-      r->spotExport[i][1] = y;
-    }
-    r->spotExportCount = n;
-    r->groupExportCount = 0;
-  }
-  r->quality = 0;
-  IrtRecordAimSample(p, IRT_AIM_MODE_1, 0, 0, 0);
-  r->frameCounter++;
-}
-
 }  // namespace
-
-void IrtSetAimFrame(IrtAimFrameFn fn) { g_aimFrame = fn; }
-
-void IrtRunAimFrame(int p) {
-  IrtPlayerState* r = IrtPlayer(p);
-  if (!r) return;
-  IrtAimFrameFn fn = g_aimFrame.load();
-  if (fn) {
-    fn(p);
-    return;
-  }
-  r->mode2Active = 0;
-  IdleAimFrame(p);
-}
 
 void IrtRecordAimSample(int p, int mode, int hasPoint, float x, float y) {
   IrtPlayerState* r = IrtPlayer(p);
@@ -148,6 +109,7 @@ int irt_systemStart() {
   std::lock_guard<std::mutex> t(g_threadLock);
   IrtSystem& s = IrtGlobal();
   if (s.started.load()) return 1;  // one tracker at a time
+  irdecide_start();
   irt_statusClear();
   cmgr_init(CMGR_FLAG_GUN_TABLE);
   for (int p = 0; p < IRT_PLAYERS; p++) IrtPlayerStart(p);
@@ -171,7 +133,8 @@ int irt_systemStop() {
     if (th.joinable()) th.join();
   mo_mode_stop();
   cmgr_quit();
-  // Each frame frees its own spot records and groups, so none are held here.
+  // Each frame frees its own spot records and saves its groups, so none are held here.
+  irdecide_stop();
   return 0;
 }
 
