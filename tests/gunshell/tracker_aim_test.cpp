@@ -418,6 +418,10 @@ TEST_F(Aim, ModeTwoAimsThroughKnownViews) {
     irdecide_getLedFlags(0, flags);
     for (int f : flags) EXPECT_EQ(f, 1);
     EXPECT_EQ(IrtAimState(0)->groupExportCount, 0);
+    int drawnMatches = 0, drawnSpots = 0;
+    EXPECT_EQ(irdecide_getDrawCounts(0, &drawnMatches, &drawnSpots), 1);
+    EXPECT_EQ(drawnMatches, 5);  // one per column
+    EXPECT_EQ(drawnSpots, 20);   // every spot of both rows
     double cx, cy;
     Map(c.v.G, 400, 300, &cx, &cy);
     irdecide_takeCentreOffset(0);

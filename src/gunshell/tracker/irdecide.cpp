@@ -11,8 +11,11 @@
 // columns, both line orders (which line is the upper row) and both walking directions, and
 // keeps the one with the largest sum of weights (first wins ties). A line is a Hough cell with
 // more members than the line threshold (3 at start: two LEDs of one row at least).
+#include <GL/gl.h>
+
 #include <algorithm>
 #include <bitset>
+#include <mutex>
 #include <cmath>
 #include <cstring>
 
@@ -38,6 +41,9 @@ const int kDensityCols = 35, kDensityRows = 27, kDensityCell = 23;
 const float kCentreX = 400, kCentreY = 300;
 const int kColumns = 5, kBarLeds = 10;
 const int kStartLineThreshold = 3;
+const float kDrawHalfWidth = 7, kDrawNearAlpha = 0.35f, kDrawFarAlpha = 0.05f;
+const float kDrawSpotAlpha = 0.3f, kDrawInner = 7, kDrawOuter = 7.4f, kDrawMark = 4;
+const int kDrawSegments = 24;
 
 // Columns of the 10-LED bar: LED ids and spot counts (upper, lower).
 const int kColumnLeds[kColumns][2] = {{0, 2}, {1, 3}, {4, 5}, {6, 7}, {8, 9}};
@@ -72,6 +78,15 @@ struct BestPair {
   int a, b;
 };
 
+// What the debug drawing shows of the newest frame: the matched groups of the best line pair and
+// the members of its two lines.
+struct DrawMatch {
+  float ax, ay, bx, by;
+};
+struct DrawSpot {
+  float x, y;
+};
+
 struct Detector {
   float spots[IRT_MAX_SPOTS][3];
   int spotCount = 0;
@@ -86,6 +101,10 @@ struct Detector {
   int ledFlags[kBarLeds] = {};
   std::atomic<uint64_t> offset{0}, centre{0};
   int lineThreshold = kStartLineThreshold;
+  std::mutex drawLock;  // the drawing copies, read by the host's drawing thread
+  std::vector<DrawMatch> drawMatches;
+  std::vector<DrawSpot> drawSpots;
+  int drawFinal = 0;
 };
 
 Detector gDet[IRT_PLAYERS];
@@ -305,6 +324,20 @@ float ScorePair(int p, Detector* d, int ia, int ib, bool final) {
   if (!final) return bestScore;
   d->rungs = rungs;
   d->final = 1;
+  {
+    std::lock_guard<std::mutex> g(d->drawLock);
+    d->drawMatches.clear();
+    d->drawSpots.clear();
+    d->drawFinal = 1;
+    for (int m = 0; m < nm; m++) {
+      const LineGroup& ga = A->groups[matches[m].g1];
+      const LineGroup& gb = B->groups[matches[m].g2];
+      d->drawMatches.push_back({ga.x, ga.y, gb.x, gb.y});
+    }
+    for (const Line* ln : {A, B})
+      for (int i = 0; i < d->spotCount; i++)
+        if (ln->set.test(i)) d->drawSpots.push_back({d->spots[i][0], d->spots[i][1]});
+  }
   IrtAimPlayer* s = IrtAimState(p);
   double cam[2 * kMaxMatches][2], ref[2 * kMaxMatches][2];
   int n = 0;
@@ -374,6 +407,12 @@ int irdecide_run(int p) {
   d->final = 0;
   d->rungs = 0;
   memset(d->ledFlags, 0, sizeof(d->ledFlags));
+  {
+    std::lock_guard<std::mutex> g(d->drawLock);
+    d->drawMatches.clear();
+    d->drawSpots.clear();
+    d->drawFinal = 0;
+  }
   if (!(gDebugFlags & IRD_DEBUG_PAUSE)) Intake(d, s);
   Density(d);
   Hough(d);
@@ -439,6 +478,54 @@ int irdecide_takeCentreOffset(int p) {
   if (!d) return -1;
   d->offset = d->centre.load();
   return 0;
+}
+
+int irdecide_draw(int p, float scale) {
+  Detector* d = Det(p);
+  if (!d) return -1;
+  int flags = gDebugFlags;
+  std::lock_guard<std::mutex> g(d->drawLock);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  if (flags & IRD_DEBUG_LINES) {
+    glBegin(GL_QUADS);
+    for (const DrawMatch& m : d->drawMatches) {
+      float vx = m.bx - m.ax, vy = m.by - m.ay, len = std::hypot(vx, vy);
+      if (!(len > 0)) continue;
+      float nx = -vy / len * kDrawHalfWidth, ny = vx / len * kDrawHalfWidth;
+      glColor4f(float(d->drawFinal), 0, 1, kDrawNearAlpha);
+      glVertex2f((m.ax + nx) * scale, (m.ay + ny) * scale);
+      glVertex2f((m.ax - nx) * scale, (m.ay - ny) * scale);
+      glColor4f(float(d->drawFinal), 0, 1, kDrawFarAlpha);
+      glVertex2f((m.bx - nx) * scale, (m.by - ny) * scale);
+      glVertex2f((m.bx + nx) * scale, (m.by + ny) * scale);
+    }
+    glEnd();
+  }
+  if (flags & IRD_DEBUG_SPOT_SIZE) {
+    glColor4f(1, 1, 0, kDrawSpotAlpha);
+    for (const DrawSpot& sp : d->drawSpots) {
+      // A ring from 7 to 7.4, both scaled by the member mark's factor.
+      glBegin(GL_TRIANGLE_STRIP);
+      for (int k = 0; k <= kDrawSegments; k++) {
+        float a = 2 * float(M_PI) * k / kDrawSegments, c = std::cos(a), sn = std::sin(a);
+        glVertex2f((sp.x + c * kDrawInner * kDrawMark) * scale, (sp.y + sn * kDrawInner * kDrawMark) * scale);
+        glVertex2f((sp.x + c * kDrawOuter * kDrawMark) * scale, (sp.y + sn * kDrawOuter * kDrawMark) * scale);
+      }
+      glEnd();
+    }
+  }
+  glDisable(GL_BLEND);
+  return int(d->drawMatches.size());
+}
+
+int irdecide_getDrawCounts(int p, int* matches, int* spots) {
+  Detector* d = Det(p);
+  if (!d) return -1;
+  std::lock_guard<std::mutex> g(d->drawLock);
+  if (matches) *matches = int(d->drawMatches.size());
+  if (spots) *spots = int(d->drawSpots.size());
+  return d->drawFinal;
 }
 
 int irdecide_setDebugFlags(int flags) {

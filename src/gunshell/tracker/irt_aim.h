@@ -149,6 +149,23 @@ int irt_fitLine(const float (*points)[2], int count, float* slope, float* interc
 
 // ---- Identification ----------------------------------------------------------------------------
 
+// Every ordered choice q[0..k-1] of k different groups whose spot counts are classes[0..k-1] and
+// that fit(position, group) accepts, in index order; visit(q) returns false to end the walk.
+template <class Fit, class Visit>
+bool IrtWalkGroups(const std::vector<IrtGroup>& G, const int* classes, int k, Fit fit, Visit visit,
+                   int* q, int depth = 0) {
+  if (depth == k) return visit(static_cast<const int*>(q));
+  for (int i = 0; i < int(G.size()); i++) {
+    if (G[i].spotCount != classes[depth] || !fit(depth, G[i])) continue;
+    bool used = false;
+    for (int j = 0; j < depth; j++) used |= q[j] == i;
+    if (used) continue;
+    q[depth] = i;
+    if (!IrtWalkGroups(G, classes, k, fit, visit, q, depth + 1)) return false;
+  }
+  return true;
+}
+
 // The four centres in the order P0-P1-P3-P2 form a convex quadrilateral (the crossing tests).
 bool IrtConvexQuad(const float (*P)[2]);
 int irt_matchQuad(int p, const int classes[4], const int ids[4]);
@@ -237,5 +254,11 @@ int irdecide_getOffset(int p, float* x, float* y);
 int irdecide_takeCentreOffset(int p);
 int irdecide_getCentreOffset(int p, float* x, float* y);
 int irdecide_setDebugFlags(int flags);
+// Draws the newest frame's stages with OpenGL in the current context (tracker coordinates times
+// scale): "lines" shows quads between the matched groups, "spot size" rings on the line members.
+// The number of matches drawn.
+int irdecide_draw(int p, float scale);
+// What the drawing holds: the matches and line members of the last final pass; 1 after one.
+int irdecide_getDrawCounts(int p, int* matches, int* spots);
 int irdecide_setLineThreshold(int p, int threshold);
 void IrdecideReset();

@@ -75,58 +75,48 @@ int irt_matchQuad(int p, const int classes[4], const int ids[4]) {
   QuadCand kept[IRT_MAX_CANDIDATES];
   int nk = 0;
   bool roofTypes = TwelveLed(s->in.cabinetType);
-  for (int a = 0; a < n && nk < IRT_MAX_CANDIDATES; a++) {
-    if (G[a].spotCount != classes[0] || !IdFits(G[a], ids[0]) || G[a].edge) continue;
-    for (int b = 0; b < n && nk < IRT_MAX_CANDIDATES; b++) {
-      if (b == a || G[b].spotCount != classes[1] || !IdFits(G[b], ids[1]) || G[b].edge) continue;
-      for (int c = 0; c < n && nk < IRT_MAX_CANDIDATES; c++) {
-        if (c == a || c == b || G[c].spotCount != classes[2] || !IdFits(G[c], ids[2]) || G[c].edge)
-          continue;
-        for (int d = 0; d < n && nk < IRT_MAX_CANDIDATES; d++) {
-          if (d == a || d == b || d == c || G[d].spotCount != classes[3] || !IdFits(G[d], ids[3]) ||
-              G[d].edge)
-            continue;
-          IrtGroup* q[4] = {&G[a], &G[b], &G[c], &G[d]};
-          float P[4][2];
-          for (int k = 0; k < 4; k++) {
-            P[k][0] = q[k]->x;
-            P[k][1] = q[k]->y;
-          }
-          if (!IrtConvexQuad(P)) continue;
-          float Ay = (P[1][1] + P[3][1]) / 2, By = (P[0][1] + P[2][1]) / 2;
-          if (roofTypes ? Ay - By < kRoofMin : By < Ay) continue;
-          float dev[4] = {
-              irt_angle3(P[0][0], P[0][1], P[1][0], P[1][1], P[2][0], P[2][1]),
-              irt_angle3(P[1][0], P[1][1], P[0][0], P[0][1], P[3][0], P[3][1]),
-              irt_angle3(P[2][0], P[2][1], P[0][0], P[0][1], P[3][0], P[3][1]),
-              irt_angle3(P[3][0], P[3][1], P[2][0], P[2][1], P[1][0], P[1][1])};
-          float lo = INFINITY, hi = -INFINITY;
-          for (float& v : dev) {
-            v = std::fabs(v - 90);
-            lo = std::fmin(lo, v);
-            hi = std::fmax(hi, v);
-          }
-          if (!(hi - lo <= kCornerSpreadMax)) continue;
-          auto D = [&](int i, int j) { return irt_distance(P[i][0], P[i][1], P[j][0], P[j][1]); };
-          float side[4] = {D(0, 1), D(1, 3), D(3, 2), D(2, 0)};
-          float six[6] = {side[0], side[1], side[2], side[3], D(2, 1), D(0, 3)};
-          float dmin = INFINITY, dmax = 0;
-          for (float v : six) {
-            dmin = std::fmin(dmin, v);
-            dmax = std::fmax(dmax, v);
-          }
-          if (!(dmax <= kSideRatioMax * dmin)) continue;
-          float perim = side[0] + side[1] + side[2] + side[3], mean = perim / 4, spread = 0;
-          for (float v : side) spread += std::fabs(mean - v);
-          float score = (spread == 0 || perim == 0) ? 1 : 1 - spread / perim;
-          float err = MemoryError(s, q, ids, 4);
-          if (err <= kMemoryErrorMax && score >= kBonusScore)
-            score += (kMemoryErrorMax - err) / kMemoryErrorMax * kBonusWeight;
-          kept[nk++] = {{q[0], q[1], q[2], q[3]}, score};
-        }
-      }
+  int q0[4];
+  auto fits = [&](int k, const IrtGroup& g) { return IdFits(g, ids[k]) && !g.edge; };
+  IrtWalkGroups(G, classes, 4, fits, [&](const int* at) {
+    IrtGroup* q[4] = {&G[at[0]], &G[at[1]], &G[at[2]], &G[at[3]]};
+    float P[4][2];
+    for (int k = 0; k < 4; k++) {
+      P[k][0] = q[k]->x;
+      P[k][1] = q[k]->y;
     }
-  }
+    if (!IrtConvexQuad(P)) return true;
+    float Ay = (P[1][1] + P[3][1]) / 2, By = (P[0][1] + P[2][1]) / 2;
+    if (roofTypes ? Ay - By < kRoofMin : By < Ay) return true;
+    float dev[4] = {
+        irt_angle3(P[0][0], P[0][1], P[1][0], P[1][1], P[2][0], P[2][1]),
+        irt_angle3(P[1][0], P[1][1], P[0][0], P[0][1], P[3][0], P[3][1]),
+        irt_angle3(P[2][0], P[2][1], P[0][0], P[0][1], P[3][0], P[3][1]),
+        irt_angle3(P[3][0], P[3][1], P[2][0], P[2][1], P[1][0], P[1][1])};
+    float lo = INFINITY, hi = -INFINITY;
+    for (float& v : dev) {
+      v = std::fabs(v - 90);
+      lo = std::fmin(lo, v);
+      hi = std::fmax(hi, v);
+    }
+    if (!(hi - lo <= kCornerSpreadMax)) return true;
+    auto D = [&](int i, int j) { return irt_distance(P[i][0], P[i][1], P[j][0], P[j][1]); };
+    float side[4] = {D(0, 1), D(1, 3), D(3, 2), D(2, 0)};
+    float six[6] = {side[0], side[1], side[2], side[3], D(2, 1), D(0, 3)};
+    float dmin = INFINITY, dmax = 0;
+    for (float v : six) {
+      dmin = std::fmin(dmin, v);
+      dmax = std::fmax(dmax, v);
+    }
+    if (!(dmax <= kSideRatioMax * dmin)) return true;
+    float perim = side[0] + side[1] + side[2] + side[3], mean = perim / 4, spread = 0;
+    for (float v : side) spread += std::fabs(mean - v);
+    float score = (spread == 0 || perim == 0) ? 1 : 1 - spread / perim;
+    float err = MemoryError(s, q, ids, 4);
+    if (err <= kMemoryErrorMax && score >= kBonusScore)
+      score += (kMemoryErrorMax - err) / kMemoryErrorMax * kBonusWeight;
+    kept[nk++] = {{q[0], q[1], q[2], q[3]}, score};
+    return nk < IRT_MAX_CANDIDATES;
+  }, q0);
   int best = -1;
   for (int i = 0; i < nk; i++)
     if (best < 0 || kept[i].score > kept[best].score) best = i;
@@ -144,29 +134,24 @@ int irt_matchTriple(int p, const int classes[3], const int ids[3]) {
   IrtGroup* bestQ[3] = {};
   float bestErr = kTripleErrorCap;
   int nk = 0;
-  for (int a = 0; a < n && nk < IRT_MAX_CANDIDATES; a++) {
-    if (G[a].spotCount != classes[0] || !IdFits(G[a], ids[0])) continue;
-    for (int b = 0; b < n && nk < IRT_MAX_CANDIDATES; b++) {
-      if (b == a || G[b].spotCount != classes[1] || !IdFits(G[b], ids[1])) continue;
-      for (int c = 0; c < n && nk < IRT_MAX_CANDIDATES; c++) {
-        if (c == a || c == b || G[c].spotCount != classes[2] || !IdFits(G[c], ids[2])) continue;
-        IrtGroup* q[3] = {&G[a], &G[b], &G[c]};
-        float mx = (q[0]->x + q[2]->x) / 2, my = (q[0]->y + q[2]->y) / 2;
-        if (!(irt_distance(mx, my, q[1]->x, q[1]->y) <= kMidpointReach)) continue;
-        float err = MemoryError(s, q, ids, 3);
-        if (!(err <= kMemoryErrorMax)) continue;
-        float d01 = irt_distance(q[0]->x, q[0]->y, q[1]->x, q[1]->y);
-        float d12 = irt_distance(q[1]->x, q[1]->y, q[2]->x, q[2]->y);
-        float h = (d01 + d12) / 2;
-        err += std::fabs(h - d01) + std::fabs(h - d12);
-        nk++;
-        if (err < bestErr) {
-          bestErr = err;
-          for (int k = 0; k < 3; k++) bestQ[k] = q[k];
-        }
-      }
+  int q0[3];
+  auto fits = [&](int k, const IrtGroup& g) { return IdFits(g, ids[k]); };
+  IrtWalkGroups(G, classes, 3, fits, [&](const int* at) {
+    IrtGroup* q[3] = {&G[at[0]], &G[at[1]], &G[at[2]]};
+    float mx = (q[0]->x + q[2]->x) / 2, my = (q[0]->y + q[2]->y) / 2;
+    if (!(irt_distance(mx, my, q[1]->x, q[1]->y) <= kMidpointReach)) return true;
+    float err = MemoryError(s, q, ids, 3);
+    if (!(err <= kMemoryErrorMax)) return true;
+    float d01 = irt_distance(q[0]->x, q[0]->y, q[1]->x, q[1]->y);
+    float d12 = irt_distance(q[1]->x, q[1]->y, q[2]->x, q[2]->y);
+    float h = (d01 + d12) / 2;
+    err += std::fabs(h - d01) + std::fabs(h - d12);
+    if (err < bestErr) {
+      bestErr = err;
+      for (int k = 0; k < 3; k++) bestQ[k] = q[k];
     }
-  }
+    return ++nk < IRT_MAX_CANDIDATES;
+  }, q0);
   if (!bestQ[0]) return 0;
   Identify(p, bestQ, ids, 3);
   return 1;

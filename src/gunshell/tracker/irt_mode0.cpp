@@ -123,43 +123,31 @@ int irt_matchPatternQuad(int p, const int classes[4], const int ids[4], int memo
   IrtAimPlayer* s = IrtAimState(p);
   if (!s || !classes || !ids || !out) return -1;
   std::vector<IrtGroup>& G = s->groups;
-  int n = int(G.size());
   float ax = s->in.aimOffsetX + kCentreX, ay = s->in.aimOffsetY + kCentreY;
   IrtM0Candidate best;
   bool have = false;
-  int walked = 0;
-  for (int a = 0; a < n && walked < IRT_MAX_CANDIDATES; a++) {
-    if (G[a].spotCount != classes[0]) continue;
-    for (int b = 0; b < n && walked < IRT_MAX_CANDIDATES; b++) {
-      if (b == a || G[b].spotCount != classes[1]) continue;
-      for (int c = 0; c < n && walked < IRT_MAX_CANDIDATES; c++) {
-        if (c == a || c == b || G[c].spotCount != classes[2]) continue;
-        for (int d = 0; d < n && walked < IRT_MAX_CANDIDATES; d++) {
-          if (d == a || d == b || d == c || G[d].spotCount != classes[3]) continue;
-          int q[4] = {a, b, c, d};
-          float P[4][2];
-          double cam[4][2];
-          for (int k = 0; k < 4; k++) {
-            cam[k][0] = P[k][0] = G[q[k]].x;
-            cam[k][1] = P[k][1] = G[q[k]].y;
-          }
-          if (!IrtConvexQuad(P)) continue;
-          IrtM0Candidate cand;
-          cand.score = Score(P, &cand.error);
-          if (!MapCandidate(s, cam, ids, ax, ay, &cand)) continue;
-          walked++;
-          cand.quad = memoryIndex;
-          for (int k = 0; k < 4; k++) cand.groups[k] = q[k];
-          // The best-shaped assignment speaks for the quad; the others are other LEDs.
-          if (!have || cand.score - cand.error / kDiagonalWeight >
-                           best.score - best.error / kDiagonalWeight) {
-            best = cand;
-            have = true;
-          }
-        }
-      }
+  int walked = 0, q[4];
+  auto any = [](int, const IrtGroup&) { return true; };
+  IrtWalkGroups(G, classes, 4, any, [&](const int* q) {
+    float P[4][2];
+    double cam[4][2];
+    for (int k = 0; k < 4; k++) {
+      cam[k][0] = P[k][0] = G[q[k]].x;
+      cam[k][1] = P[k][1] = G[q[k]].y;
     }
-  }
+    if (!IrtConvexQuad(P)) return true;
+    IrtM0Candidate cand;
+    cand.score = Score(P, &cand.error);
+    if (!MapCandidate(s, cam, ids, ax, ay, &cand)) return true;
+    cand.quad = memoryIndex;
+    for (int k = 0; k < 4; k++) cand.groups[k] = q[k];
+    // The best-shaped assignment speaks for the quad; the others are other LEDs.
+    if (!have || cand.score - cand.error / kDiagonalWeight > best.score - best.error / kDiagonalWeight) {
+      best = cand;
+      have = true;
+    }
+    return ++walked < IRT_MAX_CANDIDATES;
+  }, q);
   if (have) out->push_back(best);
   return have;
 }
@@ -195,45 +183,37 @@ int irt_matchMemoryQuad(int p, const int classes[4], const int ids[4],
         r[k][1] = rel[j][1];
       }
   std::vector<IrtGroup>& G = s->groups;
-  int n = int(G.size());
   float ax = s->in.aimOffsetX + kCentreX, ay = s->in.aimOffsetY + kCentreY;
-  int found = 0, walked = 0;
-  for (int a = 0; a < n && walked < IRT_MAX_CANDIDATES; a++) {
-    if (G[a].spotCount != classes[0]) continue;
-    for (int b = 0; b < n && walked < IRT_MAX_CANDIDATES; b++) {
-      if (b == a || G[b].spotCount != classes[1]) continue;
-      for (int c = 0; c < n && walked < IRT_MAX_CANDIDATES; c++) {
-        if (c == a || c == b || G[c].spotCount != classes[2]) continue;
-        int q[3] = {a, b, c};
-        float err = 0, len = 0;
-        static const int kPairs[3][2] = {{0, 1}, {1, 2}, {0, 2}};
-        for (auto& pr : kPairs) {
-          float sx = G[q[pr[1]]].x - G[q[pr[0]]].x, sy = G[q[pr[1]]].y - G[q[pr[0]]].y;
-          float lx = r[pr[1]][0] - r[pr[0]][0], ly = r[pr[1]][1] - r[pr[0]][1];
-          err += std::hypot(sx - lx, sy - ly) / 3;
-          len += std::hypot(lx, ly) / 3;
-        }
-        double cam[4][2] = {};
-        for (int k = 0; k < 3; k++) {
-          cam[k][0] = G[q[k]].x;
-          cam[k][1] = G[q[k]].y;
-          cam[3][0] += (G[q[k]].x + r[3][0] - r[k][0]) / 3;
-          cam[3][1] += (G[q[k]].y + r[3][1] - r[k][1]) / 3;
-        }
-        IrtM0Candidate cand;
-        cand.error = err;
-        cand.score = len > 0 ? 1 - err / len : 0;
-        cand.fromMemory = 1;
-        cand.belowFour = belowFour;
-        cand.quad = -1;
-        if (!MapCandidate(s, cam, ids, ax, ay, &cand)) continue;
-        walked++;
-        for (int k = 0; k < 3; k++) cand.groups[k] = q[k];
-        out->push_back(cand);
-        found++;
-      }
+  int found = 0, walked = 0, q[3];
+  auto any = [](int, const IrtGroup&) { return true; };
+  IrtWalkGroups(G, classes, 3, any, [&](const int* q) {
+    float err = 0, len = 0;
+    static const int kPairs[3][2] = {{0, 1}, {1, 2}, {0, 2}};
+    for (auto& pr : kPairs) {
+      float sx = G[q[pr[1]]].x - G[q[pr[0]]].x, sy = G[q[pr[1]]].y - G[q[pr[0]]].y;
+      float lx = r[pr[1]][0] - r[pr[0]][0], ly = r[pr[1]][1] - r[pr[0]][1];
+      err += std::hypot(sx - lx, sy - ly) / 3;
+      len += std::hypot(lx, ly) / 3;
     }
-  }
+    double cam[4][2] = {};
+    for (int k = 0; k < 3; k++) {
+      cam[k][0] = G[q[k]].x;
+      cam[k][1] = G[q[k]].y;
+      cam[3][0] += (G[q[k]].x + r[3][0] - r[k][0]) / 3;
+      cam[3][1] += (G[q[k]].y + r[3][1] - r[k][1]) / 3;
+    }
+    IrtM0Candidate cand;
+    cand.error = err;
+    cand.score = len > 0 ? 1 - err / len : 0;
+    cand.fromMemory = 1;
+    cand.belowFour = belowFour;
+    cand.quad = -1;
+    if (!MapCandidate(s, cam, ids, ax, ay, &cand)) return true;
+    for (int k = 0; k < 3; k++) cand.groups[k] = q[k];
+    out->push_back(cand);
+    found++;
+    return ++walked < IRT_MAX_CANDIDATES;
+  }, q);
   return found;
 }
 
