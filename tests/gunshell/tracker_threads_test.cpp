@@ -81,7 +81,9 @@ TEST_F(IrtThreads, FramesBecomeSamplesAndASilenceBringsW1Again) {
   // The camera's type is read once it is known.
   int info[4] = {};
   GunCamSend(cam, GunCamPacket('Y', GunCamYBody(info, 0, 0x21, 2)));
-  for (int i = 1; i <= 4; i++) {
+  // The connection itself changes the camera's frame counter (none, then 0): one frame.
+  ASSERT_TRUE(WaitFor([&] { return r->frameCounter.load() == 1; }));
+  for (int i = 2; i <= 4; i++) {
     SendFrame(cam);
     ASSERT_TRUE(WaitFor([&] { return r->frameCounter.load() == i; })) << i;
   }
