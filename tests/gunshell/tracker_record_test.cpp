@@ -132,6 +132,7 @@ TEST_F(IrtRecord, IdleAnswersAndRefusedPlayers) {
     EXPECT_EQ(cmgr_get_gun_info(p, info), -1);
     EXPECT_EQ(info[0], 7);
     EXPECT_EQ(irt_resetGunInfo(p), -1);
+    EXPECT_EQ(irt_getSpot(p, 0), nullptr);
   }
   // A channel outside 0 to 2 stores nothing.
   EXPECT_EQ(irt_setGunOutputMode(0, 1, 3), -1);

@@ -87,3 +87,11 @@ void IrtRunAimFrame(int p) {
   IrtAimFrameFn fn = g_aimFrame.load();
   (fn ? fn : TrackerFrame)(p);
 }
+
+// Spot record i of the frame being computed; only the player's own thread has one, between
+// loading its spots and freeing them.
+IrtSpot* irt_getSpot(int p, int i) {
+  IrtAimPlayer* a = IrtAimState(p);
+  if (!a || i < 0 || size_t(i) >= a->spots.size()) return nullptr;
+  return &a->spots[size_t(i)];
+}

@@ -176,6 +176,7 @@ int irt_getGroups(int p, void* out);  // IRT_SPOT_EXPORT_BYTES
 // The saved groups of the newest frame (at most max); the count copied.
 int IrtGetSavedGroups(int p, IrtSavedGroup* out, int max);
 int irt_getSpotCount(int p);
+IrtSpot* irt_getSpot(int p, int i);
 int irt_getW1Sent(int p);
 int irt_setFlip(int p, int flag);
 int irt_setPending(const void* source);

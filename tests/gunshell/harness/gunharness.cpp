@@ -76,38 +76,6 @@ void Vertex(float x, float y) { glVertex2f(x * kUnitsPerPixel, y * kUnitsPerPixe
 
 void Colour(unsigned rgb) { glColor3ub(GLubyte(rgb >> 16), GLubyte(rgb >> 8), GLubyte(rgb)); }
 
-// Drawn from the 2-D camera's render list, in its units: the panels and each camera's spots.
-void DrawSpots(Obj*, DrawState*) {
-  glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
-  glDisable(GL_TEXTURE_2D);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_BLEND);
-  glDisable(GL_ALPHA_TEST);
-  for (int p = 0; p < CAMS; p++) {
-    float x0 = PanelLeft(p), x1 = SpotX(p, GUNCAM_W), y0 = SpotY(0), y1 = SpotY(GUNCAM_H);
-    Colour(kPanelColour);
-    glBegin(GL_LINE_LOOP);
-    Vertex(x0, y0);
-    Vertex(x1, y0);
-    Vertex(x1, y1);
-    Vertex(x0, y1);
-    glEnd();
-    static float spots[CMGR_SPOTS][3];
-    int n = cmgr_get_spots(p, spots);
-    Colour(kDotColour[p]);
-    glBegin(GL_QUADS);
-    for (int i = 0; i < n; i++) {
-      float sx = SpotX(p, spots[i][0]), sy = SpotY(spots[i][1]);
-      Vertex(sx - kDotHalf, sy - kDotHalf);
-      Vertex(sx + kDotHalf, sy - kDotHalf);
-      Vertex(sx + kDotHalf, sy + kDotHalf);
-      Vertex(sx - kDotHalf, sy + kDotHalf);
-    }
-    glEnd();
-  }
-  glPopAttrib();
-}
-
 void Box(float x0, float y0, float x1, float y1) {
   glBegin(GL_LINE_LOOP);
   Vertex(x0, y0);
@@ -123,14 +91,35 @@ void Square(float x, float y, float half) {
   Vertex(x - half, y + half);
 }
 
-// The screen with each gun's crosshair, and each camera's spots, groups and (aim mode 2) the
-// line detector's stages.
-void DrawAim(Obj*, DrawState*) {
+// Flat colours over everything: the view's own drawing state, undone by glPopAttrib.
+void BeginFlat() {
   glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
   glDisable(GL_ALPHA_TEST);
+}
+
+// Drawn from the 2-D camera's render list, in its units: the panels and each camera's spots.
+void DrawSpots(Obj*, DrawState*) {
+  BeginFlat();
+  for (int p = 0; p < CAMS; p++) {
+    Colour(kPanelColour);
+    Box(PanelLeft(p), SpotY(0), SpotX(p, GUNCAM_W), SpotY(GUNCAM_H));
+    static float spots[CMGR_SPOTS][3];
+    int n = cmgr_get_spots(p, spots);
+    Colour(kDotColour[p]);
+    glBegin(GL_QUADS);
+    for (int i = 0; i < n; i++) Square(SpotX(p, spots[i][0]), SpotY(spots[i][1]), kDotHalf);
+    glEnd();
+  }
+  glPopAttrib();
+}
+
+// The screen with each gun's crosshair, and each camera's spots, groups and (aim mode 2) the
+// line detector's stages.
+void DrawAim(Obj*, DrawState*) {
+  BeginFlat();
   Colour(kPanelColour);
   Box(AimX(0), AimY(0), AimX(IRT_WIDTH), AimY(IRT_HEIGHT));
   for (int p = 0; p < CAMS; p++) {
