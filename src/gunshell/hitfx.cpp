@@ -143,9 +143,7 @@ ObjLit* NewLight(Res* res) {
 }
 
 // The light ends with its animation, when it has one.
-void EndWithAnimation(ObjLit* l) {
-  if (auto* ani = reinterpret_cast<ObjAniRes*>(ObjFindActiveAni(&l->h.o))) ani->aniFlags |= ANIF_KILL_OWNER;
-}
+void EndWithAnimation(ObjLit* l) { GunLightEndsWithAnimation(l); }
 
 Res* LightRes(const char* name) { return name ? ResFind(nullptr, name, GUN_LIGHT_RES_TYPE, nullptr) : nullptr; }
 

@@ -13,6 +13,7 @@
 #include "objects/col.h"
 #include "objects/control.h"
 #include "objects/objects.h"
+#include "objects/res.h"
 #include "objects/util.h"
 #include "render/render.h"
 #include "scene/particle.h"
@@ -134,9 +135,7 @@ void ShotLight(const float* at) {
   NodeListInsertAfter(head, &l->h.o.lnk);
   l->h.res = res;
   ObjLightInit(l);
-  if (auto* ani = reinterpret_cast<ObjAniRes*>(ObjFindActiveAni(&l->h.o))) {
-    ani->aniFlags |= ANIF_KILL_OWNER;
-  } else {
+  if (!GunLightEndsWithAnimation(l)) {
     ObjKill(&l->h.o);
     return;
   }
@@ -186,6 +185,25 @@ int Fire(CabPlayer* rec, int player, int dx, int dy, const ShotSpec& s) {
 }
 
 }  // namespace
+
+bool GunLightEndsWithAnimation(ObjLit* l) {
+  if (!ObjFindActiveAni(&l->h.o)) {
+    // A light resource plays the animation of its own name.
+    Res* kan = l->h.res ? ResFind(nullptr, l->h.res->name, RES_KAN, nullptr) : nullptr;
+    ObjAniRes* a = nullptr;
+    if (kan && ObjAllocT(&a, OBJ_ANI, OBJA_UNLINKED) == 0 && a) {
+      a->h.res = kan;
+      a->aniFlags = ANIF_APPLIED | ANIF_NO_LOOP;
+      a->pose.scale[0] = a->pose.scale[1] = a->pose.scale[2] = 1;
+      a->start = GameClockMsFloat;
+      NodeListAppend(ObjKids(&l->h.o), &a->h.o.lnk);
+    }
+  }
+  auto* ani = reinterpret_cast<ObjAniRes*>(ObjFindActiveAni(&l->h.o));
+  if (!ani) return false;
+  ani->aniFlags |= ANIF_KILL_OWNER;
+  return true;
+}
 
 int GunFireProjectile(CabPlayer* rec, int player, int dx, int dy, const char* name0, const char* name1,
                       const char* seq, const char* trail, int damageKind, ObjColaHitFn hitHandler,

@@ -44,6 +44,10 @@ int GunLaunchMissile(CabPlayer* record, int player, int options);
 int GunAttachProbe(Obj* object, int player, int damageKind, ObjColaHitFn hitHandler, ObjVel* vel,
                    ObjCola** outProbe);
 
+// A light's animation (started from the animation resource of its resource's name when it has
+// none running) is marked to end the light; false when it has none.
+bool GunLightEndsWithAnimation(ObjLit* light);
+
 // With a vel: binds the probe to it; without: one step of the probe along its vel.
 void ObjColaUpdate(ObjCola* probe, ObjVel* vel);
 int ObjPickNearestOnScreen(int x, int y, uint32_t* outId);
