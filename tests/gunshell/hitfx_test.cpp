@@ -4,6 +4,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "cmdlang/res.h"
+#include "cmdlang/resp.h"
 #include "core/cryptstream.h"
 #include "objects/col.h"
 #include "objects/payload.h"
@@ -240,6 +242,40 @@ TEST_F(Hits, TheGunPopLandsUnderItsMoverAndAFlatMoverPopsBelowItself) {
     EXPECT_FLOAT_EQ(v->translation[2], r.z);
     EXPECT_TRUE(std::isfinite(v->translation[0]));
   }
+}
+
+}  // namespace
+}  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+// "fc(ObjBelowGround $n)" through the command language and the shell's table "gun".
+class BelowGround : public ShellTest {
+ protected:
+  RespCell params[2 + 3];
+  void SetUp() override {
+    ShellTest::SetUp();
+    ObjSetHooks(nullptr);
+    RespBlockInit(params, 2 + 3);
+    ASSERT_EQ(GunRegisterScriptTable(), 0);
+    ASSERT_EQ(GunRegisterScriptTable(), 0);  // once in the tree
+  }
+  int Run(const char* text) { return respExecStringEx(nullptr, nullptr, params, text, nullptr); }
+};
+
+TEST_F(BelowGround, AMissingMoverCountsAsOnTheGroundAndBadIndexesWriteNothing) {
+  EXPECT_NE(ResFind(nullptr, "gun", RES_FUNCTABLE, nullptr), nullptr);
+  params[2 + 1] = 7;
+  EXPECT_EQ(Run("fc(ObjBelowGround $1)"), 0);  // a text run has no object: no mover
+  EXPECT_EQ(int32_t(params[2 + 1]), 1);
+  params[2 + 2] = 7;
+  for (const char* bad : {"fc(ObjBelowGround $3)", "fc(ObjBelowGround 2)", "fc(ObjBelowGround $x)"}) {
+    EXPECT_EQ(Run(bad), 0) << bad;
+    EXPECT_EQ(int32_t(params[2 + 2]), 7) << bad;
+  }
+  EXPECT_EQ(Run("fc(ObjBelowGround)"), 0);  // no argument list: not called
+  EXPECT_LT(ObjBelowGround(nullptr, nullptr), 0);
 }
 
 }  // namespace
