@@ -267,3 +267,52 @@ TEST_F(Weapons, AValueTakesItsPlaceInAScoreTable) {
 
 }  // namespace
 }  // namespace shelltest
+
+#include "game/game.h"
+
+namespace shelltest {
+namespace {
+
+struct Armed {
+  int player, type;
+  bool operator==(const Armed&) const = default;
+};
+std::vector<Armed> gArmed;
+std::vector<int> gReticles;
+
+// The player start arms the joining player by the mounted weapon and the cabinet's mode.
+TEST_F(Weapons, TheStartArmsThePlayerByTheMountedWeapon) {
+  GameHooks h = {};
+  h.gunSetupWeapon = [](int player, int type) {
+    gArmed.push_back({player, type});
+    return 0;
+  };
+  h.gunCreateReticles = [](int kind) { gReticles.push_back(kind); };
+  GameSetHooks(&h);
+  struct Row {
+    int mounted, cabMode;
+    Armed armed;
+    std::vector<int> reticles;
+  };
+  for (const Row& r : {Row{0, CAB_MODE_GAME, {0, GUN_WEAPON_GUN}, {}},
+                       Row{0, CAB_MODE_STARTING, {0, GUN_WEAPON_SINGLE}, {}},
+                       Row{0, CAB_MODE_COIN_PAGE, {0, GUN_WEAPON_SINGLE}, {}},
+                       Row{1, CAB_MODE_GAME, {0, GUN_WEAPON_TURRET}, {GUN_RETICLES_TURRET}},
+                       Row{2, CAB_MODE_GAME, {0, GUN_WEAPON_SEEKER}, {GUN_RETICLES_SEEKER}}}) {
+    gArmed.clear();
+    gReticles.clear();
+    GameSetMountedWeapon(r.mounted);
+    GameSetCabMode(r.cabMode);
+    Join(0);
+    EXPECT_EQ(gArmed, std::vector<Armed>{r.armed}) << r.mounted << " " << r.cabMode;
+    EXPECT_EQ(gReticles, r.reticles) << r.mounted;
+    EXPECT_EQ(GamePlayerSlot(0)->continueState, -1);
+    GamePlayerLeave(0);
+  }
+  GameSetMountedWeapon(0);
+  GameSetCabMode(CAB_MODE_START);
+  GameSetHooks(nullptr);
+}
+
+}  // namespace
+}  // namespace shelltest
