@@ -1,9 +1,6 @@
 // The hit handlers over real state machines: what each tells the object hit and with which
 // record, the impact effect chosen by scenery templates, splash damage that spares the struck
 // vehicle, ground hits, the sticky bomb, the fault of a wrong event and the gun pop.
-#include <fstream>
-#include <sstream>
-
 #include "cmdlang/res.h"
 #include "cmdlang/resp.h"
 #include "core/cryptstream.h"
@@ -11,6 +8,7 @@
 #include "objects/payload.h"
 #include "objects/sm.h"
 #include "shell_fixture.h"
+#include "sm_setup.h"
 
 namespace shelltest {
 namespace {
@@ -48,16 +46,8 @@ class Hits : public ShellTest {
     ShellTest::SetUp();
     SmSetResHooks(nullptr);
     SmSetActionTable(SM_TABLE_GP, kActions, 5);
-    root.make("q7/ordwyndata/eheaders/x");
-    root.make("q7/ordwyndata/eprograms/x");
-    root.make("ordwynuser/log/x");
-    std::ifstream in(std::string(QUENDLE_TEST_SOURCE_DIR) +
-                     "/data/ordwyndata/eheaders/core_statemachines_datatypes.h");
-    std::ostringstream header;
-    header << in.rdbuf();
-    ASSERT_EQ(FsWriteCipherFile(SM_HEADER_PATH, header.str().data(), int(header.str().size())), 0);
-    std::string path = std::string(SM_PROGRAM_DIR) + "/listener.txt";
-    ASSERT_EQ(FsWriteCipherFile(path.c_str(), kListener, int(strlen(kListener))), 0);
+    gunsmtest::WriteSmFiles(root);
+    gunsmtest::WriteProgram("listener", kListener);
     ASSERT_EQ(SmInit(), 0);
     gHeard.clear();
   }
