@@ -47,7 +47,7 @@ GunHitRecord* HitRecord(ObjCola* p) {
 bool IsKind(const Obj* o, int kind) { return o && o->lnk.type == N2_OBJ && o->lnk.sub == kind; }
 
 bool WrongEvent(int event) {
-  if ((event & 0xFF) == COLA_CALLBACK_HIT) return false;
+  if ((event & HITFX_EVENT_KIND_MASK) == COLA_CALLBACK_HIT) return false;
   SysLockup(HITFX_FAULT_EVENT);
   return true;
 }
@@ -268,6 +268,18 @@ int HitFxGrenadeLight() { return HitFxLightAt("grenlight", nullptr); }
 
 namespace {
 constexpr float kHalfPi = 1.5707963f;
+// The random draws of a debris bit: spin bounds about each axis, a discarded draw, the scale and
+// its range, sideways drift, the upward throw and the fall.
+struct DebrisDraws {
+  float spin[3];
+  float discard[2];
+  float scale;
+  float scaleRange[2];
+  float drift;
+  float lift[2];
+  float fall;
+};
+constexpr DebrisDraws kDebris = {{0.001f, 0.015f, 0.007f}, {0.1f, 0.3f}, 2.2f, {0.2f, 1.2f}, 0.02f, {0.02f, 0.06f}, -0.0001f};
 const char kPopText[] = "create(gunpop .f=d2 .s=gpopXLG .v .nsr .nsc .shader=shader1)";
 }  // namespace
 
@@ -304,16 +316,15 @@ int GunDebrisBitSeq(Obj* parentRef, const char* name, const char* seq) {
   auto* v = reinterpret_cast<ObjVel*>(ObjFindVel(made));
   if (!v) return 0;
   if (parentRef) ObjGetWorldTransform(OBJ_CHANNEL_PLACE, parentRef, nullptr, v->translation, v->angles, nullptr);
+  const DebrisDraws& k = kDebris;
   v->updateMs = GameClockMs;
-  v->angVelocity[0] = RandFloatRange(-0.001f, 0.001f);
-  v->angVelocity[1] = RandFloatRange(-0.015f, 0.015f);
-  v->angVelocity[2] = RandFloatRange(-0.007f, 0.007f);
-  RandFloatRange(0.1f, 0.3f);  // a draw the sequence of bits keeps
-  for (float& s : v->scale) s = 2.2f * RandFloatRange(0.2f, 1.2f);
+  for (int i = 0; i < 3; i++) v->angVelocity[i] = RandFloatRange(-k.spin[i], k.spin[i]);
+  RandFloatRange(k.discard[0], k.discard[1]);  // a draw the sequence of bits keeps
+  for (float& s : v->scale) s = k.scale * RandFloatRange(k.scaleRange[0], k.scaleRange[1]);
   v->velFlags |= VELF_SCALE;
-  v->velocity[0] = RandFloatRange(-0.02f, 0.02f);
-  v->velocity[1] = RandFloatRange(0.02f, 0.06f);
-  v->velocity[2] = RandFloatRange(-0.02f, 0.02f);
-  v->acceleration[1] = -0.0001f;
+  v->velocity[0] = RandFloatRange(-k.drift, k.drift);
+  v->velocity[1] = RandFloatRange(k.lift[0], k.lift[1]);
+  v->velocity[2] = RandFloatRange(-k.drift, k.drift);
+  v->acceleration[1] = k.fall;
   return 0;
 }

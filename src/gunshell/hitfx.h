@@ -12,6 +12,7 @@ enum {
   HITFX_FAULT_EVENT = -1,      // a handler called with an event other than a hit
   HITFX_NO_RESOURCE = -1,
   HITFX_KEY_SIZE = 32,
+  HITFX_EVENT_KIND_MASK = 0xFF,  // the low byte of an event is its kind
   HITFX_GRENADE_RADIUS = 20, HITFX_MISSILE_RADIUS = 40,
 };
 

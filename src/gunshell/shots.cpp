@@ -30,6 +30,8 @@ constexpr float kScaleDefault = 1.25f, kScaleSmall = 0.75f, kScaleLarge = 2.0f;
 constexpr float kSpinA = 0.01f, kSpinB = 0.02f;
 constexpr float kLobLift = 0.05f, kLobFall = -0.001f;
 constexpr float kMissileSpeed = 0.5f;
+constexpr float kShotGlow = 2.5f;  // the shader's glow of a shot
+enum { GLOW_PARAM = 4 };           // the render data's colour slot the glow is kept in
 enum { SHOT_TEXT = 192 };
 
 struct Ray {
@@ -66,6 +68,7 @@ Obj* Create(const char* name, const char* seq, const char* shader, ObjVel** vel)
 void SetBright(Obj* made, int options) {
   if (made->lnk.sub != OBJ_DISP) return;
   auto* d = reinterpret_cast<ObjDisp*>(made);
+  d->rd.colour[GLOW_PARAM] = kShotGlow;
   if (options & GUN_SHOT_BRIGHT) {
     d->dispFlags |= DISPF_BLENDED;
   } else {

@@ -48,6 +48,7 @@ TEST_F(ShotFx, AShotStartsAFramesMotionBehindTheNearPointAndFliesAlongTheRay) {
   EXPECT_FLOAT_EQ(v->scale[0], 1.25f);
   EXPECT_TRUE(v->velFlags & VELF_SCALE);
   EXPECT_TRUE(reinterpret_cast<ObjDisp*>(shot)->dispFlags & DISPF_BLENDED);
+  EXPECT_FLOAT_EQ(reinterpret_cast<ObjDisp*>(shot)->rd.colour[4], 2.5f);  // its glow
   // The probe rides on it.
   ObjCola* p = ProbeOf(shot);
   ASSERT_NE(p, nullptr);
