@@ -270,3 +270,83 @@ TEST_F(BelowGround, AMissingMoverCountsAsOnTheGroundAndBadIndexesWriteNothing) {
 
 }  // namespace
 }  // namespace shelltest
+
+#include <fstream>
+#include <sstream>
+
+#include "cmdlang/nbload.h"
+#include "core/proc.h"
+#include "q7write.h"
+
+namespace shelltest {
+namespace {
+
+// The test data: the description the harness's view loads, written by the resource tool's writer
+// and loaded into the tree as the game loads its files.
+class ShotsData : public ShellTest {
+ protected:
+  std::vector<uint8_t> bytes_;
+  void SetUp() override {
+    ShellTest::SetUp();
+    ProcInit();
+    ASSERT_EQ(NBLoadInit(), 0);
+    std::ifstream in(std::string(QUENDLE_TEST_SOURCE_DIR) + "/tests/gunshell/data/shots.q7d");
+    std::ostringstream text;
+    text << in.rdbuf();
+    q7::File file;
+    std::string error;
+    ASSERT_TRUE(q7::Parse(text.str(), &file, &error)) << error;
+    bytes_ = q7::Write(file);
+    std::string report;
+    EXPECT_EQ(q7::Check(bytes_, &report, false), 0) << report;
+    uint32_t id = 0;
+    ASSERT_EQ(NBLoadRequestBytes("shots", bytes_.data(), bytes_.size(), nullptr, &id), NBLOAD_QUEUED);
+    NBLoadWait(id);
+    ASSERT_EQ(NBLoadStatus(id, nullptr), NBLOAD_LOADED);
+    NBLoadRelease(id);
+    NBLoadStep();
+  }
+  void TearDown() override {
+    NBLoadInit();
+    ShellTest::TearDown();
+  }
+};
+
+TEST_F(ShotsData, ItsWallNamesItsImpactItsDrumLocksAndItsLightsEndWithTheirAnimations) {
+  Res* wallRes = ResFind(nullptr, "wall", RES_COL, nullptr);
+  ASSERT_NE(wallRes, nullptr);
+  ObjColr* wall = nullptr;
+  ASSERT_EQ(ObjAllocT(&wall, OBJ_COLR, OBJA_ROOT), 0);
+  wall->h.res = wallRes;
+  Templates("wall.HITFX.proj=fxWallProj\n");
+  ObjCola* p = nullptr;
+  Obj* shot = MakeDisp("p1b3d", {0, 0, 0});
+  ASSERT_EQ(GunAttachProbe(shot, 0, GUN_DAMAGE_GUN, HitFxProj, VelOf(shot), &p), 0);
+  p->hitObj = &wall->h.o;
+  EXPECT_EQ(HitFxProj(COLA_CALLBACK_HIT, p), 0);
+  EXPECT_EQ(gCalls.effects, std::vector<std::string>{"rvel fxWallProj"});
+
+  Obj* drum = MakeDisp("drum", {0, 0, -20});
+  reinterpret_cast<ObjHead*>(drum)->res = ResFind(nullptr, "drum", RES_D2, nullptr);
+  Obj* crate = MakeDisp("crate", {0, 0, -20});
+  reinterpret_cast<ObjHead*>(crate)->res = ResFind(nullptr, "crate", RES_D2, nullptr);
+  EXPECT_EQ(GunIsLockable(drum), 1);
+  EXPECT_EQ(GunIsLockable(crate), 0);
+
+  // A hit on the crate lights it with the impact light, which its animation ends.
+  ObjCola* q = nullptr;
+  Obj* shot2 = MakeDisp("p1b3d", {0, 0, 0});
+  ASSERT_EQ(GunAttachProbe(shot2, 0, GUN_DAMAGE_GUN, HitFxProj, VelOf(shot2), &q), 0);
+  q->hitObj = crate;
+  EXPECT_EQ(HitFxProj(COLA_CALLBACK_HIT, q), 0);
+  ObjLit* light = ObjFindLightChild(crate, "shotlight");
+  ASSERT_NE(light, nullptr);
+  auto* ani = reinterpret_cast<ObjAniRes*>(ObjFindActiveAni(&light->h.o));
+  ASSERT_NE(ani, nullptr);
+  EXPECT_TRUE(ani->aniFlags & ANIF_KILL_OWNER);
+  EXPECT_TRUE(reinterpret_cast<ObjDisp*>(crate)->dispFlags & DISPF_LIGHT_ATTACHED);
+  EXPECT_EQ(HitFxGrenadeLight(), 0);
+}
+
+}  // namespace
+}  // namespace shelltest
