@@ -11,6 +11,7 @@
 #include "game/game_slots.h"
 #include "game/gcon.h"
 #include "gunshell/gun_state.h"
+#include "gunshell/reticle.h"
 #include "gunshell/weapons_local.h"
 #include "objects/objects.h"
 #include "objects/smact.h"
@@ -150,6 +151,7 @@ void GunUpdateFireTimers() {
 int GunSetupWeapon(int player, int type) {
   if (!ValidPlayer(player)) return 0;
   ResetShotCounters();
+  GunLockState[player].hold = 0;
   bool redraw = GameObjFindByName("HUDFunc", OBJ_FUNC) && HUDPlayerState(player) == HUD_STATE_GUN;
   if (redraw) HUDRemovePrimary(player);
   GunOp(GUN_OP_CALLBACK, player, reinterpret_cast<intptr_t>(&GunEventHandler),

@@ -238,6 +238,10 @@ TEST_F(Weapons, TheHandlerAndTheTablesRefuseWhatLiesOutside) {
   EXPECT_EQ(GunPlayerStates[0].fireTimer, 5000);
   EXPECT_EQ(Shots(), 0);
   EXPECT_EQ(GunSetupWeapon(2, GUN_WEAPON_GUN), 0);
+  // The set-up lets go of a seeker's hold.
+  GunLockState[0].hold = 1;
+  GunSetupWeapon(0, GUN_WEAPON_SEEKER);
+  EXPECT_EQ(GunLockState[0].hold, 0);
   struct Row {
     int secondary, grenades;
   };
