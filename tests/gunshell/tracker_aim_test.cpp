@@ -285,6 +285,8 @@ TEST_F(Aim, ModeOneAimsThroughKnownViews) {
     for (int id = 0; id < c.v.count; id++) EXPECT_EQ(IrtAimState(0)->ledSeen[id], 1) << id;
     EXPECT_EQ(IrtAimState(0)->groupExportCount, c.v.count + 1);
     EXPECT_EQ(IrtAimState(0)->spotExportCount, int(sp.size() / 3));
+    EXPECT_EQ(irt_getGroupCount(0), 0);  // freed at the end of the frame, kept as saved groups
+    EXPECT_EQ(IrtAimState(0)->savedCount, c.v.count + 1);
     // The centre offset: the camera point of the reference point (400, 300), from the centre.
     double cx, cy;
     Map(c.v.G, 400, 300, &cx, &cy);
@@ -396,6 +398,34 @@ TEST_F(Aim, ModeZeroAimsThroughKnownViews) {
   EXPECT_FLOAT_EQ(irt_angleDifference(0.1f, 0.1f, 0), 0);
   EXPECT_FLOAT_EQ(irt_angleDifference(1.5707964f, -1.5707964f, 0), 0);  // both vertical
   EXPECT_FLOAT_EQ(irt_angleDifference(0, 1.5707964f, 0), 1);
+}
+
+// Aim mode 0's scoring: a clean view of a layout quad counts (score >= 0.7, error < 40); a
+// sheared one or a strong trapezoid does not.
+TEST_F(Aim, ModeZeroScoresCleanQuadsAndRefusesBentOnes) {
+  const int cls[4] = {1, 1, 1, 2}, ids[4] = {0, 1, 2, 3};
+  struct Case {
+    double G[9];
+    bool counts;
+  } cases[] = {
+      {{0, 0.363, 492, -0.55, 0, 515, 4e-5, 0, 1}, true},   // the rolled bar
+      {{0.5, 0, 300, 0, 0.5, 500, 0, 0, 1}, true},          // upright, larger
+      {{0, 0.363, 492, -0.55, 0.5, 515, 0, 0, 1}, false},   // sheared: corners far from square
+      {{0, 0.363, 492, -0.55, 0, 515, 2e-3, 0, 1}, false},  // strong perspective: corners bent
+  };
+  for (const auto& c : cases) {
+    View v = View10();
+    std::memcpy(v.G, c.G, sizeof(v.G));
+    std::vector<float> sp = Render(v, 0xF);
+    IrtAimState(0)->in = Input(v, sp, 300, 200);
+    irt_loadSpots(0);
+    std::vector<IrtM0Candidate> cands;
+    irt_matchPatternQuad(0, cls, ids, 0, &cands);
+    bool counts = !cands.empty() && cands[0].score >= 0.7f && cands[0].error < 40;
+    ASSERT_EQ(cands.size(), 1u) << c.G[4];
+    EXPECT_EQ(counts, c.counts) << c.G[4] << " score " << (cands.empty() ? -1 : cands[0].score)
+                                << " error " << (cands.empty() ? -1 : cands[0].error);
+  }
 }
 
 // Aim mode 2: the two LED rows as Hough lines; within 1 unit on clean views.
