@@ -1,6 +1,8 @@
 // The tracker end to end: simulated cameras, the manager's readers and the tracking threads, with
 // the aim step scripted so that only the threads' own bookkeeping is under test.
 #include <atomic>
+#include <cmath>
+#include <cstring>
 #include <set>
 #include <string>
 #include <thread>
@@ -79,7 +81,9 @@ TEST_F(IrtThreads, FramesBecomeSamplesAndASilenceBringsW1Again) {
   // The camera's type is read once it is known.
   int info[4] = {};
   GunCamSend(cam, GunCamPacket('Y', GunCamYBody(info, 0, 0x21, 2)));
-  for (int i = 1; i <= 4; i++) {
+  // The connection itself changes the camera's frame counter (none, then 0): one frame.
+  ASSERT_TRUE(WaitFor([&] { return r->frameCounter.load() == 1; }));
+  for (int i = 2; i <= 4; i++) {
     SendFrame(cam);
     ASSERT_TRUE(WaitFor([&] { return r->frameCounter.load() == i; })) << i;
   }
@@ -175,6 +179,82 @@ TEST_F(IrtThreads, StopEndsTheThreadsAndAStartWhileRunningChangesNothing) {
   EXPECT_EQ(irt_isAimInvalid(0), 1);
   irt_systemStop();
   irt_setThreadsEnabled(1);
+}
+
+}  // namespace
+}  // namespace trktest
+
+namespace trktest {
+namespace {
+
+const int kClasses10[10] = {1, 1, 1, 2, 2, 3, 3, 1, 3, 3};
+constexpr double kViewScale = 0.45;  // the bar stays in view for aims across the screen
+constexpr double kSpotStep = 8, kSpotRadius = 1.7;
+
+// The simulated camera renders the cabinet's bar for a scripted aim; the tracking thread's own
+// aim modes find it again.
+std::string DebugGroups() {
+  IrtSavedGroup g[64];
+  int n = IrtGetSavedGroups(0, g, 64);
+  std::string out = " groups:";
+  for (int i = 0; i < n; i++)
+    out += " [" + std::to_string(g[i].ledId) + " " + std::to_string(g[i].spotCount) + " " +
+           std::to_string(int(g[i].x)) + "," + std::to_string(int(g[i].y)) + "]";
+  return out;
+}
+
+class IrtThreadsAim : public CameraFixture {
+ protected:
+  void TearDown() override {
+    irt_systemStop();
+    CameraFixture::TearDown();
+  }
+  static void Show(GunCamSim* cam, double tx, double ty) {
+    double G[9];
+    GunCamAimView(tx, ty, 400, 300, kViewScale, G);
+    GunCamImage img;
+    GunCamRenderBar(&img, {IrtLedTable(3), kClasses10, 10, kSpotStep, kSpotRadius}, G);
+    GunCamSetImage(cam, img);
+  }
+};
+
+TEST_F(IrtThreadsAim, EachAimModeFindsTheScriptedAim) {
+  GunCamSim* cam = Plug(0, GUNCAM_KIND_FAST, "SER0");
+  ASSERT_EQ(irt_systemStart(), 1);
+  ASSERT_TRUE(Ready(cam));
+  ASSERT_EQ(irt_setAimOffset(0, 0, 0), 0);
+  GunCamStream(cam, 5);
+  struct Case {
+    int mode;
+    float tolerance;
+  } cases[] = {{1, 1}, {0, 1}, {2, 1}};  // the simulator's blobs centre within a tenth of a pixel
+  const float aims[][2] = {{200, 150}, {600, 450}, {400, 300}};
+  IrtPlayerState* r = IrtPlayer(0);
+  for (const Case& c : cases) {
+    ASSERT_EQ(irt_setAimMode(0, c.mode), 0);
+    for (auto& aim : aims) {
+      SCOPED_TRACE(testing::Message() << "mode " << c.mode << " aim " << aim[0] << "," << aim[1]);
+      Show(cam, aim[0], aim[1]);
+      int from = r->frameCounter.load();
+      ASSERT_TRUE(WaitFor([&] { return r->frameCounter.load() > from + 3; }));
+      float x = -1, y = -1;
+      ASSERT_TRUE(WaitFor([&] {
+        irt_getRawAimPoint(0, &x, &y);
+        return std::fabs(x - aim[0]) < c.tolerance && std::fabs(y - aim[1]) < c.tolerance;
+      }, 5)) << x << "," << y << DebugGroups();
+      EXPECT_EQ(irt_isAimInvalid(0), 0);
+      EXPECT_EQ(StatusBit(IRT_ST_P1_NO_LIGHTS), false);
+      uint32_t q = 0;
+      irt_getQuality(0, &q);
+      float quality;
+      memcpy(&quality, &q, sizeof quality);
+      EXPECT_GT(quality, 0);
+    }
+  }
+  // The bar out of sight: the frames are lost and the fault is raised.
+  GunCamSetImage(cam, GunCamImage());
+  ASSERT_TRUE(WaitFor([] { return irt_isAimInvalid(0) == 1 && StatusBit(IRT_ST_P1_NO_LIGHTS); }));
+  GunCamStream(cam, 0);
 }
 
 }  // namespace
