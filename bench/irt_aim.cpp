@@ -6,6 +6,8 @@
 //   cv::connectedComponentsWithStats finding the same LEDs in the frame's image after a dilation
 //   by the cluster reach; ratio = grouping / (dilation + components).
 // BM_Frame255Mode0/1/2: a frame of 255 spots (the bar and scattered spots) through each mode.
+// BM_LoneGridMode0/1: 130 lone spots 61 apart (as many one-spot groups as the image holds): the
+//   pattern walks' worst case, held by their budget.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -118,11 +120,23 @@ std::vector<float> Frame255() {
   return sp;
 }
 
-template <int Mode>
+std::vector<float> LoneGrid() {
+  const float kPitch = 61;
+  std::vector<float> sp;
+  for (float y = 25; y < 580; y += kPitch)
+    for (float x = 15; x < 790; x += kPitch) {
+      sp.push_back(x / kCameraScale);
+      sp.push_back(y / kCameraScale);
+      sp.push_back(kSpotSize);
+    }
+  return sp;
+}
+
+template <int Mode, bool Grid = false>
 void BM_Frame255(benchmark::State& state) {
   IrtAimReset();
   View v = View10();
-  std::vector<float> sp = Frame255();
+  std::vector<float> sp = Grid ? LoneGrid() : Frame255();
   IrtFrameIn in = Input(v, sp, 300, 200);
   for (auto _ : state) {
     IrtFrameOut out;
@@ -140,3 +154,5 @@ BENCHMARK(BM_GroupingToConnectedComponents);
 BENCHMARK(BM_Frame255<0>)->Name("BM_Frame255Mode0")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame255<1>)->Name("BM_Frame255Mode1")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Frame255<2>)->Name("BM_Frame255Mode2")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame255<0, true>)->Name("BM_LoneGridMode0")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Frame255<1, true>)->Name("BM_LoneGridMode1")->Unit(benchmark::kMicrosecond);

@@ -14,7 +14,7 @@ using namespace aimtest;
 
 namespace {
 
-class Aim : public ::testing::Test {
+class IrtAim : public ::testing::Test {
  protected:
   void SetUp() override {
     IrtAimReset();
@@ -43,7 +43,7 @@ class Aim : public ::testing::Test {
   std::vector<float> spots_;
 };
 
-TEST_F(Aim, ClustersByReachAndMeanNeighbourDistance) {
+TEST_F(IrtAim, ClustersByReachAndMeanNeighbourDistance) {
   struct Case {
     std::vector<float> spots;
     int groups;  // records, 0 included
@@ -80,7 +80,7 @@ TEST_F(Aim, ClustersByReachAndMeanNeighbourDistance) {
   EXPECT_FLOAT_EQ(IrtAimState(0)->meanNeighbour, 0);
 }
 
-TEST_F(Aim, DimSpotsAndEdgeFlag) {
+TEST_F(IrtAim, DimSpotsAndEdgeFlag) {
   Load({100, 100, 9, 110, 100, 16, 105, 108, 2}, 2);  // mean size 9: the size-2 spot is dim
   ASSERT_EQ(irt_getGroupCount(0), 2);
   EXPECT_EQ(irt_getGroup(0, 1)->spotCount, 2);
@@ -99,7 +99,7 @@ TEST_F(Aim, DimSpotsAndEdgeFlag) {
   }
 }
 
-TEST_F(Aim, FitLineAndAccessors) {
+TEST_F(IrtAim, FitLineAndAccessors) {
   float pts[3][2] = {{0, 1}, {1, 3}, {2, 5}}, m = 0, b = 0;
   EXPECT_EQ(irt_fitLine(pts, 3, &m, &b), 1);
   EXPECT_FLOAT_EQ(m, 2);
@@ -131,7 +131,7 @@ TEST_F(Aim, FitLineAndAccessors) {
   EXPECT_FLOAT_EQ(IrtAimState(0)->raw[0][2], 30);
 }
 
-TEST_F(Aim, SplitFarMembersCutsTheLongLinks) {
+TEST_F(IrtAim, SplitFarMembersCutsTheLongLinks) {
   Load({100, 100, 9, 110, 100, 9, 130, 100, 9});  // reaches 10, 10, 20: one cluster
   ASSERT_EQ(irt_getGroupCount(0), 2);
   irt_splitFarMembers(0);
@@ -142,7 +142,7 @@ TEST_F(Aim, SplitFarMembersCutsTheLongLinks) {
 
 // The 10-LED bar showing only LEDs 0 to 3: the first quad matches at once, the threshold then
 // stands 0.01 lower.
-TEST_F(Aim, LeftSquareMatchesInTheFirstRound) {
+TEST_F(IrtAim, LeftSquareMatchesInTheFirstRound) {
   View v = View10();
   std::vector<float> sp = Render(v, 0xF);
   IrtFrameIn in = Input(v, sp, 400, 300);
@@ -161,7 +161,7 @@ TEST_F(Aim, LeftSquareMatchesInTheFirstRound) {
   EXPECT_EQ(irt_matchQuad(0, cls, ids), 1);
 }
 
-TEST_F(Aim, MemoryKeepsIdentifiersWhenNoQuadMatches) {
+TEST_F(IrtAim, MemoryKeepsIdentifiersWhenNoQuadMatches) {
   View v = View10();
   std::vector<float> full = Render(v);
   IrtFrameIn in = Input(v, full, 400, 300);
@@ -187,7 +187,7 @@ TEST_F(Aim, MemoryKeepsIdentifiersWhenNoQuadMatches) {
   EXPECT_EQ(irt_findGroupByLed(0, 3)->inferred, 1);
 }
 
-TEST_F(Aim, OffsetEntriesAllNameLedZero) {
+TEST_F(IrtAim, OffsetEntriesAllNameLedZero) {
   for (int led = 0; led < 10; led++) {
     float dx = 1, dy = 1, lim[4] = {1, 1, 1, 1};
     EXPECT_EQ(irt_getLedOffset(0, led, &dx, &dy, lim), 1);
@@ -230,7 +230,7 @@ TEST_F(Aim, OffsetEntriesAllNameLedZero) {
   EXPECT_EQ(irt_getLedOffset(0, 10, &dx, &dy, nullptr), -1);
 }
 
-TEST_F(Aim, HomographyRefusesDegeneratePoints) {
+TEST_F(IrtAim, HomographyRefusesDegeneratePoints) {
   const double sq[4][2] = {{0, 0}, {100, 0}, {0, 100}, {100, 100}};
   const double ref[4][2] = {{10, 10}, {210, 10}, {10, 210}, {210, 210}};
   double H[9];
@@ -266,7 +266,7 @@ TEST_F(Aim, HomographyRefusesDegeneratePoints) {
 }
 
 // Aim mode 1 on full bars: within 1 unit, quality 10, every clean quad contributing.
-TEST_F(Aim, ModeOneAimsThroughKnownViews) {
+TEST_F(IrtAim, ModeOneAimsThroughKnownViews) {
   struct Case {
     View v;
     double tx, ty;
@@ -285,6 +285,8 @@ TEST_F(Aim, ModeOneAimsThroughKnownViews) {
     for (int id = 0; id < c.v.count; id++) EXPECT_EQ(IrtAimState(0)->ledSeen[id], 1) << id;
     EXPECT_EQ(IrtAimState(0)->groupExportCount, c.v.count + 1);
     EXPECT_EQ(IrtAimState(0)->spotExportCount, int(sp.size() / 3));
+    EXPECT_EQ(irt_getGroupCount(0), 0);  // freed at the end of the frame, kept as saved groups
+    EXPECT_EQ(IrtAimState(0)->savedCount, c.v.count + 1);
     // The centre offset: the camera point of the reference point (400, 300), from the centre.
     double cx, cy;
     Map(c.v.G, 400, 300, &cx, &cy);
@@ -295,7 +297,7 @@ TEST_F(Aim, ModeOneAimsThroughKnownViews) {
   }
 }
 
-TEST_F(Aim, ModeOneQuadsAndPairs) {
+TEST_F(IrtAim, ModeOneQuadsAndPairs) {
   View v = View10();
   std::vector<float> sp = Render(v);
   IrtFrameIn in = Input(v, sp, 300, 200);
@@ -332,7 +334,7 @@ TEST_F(Aim, ModeOneQuadsAndPairs) {
   EXPECT_EQ(oy, 34);
 }
 
-TEST_F(Aim, TwoSpotsAloneGiveNoAimQualityZeroAndTheFault) {
+TEST_F(IrtAim, TwoSpotsAloneGiveNoAimQualityZeroAndTheFault) {
   std::vector<float> two = {100, 100, 9, 300, 300, 9};
   View v = View10();
   IrtFrameIn in = Input(v, two, 0, 0);
@@ -356,7 +358,7 @@ TEST_F(Aim, TwoSpotsAloneGiveNoAimQualityZeroAndTheFault) {
 }
 
 // Aim mode 0: every pattern quad through its own homography; within 1 unit on clean views.
-TEST_F(Aim, ModeZeroAimsThroughKnownViews) {
+TEST_F(IrtAim, ModeZeroAimsThroughKnownViews) {
   struct Case {
     View v;
     double tx, ty;
@@ -398,8 +400,36 @@ TEST_F(Aim, ModeZeroAimsThroughKnownViews) {
   EXPECT_FLOAT_EQ(irt_angleDifference(0, 1.5707964f, 0), 1);
 }
 
+// Aim mode 0's scoring: a clean view of a layout quad counts (score >= 0.7, error < 40); a
+// sheared one or a strong trapezoid does not.
+TEST_F(IrtAim, ModeZeroScoresCleanQuadsAndRefusesBentOnes) {
+  const int cls[4] = {1, 1, 1, 2}, ids[4] = {0, 1, 2, 3};
+  struct Case {
+    double G[9];
+    bool counts;
+  } cases[] = {
+      {{0, 0.363, 492, -0.55, 0, 515, 4e-5, 0, 1}, true},   // the rolled bar
+      {{0.5, 0, 300, 0, 0.5, 500, 0, 0, 1}, true},          // upright, larger
+      {{0, 0.363, 492, -0.55, 0.5, 515, 0, 0, 1}, false},   // sheared: corners far from square
+      {{0, 0.363, 492, -0.55, 0, 515, 2e-3, 0, 1}, false},  // strong perspective: corners bent
+  };
+  for (const auto& c : cases) {
+    View v = View10();
+    std::memcpy(v.G, c.G, sizeof(v.G));
+    std::vector<float> sp = Render(v, 0xF);
+    IrtAimState(0)->in = Input(v, sp, 300, 200);
+    irt_loadSpots(0);
+    std::vector<IrtM0Candidate> cands;
+    irt_matchPatternQuad(0, cls, ids, 0, &cands);
+    bool counts = !cands.empty() && cands[0].score >= 0.7f && cands[0].error < 40;
+    ASSERT_EQ(cands.size(), 1u) << c.G[4];
+    EXPECT_EQ(counts, c.counts) << c.G[4] << " score " << (cands.empty() ? -1 : cands[0].score)
+                                << " error " << (cands.empty() ? -1 : cands[0].error);
+  }
+}
+
 // Aim mode 2: the two LED rows as Hough lines; within 1 unit on clean views.
-TEST_F(Aim, ModeTwoAimsThroughKnownViews) {
+TEST_F(IrtAim, ModeTwoAimsThroughKnownViews) {
   struct Case {
     View v;
     double tx, ty;
@@ -432,7 +462,7 @@ TEST_F(Aim, ModeTwoAimsThroughKnownViews) {
   }
 }
 
-TEST_F(Aim, DetectorPairsAndVotes) {
+TEST_F(IrtAim, DetectorPairsAndVotes) {
   IrtAimPlayer* s = IrtAimState(0);
   s->in.leds = kType3;
   s->in.ledCount = 10;
@@ -480,7 +510,7 @@ TEST_F(Aim, DetectorPairsAndVotes) {
 }
 
 // Any spots, up to 255 and any floats, never give a non-finite aim.
-TEST_F(Aim, WildFramesNeverGiveANonFiniteAim) {
+TEST_F(IrtAim, WildFramesNeverGiveANonFiniteAim) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> pos(-100, 700), size(0, 30);
   const float specials[] = {std::numeric_limits<float>::quiet_NaN(),

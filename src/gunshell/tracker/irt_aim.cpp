@@ -120,6 +120,8 @@ int Finish(int p, IrtFrameOut* out) {
   s->trackedOnly = out->trackedOnly;
   irt_freeSpots(p);
   irt_saveGroups(p);
+  s->in.spots = nullptr;  // the caller's buffer is not kept past the frame
+  s->in.spotCount = 0;
   return out->hasAim ? IRT_AIM_OK : IRT_AIM_NONE;
 }
 

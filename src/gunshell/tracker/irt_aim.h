@@ -5,6 +5,7 @@
 // thread; the values other threads read are atomics.
 #pragma once
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -23,6 +24,7 @@ enum {
   IRT_M0_MEMORY = 4,
   IRT_M0_VECTORS = 3,
   IRT_MAX_CANDIDATES = 32,  // the pattern walks stop here
+  IRT_WALK_BUDGET = 16384,
 };
 
 enum IrtAimResult { IRT_AIM_NONE = 0, IRT_AIM_OK = 1, IRT_AIM_BAD_PLAYER = -1 };
@@ -151,17 +153,23 @@ int irt_fitLine(const float (*points)[2], int count, float* slope, float* interc
 
 // Every ordered choice q[0..k-1] of k different groups whose spot counts are classes[0..k-1] and
 // that fit(position, group) accepts, in index order; visit(q) returns false to end the walk.
+// Groups off the image's numbers (not finite) take no part. A walk visits at most
+// IRT_WALK_BUDGET choices: a frame of a hundred lone spots would otherwise walk 10^8 of them.
 template <class Fit, class Visit>
 bool IrtWalkGroups(const std::vector<IrtGroup>& G, const int* classes, int k, Fit fit, Visit visit,
-                   int* q, int depth = 0) {
-  if (depth == k) return visit(static_cast<const int*>(q));
+                   int* q, int depth = 0, int* budget = nullptr) {
+  int own = IRT_WALK_BUDGET;
+  if (!budget) budget = &own;
+  if (depth == k) return --*budget > 0 && visit(static_cast<const int*>(q));
   for (int i = 0; i < int(G.size()); i++) {
-    if (G[i].spotCount != classes[depth] || !fit(depth, G[i])) continue;
+    if (G[i].spotCount != classes[depth] || !std::isfinite(G[i].x) || !std::isfinite(G[i].y) ||
+        !fit(depth, G[i]))
+      continue;
     bool used = false;
     for (int j = 0; j < depth; j++) used |= q[j] == i;
     if (used) continue;
     q[depth] = i;
-    if (!IrtWalkGroups(G, classes, k, fit, visit, q, depth + 1)) return false;
+    if (!IrtWalkGroups(G, classes, k, fit, visit, q, depth + 1, budget)) return false;
   }
   return true;
 }
