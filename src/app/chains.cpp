@@ -28,6 +28,7 @@
 #include "objects/smact.h"
 #include "online/online.h"
 #include "operator/operator.h"
+#include "operator/text_input.h"
 #include "physics/physics.h"
 #include "render/render.h"
 #include "render/res_fixup.h"
@@ -148,6 +149,7 @@ static void AppInstallGameHooks() {
   const GameHooks game = {
       .diagCheckAllFiles = DiagCheckAllFiles,
       .diagStartMenus = DiagStartMenus,
+      .textInputClose = TextInputClose,
       .sndGetVersionText = SndGetVersionText,
       .sndVolumeLimits = SndVolumeLimits,
       .sndStopAll = SndStopAll,

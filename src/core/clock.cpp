@@ -6,9 +6,11 @@
 #include <time.h>
 
 #include <atomic>
+#include <mutex>
 
 #include "core/clock.h"
 #include "core/clock_local.h"
+#include "core/root.h"
 
 namespace {
 
@@ -30,10 +32,13 @@ std::atomic<uint64_t> g_synthetic{0};
 std::atomic<int> g_oneFrame{0};
 constexpr int64_t kNoSeconds = INT64_MIN;
 std::atomic<int64_t> g_firstSeconds{kNoSeconds};
+// The program's own clock setting under a data-tree root: added to every wall-clock reading.
+std::atomic<int64_t> g_wallOffsetUs{0};
+std::mutex g_setLogLock;
+SysClockSetLog g_setLog;
 
-}  // namespace
-
-bool ClockReadWallUs(uint64_t* us) {
+// The wall clock without the program's offset.
+bool ReadRawWallUs(int64_t* out) {
   SysClockSourceFn source = g_source.load();
   int64_t v = 0;
   if (source) {
@@ -43,6 +48,16 @@ bool ClockReadWallUs(uint64_t* us) {
     if (gettimeofday(&tv, nullptr) != 0) return false;
     v = (int64_t)tv.tv_sec * 1000000 + tv.tv_usec;
   }
+  *out = v;
+  return true;
+}
+
+}  // namespace
+
+bool ClockReadWallUs(uint64_t* us) {
+  int64_t v;
+  if (!ReadRawWallUs(&v)) return false;
+  v += g_wallOffsetUs.load();
   *us = v < 0 ? 0 : (uint64_t)v;
   return true;
 }
@@ -75,13 +90,50 @@ bool ReadRealtimeSeconds(int64_t* s) {
   }
   timespec ts;
   if (clock_gettime(CLOCK_REALTIME, &ts) != 0) return false;
-  *s = (int64_t)ts.tv_sec;
+  *s = (int64_t)ts.tv_sec + g_wallOffsetUs.load() / 1000000;
   return true;
+}
+
+// Applies a set-time call: the machine's clock under "/", else the program's offset.
+int ApplySetTime(int64_t us, bool machine) {
+  if (us < 0) return -1;
+  if (machine) {
+    timeval tv;
+    tv.tv_sec = (time_t)(us / 1000000);
+    tv.tv_usec = (suseconds_t)(us % 1000000);
+    return settimeofday(&tv, nullptr) == 0 ? 0 : -1;
+  }
+  int64_t raw;
+  if (!ReadRawWallUs(&raw)) return -1;
+  g_wallOffsetUs.store(us - raw);
+  return 0;
 }
 
 }  // namespace
 
 void SysClockSetSource(SysClockSourceFn source) { g_source.store(source); }
+
+int SysClockSetTime(int64_t usSince1970) {
+  bool machine = SysRootDir()[0] == '\0';
+  int rc = ApplySetTime(usSince1970, machine);
+  std::lock_guard<std::mutex> lock(g_setLogLock);
+  g_setLog.calls++;
+  g_setLog.lastUs = usSince1970;
+  g_setLog.lastResult = rc;
+  g_setLog.machine = machine ? 1 : 0;
+  return rc;
+}
+
+SysClockSetLog SysClockSetTimeLog() {
+  std::lock_guard<std::mutex> lock(g_setLogLock);
+  return g_setLog;
+}
+
+void SysClockSetTimeReset() {
+  std::lock_guard<std::mutex> lock(g_setLogLock);
+  g_setLog = SysClockSetLog{};
+  g_wallOffsetUs.store(0);
+}
 
 void SysClockInit() {
   Reset(g_ms);

@@ -41,6 +41,23 @@ void SysSetOneFrame(int on);
 typedef int (*SysClockSourceFn)(int64_t* usSince1970);
 void SysClockSetSource(SysClockSourceFn source);
 
+// Sets the wall clock to microseconds since 1970. Under the root "/" this is the machine's clock
+// (settimeofday); under any other root (the run command, tests) only the program's: an offset that
+// every wall-clock read of this program applies from then on, so the machine's time is never
+// touched from a data tree. 0, or -1 (a time before 1970, or settimeofday refused).
+int SysClockSetTime(int64_t usSince1970);
+// What the set-time calls did, for tests: the count, the last time asked for and its result, and
+// whether the last call went to the machine's clock.
+struct SysClockSetLog {
+  int calls;
+  int64_t lastUs;
+  int lastResult;
+  int machine;
+};
+SysClockSetLog SysClockSetTimeLog();
+// Forgets the log and the program's offset (tests).
+void SysClockSetTimeReset();
+
 // ---- Calendar ---------------------------------------------------------------------------------
 
 enum { SYS_TIME_UTC = 0x1 };  // flag bit of SysTimeNow and SysTimeBreakDown; else local time
@@ -75,8 +92,9 @@ enum { SYS_TIME_ZONE_COUNT = 27 };
 const SysTimeZoneRow* SysTimeZoneTable();  // SYS_TIME_ZONE_COUNT rows
 
 // Makes the first usable row with this offset and flag the zone: "/etc/localtime" (under the
-// root) becomes a link to its zone file, made beside the old one and renamed into place. Returns
-// the length of the short text ("GMT-8"), negative when no row matches or nothing could be set.
+// root) becomes a link to its zone file, made beside the old one and renamed into place, and TZ
+// names that link, so local times follow the new zone under any root. Returns the length of the
+// short text ("GMT-8"), negative when no row matches or nothing could be set.
 int SysSetTimeZone(int offset, int dst);
 const char* SysTimeZonePath();  // full path of the current zone file, "" before any was set
 const char* SysTimeZoneText();  // "GMT%+d" of the current zone, "" before any was set

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "core/clock.h"
@@ -77,6 +78,11 @@ bool TryRow(const SysTimeZoneRow& row) {
   if (SysRootPath(zone, real, sizeof real) < 0 || !Readable(real)) return false;
   if (!ReplaceLink(real)) return false;
   StrCopy(g_zonePath, zone, sizeof g_zonePath);
+  // Local times read the link under the root, not the machine's own zone.
+  char link[1024], tz[1100];
+  if (SysRootPath(kLocaltime, link, sizeof link) >= 0 &&
+      StrFormat(tz, sizeof tz, ":%s", link) < (int)sizeof tz - 1)
+    setenv("TZ", tz, 1);
   tzset();
   return true;
 }

@@ -59,6 +59,7 @@ void SkipLine(Utf16* in) {
 // Returns 1 when the field was ended so, 0 when the text ended first.
 int ReadField(Utf16* in, wchar_t* out, int cap, bool escapes, bool last) {
   int n = 0;
+  int kept = 0;  // blanks inside quotes are the text's own (" OR ", ", "): never trimmed
   bool quoted = false;
   int ended = 0;
   while (!in->End()) {
@@ -80,8 +81,9 @@ int ReadField(Utf16* in, wchar_t* out, int cap, bool escapes, bool last) {
       c = '\n';
     }
     if (n < cap - 1) out[n++] = (wchar_t)c;
+    if (quoted) kept = n;
   }
-  while (n > 0 && IsBlank((uint32_t)out[n - 1])) n--;
+  while (n > kept && IsBlank((uint32_t)out[n - 1])) n--;
   out[n] = 0;
   return ended;
 }

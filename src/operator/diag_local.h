@@ -194,3 +194,14 @@ void DiagCalibrationReset();
 // those fonts may be unloaded with the world once the game runs again.
 void DiagRememberWideFont();
 void DiagRestoreWideFont();
+
+// ---- Set clock ---------------------------------------------------------------------------------
+
+// The entry the set-clock process fills, and its outcome for the page.
+DiagClockEntry* DiagClockLiveEntry();
+void DiagClockSetStatus(int status);
+// One process per page entry: set when it is made, cleared when the operator leaves.
+int DiagClockStarted();
+void DiagClockSetStarted(int started);
+// The status line's text of a status, null for none.
+const char* DiagClockStatusText(int status);

@@ -6,6 +6,7 @@
 #include "cabinet/inp.h"
 #include "core/loc.h"
 #include "operator/diag_local.h"
+#include "operator/text_input.h"
 
 namespace {
 
@@ -189,6 +190,7 @@ void DiagRefreshFlags() {
 // Installed again only where another callback took the switch: a fresh install would forget the
 // presses since the last poll.
 void DiagInstallInputCallbacks() {
+  if (TextInputActive()) return;  // the keyboard over the page owns the switches until it ends
   InpState* s = InpGetState();
   for (const Callback& c : kCallbacks)
     if (s->watch[c.sw].fn != c.fn) InpOp(nullptr, INP_OP_WATCH, reinterpret_cast<intptr_t>(c.fn), c.sw);

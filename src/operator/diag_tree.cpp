@@ -39,7 +39,7 @@ const DiagItemDef kOperatorAdjustments[] = {
     {"COIN_ADJUSTMENTS", DiagItemDefault, Page(DIAG_PG_COIN_SETTINGS), 0, kNoCoins},
     {"PAYOUT_ADJ", DiagItemDefault, Page(DIAG_PG_PAYOUT_ADJ), 0, kNoCoins},
     {"VOLUME", DiagItemDefault, Page(DIAG_PG_VOLUME)},
-    {"SET_CLOCK", nullptr, Page(DIAG_PG_SET_CLOCK), DIAG_FLAG_SET_CLOCK},
+    {"SET_CLOCK", DiagItemDefault, Page(DIAG_PG_SET_CLOCK), DIAG_FLAG_SET_CLOCK},
 };
 
 const DiagItemDef kTickAdj[] = {
@@ -87,8 +87,8 @@ const DiagItemDef kVolume[] = {
     {"ATTRACT_SOUNDS", DiagAdjustItem, Val(DIAG_V_ATTRACT_SOUNDS)},
 };
 
-const DiagItemDef kSetClock[] = {{"EXIT", nullptr, Page(DIAG_PG_OPERATOR_ADJUSTMENTS)}};
-const DiagItemDef kCountryCode[] = {{"EXIT", nullptr, Page(DIAG_PG_MAIN_MENU)}};
+const DiagItemDef kSetClock[] = {{"EXIT", DiagSetClockItem, Page(DIAG_PG_OPERATOR_ADJUSTMENTS)}};
+const DiagItemDef kCountryCode[] = {{"EXIT", DiagCountryCodeItem, Page(DIAG_PG_MAIN_MENU)}};
 
 const DiagItemDef kAudits[] = {
     {"EXIT", DiagItemDefault, Page(DIAG_PG_MAIN_MENU)},

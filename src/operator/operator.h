@@ -535,3 +535,77 @@ void DiagLogReset();
 // "<t>" + text + "</t>" into out (size bytes), with every "</t" of the text broken so that it
 // stays text; cut at a whole character of the text so that it fits. The length written.
 int DiagLiteralSpan(const char* text, int textLength, char* out, int size);
+
+// ---- Set clock and country code ------------------------------------------------------------------
+
+// The set-clock page's outcome, shown on the page until it is left.
+enum DiagClockStatus {
+  DIAG_CLOCK_NONE = 0,
+  DIAG_CLOCK_CANCELED = 1,
+  DIAG_CLOCK_FAILED = 2,
+  DIAG_CLOCK_SET = 3,
+};
+// The values asked for, in the order they are asked.
+enum DiagClockField {
+  DIAG_CLOCK_YEAR,
+  DIAG_CLOCK_MONTH,
+  DIAG_CLOCK_DAY,
+  DIAG_CLOCK_HOUR,
+  DIAG_CLOCK_MINUTE,
+  DIAG_CLOCK_SECOND,
+  DIAG_CLOCK_FIELDS,
+};
+enum { DIAG_CLOCK_UNSET = -1, DIAG_CLOCK_PROMPT_SIZE = 128 };
+// The broken-down time being entered: each value DIAG_CLOCK_UNSET until entered, the year as typed
+// (two or four digits), the hour 1..12 with the half of the day 'A' or 'P' (0 until entered).
+struct DiagClockEntry {
+  int value[DIAG_CLOCK_FIELDS];
+  char half;
+};
+void DiagClockEntryReset(DiagClockEntry* entry);
+// Days of the month for the year as entered: February has 29 when the year divides by 4.
+int DiagClockDaysInMonth(int month, int year);
+// 1 when the value is valid for the field, given the year and month entered before it.
+int DiagClockValid(int field, int value, const DiagClockEntry* entry);
+// The keyboard's prompt for the field: the first text, or the repeat text with the rejected value
+// (repeat not 0). Its hint ("YY", "MM" ...) and digit counts through the last three arguments
+// (any may be null). The prompt's length, or -1 for an unknown field or a null buffer.
+int DiagClockPrompt(int field, int repeat, int rejected, const DiagClockEntry* entry, char* out,
+                    int size, const char** hint, int* minDigits, int* maxDigits);
+// The 24-hour clock's hour of 1..12 and 'A' or 'P'; -1 for anything else.
+int DiagClockHour24(int hour, char half);
+// The local broken-down time of a complete entry (daylight saving unknown); 0, or -1 when a value
+// is missing or out of range.
+int DiagClockBuildTime(const DiagClockEntry* entry, struct tm* out);
+// Makes a complete entry the cabinet's time in the zone of offset and dst: the zone, the local
+// conversion, the system time, then the hardware clock (its result ignored). DIAG_CLOCK_SET, or
+// DIAG_CLOCK_FAILED when the conversion or the system time fails (the zone stays switched).
+int DiagClockApply(const DiagClockEntry* entry, int offset, int dst);
+
+enum { DIAG_CLOCK_PROC_STACK = 26624, DIAG_COUNTRY_PROC_STACK = 81920, DIAG_COUNTRY_ROWS = 7 };
+int DiagSetClockItem(int event, DiagMenuItem* item);
+void DiagSetClockProc(Proc* self);
+int DiagSetClockStatus();
+// What the page entered so far (tests, the process test's read-back).
+const DiagClockEntry* DiagSetClockEntry();
+void DiagSetClockReset();
+// The status line: "<f sans16><c 0xffffff>" and the text, at the status place of the page.
+void DiagShowStatus(const char* text);
+
+// The country-code page: no item leads there. The result: 0 none, 1 accepted, -1 refused.
+int DiagCountryCodeItem(int event, DiagMenuItem* item);
+void DiagCountryCodeProc(Proc* self);
+void DiagCountryCodeCleanup(Proc* self);
+struct CabPlayer;
+int DiagCountryCodeGun(int code, CabPlayer* player, intptr_t, intptr_t);
+struct DiagCountryCode {
+  int selection;  // row of the region table, 0..6
+  int done;
+  int result;
+};
+DiagCountryCode* DiagCountryCodeState();
+void DiagCountryCodeReset();
+// The accepted region's way out: the board's steps, the shutdown chain, exit status 240, so that
+// the next start comes up in the stored region.
+enum { DIAG_COUNTRY_EXIT_STATUS = 240 };
+[[noreturn]] void DiagCountryCodeExit();

@@ -19,23 +19,6 @@ using namespace apptest;
 constexpr int kSettleFrames = 2;
 constexpr int kTextPixels = 40;
 
-// The down presses from a page's first item to the item of that label, as this build's menus
-// show them: the page's flags as its draw refreshes them (a fresh root's region, the USA).
-int StepsTo(int page, const char* label) {
-  DiagPagesReset();
-  DiagMenuPage* p = DiagPage(page);
-  p->flags = 0;
-  DiagGetState()->current = p;  // the masks are the current page's
-  DiagRefreshFlags();
-  int steps = -1;
-  for (int i = 0, n = 0; i < DIAG_ITEMS && p->items[i].label[0] && steps < 0; i++) {
-    if (strcmp(p->items[i].label, label) == 0) steps = n;
-    if (DiagItemSelectable(&p->items[i])) n++;
-  }
-  DiagGetState()->current = nullptr;
-  return steps;
-}
-
 bool Tap(Game& game, Frames& frames, char c) {
   bool capital = c >= 'A' && c <= 'Z';
   game.Key(KeySym(capital ? c - 'A' + 'a' : c), true, capital);

@@ -17,6 +17,7 @@
 
 #include "audits/aud_counters.h"
 #include "audits/aud_store.h"
+#include "operator/operator.h"
 #include "support/child.h"
 // After the fixture: XTest's and Xutil's headers need Xlib's types.
 #include <X11/Xutil.h>
@@ -546,6 +547,21 @@ int CountColour(const Game& game, uint32_t rgb, float top, float bottom, int tol
     for (int i = 0; i < 3; i++) near &= std::abs(p[i] - want[i]) <= tolerance;
     return near;
   }, 0, int(top * float(s.height)), s.width, int(bottom * float(s.height)));
+}
+
+int StepsTo(int page, const char* label) {
+  DiagPagesReset();
+  DiagMenuPage* p = DiagPage(page);
+  p->flags = 0;
+  DiagGetState()->current = p;  // the masks are the current page's
+  DiagRefreshFlags();
+  int steps = -1;
+  for (int i = 0, n = 0; i < DIAG_ITEMS && p->items[i].label[0] && steps < 0; i++) {
+    if (strcmp(p->items[i].label, label) == 0) steps = n;
+    if (DiagItemSelectable(&p->items[i])) n++;
+  }
+  DiagGetState()->current = nullptr;
+  return steps;
 }
 
 }  // namespace apptest

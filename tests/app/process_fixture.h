@@ -218,4 +218,8 @@ class Game {
 // of its height from the top; -1 when the window could not be read.
 int CountColour(const Game& game, uint32_t rgb, float top, float bottom, int tolerance = 24);
 
+// The down presses from a page's first item to the item of that label, as this build's menus
+// show them: the page's flags as its draw refreshes them (a fresh root's region, the USA).
+int StepsTo(int page, const char* label);
+
 }  // namespace apptest

@@ -237,6 +237,11 @@ class TimeZoneTest : public ::testing::Test {
     ssize_t n = readlink((root.path() + "/etc/localtime").c_str(), buf, sizeof buf - 1);
     return n < 0 ? "" : std::string(buf, (size_t)n);
   }
+  // The zone link goes with the root: local times go back to the machine's zone.
+  void TearDown() override {
+    unsetenv("TZ");
+    tzset();
+  }
 };
 
 TEST_F(TimeZoneTest, PicksTheRowByOffsetAndDaylightSaving) {
@@ -280,6 +285,53 @@ TEST_F(TimeZoneTest, AFailureKeepsTheOldZone) {
   EXPECT_LT(SysSetTimeZone(-5, 1), 0);
   EXPECT_EQ(root.read("etc/localtime/keep"), "x");
   EXPECT_NE(access((root.path() + "/etc/localtime.new").c_str(), F_OK), 0);
+}
+
+// The set-time seam under a data-tree root: only the program's wall clock moves, by an offset that
+// its clocks apply from then on; the game clocks see the jump as a step and add nothing.
+TEST_F(ClockTest, SetTimeUnderATreeRootMovesOnlyTheProgramsClock) {
+  qtest::TempRoot root;
+  SysClockSetTimeReset();
+  const int64_t target = 2145916800LL * 1000000;  // 2038-01-01 00:00:00 UTC
+  uint64_t before = SysTimeMs();
+  ASSERT_EQ(SysClockSetTime(target), 0);
+  SysClockSetLog log = SysClockSetTimeLog();
+  EXPECT_EQ(log.calls, 1);
+  EXPECT_EQ(log.lastUs, target);
+  EXPECT_EQ(log.lastResult, 0);
+  EXPECT_EQ(log.machine, 0);
+  struct tm tm;
+  EXPECT_EQ(SysTimeNow(&tm, SYS_TIME_UTC), target / 1000000);
+  EXPECT_EQ(SysTimeMs(), before);  // the jump adds nothing to game time
+  AdvanceMs(1500);                 // the source moves on: the offset goes with it
+  EXPECT_EQ(SysTimeNow(&tm, SYS_TIME_UTC), target / 1000000 + 1);
+  EXPECT_EQ(SysTimeMs(), before + 1500);
+  EXPECT_EQ(SysClockSetTime(-1), -1);  // before 1970: refused, recorded, offset kept
+  EXPECT_EQ(SysClockSetTimeLog().calls, 2);
+  EXPECT_EQ(SysClockSetTimeLog().lastResult, -1);
+  EXPECT_EQ(SysTimeNow(&tm, SYS_TIME_UTC), target / 1000000 + 1);
+  SysClockSetTimeReset();
+  EXPECT_EQ(SysTimeNow(&tm, SYS_TIME_UTC), g_nowUs.load() / 1000000);
+  EXPECT_EQ(SysClockSetTimeLog().calls, 0);
+}
+
+// Local times follow the zone linked under the root, not the machine's own.
+TEST_F(TimeZoneTest, LocalTimesUseTheLinkedZone) {
+  std::string real = "/usr/share/zoneinfo/Europe/Rome";
+  FILE* in = fopen(real.c_str(), "rb");
+  if (!in) GTEST_SKIP() << "no time-zone database on this machine";
+  std::string bytes;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, in)) > 0;) bytes.append(buf, n);
+  fclose(in);
+  root.write("usr/share/zoneinfo/Europe/Rome", bytes);
+  mkdir((root.path() + "/etc").c_str(), 0750);
+  ASSERT_EQ(SysSetTimeZone(1, 1), 5);
+  struct tm tm;
+  ASSERT_EQ(SysTimeBreakDown(1404216000, &tm, 0), 0);  // 2014-07-01 12:00 UTC
+  EXPECT_EQ(tm.tm_hour, 14);                           // summer time in Rome
+  ASSERT_EQ(SysTimeBreakDown(1388577600, &tm, 0), 0);  // 2014-01-01 12:00 UTC
+  EXPECT_EQ(tm.tm_hour, 13);
 }
 
 TEST(TimeZoneTable, RowsAndFixedOffsets) {

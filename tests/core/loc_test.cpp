@@ -73,6 +73,11 @@ TEST(LocParse, LinesCommentsQuotesAndEscapes) {
   EXPECT_EQ(t.Get("NEXT"), L"next line kept") << "an empty last field ends at its line";
   EXPECT_EQ(t.Get("WIDE"), (std::wstring{0x3042, 0x3044}));
   EXPECT_EQ(t.Get("#quoted comment"), L"<none>");
+  // Blanks inside the quotes are the text's own (the joining words of a line); outside, trimmed.
+  Table joins;
+  ASSERT_EQ(joins.Parse(Utf16("OR,\" OR \",\"\"\nPAD,\"x\"  ,\"\"\n")), 2);
+  EXPECT_EQ(joins.Get("OR"), L" OR ");
+  EXPECT_EQ(joins.Get("PAD"), L"x");
 }
 
 TEST(LocParse, ByteSwappedMarkReadsTheSameEntries) {
