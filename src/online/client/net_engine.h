@@ -83,5 +83,12 @@ int NetEngineCooldownLeft();
 NetRequest* NetMsgCloneQuery(const NetRequest* message);
 void NetMsgFreeQuery(NetRequest* message);
 
+// Message lists of N2Item nodes (data: the message): the node's message, the node unlinked and
+// freed (the message stays with whoever holds it now), or both freed. Each returns the next node.
+struct N2;
+NetRequest* NetMsgOfNode(N2* node);
+N2* NetMsgUnlinkNode(N2* node);
+N2* NetMsgDropNode(N2* node);
+
 // Completion test of the service's replies: complete (0) when the last two bytes are newlines.
 int NetReplyComplete(NetExchange* exchange);

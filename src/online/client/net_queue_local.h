@@ -1,6 +1,7 @@
 // The message queue's state, shared by its files. Only the main thread touches it.
 #pragma once
 #include "core/n2.h"
+#include "online/client/net_engine.h"
 #include "online/client/net_queue.h"
 
 enum { NET_VERSION_MAJOR = 1, NET_VERSION_MINOR = 8, NET_VERSION_BUILD = 0 };
@@ -21,9 +22,6 @@ struct NetMsgQueueState {
 };
 
 NetMsgQueueState* NetMsgQueue();
-NetRequest* NetMsgOfNode(N2* node);
-N2* NetMsgUnlinkNode(N2* node);  // the node only; returns the next
-N2* NetMsgDropNode(N2* node);    // the message too
 int NetMsgAppend(NetRequest* m);
 int NetMsgFilePath(uint32_t id, int priority, char* path, int size);
 int NetMsgWriteFile(NetRequest* m);
