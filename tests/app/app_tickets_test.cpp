@@ -50,6 +50,7 @@ std::vector<std::string> BrokenCopies(const std::string& dir) {
   for (const auto& e : fs::directory_iterator(dir)) {
     std::string name = e.path().filename();
     if (e.path().extension() != ".aud") continue;  // the spares (".aud.tmp") are the save's own
+    if (name.rfind("dbquerystats.", 0) == 0) continue;  // the online client's statistics, no store
     std::string bytes = ReadFile(e.path());
     AudFileInfo info;
     int r = AudCheckFile(name.c_str(), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &info);
