@@ -21,6 +21,7 @@
 #include "game/game_attract.h"
 #include "game/game_credits.h"
 #include "gunshell/gun_state.h"
+#include "gunshell/tracker/tracker.h"
 #include "media/media.h"
 #include "media/video.h"
 #include "media/soundlib/kfx.h"
@@ -190,7 +191,21 @@ static void AppVideoEndText(void* video, const char* text) {
 
 static void AppInstallOnlineCabHooks();
 
+// The cabinet's gun layer asks the camera manager; with no camera started it answers an empty
+// table.
+static void AppInstallTrackerHooks() {
+  const CabHooks cab = {
+      .moModeSetPattern = mo_mode_set_pattern,
+      .cmgrSetScanAlways = cmgr_set_scan_always,
+      .cmgrRequestScan = cmgr_request_scan,
+      .cmgrGetConnectionStats = cmgr_get_connection_stats,
+      .cmgrGetCabinetFirmwareVersion = cmgr_get_cabinet_firmware_version,
+  };
+  CabSetHooks(&cab);
+}
+
 void AppInstallHooks() {
+  AppInstallTrackerHooks();
   const RespHooks resp = {
       .sndPlayNum = SndPlayNum,
       .sndPlayNumVol = SndPlayNumVol,
