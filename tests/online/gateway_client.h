@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -67,19 +66,6 @@ inline bool DrainClient(uint64_t* round) {
     NetMsgGetCounts(&c);
     return c.total == 0 && c.storedFiles == 0;
   });
-}
-
-// A query's rows as the mariadb client prints them (tab-separated, one a line).
-inline std::string StandInSql(const qtest::DbServers* servers, const std::string& query) {
-  std::string cmd = "mariadb --no-defaults -uroot -N --socket=" + servers->dir() +
-                    "/mysql.sock quendle -e \"" + query + "\"";
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[256];
-    while (fgets(buf, sizeof buf, p)) out += buf;
-    pclose(p);
-  }
-  return out;
 }
 
 }  // namespace nettest

@@ -61,7 +61,7 @@ class RequestsTest : public ::testing::Test {
   }
   bool RunUntil(const std::function<bool()>& pred) { return nettest::RunClientUntil(&round_, pred); }
   bool Drained() { return nettest::DrainClient(&round_); }
-  std::string Sql(const std::string& query) { return nettest::StandInSql(servers_, query); }
+  std::string Sql(const std::string& query) { return servers_->Sql(query); }
 
   qtest::TempRoot root_;
   qtest::DbServers* servers_ = nullptr;
