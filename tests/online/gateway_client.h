@@ -19,14 +19,15 @@ inline const char kGatewaySeed[] = "requests test seed material";
 constexpr int kGatewayDeadlineSeconds = 60;
 
 // The client on the gateway's port with the tree's tables; its message list under the root's
-// "/ordwynuser/messages". 0 or the start's code.
-inline int StartGatewayClient(const qtest::DbServers* servers) {
+// "/ordwynuser/messages", the test running the engine's rounds; port 0 is the gateway's. 0 or the
+// start's code.
+inline int StartGatewayClient(const qtest::DbServers* servers, int port = 0) {
   NetClientSetup s{};
   s.messageDir = "/ordwynuser/messages";
   s.cacheDir = "/ordwynuser/querycache";
   s.statsDir = "/ordwynuser/aud";
   s.dbHost = "127.0.0.1";
-  s.dbPort = servers->port();
+  s.dbPort = port ? port : servers->port();
   s.dbCaPath = "/ordwynuser/ssl/ca.pem";
   s.title = "Test";
   s.seed = kGatewaySeed;

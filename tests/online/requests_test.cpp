@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "audits/adj.h"
 #include "audits/aud_hooks.h"
@@ -19,6 +21,7 @@
 #include "net_test_support.h"
 #include "online/client/net_engine.h"
 #include "online/client/net_queue.h"
+#include "online/net_conninfo.h"
 #include "online/net_requests.h"
 #include "online/net_results.h"
 #include "support/dbservers.h"
@@ -206,6 +209,35 @@ TEST_F(RequestsTest, AdjustmentRowsGoIntoTheReconcile) {
   EXPECT_FALSE(gSentIds.empty());
   EXPECT_EQ(std::count(gSentIds.begin(), gSentIds.end(), 3), 0);
   EXPECT_EQ(std::count(gSentIds.begin(), gSentIds.end(), 7), 0);
+}
+
+// The round trip of a timestamp request, the engine's rounds on a thread beside the pump as in
+// the game; a server whose database is down gives -1.
+TEST_F(RequestsTest, ServerTimeIsMeasuredIntoTheConnectionRecord) {
+  auto measure = [&](int port) {
+    Stop();
+    EXPECT_EQ(nettest::StartGatewayClient(servers_, port), 0);
+    *NetConnInfoRecord() = {};
+    std::atomic<bool> done{false};
+    std::thread engine([&] {
+      for (uint64_t round = 1; !done.load(); round++) {
+        NetEngineRound(round);
+        usleep(200);
+      }
+    });
+    EXPECT_EQ(NetMeasureServerTime(), 0);
+    done = true;
+    engine.join();
+    EXPECT_EQ(NetConnInfoRecord()->serverTimeMeasured, 1);
+    return NetConnInfoRecord()->serverRoundTripUs;
+  };
+  int took = measure(0);
+  EXPECT_GT(took, 0);
+  EXPECT_LT(took, 15 * 1000000);
+  int down = servers_->StartDownGateway();
+  ASSERT_GT(down, 0);
+  EXPECT_EQ(measure(down), -1);
+  servers_->StopDownGateway();
 }
 
 TEST_F(RequestsTest, LinkLifetimes) {
