@@ -8,7 +8,9 @@
 
 #include "app/app.h"
 #include "audits/audits.h"
+#include "audits/money.h"
 #include "cabinet/cabinet.h"
+#include "cabinet/inp.h"
 #include "cabinet/gun_aim.h"
 #include "cmdlang/cmdlang.h"
 #include "cmdlang/resp.h"
@@ -31,6 +33,8 @@
 #include "objects/objects.h"
 #include "objects/sm.h"
 #include "objects/smact.h"
+#include "online/net_requests.h"
+#include "online/net_results.h"
 #include "online/online.h"
 #include "operator/operator.h"
 #include "operator/text_input.h"
@@ -218,6 +222,8 @@ static void AppVideoEndText(void* video, const char* text) {
   VideoSetEndText(static_cast<VideoDecoder*>(video), text);
 }
 
+static void AppInstallOnlineCabHooks();
+
 void AppInstallHooks() {
   AppInstallTrackerHooks();
   const RespHooks resp = {
@@ -249,6 +255,7 @@ void AppInstallHooks() {
   ResSetGlHooks(&gl);
   AppInstallActionHooks();
   AppInstallGameHooks();
+  AppInstallOnlineCabHooks();
 }
 
 void AppLampsDefault() {
@@ -288,6 +295,26 @@ int AppMakeFolders(const SysState* st) {
 
 static void AppNetworkAvailable(int) {}
 
+// The cabinet's pay events and telemetry go to the online client; online does not see the
+// cabinet, so the hooks are joined here.
+static const char* AppStampNowUtc() {
+  NetStampNowUtc();
+  return NetTimeText();
+}
+static int AppSubmitPayInfo(const char* timeText, int kind, float money,
+                            const CurrencyRecord* currency, int extra) {
+  char label[sizeof currency->name + 1] = "";
+  if (currency) NetFieldText(currency->name, sizeof currency->name, label, sizeof label);
+  return NetSubmitPayInfo(timeText, kind, money, label, extra);
+}
+static void AppInstallOnlineCabHooks() {
+  CabHooks cab{};
+  cab.netStampNowUtc = AppStampNowUtc;
+  cab.netSubmitPayInfo = AppSubmitPayInfo;
+  cab.netReqSubmitTelemetry = NetReqSubmitTelemetry;
+  CabSetHooks(&cab);
+}
+
 // The modem's reply fills in the identity text; until it answers the text says so.
 static int AppModemSetup(SysState* st) {
   snprintf(st->modemId, sizeof(st->modemId), "%s", "UNABLE TO READ IMEI");
@@ -313,6 +340,7 @@ int AppRunServices(const AppInit* services, int count) {
 // configuration and the copy of the unit name live as long as the process.
 static char g_clientUnit[32];
 static NetClientConfig g_clientCfg;
+static uint8_t g_clientSeed[CRYPT_SEED_MAX];
 
 static int AppStartClient() { return NetClientInit(&g_clientCfg); }
 
@@ -336,6 +364,15 @@ int AppStartServices(SysState* st) {
       .downloadDir = "/ordwynuser/downloads",
       .unitName = g_clientUnit,
       .networkAvailable = AppNetworkAvailable,
+      .gamesHost = localizationGetGamesHost(),
+      .gamesPort = localizationGetGamesPort(),
+      .gamesCaPath = NetGamesCertPath(),
+      .filesHost = localizationGetFilesHost(),
+      .filesPort = localizationGetFilesPort(),
+      .filesCaPath = NetFilesCertPath(),
+      .seed = g_clientSeed,
+      .seedLen = CryptIdentitySeed(g_clientSeed, sizeof g_clientSeed),
+      .mayWork = GameOnlineMayWork,
   };
   return AppRunServices(kServices, int(sizeof(kServices) / sizeof(kServices[0])));
 }

@@ -21,9 +21,11 @@ const LocAdjDefault kAdjUk[] = {{1, 5}, {2, 10}, {3, 10}, {4, 2}, {8, 10}, {9, 1
 const LocAdjDefault kAdjJapan[] = {{1, 1}, {2, 1}, {3, 1}, {4, 13}, {8, 1}, {9, 1}, {6, 15}, {-1, 0}};
 const LocAdjDefault kAdjChina[] = {{1, 1}, {2, 1}, {3, 1}, {4, 6}, {8, 2}, {9, 1}, {6, 6}, {-1, 0}};
 
-enum { kHostMax = 128 };
+enum { kHostMax = 128, kPortMax = 65535 };
 // Host names are deployment settings, filled from the servers file at init.
 char gHosts[4][2][kHostMax];
+// A root may name its own servers' ports too ("US_games_port = ..."); 0 keeps the region's.
+int gPorts[4][2];
 
 LocRegion gRegions[LOC_REGION_COUNT] = {
     {0, 1, "USA", 0, gHosts[0][0], 9185, gHosts[0][1], 9186, "/q7/ordwyndata/ssl/usa/rdmp.crt",
@@ -107,6 +109,9 @@ void LoadHosts() {
       char name[32];
       StrFormat(name, sizeof name, "%s_%s_host", kCodes[r], k == 0 ? "games" : "files");
       StrCopy(gHosts[r][k], have ? CfgGetString(&t, name, "") : "", kHostMax);
+      StrFormat(name, sizeof name, "%s_%s_port", kCodes[r], k == 0 ? "games" : "files");
+      int port = have ? CfgGetInt(&t, name, 0) : 0;
+      gPorts[r][k] = port > 0 && port <= kPortMax ? port : 0;
     }
   }
   HashFree(&t);
@@ -177,9 +182,13 @@ int localizationGetRegionIndex() { return gRegion; }
 int localizationGetLanguageIndex() { return gRegions[gRegion].language; }
 const char* localizationGetCountryCode() { return gRegions[gRegion].code; }
 const char* localizationGetGamesHost() { return gRegions[gRegion].gamesHost; }
-int localizationGetGamesPort() { return gRegions[gRegion].gamesPort; }
+int localizationGetGamesPort() {
+  return gRegion < 4 && gPorts[gRegion][0] ? gPorts[gRegion][0] : gRegions[gRegion].gamesPort;
+}
 const char* localizationGetFilesHost() { return gRegions[gRegion].filesHost; }
-int localizationGetFilesPort() { return gRegions[gRegion].filesPort; }
+int localizationGetFilesPort() {
+  return gRegion < 4 && gPorts[gRegion][1] ? gPorts[gRegion][1] : gRegions[gRegion].filesPort;
+}
 const char* localizationGetGamesCert() { return gRegions[gRegion].gamesCert; }
 const char* localizationGetFilesCert() { return gRegions[gRegion].filesCert; }
 const LocAdjDefault* localizationGetAdjDefaults() { return gRegions[gRegion].adjDefaults; }

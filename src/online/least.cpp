@@ -1,5 +1,5 @@
-// Stand-in online services: no client, modem, server list or cabinet link runs; every call
-// succeeds at once.
+// Stand-in online services: no modem, server list or cabinet link runs; every call succeeds at
+// once.
 #include "core/mem.h"
 #include "online/online.h"
 
@@ -14,5 +14,4 @@ int HardwareDataInit() { return 0; }
 int ModemOp(ModemRequest*) { return 0; }
 int NetRefreshServers(int) { return 0; }
 int NetDetectConnection() { return 0; }
-int NetClientInit(const NetClientConfig*) { return 0; }
 int NetCabLinkInit() { return 0; }

@@ -21,7 +21,12 @@ int NetRefreshServers(int arg);
 int NetDetectConnection();
 void NetSetAllocator(void* (*alloc)(size_t), void (*release)(void*));
 
-// What start-up hands to the online client.
+// What start-up hands to the online client: its folders, the region's servers with their CA
+// certificates, the seed material of its keys, whether online work may go on now, and the
+// query, record format and type handler tables (null: this system's own).
+struct NetQueryDef;
+struct NetRecordFormat;
+struct NetTypeHandler;
 struct NetClientConfig {
   const char* messageDir;
   const char* queryCacheDir;
@@ -29,6 +34,23 @@ struct NetClientConfig {
   const char* downloadDir;
   const char* unitName;
   void (*networkAvailable)(int available);
+  const char* gamesHost;
+  int gamesPort;
+  const char* gamesCaPath;
+  const char* filesHost;
+  int filesPort;
+  const char* filesCaPath;
+  const void* seed;
+  int seedLen;
+  int (*mayWork)();
+  int queryCount;
+  const NetQueryDef* queries;
+  int formatCount;
+  const NetRecordFormat* formats;
+  int handlerCount;
+  const NetTypeHandler* handlers;
 };
+// Starts the client and installs its hooks into the audits, the game and the operator menus.
+// Negative when the client could not start.
 int NetClientInit(const NetClientConfig* config);
 int NetCabLinkInit();

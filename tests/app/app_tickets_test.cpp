@@ -45,11 +45,15 @@ enum Phase { kAttract, kPlay, kPayout, kUnplug, kGame };
 using qtest::ReadFile;
 
 // The audit folder as the loader would judge it: the files that are not whole.
+// The online client's statistics file lies beside the audit stores but is none of them.
+bool OnlineStats(const std::string& name) { return name.rfind("dbquerystats.", 0) == 0; }
+
 std::vector<std::string> BrokenCopies(const std::string& dir) {
   std::vector<std::string> bad;
   for (const auto& e : fs::directory_iterator(dir)) {
     std::string name = e.path().filename();
     if (e.path().extension() != ".aud") continue;  // the spares (".aud.tmp") are the save's own
+    if (OnlineStats(name)) continue;
     std::string bytes = ReadFile(e.path());
     AudFileInfo info;
     int r = AudCheckFile(name.c_str(), reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &info);
@@ -321,7 +325,7 @@ TEST(AppTickets, KillsAndUnplugsMidPayoutPayEveryTicketWonOnce) {
   EXPECT_TRUE(BrokenCopies(day.dir()).empty());
   for (const auto& e : fs::directory_iterator(day.dir())) {
     std::string name = e.path().filename();
-    if (name.size() > 8 && name.compare(name.size() - 8, 8, ".000.aud") == 0)
+    if (name.size() > 8 && name.compare(name.size() - 8, 8, ".000.aud") == 0 && !OnlineStats(name))
       EXPECT_TRUE(CopiesEqual(day.dir(), name.substr(0, name.size() - 8))) << name;
   }
   AudResetState();

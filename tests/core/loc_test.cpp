@@ -229,7 +229,8 @@ TEST_F(LocTest, FailedTableFilesAreLoggedWithTheirFault) {
 
 TEST_F(LocTest, RegionRecordsAndServerHosts) {
   root_.make("q7/ordwyndata/econf/x");
-  std::string servers = "US_games_host=db.example.test\nUK_files_host=files.uk.example.test\n";
+  std::string servers = "US_games_host=db.example.test\nUK_files_host=files.uk.example.test\n"
+                        "UK_files_port=40123\nUS_files_port=99999\n";
   ASSERT_EQ(FsWriteCipherFile("/q7/ordwyndata/econf/servers.txt", servers.data(), (int)servers.size()), 0);
   Table("etranslation", "/english.csv", "HELLO,\"hello\",\"\"\n");
   ASSERT_EQ(localizationSelectRegion(0), 0);
@@ -241,6 +242,8 @@ TEST_F(LocTest, RegionRecordsAndServerHosts) {
   EXPECT_EQ(localizationGetAdjDefaults(), nullptr);
   ASSERT_EQ(localizationSelectRegion(3), 0);
   EXPECT_STREQ(localizationGetFilesHost(), "files.uk.example.test");
+  EXPECT_EQ(localizationGetFilesPort(), 40123);  // the root's own port
+  EXPECT_EQ(localizationGetGamesPort(), 9485);
   EXPECT_STREQ(localizationGetFilesCert(), "/q7/ordwyndata/ssl/uk/ukfiles.crt");
   const LocAdjDefault* d = localizationGetAdjDefaults();
   ASSERT_NE(d, nullptr);

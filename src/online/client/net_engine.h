@@ -5,7 +5,7 @@
 // Failing servers are kept at a distance by a growing back-off.
 //
 // The engine's thread loops over NetEngineRound; tests call the round themselves on the
-// injected clock (NetSetClock) after NetEngineSetUp, without the thread.
+// injected clock (NetSetTimeSource) after NetEngineSetUp, without the thread.
 #pragma once
 #include <cstdint>
 
@@ -82,6 +82,13 @@ int NetEngineCooldownLeft();
 // A query message's deep copy (payload and result copied) and its release; null when no memory.
 NetRequest* NetMsgCloneQuery(const NetRequest* message);
 void NetMsgFreeQuery(NetRequest* message);
+
+// Message lists of N2Item nodes (data: the message): the node's message, the node unlinked and
+// freed (the message stays with whoever holds it now), or both freed. Each returns the next node.
+struct N2;
+NetRequest* NetMsgOfNode(N2* node);
+N2* NetMsgUnlinkNode(N2* node);
+N2* NetMsgDropNode(N2* node);
 
 // Completion test of the service's replies: complete (0) when the last two bytes are newlines.
 int NetReplyComplete(NetExchange* exchange);

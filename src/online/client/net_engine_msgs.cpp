@@ -24,18 +24,6 @@ void SetResult(NetRequest* m, NetResult* result) {
   m->result = result;
 }
 
-// Unlinks the node; the message stays with whoever holds it now.
-N2* UnlinkNode(N2* node) {
-  N2* next = node->next;
-  NodeListUnlink(node);
-  NetPoolFree(node);
-  return next;
-}
-
-N2* DropNode(N2* node) {
-  NetMsgFreeQuery(MsgOf(node));
-  return UnlinkNode(node);
-}
 
 bool IsQuery(const NetRequest* m) { return m->kind == NET_KIND_QUERY && m->payload; }
 
@@ -98,10 +86,10 @@ void StepNew(NetRequest* m, time_t now, int cooldownLeft) {
 N2* StepOne(N2* node, time_t now, int cooldownLeft) {
   NetEngineState* e = NetEngineGet();
   NetRequest* m = MsgOf(node);
-  if (!m->keep && now - m->queued > m->timeout) return DropNode(node);
+  if (!m->keep && now - m->queued > m->timeout) return NetMsgDropNode(node);
   switch (m->state) {
     case NET_STATE_NEW:
-      if (!IsQuery(m)) return DropNode(node);
+      if (!IsQuery(m)) return NetMsgDropNode(node);
       StepNew(m, now, cooldownLeft);
       break;
     case NET_STATE_WAITING:
@@ -120,7 +108,7 @@ N2* StepOne(N2* node, time_t now, int cooldownLeft) {
       break;
     }
     case NET_STATE_DONE:
-      if (QueuePush(&e->reply, m) == QUEUE_OK) return UnlinkNode(node);
+      if (QueuePush(&e->reply, m) == QUEUE_OK) return NetMsgUnlinkNode(node);
       break;
     case NET_STATE_CANCELLED: {
       uint32_t id = m->id;
@@ -128,7 +116,7 @@ N2* StepOne(N2* node, time_t now, int cooldownLeft) {
       for (N2* n = e->list.next; n != &e->list;) {
         if (MsgOf(n)->id == id) {
           if (n == next) next = n->next;
-          n = DropNode(n);
+          n = NetMsgDropNode(n);
         } else {
           n = n->next;
         }
@@ -357,5 +345,5 @@ void NetEngineDeliver(NetResult* result, time_t now) {
 void NetEngineFreeList() {
   NetEngineState* e = NetEngineGet();
   if (!e->list.next) return;  // never set up
-  for (N2* n = e->list.next; n != &e->list;) n = DropNode(n);
+  for (N2* n = e->list.next; n != &e->list;) n = NetMsgDropNode(n);
 }

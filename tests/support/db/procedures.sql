@@ -24,7 +24,7 @@ END//
 CREATE PROCEDURE GAME_SubmitPayInfo3(IN p_trail INT UNSIGNED, IN p_unit VARCHAR(32), IN p_seq INT,
     IN p_a VARCHAR(32), IN p_b VARCHAR(32), IN p_kind INT, IN p_amount FLOAT, IN p_label VARCHAR(32))
 BEGIN
-  INSERT INTO pay_info (trail, unit_id, sequence, text_a, text_b, kind, amount, label)
+  INSERT IGNORE INTO pay_info (trail, unit_id, sequence, text_a, text_b, kind, amount, label)
     VALUES (p_trail, p_unit, p_seq, p_a, p_b, p_kind, p_amount, p_label);
 END//
 
@@ -32,7 +32,7 @@ CREATE PROCEDURE GAME_SubmitPayInfo3NoID(IN p_trail INT UNSIGNED, IN p_unit VARC
     IN p_a VARCHAR(32), IN p_b VARCHAR(32), IN p_extra VARCHAR(32), IN p_kind INT, IN p_amount FLOAT,
     IN p_label VARCHAR(32))
 BEGIN
-  INSERT INTO pay_info (trail, unit_id, sequence, text_a, text_b, extra, kind, amount, label)
+  INSERT IGNORE INTO pay_info (trail, unit_id, sequence, text_a, text_b, extra, kind, amount, label)
     VALUES (p_trail, p_unit, p_seq, p_a, p_b, p_extra, p_kind, p_amount, p_label);
 END//
 

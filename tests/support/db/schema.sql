@@ -26,7 +26,8 @@ CREATE TABLE pay_info (
   extra VARCHAR(32) NULL,
   kind INT NOT NULL,
   amount FLOAT NOT NULL,
-  label VARCHAR(32) NOT NULL
+  label VARCHAR(32) NOT NULL,
+  UNIQUE KEY pay_once (unit_id, trail)
 );
 
 CREATE TABLE advertisements (
