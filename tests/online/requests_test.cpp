@@ -18,6 +18,7 @@
 #include "net_test_support.h"
 #include "online/client/net_engine.h"
 #include "online/client/net_queue.h"
+#include "online/client/net_xfer.h"
 #include "online/net_requests.h"
 #include "online/net_results.h"
 #include "support/dbservers.h"

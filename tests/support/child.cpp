@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace qtest {
@@ -10,6 +11,25 @@ void EndWithParent(pid_t parent) {
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   // The test may have died before the call: then the signal would never come.
   if (getppid() != parent) _exit(1);
+}
+
+pid_t SpawnChild(const std::vector<std::string>& args) {
+  pid_t parent = getpid();
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  EndWithParent(parent);
+  std::vector<char*> argv;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+  _exit(127);
+}
+
+void EndChild(pid_t* pid) {
+  if (*pid <= 0) return;
+  kill(*pid, SIGTERM);
+  waitpid(*pid, nullptr, 0);
+  *pid = -1;
 }
 
 }  // namespace qtest

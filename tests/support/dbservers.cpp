@@ -31,25 +31,6 @@ bool WaitForFile(const std::string& path, pid_t child, int seconds) {
   return false;
 }
 
-pid_t Spawn(const std::vector<std::string>& args) {
-  pid_t parent = getpid();
-  pid_t pid = fork();
-  if (pid != 0) return pid;
-  EndWithParent(parent);
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  execvp(argv[0], argv.data());
-  _exit(127);
-}
-
-void End(pid_t* pid) {
-  if (*pid <= 0) return;
-  kill(*pid, SIGTERM);
-  waitpid(*pid, nullptr, 0);
-  *pid = -1;
-}
-
 DbServers* g_servers = nullptr;
 
 void StopAtExit() {
@@ -79,7 +60,7 @@ bool DbServers::Start() {
   if (!mkdtemp(tmpl)) return false;
   dir_ = tmpl;
   setenv("QUENDLE_GATEWAY", QUENDLE_TEST_GATEWAY, 1);
-  pid_ = Spawn({"bash", std::string(QUENDLE_TEST_SOURCE_DIR) + "/tests/support/servers.sh", dir_});
+  pid_ = SpawnChild({"bash", std::string(QUENDLE_TEST_SOURCE_DIR) + "/tests/support/servers.sh", dir_});
   if (pid_ < 0 || !WaitForFile(dir_ + "/ready", pid_, kReadySeconds)) {
     fprintf(stderr, "the database stand-ins did not start; see %s\n", dir_.c_str());
     return false;
@@ -92,7 +73,7 @@ int DbServers::StartDownGateway() {
   StopDownGateway();
   std::string portFile = dir_ + "/down.port";
   unlink(portFile.c_str());
-  downPid_ = Spawn({QUENDLE_TEST_GATEWAY, "--cert", dir_ + "/server.pem", "--key", dir_ + "/server.key",
+  downPid_ = SpawnChild({QUENDLE_TEST_GATEWAY, "--cert", dir_ + "/server.pem", "--key", dir_ + "/server.key",
                     "--socket", dir_ + "/no-such.sock", "--user", "qgate", "--password-file",
                     dir_ + "/gateway.pw", "--database", "quendle", "--log", dir_ + "/down.log",
                     "--port-file", portFile});
@@ -100,11 +81,11 @@ int DbServers::StartDownGateway() {
   return atoi(ReadFile(portFile).c_str());
 }
 
-void DbServers::StopDownGateway() { End(&downPid_); }
+void DbServers::StopDownGateway() { EndChild(&downPid_); }
 
 void DbServers::Stop() {
   StopDownGateway();
-  End(&pid_);
+  EndChild(&pid_);
   if (!dir_.empty()) RemoveTree(dir_);
   dir_.clear();
 }
