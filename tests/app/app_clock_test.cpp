@@ -26,9 +26,14 @@ constexpr int kSmallTextTolerance = 100;
 constexpr int kListPixels = 40, kKeyPixels = 40, kStatusPixels = 40;
 constexpr uint32_t kListHelp = 0xD8A761, kStatusColour = 0xFFFFFF, kButtonColour = 0xFFCC00;
 // The zone list is told by its instruction line under the box (at 0.4167 of the height from the
-// bottom), the status line stands at 0.6875, the keyboard by its OK and DEL buttons' colour.
+// bottom) and by its highlighted row inside the box, the status line stands at 0.6875, the
+// keyboard by its OK and DEL buttons' colour.
 constexpr float kListTop = 1 - 0.44f, kListBottom = 1 - 0.39f;
 constexpr float kStatusTop = 1 - 0.72f, kStatusBottom = 1 - 0.66f;
+// The highlighted row, 32.5 of the screen's 48 units up: hidden when the box is drawn over it.
+constexpr uint32_t kSelectedRow = 0xFFEC80;
+constexpr float kRowTop = 1 - 0.70f, kRowBottom = 1 - 0.655f;
+constexpr int kRowPixels = 40;
 
 // The root's own time-zone database (the built tree's) and the folder the zone link goes in.
 void SeedZones(const Game& game) {
@@ -60,7 +65,7 @@ struct Keys {
 };
 
 // Opens the menus with the test key and walks to SET_CLOCK; true once the zone list is drawn.
-bool ReachZoneList(Game& game, Keys& keys, int* listPixels) {
+bool ReachZoneList(Game& game, Keys& keys, int* listPixels, int* rowPixels) {
   const int toAdjustments = StepsTo(DIAG_PG_MAIN_MENU, "OPERATOR_ADJUSTMENTS");
   const int toClock = StepsTo(DIAG_PG_OPERATOR_ADJUSTMENTS, "SET_CLOCK");
   if (toAdjustments < 0 || toClock < 0) return false;
@@ -70,7 +75,8 @@ bool ReachZoneList(Game& game, Keys& keys, int* listPixels) {
   std::string walk = std::string(size_t(toAdjustments), 'v') + "S" + std::string(size_t(toClock), 'v') + "S";
   return open && keys.Type(walk) && game.WaitUntil([&] {
            *listPixels = CountColour(game, kListHelp, kListTop, kListBottom);
-           return *listPixels >= kListPixels;
+           *rowPixels = CountColour(game, kSelectedRow, kRowTop, kRowBottom);
+           return *listPixels >= kListPixels && *rowPixels >= kRowPixels;
          });
 }
 
@@ -114,10 +120,10 @@ TEST(AppClock, SetClockRefusesAYearThenSetsTheClockInThePickedZone) {
   ASSERT_TRUE(game.Start({"-ws", "-r768x1366"}));
   bool ready = game.WaitForWindow() && game.WaitForAttract();
   bool list = false, refused = false, keyboard = false, set = false, shown = false;
-  int listPixels = 0, keyPixels = 0, statusPixels = 0;
+  int listPixels = 0, rowPixels = 0, keyPixels = 0, statusPixels = 0;
   if (Frames frames; ready && frames.Start(game.dpy, game.window)) {
     Keys keys{game, frames};
-    list = ReachZoneList(game, keys, &listPixels);
+    list = ReachZoneList(game, keys, &listPixels, &rowPixels);
     // Three steps down the list: GMT-6 Central; TEST takes it.
     bool zone = list && keys.Type("666D") && Asked(game, "ENTER THE YEAR");
     keyboard = zone && game.WaitUntil([&] {
@@ -140,7 +146,7 @@ TEST(AppClock, SetClockRefusesAYearThenSetsTheClockInThePickedZone) {
   game.Stop();
   std::string log = game.Log();
   ASSERT_TRUE(ready) << log;
-  EXPECT_TRUE(list) << "list pixels " << listPixels << "\n" << log;
+  EXPECT_TRUE(list) << "list pixels " << listPixels << ", selected row pixels " << rowPixels << "\n" << log;
   EXPECT_TRUE(keyboard) << "key pixels " << keyPixels << "\n" << log;
   EXPECT_TRUE(refused) << log;
   EXPECT_TRUE(set) << log;
@@ -159,10 +165,10 @@ TEST(AppClock, StartOnTheKeyboardCancelsAndLinksNothing) {
   ASSERT_TRUE(game.Start({"-ws", "-r768x1366"}));
   bool ready = game.WaitForWindow() && game.WaitForAttract();
   bool asked = false, cancelled = false, shown = false;
-  int listPixels = 0, statusPixels = 0;
+  int listPixels = 0, rowPixels = 0, statusPixels = 0;
   if (Frames frames; ready && frames.Start(game.dpy, game.window)) {
     Keys keys{game, frames};
-    asked = ReachZoneList(game, keys, &listPixels) && keys.Type("D") && Asked(game, "ENTER THE YEAR");
+    asked = ReachZoneList(game, keys, &listPixels, &rowPixels) && keys.Type("D") && Asked(game, "ENTER THE YEAR");
     cancelled = asked && keys.Type("S") && game.WaitForLog(std::regex("SET_CLOCK: cancelled, nothing was set"));
     shown = cancelled && game.WaitUntil([&] {
                   statusPixels = CountColour(game, kStatusColour, kStatusTop, kStatusBottom, kSmallTextTolerance);

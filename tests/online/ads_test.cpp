@@ -33,7 +33,7 @@ void SetToday(int year, int month, int day) {
   t.tm_hour = 12;
   t.tm_isdst = -1;
   gToday = mktime(&t);
-  NetSetClock(TodayClock);
+  NetSetTimeSource(TodayClock);
 }
 
 struct Row {

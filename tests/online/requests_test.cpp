@@ -17,6 +17,7 @@
 #include "core/clock.h"
 #include "core/crypt.h"
 #include "core/fs.h"
+#include "gateway_client.h"
 #include "net_test_support.h"
 #include "online/client/net_engine.h"
 #include "online/client/net_queue.h"
@@ -31,8 +32,6 @@
 namespace {
 
 constexpr time_t kStart = 1800000000;  // 2027-01-15 08:00:00 UTC
-constexpr int kDeadlineSeconds = 60;
-const char kSeed[] = "requests test seed material";
 const char kUnit[] = "TESTUNIT0001";
 
 time_t gNow = kStart;
@@ -48,7 +47,7 @@ class RequestsTest : public ::testing::Test {
     servers_ = qtest::DbServers::Get();
     ASSERT_NE(servers_, nullptr);
     gNow = kStart;
-    NetSetClock(FakeNow);
+    NetSetTimeSource(FakeNow);
     SysClockSetTimeReset();
     SysClockSetSource(WallClock);
     memset(AudUnitRecord(), 0, AUD_UNIT_RECORD_SIZE);
@@ -57,69 +56,17 @@ class RequestsTest : public ::testing::Test {
     ASSERT_EQ(FsMakePath("/ordwynuser/aud"), 0);
     Start();
   }
-  void Start() {
-    NetClientSetup s{};
-    s.messageDir = "/ordwynuser/messages";
-    s.cacheDir = "/ordwynuser/querycache";
-    s.statsDir = "/ordwynuser/aud";
-    s.dbHost = "127.0.0.1";
-    s.dbPort = servers_->port();
-    s.dbCaPath = "/ordwynuser/ssl/ca.pem";
-    s.title = "Test";
-    s.seed = kSeed;
-    s.seedLen = sizeof kSeed;
-    s.downloadDir = "/ordwynuser/downloads";
-    s.fileHost = "127.0.0.1";
-    s.filePort = 1;  // a test that downloads names its server
-    s.fileCaPath = "/ordwynuser/ssl/files.pem";
-    s.queryCount = kNetQueryDefCount;
-    s.queries = kNetQueryDefs;
-    s.formatCount = kNetRecordFormatCount;
-    s.formats = kNetRecordFormats;
-    s.handlerCount = kNetRequestHandlerCount;
-    s.handlers = kNetRequestHandlers;
-    ASSERT_EQ(NetClientStart(&s), 0);
-  }
-  void Stop() {
-    NetMsgQueueDiscard();
-    NetXferDiscard();
-    NetEngineDiscard();
-  }
+  void Start() { ASSERT_EQ(nettest::StartGatewayClient(servers_), 0); }
+  void Stop() { nettest::StopGatewayClient(); }
   void TearDown() override {
     Stop();
     SysClockSetSource(nullptr);
     SysClockSetTimeReset();
-    NetSetClock(nullptr);
+    NetSetTimeSource(nullptr);
   }
-  // Engine rounds and pumps until pred holds (real-time deadline).
-  bool RunUntil(const std::function<bool()>& pred) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kDeadlineSeconds);
-    while (std::chrono::steady_clock::now() < end) {
-      NetEngineRound(round_++);
-      NetMsgLoop();
-      if (pred()) return true;
-      usleep(200);
-    }
-    return false;
-  }
-  bool Drained() {
-    return RunUntil([] {
-      NetMsgCounts c;
-      NetMsgGetCounts(&c);
-      return c.total == 0;
-    });
-  }
-  std::string Sql(const std::string& query) {
-    std::string cmd = "mariadb --no-defaults -uroot -N --socket=" + servers_->dir() +
-                      "/mysql.sock quendle -e \"" + query + "\"";
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-      char buf[256];
-      while (fgets(buf, sizeof buf, p)) out += buf;
-      pclose(p);
-    }
-    return out;
-  }
+  bool RunUntil(const std::function<bool()>& pred) { return nettest::RunClientUntil(&round_, pred); }
+  bool Drained() { return nettest::DrainClient(&round_); }
+  std::string Sql(const std::string& query) { return nettest::StandInSql(servers_, query); }
 
   qtest::TempRoot root_;
   qtest::DbServers* servers_ = nullptr;
