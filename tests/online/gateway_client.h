@@ -11,6 +11,7 @@
 #include "online/client/net_client.h"
 #include "online/client/net_engine.h"
 #include "online/client/net_queue.h"
+#include "online/client/net_xfer.h"
 #include "online/net_requests.h"
 #include "support/dbservers.h"
 
