@@ -11,6 +11,7 @@
 
 #include "core/base/file.h"
 #include "core/crypt.h"
+#include "core/fs.h"
 #include "online/client/net_client.h"
 #include "online/client/net_engine.h"
 #include "online/client/net_queue.h"
@@ -23,22 +24,20 @@ constexpr int kPollMs = 20;
 const char kSeed[] = "netcall client identity";
 
 struct Listing {
-  size_t skip;  // the root's length: paths are shown from the root on
   int files;
 };
 
 int ListOne(const char* path, void* user) {
   auto* l = static_cast<Listing*>(user);
-  const char* shown = path + l->skip;
+  const char* shown = path;
   uint8_t digest[NET_XFER_SHA1];
   int len = sizeof digest;
   char hex[2 * NET_XFER_SHA1 + 1] = "-";
-  FILE* f = fopen(path, "rb");
+  FsFile f{};
   long size = -1;
-  if (f) {
-    fseek(f, 0, SEEK_END);
-    size = ftell(f);
-    fclose(f);
+  if (FsOpen(&f, path, FS_READ) == 0) {
+    size = long(FsSize(&f));
+    FsClose(&f);
   }
   if (CryptDigestFile(CRYPT_DIGEST_SHA1, shown, digest, &len) == 0)
     CryptBytesToHex(digest, NET_XFER_SHA1, hex, sizeof hex, 0);
@@ -85,9 +84,10 @@ int NetcallDownload(const char* host, int port, const char* caPath, const char* 
          stats[NET_XSTAT_CHECK_FAILS], stats[NET_XSTAT_LINES_REFUSED],
          stats[NET_XSTAT_BYTES_RECEIVED]);
   printf("landed:\n");
-  Listing l{strlen(root), 0};
-  const char skip[] = "ssl\0aud";
-  DirWalkExcluding(root, 1, 0, ListOne, &l, skip, 2, 4);
+  Listing l{0};
+  // Where a job's files may land: its folder below the downloads, and the ads folder.
+  for (const char* folder : {"/downloads", NET_XFER_AD_LOCAL_FOLDER}) DirWalk(folder, 1, 0, ListOne, &l);
+  printf("%d files under %s\n", l.files, root);
   if (done) NetMsgFreeQuery(done);
   return status == NET_XFER_STATUS_DONE ? 0 : 1;
 }
