@@ -5,6 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+
+#include "support/testroot.h"
+
 namespace qtest {
 
 void EndWithParent(pid_t parent) {
@@ -23,6 +28,17 @@ pid_t SpawnChild(const std::vector<std::string>& args) {
   argv.push_back(nullptr);
   execvp(argv[0], argv.data());
   _exit(127);
+}
+
+bool WaitForFile(const std::string& path, pid_t child, int seconds) {
+  constexpr int kPollMs = 50;
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (!ReadFile(path).empty()) return true;
+    if (child > 0 && waitpid(child, nullptr, WNOHANG) == child) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+  }
+  return false;
 }
 
 void EndChild(pid_t* pid) {

@@ -18,5 +18,8 @@ void EndWithParent(pid_t parent);
 pid_t SpawnChild(const std::vector<std::string>& args);
 // SIGTERM to the child and waits for it; *pid becomes -1. Nothing for a pid of 0 or less.
 void EndChild(pid_t* pid);
+// Waits until the file is there and not empty: true; false when the child ended first or the
+// seconds passed.
+bool WaitForFile(const std::string& path, pid_t child, int seconds);
 
 }  // namespace qtest

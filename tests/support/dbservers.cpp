@@ -19,17 +19,6 @@ namespace qtest {
 namespace {
 
 constexpr int kReadySeconds = 300;  // MariaDB's first start on a busy machine
-constexpr int kPollMs = 50;
-
-bool WaitForFile(const std::string& path, pid_t child, int seconds) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    if (!ReadFile(path).empty()) return true;
-    if (child > 0 && waitpid(child, nullptr, WNOHANG) == child) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-  }
-  return false;
-}
 
 DbServers* g_servers = nullptr;
 

@@ -20,7 +20,6 @@ namespace qtest {
 namespace {
 
 constexpr int kReadySeconds = 120;
-constexpr int kPollMs = 50;
 constexpr int kPortTries = 5;  // another program may take the free port before nginx binds it
 
 FileServer* g_server = nullptr;
@@ -41,17 +40,6 @@ int FreePort() {
     port = ntohs(a.sin_port);
   close(fd);
   return port;
-}
-
-// Waits for DIR/ready; false when the script ended first or the deadline passed.
-bool WaitReady(const std::string& path, pid_t child) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kReadySeconds);
-  while (std::chrono::steady_clock::now() < end) {
-    if (!ReadFile(path).empty()) return true;
-    if (waitpid(child, nullptr, WNOHANG) == child) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-  }
-  return false;
 }
 
 }  // namespace
@@ -89,7 +77,7 @@ bool FileServer::Start() {
     if (port <= 0) continue;
     pid_ = SpawnChild({"bash", std::string(QUENDLE_TEST_SOURCE_DIR) + "/tests/support/fileserver.sh",
                        dir_ + "/srv", std::to_string(port), docRoot(), caFile(), dir_ + "/ca.key"});
-    if (pid_ > 0 && WaitReady(dir_ + "/srv/ready", pid_)) {
+    if (pid_ > 0 && WaitForFile(dir_ + "/srv/ready", pid_, kReadySeconds)) {
       port_ = port;
       return true;
     }
