@@ -10,6 +10,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 struct Fed {
   int state, error, status;
   std::string body;
@@ -66,6 +68,8 @@ TEST(HttpReader, CannedReplies) {
       {"header too long", kOk + "X: " + std::string(2100, 'a') + "\r\n\r\n", 5, 3, 0, ""},
       {"chunk line too long",
        kOk + "Transfer-Encoding: chunked\r\n\r\n" + std::string(2100, '0') + "\r\n", 5, 3, 200, ""},
+      {"nul in the header", kOk + "Content-Length: 5\0x\r\n\r\nhello"s, 5, 9, 0, ""},
+      {"nul in a chunk line", kOk + "Transfer-Encoding: chunked\r\n\r\n5\0x\r\nhello"s, 5, 9, 200, ""},
       {"trailer too long",
        kOk + "Transfer-Encoding: chunked\r\n\r\n0\r\nX: " + std::string(2100, 'b'), 5, 4, 200, ""},
   };
@@ -88,6 +92,7 @@ TEST(HttpReader, MemoryTargetHoldsOneLessThanItsSize) {
   Fed over = Feed(kOk + "Content-Length: 8\r\n\r\n12345678", 1, 8);
   EXPECT_EQ(over.state, 5);
   EXPECT_EQ(over.error, 5);
+  EXPECT_EQ(over.body, "1234567") << "what fits is kept";
 }
 
 TEST(HttpReader, BytesAfterTheReplyAreLeftAlone) {

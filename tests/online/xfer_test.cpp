@@ -289,6 +289,7 @@ TEST(XferManifestLine, FieldsAndNames) {
       {"f.bin,/S,/dl/Jx,1,0," + sha, 0, NET_LINE_LOCAL, ""},
       {"f.bin,/S,/dl/J/../K,1,0," + sha, 0, NET_LINE_LOCAL, ""},
       {"f.bin,/S,dl/J,1,0," + sha, 0, NET_LINE_LOCAL, ""},
+      {"f.bin,/S,/dl/J/,1,0," + sha, 0, NET_LINE_LOCAL, ""},
       {"..,/S,/dl/J,1,0," + sha, 0, NET_LINE_NAME, ""},
       {"a/b,/S,/dl/J,1,0," + sha, 0, NET_LINE_NAME, ""},
       {",/S,/dl/J,1,0," + sha, 0, NET_LINE_NAME, ""},

@@ -77,11 +77,14 @@ int OpenTarget(HttpRequest* r) {
 int Store(HttpRequest* r, const char* data, int n) {
   if (!Success(r)) return 0;
   if (!r->targetPath[0]) {
-    if ((int64_t)r->received + n > (int64_t)r->bufferSize - 1) return Fail(r, HTTP_ERR_MEMORY_FULL);
-    memcpy(r->buffer + r->received, data, size_t(n));
-    r->received += n;
-    if (r->textMode) r->buffer[r->received] = 0;
-    return 0;
+    // What fits is kept before the failure, so that the stored bytes never depend on how the
+    // reply was cut into pieces.
+    int room = r->bufferSize - 1 - r->received;
+    int take = n < room ? n : room > 0 ? room : 0;
+    if (take > 0) memcpy(r->buffer + r->received, data, size_t(take));
+    r->received += take;
+    if (r->textMode && r->bufferSize > 0) r->buffer[r->received] = 0;
+    return take < n ? Fail(r, HTTP_ERR_MEMORY_FULL) : 0;
   }
   if (OpenTarget(r)) return r->error;
   int done = 0;
@@ -129,6 +132,7 @@ int ReadHeader(HttpRequest* r, const char* data, int length, int* taken) {
   int i = 0;
   while (i < length && r->state <= HTTP_STATE_HEADER_AGAIN) {
     if (r->headerLen >= HTTP_TEXT_MAX - 1) return Fail(r, HTTP_ERR_LINE_LONG);
+    if (data[i] == 0) return Fail(r, HTTP_ERR_NUL);
     r->header[r->headerLen++] = data[i++];
     r->header[r->headerLen] = 0;
     if (HeaderEnded(r)) {
@@ -162,6 +166,7 @@ int ReadChunked(HttpRequest* r, const char* data, int length, int* taken) {
     // The line end after a chunk's data.
     if (r->chunkLineLen == 0 && (c == '\r' || c == '\n')) continue;
     if (r->chunkLineLen >= HTTP_TEXT_MAX - 1) return Fail(r, HTTP_ERR_LINE_LONG);
+    if (c == 0) return Fail(r, HTTP_ERR_NUL);
     r->chunkLine[r->chunkLineLen++] = c;
     r->chunkLine[r->chunkLineLen] = 0;
     if (c != '\n') continue;

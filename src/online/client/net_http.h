@@ -37,6 +37,7 @@ enum HttpReaderError {
   HTTP_ERR_OPEN = 6,
   HTTP_ERR_WRITE = 7,
   HTTP_ERR_BAD_LENGTH = 8,    // a length or chunk size negative, not a number or past int
+  HTTP_ERR_NUL = 9,           // a NUL byte in the header or a chunk-size line
 };
 
 enum HttpCreateResult {
@@ -112,7 +113,7 @@ void HttpRequestSetUp(HttpRequest* request, const char* host, int port, const ch
                       int rangeStart, const char* targetPath, char* buffer, int bufferSize,
                       int textMode, int closeAfter);
 // Feeds reply bytes to the reader: 0, or the reader error just set (the error again in state 5);
-// -1 for null arguments.
+// -1 for null arguments. A full memory target keeps what fits before it fails.
 int HttpReadBody(HttpRequest* request, const char* data, int length);
 // Parses the gathered header: 0, HTTP_ERR_STATUS_LINE or HTTP_ERR_BAD_LENGTH.
 int HttpParseHeader(HttpRequest* request);

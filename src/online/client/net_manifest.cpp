@@ -246,7 +246,7 @@ int NetCleanPath(const char* path) {
     const char* start = p + 1;
     const char* end = strchr(start, '/');
     size_t n = end ? size_t(end - start) : strlen(start);
-    if (n == 0 && end) return 0;  // "//"
+    if (n == 0) return 0;  // "//" or a trailing "/"
     if ((n == 1 && start[0] == '.') || (n == 2 && start[0] == '.' && start[1] == '.')) return 0;
     if (!end) break;
     p = end;
