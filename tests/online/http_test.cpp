@@ -79,7 +79,9 @@ TEST(HttpReader, CannedReplies) {
       Fed f = Feed(c.reply, step);
       EXPECT_EQ(f.state, c.state);
       EXPECT_EQ(f.error, c.error);
-      if (c.error == 0) EXPECT_EQ(f.status, c.status);
+      if (c.error == 0) {
+        EXPECT_EQ(f.status, c.status);
+      }
       EXPECT_EQ(f.body, c.body);
     }
   }
@@ -103,6 +105,11 @@ TEST(HttpReader, BytesAfterTheReplyAreLeftAlone) {
   EXPECT_EQ(HttpReadBody(r.get(), reply.data(), int(reply.size())), 0);
   EXPECT_EQ(r->state, 4);
   EXPECT_STREQ(buffer, "ok");
+  EXPECT_EQ(r->serverCloses, 0);
+  HttpReset(r.get());
+  reply = kOk + "Connection: close\r\nContent-Length: 1\r\n\r\nx";
+  EXPECT_EQ(HttpReadBody(r.get(), reply.data(), int(reply.size())), 0);
+  EXPECT_EQ(r->serverCloses, 1) << "the exchange must not keep this connection";
 }
 
 TEST(HttpRequestText, GetWithRangeAndBareHostLineFeed) {

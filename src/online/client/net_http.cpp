@@ -263,7 +263,7 @@ void HttpRequestSetUp(HttpRequest* r, const char* host, int port, const char* pa
 }
 
 int HttpParseHeader(HttpRequest* r) {
-  r->chunked = r->contentLength = r->hasLength = 0;
+  r->chunked = r->contentLength = r->hasLength = r->serverCloses = 0;
   char* save = nullptr;
   char* line = strtok_r(r->header, "\n", &save);
   if (!line) return HTTP_ERR_STATUS_LINE;
@@ -292,6 +292,8 @@ int HttpParseHeader(HttpRequest* r) {
       r->hasLength = 1;
     } else if (strcasecmp(line, "Transfer-Encoding:") == 0 && strncasecmp(value, "chunked", 5) == 0) {
       r->chunked = 1;
+    } else if (strcasecmp(line, "Connection:") == 0 && strcasecmp(value, "close") == 0) {
+      r->serverCloses = 1;
     }
   }
   return 0;
@@ -362,6 +364,8 @@ int HttpStep(HttpExchange* ex) {
     if (err || r->state == HTTP_STATE_FAILED) {
       NetExchangeShutdown(nx);
     } else if (r->state == HTTP_STATE_DONE) {
+      // A server that closes after this reply leaves no connection to keep.
+      nx->closeAfter = r->closeAfter || r->serverCloses;
       nx->recvUs += NetMonotonicUs() - nx->recvStart;
       nx->state = NET_EX_DONE;
       nx->stateTime = ExchangeNow(nx);

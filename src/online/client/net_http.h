@@ -72,6 +72,7 @@ struct HttpRequest {
   char trailer[HTTP_TEXT_MAX];
   int trailerLen;
   int closeAfter;
+  int serverCloses;                // the reply said "Connection: close"
   int textMode;
   int error;                       // HttpReaderError
   int statusCode;
