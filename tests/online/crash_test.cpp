@@ -162,8 +162,7 @@ TEST(CrashTest, KeptPayRecordsLandOnceAcrossAHundredKills) {
 
   // The database stores the number plus one.
   std::map<int32_t, int> rows;
-  std::istringstream in(nettest::StandInSql(
-      servers, std::string("SELECT sequence - 1, COUNT(*) FROM pay_info WHERE unit_id='") + kUnit +
+  std::istringstream in(servers->Sql(std::string("SELECT sequence - 1, COUNT(*) FROM pay_info WHERE unit_id='") + kUnit +
                    "' GROUP BY sequence"));
   int32_t number;
   int count;

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cstdio>
 #include <functional>
 #include <string>
 
@@ -21,14 +20,15 @@ inline const char kGatewaySeed[] = "requests test seed material";
 constexpr int kGatewayDeadlineSeconds = 60;
 
 // The client on the gateway's port with the tree's tables; its message list under the root's
-// "/ordwynuser/messages". 0 or the start's code.
-inline int StartGatewayClient(const qtest::DbServers* servers) {
+// "/ordwynuser/messages", the test running the engine's rounds; port 0 is the gateway's. 0 or the
+// start's code.
+inline int StartGatewayClient(const qtest::DbServers* servers, int port = 0) {
   NetClientSetup s{};
   s.messageDir = "/ordwynuser/messages";
   s.cacheDir = "/ordwynuser/querycache";
   s.statsDir = "/ordwynuser/aud";
   s.dbHost = "127.0.0.1";
-  s.dbPort = servers->port();
+  s.dbPort = port ? port : servers->port();
   s.dbCaPath = "/ordwynuser/ssl/ca.pem";
   s.title = "Test";
   s.seed = kGatewaySeed;
@@ -71,19 +71,6 @@ inline bool DrainClient(uint64_t* round) {
     NetMsgGetCounts(&c);
     return c.total == 0 && c.storedFiles == 0;
   });
-}
-
-// A query's rows as the mariadb client prints them (tab-separated, one a line).
-inline std::string StandInSql(const qtest::DbServers* servers, const std::string& query) {
-  std::string cmd = "mariadb --no-defaults -uroot -N --socket=" + servers->dir() +
-                    "/mysql.sock quendle -e \"" + query + "\"";
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[256];
-    while (fgets(buf, sizeof buf, p)) out += buf;
-    pclose(p);
-  }
-  return out;
 }
 
 }  // namespace nettest

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "audits/adj.h"
 #include "audits/aud_hooks.h"
@@ -22,6 +24,7 @@
 #include "online/client/net_engine.h"
 #include "online/client/net_queue.h"
 #include "online/client/net_xfer.h"
+#include "online/net_conninfo.h"
 #include "online/net_requests.h"
 #include "online/net_ads.h"
 #include "online/net_results.h"
@@ -66,7 +69,7 @@ class RequestsTest : public ::testing::Test {
   }
   bool RunUntil(const std::function<bool()>& pred) { return nettest::RunClientUntil(&round_, pred); }
   bool Drained() { return nettest::DrainClient(&round_); }
-  std::string Sql(const std::string& query) { return nettest::StandInSql(servers_, query); }
+  std::string Sql(const std::string& query) { return servers_->Sql(query); }
 
   qtest::TempRoot root_;
   qtest::DbServers* servers_ = nullptr;
@@ -92,15 +95,34 @@ TEST_F(RequestsTest, BuildersSendTheirCalls) {
   memcpy(telemetry + 36, "2027-01-15 08:00:00", 19);
   memcpy(telemetry + 68, &value, 4);
   memcpy(telemetry + 72, "volts", 5);
+  uint8_t imei[NET_IMEI_RECORD] = {};
+  memcpy(imei, kUnit, sizeof kUnit);
+  memcpy(imei + 32, "356938035643809", 15);
+  uint8_t mirror[NET_MIRROR_RECORD] = {};
+  memcpy(mirror, kUnit, sizeof kUnit);
+  int32_t counter = 17;
+  memcpy(mirror + 32, &counter, 4);
+  memcpy(mirror + 36, "1234", 4);
+  memcpy(mirror + 68, "2027-01-15 08:00:00", 19);
+  uint32_t h = 0;
   struct Case {
     std::function<int()> build;
     const char* call;
   } cases[] = {
+      {[] { return NetReqGetTournamentStatus(); }, "call QNDN_GetTournamentStatus('TESTUNIT0001');"},
       {[&] { return NetReqSetAdjustment(nullptr, Adjustment(adj, 21, 5, "2027-01-15 07:00:00"), NET_ADJ_RECORD); },
        "call GAME_SetAdjustment('TESTUNIT0001', '21', '5', '2027-01-15 07:00:00');"},
+      {[] { return NetReqGetUnitAdjustments(); }, "call GAME_GetUnitAdjustmentsNoDesc('TESTUNIT0001');"},
+      {[] { return NetSubmitPayInfo("2027-01-15 08:00:00", 2, 1.25f, "Dollar", 6); },
+       "call GAME_SubmitPayInfo3('100001', 'TESTUNIT0001', '7', '0', '2027-01-15 08:00:00', '2', '1.250000', 'Dollar');"},
+      {[&] { return NetReqGetTimestamp(&h, 10, NetOnReleaseReply); }, "call QNDN_GetTimestamp();"},
       {[&] { return NetReqSubmitTelemetry(telemetry); },
        "call GAME_SubmitTelemetryData('TESTUNIT0001', '4', '2027-01-15 08:00:00', '1.500000', 'volts');"},
-      {[] { return NetReqSetIMEI(); }, "call QNDN_SetIMEI('TESTUNIT0001', '"},
+      {[&] { return NetReqGetPhysicalGameRecord(&h); }, "call QNDN_GetPhysicalGameRecord3('TESTUNIT0001');"},
+      {[] { return NetReqSetIMEI(); }, "call QNDN_SetIMEI('TESTUNIT0001', 'UNABLE TO READ IMEI');"},  // no modem
+      {[&] { return NetReqSetIMEIRecord(imei); }, "call QNDN_SetIMEI('TESTUNIT0001', '356938035643809');"},
+      {[&] { return NetReqSubmitMirrorAudit(mirror); },
+       "call GAME_SubmitMirrorAudit('TESTUNIT0001', '17', '1234', '2027-01-15 08:00:00');"},
       {[] { return NetReqSetBuildData(); }, "call QNDN_SetBuildData('TESTUNIT0001', '01.80.00.US"},
       {[] { return NetReqSubmitGamePlayInfo("a", "b", 3725, 59, 9); },
        "', '2027-01-15 08:00:00', '1', '00:00:59', '01:02:05', 'a', 'b', '9');"},
@@ -108,7 +130,13 @@ TEST_F(RequestsTest, BuildersSendTheirCalls) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call);
     size_t from = servers_->Log().size();
+    h = 0;
     ASSERT_EQ(c.build(), 0);
+    // A reply read by its handle keeps its message until the caller releases it.
+    if (h && !strstr(c.call, "GetTimestamp")) {
+      ASSERT_TRUE(RunUntil([&] { return servers_->Log().size() > from; }));
+      EXPECT_EQ(NetMsgReleaseByHandle(h), 0);
+    }
     ASSERT_TRUE(Drained());
     EXPECT_NE(servers_->Log().substr(from).find(c.call), std::string::npos) << servers_->Log().substr(from);
   }
@@ -186,6 +214,35 @@ TEST_F(RequestsTest, AdjustmentRowsGoIntoTheReconcile) {
   EXPECT_FALSE(gSentIds.empty());
   EXPECT_EQ(std::count(gSentIds.begin(), gSentIds.end(), 3), 0);
   EXPECT_EQ(std::count(gSentIds.begin(), gSentIds.end(), 7), 0);
+}
+
+// The round trip of a timestamp request, the engine's rounds on a thread beside the pump as in
+// the game; a server whose database is down gives -1.
+TEST_F(RequestsTest, ServerTimeIsMeasuredIntoTheConnectionRecord) {
+  auto measure = [&](int port) {
+    Stop();
+    EXPECT_EQ(nettest::StartGatewayClient(servers_, port), 0);
+    *NetConnInfoRecord() = {};
+    std::atomic<bool> done{false};
+    std::thread engine([&] {
+      for (uint64_t round = 1; !done.load(); round++) {
+        NetEngineRound(round);
+        usleep(200);
+      }
+    });
+    EXPECT_EQ(NetMeasureServerTime(), 0);
+    done = true;
+    engine.join();
+    EXPECT_EQ(NetConnInfoRecord()->serverTimeMeasured, 1);
+    return NetConnInfoRecord()->serverRoundTripUs;
+  };
+  int took = measure(0);
+  EXPECT_GT(took, 0);
+  EXPECT_LT(took, 15 * 1000000);
+  int down = servers_->StartDownGateway();
+  ASSERT_GT(down, 0);
+  EXPECT_EQ(measure(down), -1);
+  servers_->StopDownGateway();
 }
 
 TEST_F(RequestsTest, LinkLifetimes) {
