@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -249,6 +250,46 @@ TEST_F(XferTest, RoundAnswersThroughTheReplyQueue) {
   ASSERT_EQ(FileReadCrc(saved, sizeof saved, "/ordwynuser/aud/filexfrstats.000.aud"), 0);
   EXPECT_EQ(saved[NET_XSTAT_JOBS], 1u);
   EXPECT_GE(saved[NET_XSTAT_SUCCEEDED], 3u);
+}
+
+// The thread takes a job from its input queue and answers on its reply queue, on the real clock.
+TEST(XferThread, JobThroughTheThreadComesBackDone) {
+  qtest::FileServer* server = qtest::FileServer::Get();
+  ASSERT_NE(server, nullptr);
+  qtest::TempRoot root;
+  root.write("ordwynuser/ssl/files.pem", qtest::ReadFile(server->caFile()));
+  root.make("ordwynuser/aud/x");
+  std::string manifest = "t.bin,/thread,,2,0," + Sha1Hex("tt") + "\n";
+  ASSERT_TRUE(server->Put("thread/t.bin", "tt"));
+  ASSERT_TRUE(server->Put("thread/manifest.sha", Sha1Hex(manifest)));
+  ASSERT_TRUE(WriteGz(server->docRoot() + "/thread/manifest.gz", manifest));
+  NetXferSetClock(nullptr);
+  ASSERT_EQ(NetXferInit("127.0.0.1", server->port(), "/ordwynuser/ssl/files.pem",
+                        "/ordwynuser/downloads", "/ordwynuser/aud", "Test", kSeed, sizeof kSeed,
+                        nullptr),
+            0);
+  auto* m = static_cast<NetRequest*>(NetPoolAlloc(sizeof(NetRequest)));
+  memset(m, 0, sizeof *m);
+  m->id = 5;
+  m->kind = NET_KIND_DOWNLOAD;
+  auto* job = static_cast<NetXferJob*>(NetPoolAlloc(NET_XFER_JOB_SIZE));
+  memset(job, 0, NET_XFER_JOB_SIZE);
+  job->kind = NET_XFER_MANIFEST;
+  strcpy(job->folder, "/thread");
+  m->payload = job;
+  ASSERT_EQ(QueuePush(NetXferInputQueue(), m), QUEUE_OK);
+  NetRequest* reply = nullptr;
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!reply && std::chrono::steady_clock::now() < end) {
+    void* item = nullptr;
+    if (QueuePop(NetXferReplyQueue(), &item) == QUEUE_OK && item) reply = static_cast<NetRequest*>(item);
+    else usleep(10000);
+  }
+  ASSERT_NE(reply, nullptr);
+  EXPECT_EQ(NetMsgDownloadStatus(reply), NET_XFER_STATUS_DONE);
+  NetMsgFreeQuery(reply);
+  NetXferDiscard();
+  EXPECT_EQ(root.read("ordwynuser/downloads/thread/t.bin"), "tt");
 }
 
 TEST(XferFiles, CheckAndGzipRoundTrip) {

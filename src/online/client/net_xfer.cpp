@@ -2,6 +2,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -16,7 +17,7 @@ namespace {
 
 const char kIdentityName[] = "Velquar (%s)";
 enum { kIdentityNameMax = 128, kMsPerSecond = 1000, kUsPerMs = 1000, kStatusOk = 200,
-       kStatusPartial = 206, kStatusNotFound = 404, kStatusRange = 416 };
+       kStatusPartial = 206, kStatusNotFound = 404, kStatusRange = 416, kStopPollUs = 1000 };
 
 struct Queues {
   BoundedQueue input, reply;
@@ -59,9 +60,12 @@ void PushReply(NetRequest* m) {
   NetMsgFreeQuery(m);
 }
 
+std::atomic<bool> gStop{false}, gRunning{false};
+
 void* ThreadMain(void*) {
-  for (;;)
+  while (!gStop.load())
     if (!NetXferRound()) NetXferSleep(NET_XFER_IDLE_MS);
+  gRunning = false;
   return nullptr;
 }
 
@@ -122,12 +126,24 @@ int NetXferInit(const char* host, int port, const char* caPath, const char* down
                         availability);
   if (rc != NET_XFER_OK) return rc;
   pthread_t thread;
-  if (pthread_create(&thread, nullptr, ThreadMain, nullptr) != 0) return NET_XFER_THREAD;
+  gRunning = true;
+  if (pthread_create(&thread, nullptr, ThreadMain, nullptr) != 0) {
+    gRunning = false;
+    return NET_XFER_THREAD;
+  }
   pthread_detach(thread);
   return NET_XFER_OK;
 }
 
+void NetXferStop() {
+  if (!gRunning.load()) return;
+  gStop = true;
+  while (gRunning.load()) usleep(kStopPollUs);
+  gStop = false;
+}
+
 void NetXferDiscard() {
+  NetXferStop();
   if (gQ.made) {
     BoundedQueue* queues[2] = {&gQ.input, &gQ.reply};
     for (BoundedQueue* q : queues) {

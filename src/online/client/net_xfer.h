@@ -113,7 +113,9 @@ int NetXferSetUp(const char* host, int port, const char* caPath, const char* dow
                  int (*availability)());
 // One job from the input queue, its reply pushed: 1, or 0 when the queue was empty.
 int NetXferRound();
-// Frees what set-up made; only while no transfer thread runs.
+// Ends the transfer thread after its running job (shutdown and tests); nothing without one.
+void NetXferStop();
+// Stops the thread, then frees what set-up made.
 void NetXferDiscard();
 // The next requests go to this server (a negative port or no host changes nothing).
 void NetXferSetServer(const char* host, int port);
