@@ -58,6 +58,20 @@ int Count(const std::string& text, const std::string& what) {
   return n;
 }
 
+// A manifest job as the pump hands it to the transfer.
+NetRequest* DownloadMessage(uint32_t id, const char* folder) {
+  auto* m = static_cast<NetRequest*>(NetPoolAlloc(sizeof(NetRequest)));
+  memset(m, 0, sizeof *m);
+  m->id = id;
+  m->kind = NET_KIND_DOWNLOAD;
+  auto* job = static_cast<NetXferJob*>(NetPoolAlloc(NET_XFER_JOB_SIZE));
+  memset(job, 0, NET_XFER_JOB_SIZE);
+  job->kind = NET_XFER_MANIFEST;
+  snprintf(job->folder, sizeof job->folder, "%s", folder);
+  m->payload = job;
+  return m;
+}
+
 class XferTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -226,16 +240,7 @@ TEST_F(XferTest, UnreachableServerRetriesWithWaitsAndFails) {
 // A message through the input queue comes back done, with its status and the statistics saved.
 TEST_F(XferTest, RoundAnswersThroughTheReplyQueue) {
   Publish("/q", {{"one", "1"}});
-  auto* m = static_cast<NetRequest*>(NetPoolAlloc(sizeof(NetRequest)));
-  memset(m, 0, sizeof *m);
-  m->id = 77;
-  m->kind = NET_KIND_DOWNLOAD;
-  auto* job = static_cast<NetXferJob*>(NetPoolAlloc(NET_XFER_JOB_SIZE));
-  memset(job, 0, NET_XFER_JOB_SIZE);
-  job->kind = NET_XFER_MANIFEST;
-  strcpy(job->folder, "/q");
-  m->payload = job;
-  ASSERT_EQ(QueuePush(NetXferInputQueue(), m), QUEUE_OK);
+  ASSERT_EQ(QueuePush(NetXferInputQueue(), DownloadMessage(77, "/q")), QUEUE_OK);
   EXPECT_EQ(NetXferRound(), 1);
   EXPECT_EQ(NetXferRound(), 0);
   void* item = nullptr;
@@ -268,16 +273,7 @@ TEST(XferThread, JobThroughTheThreadComesBackDone) {
                         "/ordwynuser/downloads", "/ordwynuser/aud", "Test", kSeed, sizeof kSeed,
                         nullptr),
             0);
-  auto* m = static_cast<NetRequest*>(NetPoolAlloc(sizeof(NetRequest)));
-  memset(m, 0, sizeof *m);
-  m->id = 5;
-  m->kind = NET_KIND_DOWNLOAD;
-  auto* job = static_cast<NetXferJob*>(NetPoolAlloc(NET_XFER_JOB_SIZE));
-  memset(job, 0, NET_XFER_JOB_SIZE);
-  job->kind = NET_XFER_MANIFEST;
-  strcpy(job->folder, "/thread");
-  m->payload = job;
-  ASSERT_EQ(QueuePush(NetXferInputQueue(), m), QUEUE_OK);
+  ASSERT_EQ(QueuePush(NetXferInputQueue(), DownloadMessage(5, "/thread")), QUEUE_OK);
   NetRequest* reply = nullptr;
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (!reply && std::chrono::steady_clock::now() < end) {
