@@ -65,12 +65,51 @@ with_display() {
 
 # What the run needs: the game, its data tree and the tools a person runs beside it (no tests,
 # no benchmarks).
-run_targets=(quendle datatree usbboardsim jammasim audcheck qdatatool vidclip xkeys qgateway)
+run_targets=(quendle datatree usbboardsim jammasim audcheck qdatatool vidclip xkeys qgateway netcall)
 
 # What `run` started, for its traps: the board simulator, the stand-in servers and the game.
 run_sim=""
 run_srv=""
+run_files=""
 run_game=""
+
+# The maker's file server for the run: nginx (tests/support/fileserver.sh) under build/files on a
+# free port, its certificate signed by the development CA, serving one ad folder
+# ("/ORDWYN/ad_files/1001": a manifest and one TGA picture). Its port goes to files_port; empty
+# when it cannot start (no nginx, say), and the tree's own file servers stand.
+files_port=""
+run_file_server() {
+  local dir="$here/build/files" www="$here/build/files/www" ad="/ORDWYN/ad_files/1001"
+  local image="ad1001.tga" sha
+  mkdir -p "$www$ad"
+  # A 64 x 64 picture of one colour, uncompressed 24-bit TGA.
+  { printf '\0\0\2\0\0\0\0\0\0\0\0\0\x40\0\x40\0\x18\0'
+    for _ in $(seq 4096); do printf '\x30\x90\xe0'; done; } >"$www$ad/$image"
+  sha=$(sha1sum "$www$ad/$image" | cut -d' ' -f1)
+  printf '%s,%s,/ordwynuser/ads,%s,0,%s\n' "$image" "$ad" "$(stat -c %s "$www$ad/$image")" "$sha" \
+    >"$dir/manifest"
+  gzip -9 -n -c "$dir/manifest" >"$www$ad/manifest.gz"
+  sha1sum "$dir/manifest" | cut -d' ' -f1 >"$www$ad/manifest.sha"
+  echo '<html><body>Quendle files</body></html>' >"$www/index.html"
+  local try p
+  for try in 1 2 3 4 5; do
+    p=$((20000 + RANDOM % 20000))
+    rm -f "$dir/srv/ready"
+    tests/support/fileserver.sh "$dir/srv" "$p" "$www" build/devca/ca.crt build/devca/ca.key \
+      >"$dir/files.log" 2>&1 &
+    run_files=$!
+    until [ -s "$dir/srv/ready" ] || ! kill -0 "$run_files" 2>/dev/null; do sleep 0.2; done
+    if [ -s "$dir/srv/ready" ]; then
+      files_port=$p
+      echo "setup.sh: the file servers are the stand-in nginx on 127.0.0.1:$p (a folder:" \
+        "build/tools/netcall/netcall --files $dir/srv --download $ad)"
+      return 0
+    fi
+    wait "$run_files" 2>/dev/null || true
+    run_files=""
+  done
+  echo "setup.sh: the stand-in file server did not start: $(tail -n 1 "$dir/files.log")" >&2
+}
 
 # The maker's database service for the run: the stand-ins of tests/support/servers.sh under
 # build/servers (MariaDB and the TLS gateway, its certificate signed by the development CA that
@@ -98,17 +137,24 @@ run_servers() {
     fi
   fi
   [ -s "$dir/ready" ] && port=$(cat "$dir/gateway.port")
+  run_file_server
   local text
   text=$(mktemp)
   if [ -n "$port" ]; then
     for r in US AU CA UK; do
       printf '%s_games_host=127.0.0.1\n%s_games_port=%s\n' "$r" "$r" "$port"
     done >"$text"
-    grep '_files_' "$tree" >>"$text"
     echo "setup.sh: the games servers are the stand-in gateway on 127.0.0.1:$port (pay rows:" \
       "mariadb --no-defaults -uroot --socket=$dir/mysql.sock quendle -e 'SELECT * FROM pay_info')"
   else
-    cp "$tree" "$text"
+    grep '_games_' "$tree" >"$text"
+  fi
+  if [ -n "$files_port" ]; then
+    for r in US AU CA UK; do
+      printf '%s_files_host=127.0.0.1\n%s_files_port=%s\n' "$r" "$r" "$files_port"
+    done >>"$text"
+  else
+    grep '_files_' "$tree" >>"$text"
   fi
   ./build/tools/qdatatool/qdatatool encipher "$text" "$econf" "${keys[@]}" >/dev/null
   rm -f "$text"
@@ -131,6 +177,11 @@ run_end() {
     kill -TERM "$run_srv" 2>/dev/null || true
     wait "$run_srv" 2>/dev/null || true
     run_srv=""
+  fi
+  if [ -n "$run_files" ]; then
+    kill -TERM "$run_files" 2>/dev/null || true
+    wait "$run_files" 2>/dev/null || true
+    run_files=""
   fi
 }
 

@@ -6,6 +6,7 @@
 
 #include "audits/aud_records.h"
 #include "core/clock.h"
+#include "online/net_ads.h"
 #include "online/net_results.h"
 
 namespace {
@@ -175,6 +176,7 @@ int PrtsInfoInit() {
   memset(gInfo.operatorInfo, 0, sizeof gInfo.operatorInfo);
   NetFreeLocationList();
   gInfo.gameStartText[0] = '\0';
+  AdTableClear();
   return 0;
 }
 

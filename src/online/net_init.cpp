@@ -9,6 +9,7 @@
 #include "online/client/net_engine.h"
 #include "online/client/net_engine_stats.h"
 #include "online/client/net_queue.h"
+#include "online/net_ads.h"
 #include "online/net_requests.h"
 #include "online/net_results.h"
 #include "online/online.h"
@@ -36,6 +37,9 @@ int SetImeiHook(const char* imei) {
   return NetReqSetIMEIRecord(rec);
 }
 int RetryAtMaxHook() { return NetEngineStats()->backoff.load() >= NET_ENGINE_BACKOFF_MAX ? 1 : 0; }
+void AdSetDisplayTimeHook(int slot) { AdSetDisplayTime(slot); }
+int AdFileExistsHook(const char* name) { return AdFileExists(name, AD_FOLDER); }
+
 int VersionHook(char* buffer, int size) {
   NetGetVersion(buffer, size);
   return 0;
@@ -55,6 +59,12 @@ void InstallHooks() {
   GameSetHooks(&game);
   GameAttractHooks attract{};
   attract.netRetryAtMax = RetryAtMaxHook;
+  attract.adScheduleState = AdScheduleState;
+  attract.adDisplayEnd = AdDisplayEnd;
+  attract.adSetDisplayTime = AdSetDisplayTimeHook;
+  attract.adFileName = AdFileName;
+  attract.adFileExists = AdFileExistsHook;
+  attract.adImageType = AdImageType;
   GameAttractSetHooks(&attract);
   DiagHooks diag{};
   diag.netAllocLocationList = NetAllocLocationList;

@@ -252,8 +252,6 @@ int NetOnAdjustmentsReply(NetRequest* m) {
 }
 
 // The advertisement tables are not kept by this cabinet yet: the answers are let go.
-int NetOnAdsListReply(NetRequest* m) { return NetMsgRelease(m); }
-int NetOnKnownAdsReply(NetRequest* m) { return NetMsgRelease(m); }
 
 int NetOnTimestampReply(NetRequest* m) {
   gTimeSynchronised = 1;

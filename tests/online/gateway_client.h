@@ -10,6 +10,7 @@
 #include "online/client/net_client.h"
 #include "online/client/net_engine.h"
 #include "online/client/net_queue.h"
+#include "online/client/net_xfer.h"
 #include "online/net_requests.h"
 #include "support/dbservers.h"
 
@@ -33,6 +34,9 @@ inline int StartGatewayClient(const qtest::DbServers* servers, int port = 0) {
   s.seed = kGatewaySeed;
   s.seedLen = sizeof kGatewaySeed;
   s.downloadDir = "/ordwynuser/downloads";
+  s.fileHost = "127.0.0.1";
+  s.filePort = 1;  // a test that downloads names its file server (NetXferSetServer)
+  s.fileCaPath = "/ordwynuser/ssl/files.pem";
   s.queryCount = kNetQueryDefCount;
   s.queries = kNetQueryDefs;
   s.formatCount = kNetRecordFormatCount;

@@ -15,16 +15,21 @@
 #include "audits/adj.h"
 #include "audits/aud_hooks.h"
 #include "audits/aud_records.h"
+#include "game/game.h"
 #include "core/clock.h"
+#include "core/crypt.h"
 #include "core/fs.h"
 #include "gateway_client.h"
 #include "net_test_support.h"
 #include "online/client/net_engine.h"
 #include "online/client/net_queue.h"
+#include "online/client/net_xfer.h"
 #include "online/net_conninfo.h"
 #include "online/net_requests.h"
+#include "online/net_ads.h"
 #include "online/net_results.h"
 #include "support/dbservers.h"
+#include "support/fileserver.h"
 #include "support/testroot.h"
 
 namespace {
@@ -251,3 +256,68 @@ TEST_F(RequestsTest, LinkLifetimes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 4 x 4 picture of one colour as an uncompressed 24-bit TGA.
+std::string Tga(uint8_t r, uint8_t g, uint8_t b) {
+  std::string t(18, '\0');
+  t[2] = 2;
+  t[12] = 4;
+  t[14] = 4;
+  t[16] = 24;
+  for (int i = 0; i < 16; i++) t += std::string{char(b), char(g), char(r)};
+  return t;
+}
+
+}  // namespace
+
+// End to end: a row of the server's ad list becomes an image in the ads folder that the player
+// can show.
+TEST_F(RequestsTest, AdvertisementRowBecomesAnImageInTheAdsFolder) {
+  qtest::FileServer* files = qtest::FileServer::Get();
+  ASSERT_NE(files, nullptr);
+  root_.write("ordwynuser/ssl/files.pem", qtest::ReadFile(files->caFile()));
+  NetXferSetServer("127.0.0.1", files->port());
+  Sql("DELETE FROM advertisements WHERE ad_id = 4242; INSERT INTO advertisements (ad_id, title, "
+      "kind, name, file_name, s0, s1, s2, s5, s6, s7, checksum, size, url, weight) VALUES (4242, '" +
+      std::string(kUnit) + "', 1, 'Winter cup', 'e2e.tga', 1, 1, 2027, 12, 31, 2027, '-', 5, "
+      "'e2e4242.tga', 1)");
+  std::string image = Tga(200, 40, 40);
+  uint8_t d[20];
+  int len = sizeof d;
+  CryptDigestBuffer(CRYPT_DIGEST_SHA1, image.data(), int(image.size()), d, &len);
+  char hex[41];
+  CryptBytesToHex(d, 20, hex, sizeof hex, 0);
+  std::string manifest = "e2e4242.tga,/ORDWYN/ad_files/4242,/ordwynuser/ads," +
+                         std::to_string(image.size()) + ",0," + hex + "\n";
+  ASSERT_TRUE(files->Put("ORDWYN/ad_files/4242/e2e4242.tga", image));
+  CryptDigestBuffer(CRYPT_DIGEST_SHA1, manifest.data(), int(manifest.size()), d, &len);
+  CryptBytesToHex(d, 20, hex, sizeof hex, 0);
+  ASSERT_TRUE(files->Put("ORDWYN/ad_files/4242/manifest.sha", std::string(hex) + "\n"));
+  root_.write("m/manifest", manifest);
+  ASSERT_EQ(NetGzipFile("/m/manifest", "/m/manifest.gz"), NET_GZ_OK);
+  ASSERT_TRUE(files->Put("ORDWYN/ad_files/4242/manifest.gz", root_.read("m/manifest.gz")));
+
+  GameSetCabMode(CAB_MODE_ATTRACT);
+  AdTableClear();
+  ASSERT_EQ(NetReqGetAdvertisements(60), 0);
+  EXPECT_TRUE(RunUntil([] { return AdSlotId(0) == 4242; }));
+  EXPECT_EQ(AdScheduleState(0), AD_RUNNING);
+  EXPECT_FALSE(root_.read("ordwynuser/aud/knownAds/4242.aud").empty());
+
+  memcpy(AudOperatorRecord(), "OP-1", 5);
+  AudSaveOperatorRecord();
+  EXPECT_EQ(AdQueueDownloads(), 1);
+  EXPECT_TRUE(RunUntil([] {
+    NetXferRound();
+    return AdFileExists("e2e4242.tga", AD_FOLDER) == 1;
+  }));
+  EXPECT_EQ(root_.read("ordwynuser/ads/e2e4242.tga"), image);
+  EXPECT_EQ(AdImageType(AdFileName(0)), AD_IMAGE_TGA);
+  EXPECT_TRUE(Drained());
+  AudClearOperatorRecord();
+  GameSetCabMode(CAB_MODE_START);
+  AdTableClear();
+  Sql("DELETE FROM advertisements WHERE ad_id = 4242");
+}

@@ -20,36 +20,6 @@ namespace qtest {
 namespace {
 
 constexpr int kReadySeconds = 300;  // MariaDB's first start on a busy machine
-constexpr int kPollMs = 50;
-
-bool WaitForFile(const std::string& path, pid_t child, int seconds) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (std::chrono::steady_clock::now() < end) {
-    if (!ReadFile(path).empty()) return true;
-    if (child > 0 && waitpid(child, nullptr, WNOHANG) == child) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-  }
-  return false;
-}
-
-pid_t Spawn(const std::vector<std::string>& args) {
-  pid_t parent = getpid();
-  pid_t pid = fork();
-  if (pid != 0) return pid;
-  EndWithParent(parent);
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  execvp(argv[0], argv.data());
-  _exit(127);
-}
-
-void End(pid_t* pid) {
-  if (*pid <= 0) return;
-  kill(*pid, SIGTERM);
-  waitpid(*pid, nullptr, 0);
-  *pid = -1;
-}
 
 DbServers* g_servers = nullptr;
 
@@ -87,7 +57,7 @@ bool DbServers::Start() {
     WriteFile(dir_ + "/ca.pem", caCert);
     WriteFile(dir_ + "/ca.key", caKey);
   }
-  pid_ = Spawn({"bash", std::string(QUENDLE_TEST_SOURCE_DIR) + "/tests/support/servers.sh", dir_});
+  pid_ = SpawnChild({"bash", std::string(QUENDLE_TEST_SOURCE_DIR) + "/tests/support/servers.sh", dir_});
   if (pid_ < 0 || !WaitForFile(dir_ + "/ready", pid_, kReadySeconds)) {
     fprintf(stderr, "the database stand-ins did not start; see %s\n", dir_.c_str());
     return false;
@@ -100,7 +70,7 @@ int DbServers::StartDownGateway() {
   StopDownGateway();
   std::string portFile = dir_ + "/down.port";
   unlink(portFile.c_str());
-  downPid_ = Spawn({QUENDLE_TEST_GATEWAY, "--cert", dir_ + "/server.pem", "--key", dir_ + "/server.key",
+  downPid_ = SpawnChild({QUENDLE_TEST_GATEWAY, "--cert", dir_ + "/server.pem", "--key", dir_ + "/server.key",
                     "--socket", dir_ + "/no-such.sock", "--user", "qgate", "--password-file",
                     dir_ + "/gateway.pw", "--database", "quendle", "--log", dir_ + "/down.log",
                     "--port-file", portFile});
@@ -108,11 +78,11 @@ int DbServers::StartDownGateway() {
   return atoi(ReadFile(portFile).c_str());
 }
 
-void DbServers::StopDownGateway() { End(&downPid_); }
+void DbServers::StopDownGateway() { EndChild(&downPid_); }
 
 void DbServers::Stop() {
   StopDownGateway();
-  End(&pid_);
+  EndChild(&pid_);
   if (!dir_.empty()) RemoveTree(dir_);
   dir_.clear();
 }

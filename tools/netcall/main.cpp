@@ -1,10 +1,17 @@
 // netcall [--servers DIR | --host H --port P --ca FILE] TYPE [values...]
+// netcall [--files DIR | --host H --port P --ca FILE] [--out DIR] --download FOLDER
 //
 // Sends one request of the query table through the query engine (on its own rounds, the wall
 // clock) and prints the call line sent, the answer's class and its rows, one member per field.
 // The values fill the request's record in order; DIR is a folder of tests/support/servers.sh.
 // The engine's cache and statistics go to a temporary root that is removed at the end.
+//
+// --download fetches a server folder through the file transfer (DIR of --files is a folder of
+// tests/support/fileserver.sh) and lists the files that landed, under --out DIR when given (kept),
+// else in the temporary root.
 #include <sys/stat.h>
+#include <climits>
+#include <cerrno>
 #include <unistd.h>
 
 #include <chrono>
@@ -18,6 +25,7 @@
 #include "online/client/net_channel.h"
 #include "online/client/net_client.h"
 #include "online/client/net_engine.h"
+#include "download.h"
 #include "tool_file.h"
 
 namespace {
@@ -37,6 +45,7 @@ struct Args {
   int port = 0;
   int type = -1;
   int firstValue = 0;
+  std::string download, out;
 };
 
 bool ParseArgs(int argc, char** argv, Args* a) {
@@ -49,6 +58,15 @@ bool ParseArgs(int argc, char** argv, Args* a) {
       if (!ToolReadAll((v + "/gateway.port").c_str(), &port)) return false;
       a->port = atoi(port.c_str());
       a->ca = v + "/ca.pem";
+    } else if (k == "--files") {
+      std::string port;
+      if (!ToolReadAll((v + "/port").c_str(), &port)) return false;
+      a->port = atoi(port.c_str());
+      a->ca = v + "/ca.pem";
+    } else if (k == "--download") {
+      a->download = v;
+    } else if (k == "--out") {
+      a->out = v;
     } else if (k == "--host") {
       a->host = v;
     } else if (k == "--port") {
@@ -59,7 +77,9 @@ bool ParseArgs(int argc, char** argv, Args* a) {
       return false;
     }
   }
-  if (i >= argc || a->port <= 0 || a->ca.empty()) return false;
+  if (a->port <= 0 || a->ca.empty()) return false;
+  if (!a->download.empty()) return i == argc;
+  if (i >= argc) return false;
   a->type = atoi(argv[i]);
   a->firstValue = i + 1;
   return a->type > 2;
@@ -135,12 +155,20 @@ int PrintMember(int kind, int count, const uint8_t* p, int depth) {
 // A temporary root for the engine's files, with the CA inside it.
 bool MakeRoot(const Args& a, std::string* root) {
   char tmpl[] = "/tmp/netcall-XXXXXX";
-  if (!mkdtemp(tmpl)) return false;
-  *root = tmpl;
+  if (!a.out.empty()) {
+    mkdir(a.out.c_str(), 0755);
+    char real[PATH_MAX];
+    if (!realpath(a.out.c_str(), real)) return false;
+    *root = real;
+  } else if (mkdtemp(tmpl)) {
+    *root = tmpl;
+  } else {
+    return false;
+  }
   std::string ca;
   if (!ToolReadAll(a.ca.c_str(), &ca)) return false;
   std::string dir = *root + "/ssl";
-  if (mkdir(dir.c_str(), 0700) != 0) return false;
+  if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return false;
   FILE* f = fopen((*root + kCaName).c_str(), "wb");
   if (!f) return false;
   bool ok = fwrite(ca.data(), 1, ca.size(), f) == ca.size();
@@ -221,7 +249,9 @@ int Run(const Args& a, int argc, char** argv) {
 int main(int argc, char** argv) {
   Args a;
   if (!ParseArgs(argc, argv, &a)) {
-    fprintf(stderr, "usage: netcall [--servers DIR | --host H --port P --ca FILE] TYPE [values...]\n");
+    fprintf(stderr,
+            "usage: netcall [--servers DIR | --host H --port P --ca FILE] TYPE [values...]\n"
+            "       netcall [--files DIR | --host H --port P --ca FILE] [--out DIR] --download FOLDER\n");
     return 2;
   }
   std::string root;
@@ -231,6 +261,13 @@ int main(int argc, char** argv) {
   }
   setenv("QUENDLE_ROOT", root.c_str(), 1);
   NetLoadSystemTables();
+  if (!a.download.empty()) {
+    // The transfer thread runs on: the process ends without taking its files away.
+    int rc = NetcallDownload(a.host.c_str(), a.port, kCaName, a.download.c_str(), root.c_str());
+    if (a.out.empty()) DirRemoveTree(root.c_str());
+    fflush(stdout);
+    _exit(rc);
+  }
   int rc = Run(a, argc, argv);
   unsetenv("QUENDLE_ROOT");  // the root is a real path
   DirRemoveTree(root.c_str());

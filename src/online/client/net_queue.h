@@ -85,9 +85,7 @@ struct NetMsgCounts {
 };
 void NetMsgGetCounts(NetMsgCounts* out);
 
-// The transfer worker's two queues.
-int NetXferInit(const char* downloadFolder, int (*availability)());
-void NetXferDiscard();
+// The transfer worker's two queues (its set-up: net_xfer.h).
 BoundedQueue* NetXferInputQueue();
 BoundedQueue* NetXferReplyQueue();
 
