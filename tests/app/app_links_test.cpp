@@ -1,0 +1,147 @@
+// The input-activity audit, the telemetry page and the linked-cabinet channel in the built game:
+// a coin key in attract stamps COIN_1 into "hwdata.000.aud" (none before any input); the
+// telemetry page shows a fixture sensor's text in the value colour; tools/cablink's ping over
+// 127.0.0.1 is answered with the tool's id and its status report logged.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "app/app.h"
+#include "core/cryptstream.h"
+#include "online/hwdata.h"
+#include "operator/operator.h"
+#include "process_fixture.h"
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace apptest;
+
+constexpr int kWidth = 768, kHeight = 1366;
+constexpr int kSettleFrames = 2;
+constexpr uint32_t kValueColour = 0xFFCC00;
+constexpr int kValuePixels = 30;
+constexpr int kCoin = 25;
+constexpr char kAudit[] = "/ordwynuser/aud/hwdata.000.aud";
+
+// One fixture sensor read from a file under the root, beside the authored ones.
+constexpr char kLut[] =
+    "<t><paths><path name=\"fix\">/ordwynuser/fixture/</path></paths>"
+    "<queries version=\"1\"><query><name>FixtureProbe</name><id>9</id><path>fix</path>"
+    "<file>probe</file><format>%s</format><operation>capitalize</operation></query></queries></t>";
+constexpr char kFields[] = "<f><queries version=\"1\"><query>FixtureProbe</query></queries></f>";
+
+int FreeUdpPort() {
+  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+  socklen_t len = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+  close(fd);
+  return ntohs(a.sin_port);
+}
+
+// Runs tools/cablink against the game's root: its exit status and its output.
+int CabLink(const std::string& root, const std::string& args, std::string* out) {
+  std::string cmd = std::string(QUENDLE_TEST_BINARY_DIR) + "/tools/cablink/cablink " + root + " " + args + " 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) return -1;
+  char buf[512];
+  while (fgets(buf, sizeof buf, p)) *out += buf;
+  int status = pclose(p);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool ReadAudit(const std::string& root, HwDataBlock* b) {
+  std::string bytes = qtest::ReadFile(root + kAudit);
+  if (bytes.size() != sizeof *b) return false;
+  memcpy(b, bytes.data(), sizeof *b);
+  return true;
+}
+
+struct Keyboard {
+  Game& game;
+  Frames& frames;
+  void Key(char c, bool down) {
+    bool capital = c >= 'A' && c <= 'Z';
+    game.Key(KeySym(capital ? c - 'A' + 'a' : c), down, capital);
+  }
+  bool Tap(char c) {
+    Key(c, true);
+    bool ok = frames.Wait(kSettleFrames, game.pid);
+    Key(c, false);
+    return ok && frames.Wait(kSettleFrames, game.pid);
+  }
+  bool Steps(int downs) {
+    for (int i = 0; i < downs; i++)
+      if (!Tap('v')) return false;
+    return Tap('S');
+  }
+};
+
+TEST(AppLinks, ACoinIsStampedTheTelemetryPageShowsTheSensorAndThePeerIsAnswered) {
+  Game game(Game::kNoData);
+  LinkDataExcept(game.root, "exml");
+  ASSERT_EQ(FsWriteCipherFile("/q7/ordwyndata/exml/telemLUT.xml", kLut, int(sizeof kLut - 1)), 0);
+  ASSERT_EQ(FsWriteCipherFile("/q7/ordwyndata/exml/telemFields.xml", kFields, int(sizeof kFields - 1)), 0);
+  game.root.write("ordwynuser/fixture/probe", "ready\n");
+  std::filesystem::create_directories(game.root.path() + "/ordwynuser/aud");
+  int sendPort = FreeUdpPort(), recvPort = FreeUdpPort();
+  game.root.write("ordwynsys/dipsw/cablink",
+                  "127.0.0.1 " + std::to_string(sendPort) + " " + std::to_string(recvPort) + "\n");
+  int64_t started = int64_t(time(nullptr));
+  ASSERT_TRUE(game.Start({"-ws", "-r" + std::to_string(kWidth) + "x" + std::to_string(kHeight)}));
+  bool ready = game.WaitForWindow() && game.WaitForAttract();
+  struct stat st;
+  bool noneBefore = stat((game.root.path() + kAudit).c_str(), &st) != 0;
+  bool stamped = false, pinged = false, reported = false, open = false, shown = false;
+  HwDataBlock block{};
+  std::string pingOut, statusOut;
+  int pingStatus = -1, statusStatus = -1, pixels = 0;
+  if (Frames frames; ready && frames.Start(game.dpy, game.window)) {
+    Keyboard keys{game, frames};
+    keys.Tap('1');
+    stamped = game.WaitUntil([&] { return ReadAudit(game.root.path(), &block) && block.entries[kCoin].lastEvent >= started; });
+    pingStatus = CabLink(game.root.path(), "ping --wait 60000", &pingOut);
+    pinged = pingStatus == 0 && game.WaitForLog(std::regex("Sending ping reply"));
+    statusStatus = CabLink(game.root.path(), "status 1234 5", &statusOut);
+    reported = statusStatus == 0 &&
+               game.WaitForLog(std::regex("Recv'd status report from [0-9]+: frame 1234, stage 5 \\(I am frame [0-9]+, stage &d\\)"));
+    keys.Key('D', true);
+    open = game.WaitForLog(std::regex("DiagProc\\(\\): the operator menus are open"));
+    keys.Key('D', false);
+    open = open && frames.Wait(kSettleFrames, game.pid) &&
+           keys.Steps(StepsTo(DIAG_PG_MAIN_MENU, "SYSTEM_INFORMATION_MENU")) &&
+           keys.Steps(StepsTo(DIAG_PG_SYSTEM_INFORMATION, "TELEMETRY_STATS"));
+    // The page collects for a while before it shows the values.
+    shown = open && game.WaitUntil([&] {
+              pixels = CountColour(game, kValueColour, 0.0f, 1.0f, 8);
+              return pixels >= kValuePixels;
+            });
+  }
+  int status = game.Stop();
+  std::string log = game.Log();
+  ASSERT_TRUE(ready) << log;
+  EXPECT_TRUE(noneBefore);
+  EXPECT_TRUE(stamped) << "COIN_1 at " << block.entries[kCoin].lastEvent << ", start " << started;
+  EXPECT_TRUE(pinged) << pingStatus << " " << pingOut << log;
+  EXPECT_NE(pingOut.find("answered by"), std::string::npos) << pingOut;
+  EXPECT_TRUE(reported) << statusStatus << " " << statusOut << log;
+  EXPECT_TRUE(open) << log;
+  EXPECT_TRUE(shown) << "value pixels " << pixels << "\n" << log;
+  EXPECT_EQ(status, APP_EXIT_OK);
+}
+
+}  // namespace
