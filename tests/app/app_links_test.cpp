@@ -1,6 +1,6 @@
 // The input-activity audit, the telemetry page and the linked-cabinet channel in the built game:
 // a coin key in attract stamps COIN_1 into "hwdata.000.aud" (none before any input); the
-// telemetry page shows a fixture sensor's text in the value colour; tools/cablink's ping over
+// telemetry page shows the sensors' texts in the value colour; tools/cablink's ping over
 // 127.0.0.1 is answered with the tool's id and its status report logged.
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -17,7 +17,6 @@
 #include <string>
 
 #include "app/app.h"
-#include "core/cryptstream.h"
 #include "online/hwdata.h"
 #include "operator/operator.h"
 #include "process_fixture.h"
@@ -29,17 +28,17 @@ using namespace apptest;
 
 constexpr int kWidth = 768, kHeight = 1366;
 constexpr int kSettleFrames = 2;
-constexpr uint32_t kValueColour = 0xFFCC00;
-constexpr int kValuePixels = 30;
+// The value colour 0xFFCC00 as the small font's thin smoothed glyphs show it: green at about 0.8 of
+// red, no blue (the page's orange header texts carry blue).
+constexpr int kRedMin = 120, kBlueMax = 40;
+constexpr float kGreenLow = 0.7f, kGreenHigh = 0.9f;
+constexpr int kValuePixels = 60;
+bool ValueColour(const Rgb& p) {
+  return p[0] >= kRedMin && p[2] <= kBlueMax && float(p[1]) >= kGreenLow * float(p[0]) &&
+         float(p[1]) <= kGreenHigh * float(p[0]);
+}
 constexpr int kCoin = 25;
 constexpr char kAudit[] = "/ordwynuser/aud/hwdata.000.aud";
-
-// One fixture sensor read from a file under the root, beside the authored ones.
-constexpr char kLut[] =
-    "<t><paths><path name=\"fix\">/ordwynuser/fixture/</path></paths>"
-    "<queries version=\"1\"><query><name>FixtureProbe</name><id>9</id><path>fix</path>"
-    "<file>probe</file><format>%s</format><operation>capitalize</operation></query></queries></t>";
-constexpr char kFields[] = "<f><queries version=\"1\"><query>FixtureProbe</query></queries></f>";
 
 int FreeUdpPort() {
   int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -92,11 +91,10 @@ struct Keyboard {
 };
 
 TEST(AppLinks, ACoinIsStampedTheTelemetryPageShowsTheSensorAndThePeerIsAnswered) {
-  Game game(Game::kNoData);
-  LinkDataExcept(game.root, "exml");
-  ASSERT_EQ(FsWriteCipherFile("/q7/ordwyndata/exml/telemLUT.xml", kLut, int(sizeof kLut - 1)), 0);
-  ASSERT_EQ(FsWriteCipherFile("/q7/ordwyndata/exml/telemFields.xml", kFields, int(sizeof kFields - 1)), 0);
-  game.root.write("ordwynuser/fixture/probe", "ready\n");
+  // The authored telemetry files: the data check at start-up holds every data file to its
+  // recorded digest, so a changed one would stop the game short of attract. Their text sensors
+  // read what every Linux machine has (the kernel's name, the free memory).
+  Game game;
   std::filesystem::create_directories(game.root.path() + "/ordwynuser/aud");
   int sendPort = FreeUdpPort(), recvPort = FreeUdpPort();
   game.root.write("ordwynsys/dipsw/cablink",
@@ -127,7 +125,8 @@ TEST(AppLinks, ACoinIsStampedTheTelemetryPageShowsTheSensorAndThePeerIsAnswered)
            keys.Steps(StepsTo(DIAG_PG_SYSTEM_INFORMATION, "TELEMETRY_STATS"));
     // The page collects for a while before it shows the values.
     shown = open && game.WaitUntil([&] {
-              pixels = CountColour(game, kValueColour, 0.0f, 1.0f, 8);
+              Shot shot = game.Read();
+              pixels = shot.Empty() ? -1 : shot.Count(ValueColour);
               return pixels >= kValuePixels;
             });
   }
