@@ -65,11 +65,54 @@ with_display() {
 
 # What the run needs: the game, its data tree and the tools a person runs beside it (no tests,
 # no benchmarks).
-run_targets=(quendle datatree usbboardsim jammasim audcheck qdatatool vidclip xkeys)
+run_targets=(quendle datatree usbboardsim jammasim audcheck qdatatool vidclip xkeys qgateway)
 
-# What `run` started, for its traps: the board simulator and the game.
+# What `run` started, for its traps: the board simulator, the stand-in servers and the game.
 run_sim=""
+run_srv=""
 run_game=""
+
+# The maker's database service for the run: the stand-ins of tests/support/servers.sh under
+# build/servers (MariaDB and the TLS gateway, its certificate signed by the development CA that
+# the data tree's certificates are), unless they already run there; the run tree's servers file
+# then names the gateway for every region. When they cannot start (no MariaDB, say), the reason
+# is logged, the tree's own servers file stands and the game runs offline.
+run_servers() {
+  local dir="$here/build/servers" tree="$here/data/ordwyndata/econf/servers.txt"
+  local econf="$QUENDLE_ROOT/q7/ordwyndata/econf/servers.txt" keys=() port=""
+  [ -f "$here/data/ordwyndata/keys/cryptkeys.txt" ] && keys=(--keys "$here/data/ordwyndata/keys/cryptkeys.txt")
+  mkdir -p "$dir"
+  if [ -s "$dir/ready" ] && [ -s "$dir/pids" ] && kill -0 "$(cut -d' ' -f1 "$dir/pids")" 2>/dev/null; then
+    echo "setup.sh: the stand-in servers already run under $dir"
+  else
+    rm -f "$dir/ready"
+    cp build/devca/ca.crt "$dir/ca.pem" && cp build/devca/ca.key "$dir/ca.key"
+    QUENDLE_GATEWAY="$here/build/tests/qgateway" QUENDLE_SERVERS_DEADLINE=60 \
+      tests/support/servers.sh "$dir" >"$dir/servers.log" 2>&1 &
+    run_srv=$!
+    until [ -s "$dir/ready" ] || ! kill -0 "$run_srv" 2>/dev/null; do sleep 0.2; done
+    if [ ! -s "$dir/ready" ]; then
+      echo "setup.sh: the stand-in servers did not start: $(tail -n 1 "$dir/servers.log"); the game runs offline" >&2
+      wait "$run_srv" 2>/dev/null || true
+      run_srv=""
+    fi
+  fi
+  [ -s "$dir/ready" ] && port=$(cat "$dir/gateway.port")
+  local text
+  text=$(mktemp)
+  if [ -n "$port" ]; then
+    for r in US AU CA UK; do
+      printf '%s_games_host=127.0.0.1\n%s_games_port=%s\n' "$r" "$r" "$port"
+    done >"$text"
+    grep '_files_' "$tree" >>"$text"
+    echo "setup.sh: the games servers are the stand-in gateway on 127.0.0.1:$port (pay rows:" \
+      "mariadb --no-defaults -uroot --socket=$dir/mysql.sock quendle -e 'SELECT * FROM pay_info')"
+  else
+    cp "$tree" "$text"
+  fi
+  ./build/tools/qdatatool/qdatatool encipher "$text" "$econf" "${keys[@]}" >/dev/null
+  rm -f "$text"
+}
 
 # Ends what the run started, the game first (asked with SIGTERM, which it obeys with its shutdown
 # chain), then the simulator; a simulator left behind would keep answering on the root's line.
@@ -84,6 +127,11 @@ run_end() {
     wait "$run_sim" 2>/dev/null || true
     run_sim=""
   fi
+  if [ -n "$run_srv" ]; then
+    kill -TERM "$run_srv" 2>/dev/null || true
+    wait "$run_srv" 2>/dev/null || true
+    run_srv=""
+  fi
 }
 
 run() {
@@ -96,6 +144,7 @@ run() {
   deps
   build build -- "${run_targets[@]}"
   export QUENDLE_ROOT="$here/build/root"
+  run_servers
   # No sound card: the mixed sound goes to build/sound-out.wav instead.
   if [ -z "${ALSA_CONFIG_PATH:-}" ] && ! grep -qs '^ *[0-9]' /proc/asound/cards; then
     export ALSA_CONFIG_PATH="$here/tools/alsa-sound-out.conf"

@@ -33,23 +33,6 @@ struct Store {
   int tixPaid, owed, credits, completed, starts, coin1;
 };
 
-// The rolled window shows the portrait screen turned: the screen's height runs along the
-// window's x (its bottom at x 0), its width down the window's y. Lit text pixels in the band of
-// the screen's row at height yFrac (half a line either side), over the screen's middle half.
-int LitInRow(const Game& game, float yFrac) {
-  Shot s = game.Read(int(yFrac * float(game.width)) - 10, game.height / 4, 20, game.height / 2);
-  if (s.Empty()) return -1;
-  return s.Count([](const Rgb& p) { return p[0] > 180 && p[1] > 180 && p[2] > 180; });
-}
-
-// The coin page: "MONEY IN" (0.564) over the money in, the prompt (0.356), and between them the
-// money in at 0.447, or in its "MAX" form at 0.497 once the credits reach their maximum.
-bool CoinPageShows(const Game& game, bool max) {
-  int amount = LitInRow(game, 0.447f), maxed = LitInRow(game, 0.497f);
-  return LitInRow(game, 0.564f) > 0 && LitInRow(game, 0.356f) > 0 &&
-         (max ? maxed > 0 && amount == 0 : amount > 0 && maxed == 0);
-}
-
 // The share of the window that is not black.
 double LitShare(const Game& game) {
   Shot s = game.Read();

@@ -564,4 +564,16 @@ int StepsTo(int page, const char* label) {
   return steps;
 }
 
+int LitInRow(const Game& game, float yFrac) {
+  Shot s = game.Read(int(yFrac * float(game.width)) - 10, game.height / 4, 20, game.height / 2);
+  if (s.Empty()) return -1;
+  return s.Count([](const Rgb& p) { return p[0] > 180 && p[1] > 180 && p[2] > 180; });
+}
+
+bool CoinPageShows(const Game& game, bool max) {
+  int amount = LitInRow(game, 0.447f), maxed = LitInRow(game, 0.497f);
+  return LitInRow(game, 0.564f) > 0 && LitInRow(game, 0.356f) > 0 &&
+         (max ? maxed > 0 && amount == 0 : amount > 0 && maxed == 0);
+}
+
 }  // namespace apptest

@@ -218,6 +218,16 @@ class Game {
 // of its height from the top; -1 when the window could not be read.
 int CountColour(const Game& game, uint32_t rgb, float top, float bottom, int tolerance = 24);
 
+// The rolled window shows the portrait screen turned: the screen's height runs along the
+// window's x (its bottom at x 0), its width down the window's y. Lit text pixels in the band of
+// the screen's row at height yFrac (half a line either side), over the screen's middle half; -1
+// when the window could not be read.
+int LitInRow(const Game& game, float yFrac);
+// The coin page of a rolled window: "MONEY IN" (0.564) over the money in, the prompt (0.356),
+// and between them the money in at 0.447, or in its "MAX" form at 0.497 once the credits reach
+// their maximum.
+bool CoinPageShows(const Game& game, bool max);
+
 // The down presses from a page's first item to the item of that label, as this build's menus
 // show them: the page's flags as its draw refreshes them (a fresh root's region, the USA).
 int StepsTo(int page, const char* label);

@@ -46,7 +46,7 @@ class EngineTest : public ::testing::Test {
     servers_ = qtest::DbServers::Get();
     ASSERT_NE(servers_, nullptr);
     g_now = kStart;
-    NetSetClock(FakeNow);
+    NetSetTimeSource(FakeNow);
     NetLoadSystemTables();
     root_.write("ordwynuser/ssl/ca.pem", qtest::ReadFile(servers_->caFile()));
     ASSERT_EQ(NetEngineSetUp("/ordwynuser/querycache", "/ordwynuser/aud", "127.0.0.1", servers_->port(),
@@ -56,7 +56,7 @@ class EngineTest : public ::testing::Test {
   void TearDown() override {
     NetEngineDiscard();
     for (NetRequest* m : replies_) NetMsgFreeQuery(m);
-    NetSetClock(nullptr);
+    NetSetTimeSource(nullptr);
   }
 
   // A query message as the message pump hands it over.

@@ -45,11 +45,11 @@ class ClientTest : public ::testing::Test {
     NetCacheSetFolder("/ordwynuser/querycache");
     NetCacheSetAvailability(nullptr);
     gNow = 1800000000;
-    NetSetClock(FakeNow);
+    NetSetTimeSource(FakeNow);
   }
   void TearDown() override {
     NetCacheClearMemory();
-    NetSetClock(nullptr);
+    NetSetTimeSource(nullptr);
     NetRecordKeysClear();
   }
   qtest::TempRoot root_;

@@ -9,15 +9,19 @@
 #include <string>
 #include <vector>
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
 #include "audits/adj.h"
 #include "audits/aud_hooks.h"
 #include "audits/aud_records.h"
 #include "core/clock.h"
 #include "core/fs.h"
+#include "gateway_client.h"
 #include "net_test_support.h"
 #include "online/client/net_engine.h"
 #include "online/client/net_queue.h"
+#include "online/net_conninfo.h"
 #include "online/net_requests.h"
 #include "online/net_results.h"
 #include "support/dbservers.h"
@@ -26,8 +30,6 @@
 namespace {
 
 constexpr time_t kStart = 1800000000;  // 2027-01-15 08:00:00 UTC
-constexpr int kDeadlineSeconds = 60;
-const char kSeed[] = "requests test seed material";
 const char kUnit[] = "TESTUNIT0001";
 
 time_t gNow = kStart;
@@ -43,7 +45,7 @@ class RequestsTest : public ::testing::Test {
     servers_ = qtest::DbServers::Get();
     ASSERT_NE(servers_, nullptr);
     gNow = kStart;
-    NetSetClock(FakeNow);
+    NetSetTimeSource(FakeNow);
     SysClockSetTimeReset();
     SysClockSetSource(WallClock);
     memset(AudUnitRecord(), 0, AUD_UNIT_RECORD_SIZE);
@@ -52,66 +54,17 @@ class RequestsTest : public ::testing::Test {
     ASSERT_EQ(FsMakePath("/ordwynuser/aud"), 0);
     Start();
   }
-  void Start() {
-    NetClientSetup s{};
-    s.messageDir = "/ordwynuser/messages";
-    s.cacheDir = "/ordwynuser/querycache";
-    s.statsDir = "/ordwynuser/aud";
-    s.dbHost = "127.0.0.1";
-    s.dbPort = servers_->port();
-    s.dbCaPath = "/ordwynuser/ssl/ca.pem";
-    s.title = "Test";
-    s.seed = kSeed;
-    s.seedLen = sizeof kSeed;
-    s.downloadDir = "/ordwynuser/downloads";
-    s.queryCount = kNetQueryDefCount;
-    s.queries = kNetQueryDefs;
-    s.formatCount = kNetRecordFormatCount;
-    s.formats = kNetRecordFormats;
-    s.handlerCount = kNetRequestHandlerCount;
-    s.handlers = kNetRequestHandlers;
-    ASSERT_EQ(NetClientStart(&s), 0);
-  }
-  void Stop() {
-    NetMsgQueueDiscard();
-    NetXferDiscard();
-    NetEngineDiscard();
-  }
+  void Start() { ASSERT_EQ(nettest::StartGatewayClient(servers_), 0); }
+  void Stop() { nettest::StopGatewayClient(); }
   void TearDown() override {
     Stop();
     SysClockSetSource(nullptr);
     SysClockSetTimeReset();
-    NetSetClock(nullptr);
+    NetSetTimeSource(nullptr);
   }
-  // Engine rounds and pumps until pred holds (real-time deadline).
-  bool RunUntil(const std::function<bool()>& pred) {
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kDeadlineSeconds);
-    while (std::chrono::steady_clock::now() < end) {
-      NetEngineRound(round_++);
-      NetMsgLoop();
-      if (pred()) return true;
-      usleep(200);
-    }
-    return false;
-  }
-  bool Drained() {
-    return RunUntil([] {
-      NetMsgCounts c;
-      NetMsgGetCounts(&c);
-      return c.total == 0;
-    });
-  }
-  std::string Sql(const std::string& query) {
-    std::string cmd = "mariadb --no-defaults -uroot -N --socket=" + servers_->dir() +
-                      "/mysql.sock quendle -e \"" + query + "\"";
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-      char buf[256];
-      while (fgets(buf, sizeof buf, p)) out += buf;
-      pclose(p);
-    }
-    return out;
-  }
+  bool RunUntil(const std::function<bool()>& pred) { return nettest::RunClientUntil(&round_, pred); }
+  bool Drained() { return nettest::DrainClient(&round_); }
+  std::string Sql(const std::string& query) { return servers_->Sql(query); }
 
   qtest::TempRoot root_;
   qtest::DbServers* servers_ = nullptr;
@@ -137,15 +90,34 @@ TEST_F(RequestsTest, BuildersSendTheirCalls) {
   memcpy(telemetry + 36, "2027-01-15 08:00:00", 19);
   memcpy(telemetry + 68, &value, 4);
   memcpy(telemetry + 72, "volts", 5);
+  uint8_t imei[NET_IMEI_RECORD] = {};
+  memcpy(imei, kUnit, sizeof kUnit);
+  memcpy(imei + 32, "356938035643809", 15);
+  uint8_t mirror[NET_MIRROR_RECORD] = {};
+  memcpy(mirror, kUnit, sizeof kUnit);
+  int32_t counter = 17;
+  memcpy(mirror + 32, &counter, 4);
+  memcpy(mirror + 36, "1234", 4);
+  memcpy(mirror + 68, "2027-01-15 08:00:00", 19);
+  uint32_t h = 0;
   struct Case {
     std::function<int()> build;
     const char* call;
   } cases[] = {
+      {[] { return NetReqGetTournamentStatus(); }, "call QNDN_GetTournamentStatus('TESTUNIT0001');"},
       {[&] { return NetReqSetAdjustment(nullptr, Adjustment(adj, 21, 5, "2027-01-15 07:00:00"), NET_ADJ_RECORD); },
        "call GAME_SetAdjustment('TESTUNIT0001', '21', '5', '2027-01-15 07:00:00');"},
+      {[] { return NetReqGetUnitAdjustments(); }, "call GAME_GetUnitAdjustmentsNoDesc('TESTUNIT0001');"},
+      {[] { return NetSubmitPayInfo("2027-01-15 08:00:00", 2, 1.25f, "Dollar", 6); },
+       "call GAME_SubmitPayInfo3('100001', 'TESTUNIT0001', '7', '0', '2027-01-15 08:00:00', '2', '1.250000', 'Dollar');"},
+      {[&] { return NetReqGetTimestamp(&h, 10, NetOnReleaseReply); }, "call QNDN_GetTimestamp();"},
       {[&] { return NetReqSubmitTelemetry(telemetry); },
        "call GAME_SubmitTelemetryData('TESTUNIT0001', '4', '2027-01-15 08:00:00', '1.500000', 'volts');"},
-      {[] { return NetReqSetIMEI(); }, "call QNDN_SetIMEI('TESTUNIT0001', '"},
+      {[&] { return NetReqGetPhysicalGameRecord(&h); }, "call QNDN_GetPhysicalGameRecord3('TESTUNIT0001');"},
+      {[] { return NetReqSetIMEI(); }, "call QNDN_SetIMEI('TESTUNIT0001', 'UNABLE TO READ IMEI');"},  // no modem
+      {[&] { return NetReqSetIMEIRecord(imei); }, "call QNDN_SetIMEI('TESTUNIT0001', '356938035643809');"},
+      {[&] { return NetReqSubmitMirrorAudit(mirror); },
+       "call GAME_SubmitMirrorAudit('TESTUNIT0001', '17', '1234', '2027-01-15 08:00:00');"},
       {[] { return NetReqSetBuildData(); }, "call QNDN_SetBuildData('TESTUNIT0001', '01.80.00.US"},
       {[] { return NetReqSubmitGamePlayInfo("a", "b", 3725, 59, 9); },
        "', '2027-01-15 08:00:00', '1', '00:00:59', '01:02:05', 'a', 'b', '9');"},
@@ -153,7 +125,13 @@ TEST_F(RequestsTest, BuildersSendTheirCalls) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.call);
     size_t from = servers_->Log().size();
+    h = 0;
     ASSERT_EQ(c.build(), 0);
+    // A reply read by its handle keeps its message until the caller releases it.
+    if (h && !strstr(c.call, "GetTimestamp")) {
+      ASSERT_TRUE(RunUntil([&] { return servers_->Log().size() > from; }));
+      EXPECT_EQ(NetMsgReleaseByHandle(h), 0);
+    }
     ASSERT_TRUE(Drained());
     EXPECT_NE(servers_->Log().substr(from).find(c.call), std::string::npos) << servers_->Log().substr(from);
   }
@@ -231,6 +209,35 @@ TEST_F(RequestsTest, AdjustmentRowsGoIntoTheReconcile) {
   EXPECT_FALSE(gSentIds.empty());
   EXPECT_EQ(std::count(gSentIds.begin(), gSentIds.end(), 3), 0);
   EXPECT_EQ(std::count(gSentIds.begin(), gSentIds.end(), 7), 0);
+}
+
+// The round trip of a timestamp request, the engine's rounds on a thread beside the pump as in
+// the game; a server whose database is down gives -1.
+TEST_F(RequestsTest, ServerTimeIsMeasuredIntoTheConnectionRecord) {
+  auto measure = [&](int port) {
+    Stop();
+    EXPECT_EQ(nettest::StartGatewayClient(servers_, port), 0);
+    *NetConnInfoRecord() = {};
+    std::atomic<bool> done{false};
+    std::thread engine([&] {
+      for (uint64_t round = 1; !done.load(); round++) {
+        NetEngineRound(round);
+        usleep(200);
+      }
+    });
+    EXPECT_EQ(NetMeasureServerTime(), 0);
+    done = true;
+    engine.join();
+    EXPECT_EQ(NetConnInfoRecord()->serverTimeMeasured, 1);
+    return NetConnInfoRecord()->serverRoundTripUs;
+  };
+  int took = measure(0);
+  EXPECT_GT(took, 0);
+  EXPECT_LT(took, 15 * 1000000);
+  int down = servers_->StartDownGateway();
+  ASSERT_GT(down, 0);
+  EXPECT_EQ(measure(down), -1);
+  servers_->StopDownGateway();
 }
 
 TEST_F(RequestsTest, LinkLifetimes) {

@@ -13,6 +13,7 @@
 
 #include "support/child.h"
 #include "support/testroot.h"
+#include "support/tls_server.h"
 
 namespace qtest {
 
@@ -79,6 +80,13 @@ bool DbServers::Start() {
   if (!mkdtemp(tmpl)) return false;
   dir_ = tmpl;
   setenv("QUENDLE_GATEWAY", QUENDLE_TEST_GATEWAY, 1);
+  // The gateway's certificate from the build's development CA, which the data tree installs as
+  // the region certificates: the built game, too, verifies it.
+  std::string caCert = ReadFile(DevCaDir() + "/ca.crt"), caKey = ReadFile(DevCaDir() + "/ca.key");
+  if (!caCert.empty() && !caKey.empty()) {
+    WriteFile(dir_ + "/ca.pem", caCert);
+    WriteFile(dir_ + "/ca.key", caKey);
+  }
   pid_ = Spawn({"bash", std::string(QUENDLE_TEST_SOURCE_DIR) + "/tests/support/servers.sh", dir_});
   if (pid_ < 0 || !WaitForFile(dir_ + "/ready", pid_, kReadySeconds)) {
     fprintf(stderr, "the database stand-ins did not start; see %s\n", dir_.c_str());
@@ -107,6 +115,17 @@ void DbServers::Stop() {
   End(&pid_);
   if (!dir_.empty()) RemoveTree(dir_);
   dir_.clear();
+}
+
+std::string DbServers::Sql(const std::string& query) const {
+  std::string cmd = "mariadb --no-defaults -uroot -N --socket=" + dir_ + "/mysql.sock quendle -e \"" + query + "\"";
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[256];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    pclose(p);
+  }
+  return out;
 }
 
 int DbServers::CallCount() const {

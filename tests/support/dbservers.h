@@ -19,6 +19,8 @@ class DbServers {
   int CallCount() const;
   // The logged call lines, in order.
   std::string Log() const;
+  // A query's rows as the database's own client prints them (tab-separated, one a line).
+  std::string Sql(const std::string& query) const;
   // A second gateway with the same certificate whose database cannot be reached; its port, or
   // -1. Stopped with the servers, or by StopDownGateway.
   int StartDownGateway();

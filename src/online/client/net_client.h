@@ -18,7 +18,7 @@ void NetPoolFree(void* block);  // null is ignored
 void NetSetAllocator(void* (*alloc)(size_t), void (*release)(void*));
 
 // The client's seconds clock (time() by default); tests inject their own. Null restores time().
-void NetSetClock(time_t (*clock)());
+void NetSetTimeSource(time_t (*clock)());
 time_t NetNow();
 
 // ---- records ----

@@ -5,7 +5,7 @@
 // Failing servers are kept at a distance by a growing back-off.
 //
 // The engine's thread loops over NetEngineRound; tests call the round themselves on the
-// injected clock (NetSetClock) after NetEngineSetUp, without the thread.
+// injected clock (NetSetTimeSource) after NetEngineSetUp, without the thread.
 #pragma once
 #include <cstdint>
 

@@ -29,7 +29,7 @@ void NetSetAllocator(void* (*alloc)(size_t), void (*release)(void*)) {
   if (release) gFree.store(release, std::memory_order_release);
 }
 
-void NetSetClock(time_t (*clock)()) { gClock.store(clock, std::memory_order_release); }
+void NetSetTimeSource(time_t (*clock)()) { gClock.store(clock, std::memory_order_release); }
 
 time_t NetNow() {
   time_t (*fn)() = gClock.load(std::memory_order_acquire);

@@ -1,0 +1,137 @@
+// The built game against the maker's database service: the stand-in gateway and MariaDB, named
+// by the root's servers file. Coins from the keys ('1') pass the coin queue and become pay
+// records, as the game's start is: each leaves a line in the coin audit folder, then a pay row in
+// the database. The process is SIGKILLed in a game with a record just written, and started
+// again: every line has its row, once, and the credits stand on the attract's coin page.
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+
+#include "app/app.h"
+#include "audits/adj.h"
+#include "audits/aud_store.h"
+#include "cabinet/coinq.h"
+#include "core/cryptstream.h"
+#include "boardsim.h"
+#include "process_fixture.h"
+#include "support/dbservers.h"
+#include <X11/keysym.h>
+
+namespace {
+
+using namespace apptest;
+
+// One coin buys a game and fills the credits: the coin page shows the money in its MAX form, and
+// five coins (five games' worth) make the coin queue send at once.
+constexpr int kCoinsAFlush = COINQ_FLUSH_UNITS;
+
+void Seed(const qtest::TempRoot& root) {
+  for (const char* dir : {"/ordwynuser/aud", "/ordwynuser/adj"})
+    std::filesystem::create_directories(root.path() + dir);
+  AudResetState();
+  ASSERT_EQ(AudInit(), 0);
+  AudLoadAllData();
+  AdjSet(ADJ_START_COST, 1, 1);
+  AdjSet(ADJ_MAXIMUM_CREDITS, 1, 1);
+  ASSERT_EQ(AdjGet(ADJ_MAXIMUM_CREDITS), 1);
+  ASSERT_EQ(AudSaveAdjustments(), 0);
+  AudResetState();
+}
+
+// The trail numbers of the coin audit lines (the first field of each), with how often each came.
+std::map<long, int> CoinLines(const qtest::TempRoot& root) {
+  std::map<long, int> trails;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(root.path() + "/ordwynuser/coinaud", ec)) {
+    std::istringstream in(qtest::ReadFile(e.path().string()));
+    std::string line;
+    while (std::getline(in, line)) {
+      long trail = 0;
+      if (sscanf(line.c_str(), "%ld", &trail) == 1) trails[trail]++;
+    }
+  }
+  return trails;
+}
+
+std::map<long, int> PayRows(const qtest::DbServers* servers) {
+  std::map<long, int> trails;
+  std::istringstream in(servers->Sql("SELECT trail, COUNT(*) FROM pay_info GROUP BY trail"));
+  long trail;
+  int count;
+  while (in >> trail >> count) trails[trail] = count;
+  return trails;
+}
+
+int Total(const std::map<long, int>& m) {
+  int n = 0;
+  for (const auto& [k, c] : m) n += c;
+  return n;
+}
+
+TEST(AppOnline, CoinsBecomePayRowsOnceAcrossAKill) {
+  qtest::DbServers* servers = qtest::DbServers::Get();
+  ASSERT_NE(servers, nullptr);
+  Game game(Game::kNoData);
+  CopyDataFolder(game.root, "econf");
+  std::string names = "US_games_host=127.0.0.1\nUS_games_port=" + std::to_string(servers->port()) + "\n";
+  ASSERT_EQ(FsWriteCipherFile("/q7/ordwyndata/econf/servers.txt", names.data(), (int)names.size()), 0);
+  Seed(game.root);
+  BoardSim board(50);
+  ASSERT_EQ(board.Start(), 0);
+  const std::vector<std::string> args = {"-ws", "-r640x480", "-f16"};
+
+  ASSERT_TRUE(game.Start(args));
+  ASSERT_TRUE(game.WaitForWindow()) << game.Log();
+  Frames frames;
+  ASSERT_TRUE(frames.Start(game.dpy, game.window));
+  ASSERT_TRUE(game.WaitForAttract()) << game.Log();
+  // The coin queue's first check finds it empty; coins before it would be sent on at once.
+  ASSERT_TRUE(frames.Wait(COINQ_CHECK_EVERY, game.pid));
+  bool noMoney = game.WaitUntil([&] { return CoinPageShows(game, false); }, kWaitMs, 100);
+  for (int i = 0; i < kCoinsAFlush; i++) game.Tap(XK_1);
+  bool maxed = game.WaitUntil([&] { return CoinPageShows(game, true); }, kWaitMs, 100);
+  bool firstRow = game.WaitUntil([&] { return Total(PayRows(servers)) == 1; }, kWaitMs, 200);
+  ASSERT_TRUE(firstRow) << "no pay row for the first coins; log:\n" << game.Log();
+  EXPECT_EQ(CoinLines(game.root), PayRows(servers));
+
+  // A game (the start is a pay record of its own), more coins in it, and a kill as soon as their
+  // line is on the disk.
+  game.Tap(XK_s);
+  ASSERT_TRUE(game.WaitForLog(std::regex("GameStartButton\\(\\): player 1 starts a game"))) << game.Log();
+  bool startLine = game.WaitUntil([&] { return Total(CoinLines(game.root)) == 2; }, kWaitMs, 20);
+  for (int i = 0; i < kCoinsAFlush; i++) game.Tap(XK_1);
+  bool coinLine = game.WaitUntil([&] { return Total(CoinLines(game.root)) == 3; }, kWaitMs, 5);
+  int killed = game.Stop(SIGKILL);
+  ASSERT_TRUE(startLine && coinLine) << game.Log();
+  EXPECT_EQ(killed, -SIGKILL);
+  int rowsAtKill = Total(PayRows(servers));
+
+  // Started again: the kept record is sent, and the credits the coins bought stand.
+  ASSERT_TRUE(game.Start(args));
+  ASSERT_TRUE(game.WaitForWindow()) << game.Log();
+  ASSERT_TRUE(game.WaitForAttract()) << game.Log();
+  bool landed = game.WaitUntil([&] { return Total(PayRows(servers)) == 3; }, kWaitMs, 200);
+  bool creditsShown = game.WaitUntil([&] { return CoinPageShows(game, true); }, kWaitMs, 100);
+  int status = game.Stop();
+  std::string log = game.Log();
+  EXPECT_TRUE(noMoney) << "no coin page before the coins";
+  EXPECT_TRUE(maxed) << "no coin page with the coins' credits";
+  EXPECT_TRUE(landed) << "rows at the kill " << rowsAtKill << "; log:\n" << log;
+  EXPECT_TRUE(creditsShown) << "no coin page with the credits after the restart";
+  EXPECT_EQ(status, APP_EXIT_OK) << log;
+  std::map<long, int> lines = CoinLines(game.root), rows = PayRows(servers);
+  EXPECT_EQ(lines, rows);
+  for (const auto& [trail, count] : rows) EXPECT_EQ(count, 1) << "trail " << trail;
+  EXPECT_EQ(log.find("FAILED"), std::string::npos) << log;
+  printf("pay rows at the kill %d, after the restart %d; the database's rows:\n%s", rowsAtKill, Total(rows),
+         servers->Sql("SELECT trail, unit_id, kind, amount, label, text_b FROM pay_info ORDER BY trail").c_str());
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(game.root.path() + "/ordwynuser/coinaud", ec))
+    printf("%s:\n%s", e.path().filename().c_str(), qtest::ReadFile(e.path().string()).c_str());
+}
+
+}  // namespace
