@@ -2,9 +2,6 @@
 // a coin key in attract stamps COIN_1 into "hwdata.000.aud" (none before any input); the
 // telemetry page shows the sensors' texts in the value colour; tools/cablink's ping over
 // 127.0.0.1 is answered with the tool's id and its status report logged.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +17,7 @@
 #include "online/hwdata.h"
 #include "operator/operator.h"
 #include "process_fixture.h"
+#include "support/udp_peer.h"
 #include <X11/keysym.h>
 
 namespace {
@@ -27,7 +25,6 @@ namespace {
 using namespace apptest;
 
 constexpr int kWidth = 768, kHeight = 1366;
-constexpr int kSettleFrames = 2;
 // The value colour 0xFFCC00 as the small font's thin smoothed glyphs show it: green at about 0.8 of
 // red, no blue (the page's orange header texts carry blue).
 constexpr int kRedMin = 120, kBlueMax = 40;
@@ -39,18 +36,6 @@ bool ValueColour(const Rgb& p) {
 }
 constexpr int kCoin = 25;
 constexpr char kAudit[] = "/ordwynuser/aud/hwdata.000.aud";
-
-int FreeUdpPort() {
-  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  close(fd);
-  return ntohs(a.sin_port);
-}
 
 // Runs tools/cablink against the game's root: its exit status and its output.
 int CabLink(const std::string& root, const std::string& args, std::string* out) {
@@ -70,25 +55,11 @@ bool ReadAudit(const std::string& root, HwDataBlock* b) {
   return true;
 }
 
-struct Keyboard {
-  Game& game;
-  Frames& frames;
-  void Key(char c, bool down) {
-    bool capital = c >= 'A' && c <= 'Z';
-    game.Key(KeySym(capital ? c - 'A' + 'a' : c), down, capital);
-  }
-  bool Tap(char c) {
-    Key(c, true);
-    bool ok = frames.Wait(kSettleFrames, game.pid);
-    Key(c, false);
-    return ok && frames.Wait(kSettleFrames, game.pid);
-  }
-  bool Steps(int downs) {
-    for (int i = 0; i < downs; i++)
-      if (!Tap('v')) return false;
-    return Tap('S');
-  }
-};
+bool Steps(Keyboard& keys, int downs) {
+  for (int i = 0; i < downs; i++)
+    if (!keys.Tap('v')) return false;
+  return keys.Tap('S');
+}
 
 TEST(AppLinks, ACoinIsStampedTheTelemetryPageShowsTheSensorAndThePeerIsAnswered) {
   // The authored telemetry files: the data check at start-up holds every data file to its
@@ -96,7 +67,7 @@ TEST(AppLinks, ACoinIsStampedTheTelemetryPageShowsTheSensorAndThePeerIsAnswered)
   // read what every Linux machine has (the kernel's name, the free memory).
   Game game;
   std::filesystem::create_directories(game.root.path() + "/ordwynuser/aud");
-  int sendPort = FreeUdpPort(), recvPort = FreeUdpPort();
+  int sendPort = qtest::FreeUdpPort(), recvPort = qtest::FreeUdpPort();
   game.root.write("ordwynsys/dipsw/cablink",
                   "127.0.0.1 " + std::to_string(sendPort) + " " + std::to_string(recvPort) + "\n");
   int64_t started = int64_t(time(nullptr));
@@ -120,9 +91,9 @@ TEST(AppLinks, ACoinIsStampedTheTelemetryPageShowsTheSensorAndThePeerIsAnswered)
     keys.Key('D', true);
     open = game.WaitForLog(std::regex("DiagProc\\(\\): the operator menus are open"));
     keys.Key('D', false);
-    open = open && frames.Wait(kSettleFrames, game.pid) &&
-           keys.Steps(StepsTo(DIAG_PG_MAIN_MENU, "SYSTEM_INFORMATION_MENU")) &&
-           keys.Steps(StepsTo(DIAG_PG_SYSTEM_INFORMATION, "TELEMETRY_STATS"));
+    open = open && frames.Wait(Keyboard::kSettleFrames, game.pid) &&
+           Steps(keys, StepsTo(DIAG_PG_MAIN_MENU, "SYSTEM_INFORMATION_MENU")) &&
+           Steps(keys, StepsTo(DIAG_PG_SYSTEM_INFORMATION, "TELEMETRY_STATS"));
     // The page collects for a while before it shows the values.
     shown = open && game.WaitUntil([&] {
               Shot shot = game.Read();

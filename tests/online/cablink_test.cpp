@@ -14,29 +14,12 @@
 #include "online/links/cablink.h"
 #include "online/links/udpcmd.h"
 #include "support/testroot.h"
+#include "support/udp_peer.h"
 
 namespace {
 
 std::vector<std::string> gLog;
 void Sink(const char* line) { gLog.push_back(line); }
-
-int BoundSocket(int* port) {
-  int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  socklen_t len = sizeof a;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  *port = ntohs(a.sin_port);
-  return fd;
-}
-
-int FreePort() {
-  int port = 0;
-  close(BoundSocket(&port));
-  return port;
-}
 
 std::string Packet(int32_t command, uint32_t sender, int32_t value, int32_t length, const std::string& payload) {
   int32_t words[5] = {command, int32_t(sender), value, length, 0};
@@ -60,8 +43,8 @@ class ChannelTest : public ::testing::Test {
     gPayloads.clear();
     gDefaulted.clear();
     SysSetLogSink(Sink);
-    peer_ = BoundSocket(&peerPort_);
-    ownPort_ = FreePort();
+    peer_ = qtest::UdpLoopbackSocket(&peerPort_);
+    ownPort_ = qtest::FreeUdpPort();
   }
   void TearDown() override {
     UdpCmdClose();
@@ -192,7 +175,7 @@ TEST_F(ChannelTest, OnlyTheCabinetsOwnNetworksCount) {
 
 TEST_F(ChannelTest, APortInUseFailsTheBind) {
   int busy = 0;
-  int fd = BoundSocket(&busy);
+  int fd = qtest::UdpLoopbackSocket(&busy);
   int port = 0;
   {
     // The receive socket binds every address: take the port there too.

@@ -12,17 +12,13 @@
 #include "core/sys.h"
 #include "online/telemetry.h"
 #include "support/testroot.h"
+#include "telemetry_test_support.h"
 
 namespace {
 
-// A fixture file with its folders.
-void Put(const std::string& path, const std::string& text) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  qtest::WriteFile(path, text);
-}
+using namespace telemtest;
 
-std::vector<std::string> gLog;
-void Sink(const char* line) { gLog.push_back(line); }
+
 constexpr int64_t kStart = 1800000000;
 int64_t gNow = kStart;
 int64_t FakeNow() { return gNow; }
@@ -55,11 +51,6 @@ class TelemetryNetTest : public ::testing::Test {
   void NetDev(const std::string& text) { Put(dir_.path() + "/proc/net/dev", text); }
   void Counters(uint32_t ethRx, uint32_t ethTx, uint32_t pppRx, uint32_t pppTx) {
     NetDev(kHeader + Line("    lo", 5, 5) + Line("  eth0", ethRx, ethTx) + Line("  ppp0", pppRx, pppTx));
-  }
-  bool Logged(const std::string& text) const {
-    for (const std::string& l : gLog)
-      if (l.find(text) != std::string::npos) return true;
-    return false;
   }
   uint32_t Slot(int dir, int iface, int slot) const { return TelemetryNetGetBlock()->counters[dir][iface][slot]; }
   qtest::TempDir dir_;

@@ -9,17 +9,13 @@
 #include "core/sys.h"
 #include "online/telemetry.h"
 #include "support/testroot.h"
+#include "telemetry_test_support.h"
 
 namespace {
 
-// A fixture file with its folders.
-void Put(const std::string& path, const std::string& text) {
-  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-  qtest::WriteFile(path, text);
-}
+using namespace telemtest;
 
-std::vector<std::string> gLog;
-void Sink(const char* line) { gLog.push_back(line); }
+
 
 const char kFields[] = "<f><queries version=\"1\"><query>A</query><query>B</query></queries></f>";
 
@@ -54,11 +50,6 @@ class TelemetryTest : public ::testing::Test {
   }
   static std::string FieldsOf(const std::string& name) {
     return "<f><queries version=\"1\"><query>" + name + "</query></queries></f>";
-  }
-  bool Logged(const std::string& text) const {
-    for (const std::string& l : gLog)
-      if (l.find(text) != std::string::npos) return true;
-    return false;
   }
   qtest::TempDir dir_;
 };
