@@ -81,7 +81,7 @@ bool WriteBlock() {
   HwDataBlock image = g.block;
   image.changes = 0;
   FsReplace r;
-  if (FsReplaceBegin(&r, g.path) != 0) return false;
+  if (FsReplaceBeginHidden(&r, g.path) != 0) return false;
   FsFile f{};
   bool ok = FsOpen(&f, r.tmp, FS_WRITE | FS_CREATE) == Q7_OK;
   if (ok) {

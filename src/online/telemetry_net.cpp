@@ -27,6 +27,7 @@ struct State {
   uint32_t lastRaw[kDirections][kInterfaceCount];
   char path[TELEM_NET_PATH + 1];
   int countdown;
+  bool primed;
   int64_t (*clock)();
 };
 State g{.countdown = TELEM_NET_ROLL_FRAMES};
@@ -77,7 +78,7 @@ void ReadRaw(int iface, uint32_t out[kDirections]) {
 bool WriteBlock() {
   if (!g.path[0]) return false;
   FsReplace r;
-  if (FsReplaceBegin(&r, g.path) != 0) return false;
+  if (FsReplaceBeginHidden(&r, g.path) != 0) return false;
   FsFile f{};
   bool ok = FsOpen(&f, r.tmp, FS_WRITE | FS_CREATE) == Q7_OK;
   if (ok) {
@@ -165,6 +166,7 @@ int UpdateNetData(const char* name, uint32_t out[2]) {
 }
 
 void TelemetryNetLoad(const char* path) {
+  g.primed = true;
   memset(&g.block, 0, sizeof g.block);
   snprintf(g.path, sizeof g.path, "%s", path ? path : "");
   bool loaded = false;
@@ -219,6 +221,9 @@ int TelemetryNetRoll() {
 }
 
 int TelemetrySave() {
+  // Start-up loads no history: the first frame takes the counters as they stand, so the first
+  // hour does not count every byte since the interfaces came up.
+  if (!g.primed) TelemetryNetLoad("");
   if (--g.countdown > 0) return 0;
   g.countdown = TELEM_NET_ROLL_FRAMES;
   TelemetryNetRoll();
