@@ -171,6 +171,12 @@ TEST_F(ChannelTest, OnlyTheCabinetsOwnNetworksCount) {
   EXPECT_EQ(UdpCmdFromOwnNetwork(""), 0);
   EXPECT_EQ(UdpCmdFromOwnNetwork("not an address"), 0);
   EXPECT_EQ(UdpCmdFromOwnNetwork(nullptr), 0);
+  struct Case {
+    const char* name;
+    int own;
+  } cases[] = {{"eth0", 1}, {"enp3s0", 1}, {"wlan0", 1}, {"wlp2s0", 1}, {"ppp0", 0},
+               {"wwan0", 0}, {"docker0", 0}, {"tun0", 0}, {"", 0}, {nullptr, 0}};
+  for (const Case& c : cases) EXPECT_EQ(UdpCmdOwnInterface(c.name), c.own) << (c.name ? c.name : "null");
 }
 
 TEST_F(ChannelTest, APortInUseFailsTheBind) {

@@ -13,8 +13,9 @@
 namespace {
 
 enum { kWord = 4, kOffSender = 4, kOffValue = 8, kOffLength = 12, kOffReserved = 16, kAddressText = 16 };
-// Interfaces of the cellular modem: packets from their networks never count.
-constexpr const char* kCellularPrefixes[] = {"ppp", "wwan", "rmnet"};
+// The cabinet's own networks: its Ethernet and WiFi interfaces (the modem's cellular ones, bridges
+// and tunnels are not among them).
+constexpr const char* kOwnPrefixes[] = {"eth", "en", "wl"};
 constexpr uint32_t kLoopbackNet = 0x7F000000u, kLoopbackMask = 0xFF000000u;
 
 void Ignore(const UdpCmdPacket*) {}
@@ -38,11 +39,6 @@ int32_t Word(const uint8_t* p) {
 }
 void PutWord(uint8_t* p, int32_t v) { memcpy(p, &v, sizeof v); }
 
-bool Cellular(const char* name) {
-  for (const char* prefix : kCellularPrefixes)
-    if (!strncmp(name, prefix, strlen(prefix))) return true;
-  return false;
-}
 
 }  // namespace
 
@@ -117,6 +113,12 @@ int UdpCmdDecode(const uint8_t* data, int size, UdpCmdPacket* out) {
   return 1;
 }
 
+int UdpCmdOwnInterface(const char* name) {
+  for (const char* prefix : kOwnPrefixes)
+    if (name && !strncmp(name, prefix, strlen(prefix))) return 1;
+  return 0;
+}
+
 int UdpCmdFromOwnNetwork(const char* address) {
   in_addr from{};
   if (!address || inet_pton(AF_INET, address, &from) != 1) return 0;
@@ -127,7 +129,7 @@ int UdpCmdFromOwnNetwork(const char* address) {
   int own = 0;
   for (ifaddrs* i = list; i && !own; i = i->ifa_next) {
     if (!i->ifa_addr || !i->ifa_netmask || i->ifa_addr->sa_family != AF_INET || !(i->ifa_flags & IFF_UP)) continue;
-    if (Cellular(i->ifa_name)) continue;
+    if (!UdpCmdOwnInterface(i->ifa_name)) continue;
     uint32_t addr = ntohl(reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr);
     uint32_t mask = ntohl(reinterpret_cast<sockaddr_in*>(i->ifa_netmask)->sin_addr.s_addr);
     own = (addr & mask) == (sender & mask);

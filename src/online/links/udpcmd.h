@@ -59,5 +59,6 @@ int UdpCmdReceiveFd();
 // dropped (under 20 bytes, a length above 1380 or above what arrived).
 int UdpCmdDecode(const uint8_t* data, int size, UdpCmdPacket* out);
 // 1 when a sender's dotted address is on one of the cabinet's own networks (loopback, or the
-// subnet of an Ethernet or WiFi interface; never a cellular one).
+// subnet of an Ethernet (eth*, en*) or WiFi (wl*) interface; never a cellular one).
 int UdpCmdFromOwnNetwork(const char* address);
+int UdpCmdOwnInterface(const char* name);  // 1 an Ethernet or WiFi interface's name
