@@ -1,9 +1,12 @@
 // The cabinet mode and the game state, their setters and the start lamps that follow them.
+#include <atomic>
+
 #include "game/game.h"
 #include "game/game_local.h"
 
 namespace {
-int gCabMode;
+// Read by the online client's engine thread too (GameOnlineMayWork).
+std::atomic<int> gCabMode;
 int gGameState;
 int gStartBusy;
 GamePlay gPlay;
@@ -55,11 +58,12 @@ void GameLampOutput(int mode, int on) {
 int GameIsOver() { return gGameState >= GAME_STATE_OVER && gGameState <= 6; }
 
 int GameOnlineMayWork() {
-  return gCabMode == CAB_MODE_OPERATOR || gCabMode == CAB_MODE_ATTRACT || GamePatchRunning();
+  int mode = gCabMode.load(std::memory_order_relaxed);
+  return mode == CAB_MODE_OPERATOR || mode == CAB_MODE_ATTRACT || GamePatchRunning();
 }
 
 namespace {
-int gPatchRunning;
+std::atomic<int> gPatchRunning;  // read on the engine thread as the cabinet mode is
 }
 void GameSetPatchRunning(int on) { gPatchRunning = on; }
 int GamePatchRunning() { return gPatchRunning; }
