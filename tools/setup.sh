@@ -65,7 +65,7 @@ with_display() {
 
 # What the run needs: the game, its data tree and the tools a person runs beside it (no tests,
 # no benchmarks).
-run_targets=(quendle datatree usbboardsim jammasim audcheck qdatatool vidclip xkeys qgateway netcall)
+run_targets=(quendle datatree usbboardsim jammasim audcheck qdatatool vidclip xkeys qgateway netcall cablink)
 
 # What `run` started, for its traps: the board simulator, the stand-in servers and the game.
 run_sim=""
@@ -203,6 +203,12 @@ run() {
   # The USB I/O board: the simulated one, unless a simulator already runs (tools/usbboardsim) or
   # the JAMMA board's simulator does (tools/jammasim links its line as dev/ttyS0), which then
   # pays the tickets.
+  # The linked-cabinet channel on 127.0.0.1, so that tools/cablink can play the other cabinet
+  # (a setting of one's own is kept).
+  if [ ! -e "$QUENDLE_ROOT/ordwynsys/dipsw/cablink" ]; then
+    mkdir -p "$QUENDLE_ROOT/ordwynsys/dipsw"
+    echo "127.0.0.1 10001 10000" > "$QUENDLE_ROOT/ordwynsys/dipsw/cablink"
+  fi
   mkdir -p "$QUENDLE_ROOT/dev/usbsim"
   if [ -L "$QUENDLE_ROOT/dev/ttyS0" ] && [ -e "$QUENDLE_ROOT/dev/ttyS0" ]; then
     :

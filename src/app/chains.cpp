@@ -33,6 +33,7 @@
 #include "objects/objects.h"
 #include "objects/sm.h"
 #include "objects/smact.h"
+#include "online/hwdata.h"
 #include "online/net_requests.h"
 #include "online/net_results.h"
 #include "online/online.h"
@@ -312,6 +313,7 @@ static void AppInstallOnlineCabHooks() {
   cab.netStampNowUtc = AppStampNowUtc;
   cab.netSubmitPayInfo = AppSubmitPayInfo;
   cab.netReqSubmitTelemetry = NetReqSubmitTelemetry;
+  cab.hwDataMarkEvent = HwDataMarkEvent;
   CabSetHooks(&cab);
 }
 

@@ -70,6 +70,7 @@ struct GameHooks {
   int (*hwDataSave)();
   int (*netMsgLoop)();
   int (*dispatchLoop)();
+  int (*netCabLinkPoll)();  // the linked cabinets' datagrams of this frame
   void (*netApplyLocationTimeZone)();
   void (*setCommsActive)(int on);
   int (*netReqSetImei)(const char* imei);

@@ -213,6 +213,7 @@ void GameDisplayFrame() {
   gGame.coinQueueLoop();
   gGame.netMsgLoop();
   gGame.dispatchLoop();
+  gGame.netCabLinkPoll();
   SysSetOneFrame(0);
   (void)kept;  // the callback's result: nothing reads it
 }

@@ -78,6 +78,7 @@ const GameHooks kLeast = {
     .hwDataSave = Zero,
     .netMsgLoop = Zero,
     .dispatchLoop = Zero,
+    .netCabLinkPoll = Zero,
     .netApplyLocationTimeZone = Nothing,
     .setCommsActive = NoFlag,
     .netReqSetImei = NoRequest,
@@ -104,7 +105,7 @@ void GameSetHooks(const GameHooks* h) {
               &G::textInputClose, &G::sndGetVersionText, &G::sndVolumeLimits, &G::sndStopAll,
               &G::kfxStopName, &G::sndPlayVol, &G::sndSetVolume, &G::prtsInfoInit,
               &G::telemetryInit, &G::telemetrySave, &G::netModemLoop, &G::hwDataSave,
-              &G::netMsgLoop, &G::dispatchLoop, &G::netApplyLocationTimeZone, &G::setCommsActive,
+              &G::netMsgLoop, &G::dispatchLoop, &G::netCabLinkPoll, &G::netApplyLocationTimeZone, &G::setCommsActive,
               &G::netReqSetImei, &G::modemNext, &G::gunLoadWeaponConfig, &G::gunUpdateFireTimers,
               &G::gunResetAll, &G::gunGameReset, &G::gunSetupWeapon, &G::gunCreateReticles);
 }

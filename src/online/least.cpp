@@ -1,4 +1,4 @@
-// Stand-in online services: no modem, server list or cabinet link runs; every call succeeds at
+// Stand-in online services: no modem, server list or dispatcher runs; every call succeeds at
 // once.
 #include "core/mem.h"
 #include "online/online.h"
@@ -6,12 +6,11 @@
 int NetInit() {
   // The client allocates through the engine's allocator.
   MemSetAllocatorSink(NetSetAllocator);
+  NetInstallSensorHooks();
   return 0;
 }
 int NetShutdown() { return 0; }
 int DispatchInit() { return 0; }
-int HardwareDataInit() { return 0; }
 int ModemOp(ModemRequest*) { return 0; }
 int NetRefreshServers(int) { return 0; }
 int NetDetectConnection() { return 0; }
-int NetCabLinkInit() { return 0; }

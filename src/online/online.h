@@ -7,6 +7,9 @@ int NetInit();
 int NetShutdown();
 int DispatchInit();
 int HardwareDataInit();
+// The game's and the menus' hooks onto telemetry, the input-activity audit and the linked
+// cabinets' poll.
+void NetInstallSensorHooks();
 
 #define MODEMOP_SETHANDLER 1
 #define MODEMOP_SEND 2

@@ -29,28 +29,6 @@ using namespace apptest;
 constexpr int kWidth = 768, kHeight = 1366;
 constexpr int kSettleFrames = 2;    // drawn frames between a key's press, its release and the next
 
-// A key as a person types it: held for a few drawn frames, Shift held for a capital. Printable
-// ASCII characters are their own keysyms; a letter's names its key, not its case.
-struct Keyboard {
-  Game& game;
-  Frames& frames;
-  void Key(char c, bool down) {
-    bool capital = c >= 'A' && c <= 'Z';
-    game.Key(KeySym(capital ? c - 'A' + 'a' : c), down, capital);
-  }
-  bool Tap(char c) {
-    Key(c, true);
-    bool ok = frames.Wait(kSettleFrames, game.pid);
-    Key(c, false);
-    return ok && frames.Wait(kSettleFrames, game.pid);
-  }
-  bool Type(const char* keys) {
-    for (const char* p = keys; *p; p++)
-      if (!Tap(*p)) return false;
-    return true;
-  }
-};
-
 // The rows of the page title and of the first item, by the page draw's places (from the bottom).
 constexpr float kTitleTop = 1 - 0.9f, kTitleBottom = 1 - 0.85f;
 constexpr float kFirstItemTop = 1 - 40.0f / 48, kFirstItemBottom = 1 - 36.0f / 48;

@@ -214,6 +214,29 @@ class Game {
   bool focused_ = false;
 };
 
+// A key as a person types it: held for a few drawn frames, Shift held for a capital. Printable
+// ASCII characters are their own keysyms; a letter's names its key, not its case.
+struct Keyboard {
+  static constexpr int kSettleFrames = 2;  // drawn frames between a press, its release and the next
+  Game& game;
+  Frames& frames;
+  void Key(char c, bool down) {
+    bool capital = c >= 'A' && c <= 'Z';
+    game.Key(KeySym(capital ? c - 'A' + 'a' : c), down, capital);
+  }
+  bool Tap(char c) {
+    Key(c, true);
+    bool ok = frames.Wait(kSettleFrames, game.pid);
+    Key(c, false);
+    return ok && frames.Wait(kSettleFrames, game.pid);
+  }
+  bool Type(const char* keys) {
+    for (const char* p = keys; *p; p++)
+      if (!Tap(*p)) return false;
+    return true;
+  }
+};
+
 // Pixels of the window within `tolerance` of a colour in a band of its rows, given as fractions
 // of its height from the top; -1 when the window could not be read.
 int CountColour(const Game& game, uint32_t rgb, float top, float bottom, int tolerance = 24);
