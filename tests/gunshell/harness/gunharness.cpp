@@ -5,6 +5,8 @@
 //   status  the camera manager (gun table on) and the output pattern thread against two
 //           cameras; the 14 lines of the status text in the engine's text, and each camera's
 //           spots as dots.
+//   shots   the gun shell's pieces: player 1 joined, its gun firing at a crate through the
+//           trigger routine and a grenade thrown at a drum, the shots' lights and the reticles.
 // SIGUSR1 unplugs the second camera.
 #include <GL/freeglut.h>
 #include <dlfcn.h>
@@ -26,6 +28,7 @@
 #include "game/game.h"
 #include "gun_cam_sim.h"
 #include "gunshell/harness/harness_layout.h"
+#include "gunshell/harness/shots_view.h"
 #include "gunshell/tracker/tracker.h"
 #include "objects/cam.h"
 #include "objects/obj.h"
@@ -229,8 +232,9 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 int main(int argc, char** argv) {
-  if (argc < 2 || strcmp(argv[1], "status") != 0) {
-    fprintf(stderr, "usage: gunharness status\n");
+  bool shots = argc >= 2 && strcmp(argv[1], "shots") == 0;
+  if (argc < 2 || (!shots && strcmp(argv[1], "status") != 0)) {
+    fprintf(stderr, "usage: gunharness status|shots\n");
     return 2;
   }
   if (!MakeRoot()) {
@@ -247,11 +251,11 @@ int main(int argc, char** argv) {
   signal(SIGUSR1, OnUsr1);
   dl_iterate_phdr(PinDriver, nullptr);
   if (status == APP_EXIT_OK && !SysTermRequested()) {
-    if (!StartCameras() || !MakeScene()) {
+    if (shots ? !ShotsStart() : (!StartCameras() || !MakeScene())) {
       fprintf(stderr, "gunharness: could not set up the cameras or the view\n");
       status = 1;
     } else {
-      glutDisplayFunc(Frame);
+      glutDisplayFunc(shots ? ShotsFrame : Frame);
       glutTimerFunc(FRAME_MS, Tick, 0);
       glutMainLoop();
     }

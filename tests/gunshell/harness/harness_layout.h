@@ -33,4 +33,11 @@ constexpr float LineBase(int i) { return kTextBase - float(i) * kLineStep; }
 constexpr int kSpots[2][3][3] = {{{100, 100, 3}, {300, 200, 2}, {500, 400, 3}},
                                  {{200, 120, 3}, {420, 300, 2}, {600, 60, 2}}};
 
+// The shots view: the world camera's eye and where it looks, the targets' feet, the shader the
+// targets draw with.
+constexpr float kEye[3] = {0, 2, 20}, kLookAt[3] = {0, 1, 0};
+constexpr float kCratePos[3] = {-2.2f, 0, 0}, kDrumPos[3] = {2.2f, 0, 0};
+constexpr char kTargetShader[] = "shader108b";
+constexpr int kCreateText = 160;
+
 }  // namespace gunharness

@@ -1,0 +1,143 @@
+// The harness's "shots" view: the gun shell's test pieces loaded into the tree as the game loads
+// its files, a crate and a drum in the world before the world camera, player 1 joined through the
+// game's own join, and player 1's gun firing at the crate through the trigger routine while a
+// grenade is thrown at the drum now and then. The world is drawn by the world camera (the pieces
+// lie between the world's "3da" and "3dz" markers); the reticles by a 2-D camera after it.
+#include "gunshell/harness/shots_view.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cabinet/cab.h"
+#include "cmdlang/nbload.h"
+#include "cmdlang/res.h"
+#include "cmdlang/res_load.h"
+#include "core/qmath.h"
+#include "game/game.h"
+#include "game/game_slots.h"
+#include "gunshell/harness/harness_layout.h"
+#include "gunshell/weapons.h"
+#include "objects/cam.h"
+#include "objects/obj.h"
+#include "objects/objects.h"
+#include "objects/util.h"
+#include "render/draw.h"
+#include "render/render.h"
+#include "q7write.h"
+
+namespace gunharness {
+namespace {
+
+constexpr char kChunk[] = "shots";
+constexpr char kViewCam[] = "view";
+constexpr char kCam2dName[] = "cam2d";
+constexpr int kShooter = 0;  // player 1
+
+std::vector<uint8_t> gBytes;  // the loaded chunk's bytes, kept for the life of the process
+uint32_t gTargets[2];
+int gFrame;
+
+bool LoadChunk() {
+  std::ifstream in(QUENDLE_HARNESS_SHOTS_DATA);
+  if (!in) return false;
+  std::ostringstream text;
+  text << in.rdbuf();
+  q7::File file;
+  std::string error;
+  if (!q7::Parse(text.str(), &file, &error)) {
+    fprintf(stderr, "gunharness: %s\n", error.c_str());
+    return false;
+  }
+  gBytes = q7::Write(file);
+  uint32_t id = 0;
+  if (NBLoadRequestBytes(kChunk, gBytes.data(), gBytes.size(), nullptr, &id) != 0) return false;
+  NBLoadWait(id);
+  bool loaded = NBLoadStatus(id, nullptr) == NBLOAD_LOADED;
+  NBLoadRelease(id);
+  NBLoadStep();
+  return loaded;
+}
+
+// The world camera set from the chunk's "view", fixed at its eye and looking at kLookAt.
+bool PlaceWorldCamera() {
+  Res* view = ResFind(nullptr, kViewCam, RES_CAMERA, nullptr);
+  ObjCam* cam = ObjGetWorldRecord()->camera;
+  if (!view || !cam || ObjCamSet(cam, view, 0, 0) < 0) {
+    fprintf(stderr, "gunharness: view %p world camera %p\n", static_cast<void*>(view), static_cast<void*>(cam));
+    return false;
+  }
+  cam->camFlags |= CAMF_FIXED;
+  float to[3];
+  for (int i = 0; i < 3; i++) {
+    cam->position[i] = kEye[i];
+    to[i] = kLookAt[i] - kEye[i];
+  }
+  Vec3DirToAngles(to, cam->angles);
+  return true;
+}
+
+// A piece of the chunk in the world, standing at pos; its id, or 0.
+uint32_t PlaceTarget(const char* name, const float* pos) {
+  ObjSetMark("3dz");
+  char text[kCreateText];
+  snprintf(text, sizeof text, "create(%s .f=d2 .v .shader=%s .nsr .nsc)", name, kTargetShader);
+  Obj* made = nullptr;
+  if (ObjExecString(text, nullptr, &made) < 0 || !made) return 0;
+  auto* vel = reinterpret_cast<ObjVel*>(ObjFindVel(made));
+  if (vel) memcpy(vel->translation, pos, 3 * sizeof(float));
+  return made->oid;
+}
+
+bool AddCam2d() {
+  Res* cam2d = ResFind(nullptr, "cam2d", RES_CAMERA, nullptr);
+  ObjCam* cam = nullptr;
+  if (!cam2d || ObjAllocT(&cam, OBJ_CAM, OBJA_KIDS | OBJA_KIDS_FIRST | OBJA_ROOT) < 0 || !cam) return false;
+  snprintf(cam->h.name, sizeof cam->h.name, "%s", kCam2dName);
+  ObjCamSet(cam, cam2d, 0, 0);
+  cam->camFlags |= CAMF_CLEAR_DEPTH;
+  return CamAdded(&cam->h.o) >= 0;
+}
+
+}  // namespace
+
+bool ShotsStart() {
+  const char* failed = nullptr;
+  if (ResStartup() < 0) failed = "the compiled image, the programs and the shaders";
+  else if (!LoadChunk()) failed = "the test pieces";
+  else if (ObjWorldSetup() < 0) failed = "the world";
+  else if (!PlaceWorldCamera() || !AddCam2d()) failed = "the cameras";
+  else if (!(gTargets[0] = PlaceTarget("crate", kCratePos)) || !(gTargets[1] = PlaceTarget("drum", kDrumPos)))
+    failed = "the targets";
+  else if (GamePlayerJoin(kShooter) != 0) failed = "player 1's join";
+  if (failed) {
+    fprintf(stderr, "gunharness: could not set up %s\n", failed);
+    return false;
+  }
+  VidSetDisplayFlags(VidGetDisplayFlags() | GAME_DISPLAY_BITS | VID_DISPLAY_OBJECTS);
+  return true;
+}
+
+void ShotsFrame() {
+  gFrame++;
+  GunUpdateFireTimers();
+  ObjExecAll();
+  DrawFrame();
+  ObjSweep();
+  if (gFrame == 50) {
+    for (int i = 0; i < 4; i++) fprintf(stderr, "list %d: %d\n", i, DrawGetList(i)->count);
+    float p[3], o[3];
+    memcpy(p, kCratePos, sizeof p);
+    VidProject(p, o);
+    fprintf(stderr, "crate at %g %g %g\n", o[0], o[1], o[2]);
+    fprintf(stderr, "shader4 %p shader5 %p\n", static_cast<void*>(ResFind(nullptr, "shader4", RES_SHADERPROGRAM, nullptr)), static_cast<void*>(ResFind(nullptr, "shader5", RES_SHADERPROGRAM, nullptr)));
+    auto* d = reinterpret_cast<ObjDisp*>(ObjFindById(gTargets[0]));
+    if (d) fprintf(stderr, "rd %g %g %g r %g shader %p flags %x res %p\n", d->rd.boundCentre[0], d->rd.boundCentre[1],
+            d->rd.boundCentre[2], d->rd.boundRadius, static_cast<void*>(d->shader), d->dispFlags, static_cast<void*>(d->h.res));
+  }
+}
+
+}  // namespace gunharness
