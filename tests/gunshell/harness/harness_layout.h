@@ -37,7 +37,7 @@ constexpr int kSpots[2][3][3] = {{{100, 100, 3}, {300, 200, 2}, {500, 400, 3}},
 // targets draw with.
 constexpr float kEye[3] = {0, 2, 20}, kLookAt[3] = {0, 1, 0};
 constexpr float kCratePos[3] = {-2.2f, 0, 0}, kDrumPos[3] = {2.2f, 0, 0};
-constexpr char kTargetShader[] = "shader108b";
+constexpr char kTargetShader[] = "shader4";
 constexpr int kCreateText = 160;
 
 }  // namespace gunharness

@@ -16,10 +16,14 @@
 #include "cmdlang/nbload.h"
 #include "cmdlang/res.h"
 #include "cmdlang/res_load.h"
+#include "core/base/hash.h"
+#include "core/base/settings.h"
+#include "core/mem.h"
 #include "core/qmath.h"
 #include "game/game.h"
 #include "game/game_slots.h"
 #include "gunshell/harness/harness_layout.h"
+#include "gunshell/shots.h"
 #include "gunshell/weapons.h"
 #include "objects/cam.h"
 #include "objects/obj.h"
@@ -36,6 +40,10 @@ constexpr char kChunk[] = "shots";
 constexpr char kViewCam[] = "view";
 constexpr char kCam2dName[] = "cam2d";
 constexpr int kShooter = 0;  // player 1
+constexpr char kWeaponConf[] = "GUN_REPEAT_RATE_MS=120\nGUN_SHOTS_PER_RELOAD=100000\n";
+constexpr int kFrameMs = 40;  // the harness's frame period
+constexpr int kFirstShotFrame = 25, kThrowEvery = 60;
+constexpr float kTargetMiddle = 1.0f;  // a target's middle above its feet
 
 std::vector<uint8_t> gBytes;  // the loaded chunk's bytes, kept for the life of the process
 uint32_t gTargets[2];
@@ -60,6 +68,16 @@ bool LoadChunk() {
   NBLoadRelease(id);
   NBLoadStep();
   return loaded;
+}
+
+// The gun's settings as gameconf.txt would give them: a quick repeat, so that a held trigger
+// keeps the crate lit.
+bool LoadWeapons() {
+  HashTable conf = {};
+  if (CfgParseText(&conf, kWeaponConf, nullptr, nullptr, MemAlloc, MemFree) < 0) return false;
+  int rc = GunLoadWeaponConfig(&conf);
+  HashFree(&conf);
+  return rc >= 0;
 }
 
 // The world camera set from the chunk's "view", fixed at its eye and looking at kLookAt.
@@ -102,6 +120,30 @@ bool AddCam2d() {
   return CamAdded(&cam->h.o) >= 0;
 }
 
+// Where a world point is on the screen, as the shots' aim takes it: window pixels, y downwards.
+bool AimAt(CabPlayer* rec, const float* world, float lift) {
+  float at[3] = {world[0], world[1] + lift, world[2]}, s[3];
+  if (VidProject(at, s) < 0) return false;
+  rec->aim[0][0] = s[0];
+  rec->aim[0][1] = s[1];
+  rec->flags |= CAB_PLAYER_MANUAL_AIM;
+  return true;
+}
+
+// Player 1 holds the trigger at the crate; every kThrowEvery frames a grenade goes
+// at the drum and the aim goes back to the crate.
+void Script() {
+  CabPlayer* rec = CabGetPlayer(kShooter);
+  if (!rec || gFrame < kFirstShotFrame) return;
+  if (gFrame % kThrowEvery == 0) {
+    AimAt(rec, kDrumPos, kTargetMiddle);
+    GunFireGrenade(rec);
+  }
+  // A held trigger is reported every frame, as the cabinet's loop repeats it.
+  AimAt(rec, kCratePos, kTargetMiddle);
+  GunEventHandler(GUN_EVENT_PRESS | GUN_BUTTON_TRIGGER, rec, 0, 0);
+}
+
 }  // namespace
 
 bool ShotsStart() {
@@ -112,31 +154,31 @@ bool ShotsStart() {
   else if (!PlaceWorldCamera() || !AddCam2d()) failed = "the cameras";
   else if (!(gTargets[0] = PlaceTarget("crate", kCratePos)) || !(gTargets[1] = PlaceTarget("drum", kDrumPos)))
     failed = "the targets";
+  else if (!LoadWeapons()) failed = "the weapons";
   else if (GamePlayerJoin(kShooter) != 0) failed = "player 1's join";
   if (failed) {
     fprintf(stderr, "gunharness: could not set up %s\n", failed);
     return false;
   }
   VidSetDisplayFlags(VidGetDisplayFlags() | GAME_DISPLAY_BITS | VID_DISPLAY_OBJECTS);
+  GunSetShotLight(1);
   return true;
 }
 
 void ShotsFrame() {
   gFrame++;
+  // Object time steps a whole frame each frame, whatever the machine's load: the view's course is
+  // the same on every run.
+  ObjSetFrameClock(kFrameMs, uint32_t(gFrame) * kFrameMs);
+  Script();
   GunUpdateFireTimers();
   ObjExecAll();
   DrawFrame();
   ObjSweep();
-  if (gFrame == 50) {
-    for (int i = 0; i < 4; i++) fprintf(stderr, "list %d: %d\n", i, DrawGetList(i)->count);
-    float p[3], o[3];
-    memcpy(p, kCratePos, sizeof p);
-    VidProject(p, o);
-    fprintf(stderr, "crate at %g %g %g\n", o[0], o[1], o[2]);
-    fprintf(stderr, "shader4 %p shader5 %p\n", static_cast<void*>(ResFind(nullptr, "shader4", RES_SHADERPROGRAM, nullptr)), static_cast<void*>(ResFind(nullptr, "shader5", RES_SHADERPROGRAM, nullptr)));
-    auto* d = reinterpret_cast<ObjDisp*>(ObjFindById(gTargets[0]));
-    if (d) fprintf(stderr, "rd %g %g %g r %g shader %p flags %x res %p\n", d->rd.boundCentre[0], d->rd.boundCentre[1],
-            d->rd.boundCentre[2], d->rd.boundRadius, static_cast<void*>(d->shader), d->dispFlags, static_cast<void*>(d->h.res));
+  if (gFrame % 10 == 0) {
+    CabPlayer* rec = CabGetPlayer(kShooter);
+    fprintf(stderr, "step %d period %d timer %d rounds %d ", int(FrameStepMs), GunPlayerStates[0].repeatPeriod, GunPlayerStates[0].fireTimer, GunPlayerStates[0].rounds);
+    fprintf(stderr, "frame %d weapon %d aim %g %g playing %d shot %p light %p\n", gFrame, rec->weapon, rec->aim[0][0], rec->aim[0][1], GamePlayerIsPlaying(0), static_cast<void*>(ObjFindByName("p1b3d", OBJ_DISP)), static_cast<void*>(ObjFindLightChild(ObjFindById(gTargets[0]), "shotlight")));
   }
 }
 
