@@ -33,11 +33,15 @@ constexpr float LineBase(int i) { return kTextBase - float(i) * kLineStep; }
 constexpr int kSpots[2][3][3] = {{{100, 100, 3}, {300, 200, 2}, {500, 400, 3}},
                                  {{200, 120, 3}, {420, 300, 2}, {600, 60, 2}}};
 
-// The shots view: the world camera's eye and where it looks, the targets' feet, the shader the
-// targets draw with.
+// The shots view: the world camera's eye and where it looks, the targets' feet, and the shader the
+// targets draw with (their own vertex colours, unlit: the scene has no standing light). The
+// window shows about 2 world units across for each 84 pixels at the targets' depth.
 constexpr float kEye[3] = {0, 2, 20}, kLookAt[3] = {0, 1, 0};
 constexpr float kCratePos[3] = {-2.2f, 0, 0}, kDrumPos[3] = {2.2f, 0, 0};
-constexpr char kTargetShader[] = "shader4";
+constexpr char kTargetShader[] = "shader108b";
 constexpr int kCreateText = 160;
+// The targets' colours as the window shows them, and the window's columns each stands in.
+constexpr int kCrateRgb[3] = {153, 102, 51}, kDrumRgb[3] = {77, 77, 89};
+constexpr int kCrateColumns[2] = {0, kWindowW / 2}, kDrumColumns[2] = {kWindowW / 2, kWindowW};
 
 }  // namespace gunharness

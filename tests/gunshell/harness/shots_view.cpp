@@ -110,6 +110,16 @@ uint32_t PlaceTarget(const char* name, const float* pos) {
   return made->oid;
 }
 
+// The chunk's ground and wall, as the game places a scene's colliders.
+bool PlaceColliders() {
+  for (const char* name : {"ground", "wall"}) {
+    Res* r = ResFind(nullptr, name, RES_COL, nullptr);
+    ObjSetMark("3dz");
+    if (!r || ResPlaceObjects(r, RES_PLACE_NOW, nullptr) < 0) return false;
+  }
+  return true;
+}
+
 bool AddCam2d() {
   Res* cam2d = ResFind(nullptr, "cam2d", RES_CAMERA, nullptr);
   ObjCam* cam = nullptr;
@@ -154,6 +164,7 @@ bool ShotsStart() {
   else if (!PlaceWorldCamera() || !AddCam2d()) failed = "the cameras";
   else if (!(gTargets[0] = PlaceTarget("crate", kCratePos)) || !(gTargets[1] = PlaceTarget("drum", kDrumPos)))
     failed = "the targets";
+  else if (!PlaceColliders()) failed = "the ground and the wall";
   else if (!LoadWeapons()) failed = "the weapons";
   else if (GamePlayerJoin(kShooter) != 0) failed = "player 1's join";
   if (failed) {
@@ -175,11 +186,6 @@ void ShotsFrame() {
   ObjExecAll();
   DrawFrame();
   ObjSweep();
-  if (gFrame % 10 == 0) {
-    CabPlayer* rec = CabGetPlayer(kShooter);
-    fprintf(stderr, "step %d period %d timer %d rounds %d ", int(FrameStepMs), GunPlayerStates[0].repeatPeriod, GunPlayerStates[0].fireTimer, GunPlayerStates[0].rounds);
-    fprintf(stderr, "frame %d weapon %d aim %g %g playing %d shot %p light %p\n", gFrame, rec->weapon, rec->aim[0][0], rec->aim[0][1], GamePlayerIsPlaying(0), static_cast<void*>(ObjFindByName("p1b3d", OBJ_DISP)), static_cast<void*>(ObjFindLightChild(ObjFindById(gTargets[0]), "shotlight")));
-  }
 }
 
 }  // namespace gunharness
