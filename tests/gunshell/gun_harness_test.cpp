@@ -94,22 +94,29 @@ bool WaitUntil(const std::function<bool()>& done, int seconds) {
   return done();
 }
 
-TEST(GunHarness, Status) {
-  qtest::Xvfb x;
-  ASSERT_TRUE(x.Start());
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
+// The harness showing view on the display, its output into the pipe's write end (closed here; the
+// read end made non-blocking).
+pid_t StartHarness(const std::string& display, const char* view, int* out) {
   std::string bin = std::string(QUENDLE_TEST_BINARY_DIR) + "/tests/gunharness";
   pid_t child = fork();
   if (child == 0) {
     dup2(out[1], 1);
     close(out[0]);
-    setenv("DISPLAY", x.display().c_str(), 1);
-    execl(bin.c_str(), bin.c_str(), "status", static_cast<char*>(nullptr));
+    setenv("DISPLAY", display.c_str(), 1);
+    execl(bin.c_str(), bin.c_str(), view, static_cast<char*>(nullptr));
     _exit(127);
   }
   close(out[1]);
   fcntl(out[0], F_SETFL, O_NONBLOCK);
+  return child;
+}
+
+TEST(GunHarness, Status) {
+  qtest::Xvfb x;
+  ASSERT_TRUE(x.Start());
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  pid_t child = StartHarness(x.display(), "status", out);
   std::string printed;
   auto readOut = [&] {
     char buf[4096];
@@ -161,6 +168,44 @@ TEST(GunHarness, Status) {
   // A clean stop through the shutdown chain, with nothing left allocated at exit.
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   readOut();
+  close(out[0]);
+  XCloseDisplay(d);
+}
+
+// Within kTolerance of each channel of the colour.
+constexpr int kTolerance = 24;
+std::function<bool(const Px&)> Near(const int* rgb) {
+  return [rgb](const Px& p) {
+    return std::abs(p.r - rgb[0]) <= kTolerance && std::abs(p.g - rgb[1]) <= kTolerance &&
+           std::abs(p.b - rgb[2]) <= kTolerance;
+  };
+}
+
+// The shots view: the crate and the drum stand in the world camera's picture, each in its half
+// of the window and about 88 x 84 pixels, and the process stops cleanly while player 1's gun
+// fires at the crate and grenades go at the drum.
+TEST(GunHarness, Shots) {
+  qtest::Xvfb x;
+  ASSERT_TRUE(x.Start());
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  pid_t child = StartHarness(x.display(), "shots", out);
+  Display* d = XOpenDisplay(x.display().c_str());
+  ASSERT_NE(d, nullptr);
+  const int kFewest = 5000, kMost = 9000;  // a target's pixels: about 7,300 shown
+  std::string seen;
+  bool shown = WaitUntil([&] {
+    Shot s(d);
+    int crate = s.Count(kCrateColumns[0], 0, kCrateColumns[1], kH, Near(kCrateRgb));
+    int drum = s.Count(kDrumColumns[0], 0, kDrumColumns[1], kH, Near(kDrumRgb));
+    seen = "crate " + std::to_string(crate) + ", drum " + std::to_string(drum);
+    return crate >= kFewest && crate <= kMost && drum >= kFewest && drum <= kMost;
+  }, 90);
+  EXPECT_TRUE(shown) << seen;
+  kill(child, SIGTERM);
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   close(out[0]);
   XCloseDisplay(d);
 }

@@ -35,7 +35,7 @@ constexpr int kSpots[2][3][3] = {{{100, 100, 3}, {300, 200, 2}, {500, 400, 3}},
 
 // The shots view: the world camera's eye and where it looks, the targets' feet, and the shader the
 // targets draw with (their own vertex colours, unlit: the scene has no standing light). The
-// window shows about 2 world units across for each 84 pixels at the targets' depth.
+// window shows 2 world units as about 88 pixels at the targets' depth.
 constexpr float kEye[3] = {0, 2, 20}, kLookAt[3] = {0, 1, 0};
 constexpr float kCratePos[3] = {-2.2f, 0, 0}, kDrumPos[3] = {2.2f, 0, 0};
 constexpr char kTargetShader[] = "shader108b";
