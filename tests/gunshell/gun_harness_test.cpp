@@ -94,37 +94,55 @@ bool WaitUntil(const std::function<bool()>& done, int seconds) {
   return done();
 }
 
-// The harness showing view on the display, its output into the pipe's write end (closed here; the
-// read end made non-blocking).
-pid_t StartHarness(const std::string& display, const char* view, int* out) {
-  std::string bin = std::string(QUENDLE_TEST_BINARY_DIR) + "/tests/gunharness";
-  pid_t child = fork();
-  if (child == 0) {
-    dup2(out[1], 1);
-    close(out[0]);
-    setenv("DISPLAY", display.c_str(), 1);
-    execl(bin.c_str(), bin.c_str(), view, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(out[1]);
-  fcntl(out[0], F_SETFL, O_NONBLOCK);
-  return child;
-}
-
-TEST(GunHarness, Status) {
+// The harness showing a view on a private display, its output into a pipe read without blocking.
+class GunHarness : public ::testing::Test {
+ protected:
   qtest::Xvfb x;
-  ASSERT_TRUE(x.Start());
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  pid_t child = StartHarness(x.display(), "status", out);
+  int out[2] = {-1, -1};
+  pid_t child = -1;
+  Display* d = nullptr;
+  void Start(const char* view) {
+    ASSERT_TRUE(x.Start());
+    ASSERT_EQ(pipe(out), 0);
+    std::string bin = std::string(QUENDLE_TEST_BINARY_DIR) + "/tests/gunharness";
+    child = fork();
+    if (child == 0) {
+      dup2(out[1], 1);
+      close(out[0]);
+      setenv("DISPLAY", x.display().c_str(), 1);
+      execl(bin.c_str(), bin.c_str(), view, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    fcntl(out[0], F_SETFL, O_NONBLOCK);
+    d = XOpenDisplay(x.display().c_str());
+    ASSERT_NE(d, nullptr);
+  }
+  // SIGTERM and the exit status; the pipe and the display closed.
+  int Stop() {
+    kill(child, SIGTERM);
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(out[0]);
+    if (d) XCloseDisplay(d);
+    d = nullptr;
+    child = -1;
+    return status;
+  }
+  // A test that stopped early leaves no harness running.
+  void TearDown() override {
+    if (child > 0) Stop();
+  }
+};
+
+TEST_F(GunHarness, Status) {
+  Start("status");
   std::string printed;
   auto readOut = [&] {
     char buf[4096];
     ssize_t n;
     while ((n = read(out[0], buf, sizeof(buf))) > 0) printed.append(buf, size_t(n));
   };
-  Display* d = XOpenDisplay(x.display().c_str());
-  ASSERT_NE(d, nullptr);
 
   std::string seen;
   bool connected = WaitUntil([&] {
@@ -162,14 +180,10 @@ TEST(GunHarness, Status) {
   }, 60);
   EXPECT_TRUE(fault) << seen << "\n" << printed;
 
-  kill(child, SIGTERM);
-  int status = 0;
-  waitpid(child, &status, 0);
+  readOut();
+  int status = Stop();
   // A clean stop through the shutdown chain, with nothing left allocated at exit.
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-  readOut();
-  close(out[0]);
-  XCloseDisplay(d);
 }
 
 // Within kTolerance of each channel of the colour.
@@ -184,14 +198,8 @@ std::function<bool(const Px&)> Near(const int* rgb) {
 // The shots view: the crate and the drum stand in the world camera's picture, each in its half
 // of the window and about 88 x 84 pixels, and the process stops cleanly while player 1's gun
 // fires at the crate and grenades go at the drum.
-TEST(GunHarness, Shots) {
-  qtest::Xvfb x;
-  ASSERT_TRUE(x.Start());
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  pid_t child = StartHarness(x.display(), "shots", out);
-  Display* d = XOpenDisplay(x.display().c_str());
-  ASSERT_NE(d, nullptr);
+TEST_F(GunHarness, Shots) {
+  Start("shots");
   const int kFewest = 5000, kMost = 9000;  // a target's pixels: about 7,300 shown
   std::string seen;
   bool shown = WaitUntil([&] {
@@ -202,12 +210,8 @@ TEST(GunHarness, Shots) {
     return crate >= kFewest && crate <= kMost && drum >= kFewest && drum <= kMost;
   }, 90);
   EXPECT_TRUE(shown) << seen;
-  kill(child, SIGTERM);
-  int status = 0;
-  waitpid(child, &status, 0);
+  int status = Stop();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
-  close(out[0]);
-  XCloseDisplay(d);
 }
 
 }  // namespace
