@@ -196,10 +196,16 @@ std::function<bool(const Px&)> Near(const int* rgb) {
 }
 
 // The shots view: the crate and the drum stand in the world camera's picture, each in its half
-// of the window and about 88 x 84 pixels, and the process stops cleanly while player 1's gun
-// fires at the crate and grenades go at the drum.
+// of the window and about 88 x 84 pixels; player 1's shots light the crate and its grenades are
+// thrown; the process stops cleanly.
 TEST_F(GunHarness, Shots) {
   Start("shots");
+  std::string printed;
+  auto readOut = [&] {
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(out[0], buf, sizeof(buf))) > 0) printed.append(buf, size_t(n));
+  };
   const int kFewest = 5000, kMost = 9000;  // a target's pixels: about 7,300 shown
   std::string seen;
   bool shown = WaitUntil([&] {
@@ -210,6 +216,14 @@ TEST_F(GunHarness, Shots) {
     return crate >= kFewest && crate <= kMost && drum >= kFewest && drum <= kMost;
   }, 90);
   EXPECT_TRUE(shown) << seen;
+  // The held trigger's shots strike the crate's own collider and light it, one light after
+  // another; the throw button sends the grenades.
+  bool struck = WaitUntil([&] {
+    readOut();
+    return printed.find("shots: crate lit (2)\n") != std::string::npos &&
+           printed.find("shots: grenade thrown (1)\n") != std::string::npos;
+  }, 90);
+  EXPECT_TRUE(struck) << printed;
   int status = Stop();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }

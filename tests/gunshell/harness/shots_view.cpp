@@ -1,8 +1,9 @@
 // The harness's "shots" view: the gun shell's test pieces loaded into the tree as the game loads
-// its files, a crate and a drum in the world before the world camera, player 1 joined through the
-// game's own join, and player 1's gun firing at the crate through the trigger routine while a
-// grenade is thrown at the drum now and then. The world is drawn by the world camera (the pieces
-// lie between the world's "3da" and "3dz" markers); the reticles by a 2-D camera after it.
+// its files, a crate (struck through a collider of its own) and a drum in the world, player 1
+// joined through the game's own join, its held trigger firing at the crate through the gun's
+// event handler while a grenade is thrown at the drum now and then. The world is drawn by the
+// world camera (the pieces lie between the world's "3da" and "3dz" markers); the reticles by a
+// 2-D camera after it. The frame runs the game frame's object steps in the game's order.
 #include "gunshell/harness/shots_view.h"
 
 #include <cstdio>
@@ -48,6 +49,8 @@ constexpr float kTargetMiddle = 1.0f;  // a target's middle above its feet
 std::vector<uint8_t> gBytes;  // the loaded chunk's bytes, kept for the life of the process
 uint32_t gTargets[2];
 int gFrame;
+uint32_t gLastLight, gLastGrenade;
+int gLights, gGrenades;
 
 bool LoadChunk() {
   std::ifstream in(QUENDLE_HARNESS_SHOTS_DATA);
@@ -120,6 +123,20 @@ bool PlaceColliders() {
   return true;
 }
 
+// The crate struck as a whole: its collider a child that moves with it, as a destructable's.
+bool GiveCollider(uint32_t id, const char* colName) {
+  auto* d = reinterpret_cast<ObjDisp*>(ObjFindById(id));
+  Res* col = ResFind(nullptr, colName, RES_COL, nullptr);
+  ObjColr* c = nullptr;
+  if (!d || !col || ObjAllocT(&c, OBJ_COLR, OBJA_UNLINKED) < 0 || !c) return false;
+  NodeListAppend(ObjKids(&d->h.o), &c->h.o.lnk);
+  c->h.o.lnk.flags |= OBJF_INACTIVE;
+  c->h.res = col;
+  snprintf(c->h.name, sizeof c->h.name, "%s", colName);
+  d->dispFlags |= DISPF_RIGID_COLLIDE;
+  return true;
+}
+
 bool AddCam2d() {
   Res* cam2d = ResFind(nullptr, "cam2d", RES_CAMERA, nullptr);
   ObjCam* cam = nullptr;
@@ -140,18 +157,34 @@ bool AimAt(CabPlayer* rec, const float* world, float lift) {
   return true;
 }
 
-// Player 1 holds the trigger at the crate; every kThrowEvery frames a grenade goes
-// at the drum and the aim goes back to the crate.
+// Player 1 holds the trigger at the crate; every kThrowEvery frames a grenade picked up
+// goes at the drum through the throw button and the aim goes back to the crate.
 void Script() {
   CabPlayer* rec = CabGetPlayer(kShooter);
   if (!rec || gFrame < kFirstShotFrame) return;
   if (gFrame % kThrowEvery == 0) {
     AimAt(rec, kDrumPos, kTargetMiddle);
-    GunFireGrenade(rec);
+    GunGivePowerUp(kShooter, GUN_SECONDARY_GRENADE);
+    GunEventHandler(GUN_EVENT_PRESS | GUN_BUTTON_GRENADE, rec, 0, 0);
   }
   // A held trigger is reported every frame, as the cabinet's loop repeats it.
   AimAt(rec, kCratePos, kTargetMiddle);
   GunEventHandler(GUN_EVENT_PRESS | GUN_BUTTON_TRIGGER, rec, 0, 0);
+}
+
+// Each new shot light on the crate and each grenade thrown, on a line of its own: what the
+// window cannot tell apart (the targets draw unlit) is read from here.
+void Report() {
+  Obj* crate = ObjFindById(gTargets[0]);
+  ObjLit* light = crate ? ObjFindLightChild(crate, "shotlight") : nullptr;
+  if (light && light->h.o.oid != gLastLight) {
+    gLastLight = light->h.o.oid;
+    printf("shots: crate lit (%d)\n", ++gLights);
+  }
+  Obj* grenade = ObjFindByName("grenproj", OBJ_DISP);
+  uint32_t id = grenade ? grenade->oid : 0;
+  if (id && id != gLastGrenade) printf("shots: grenade thrown (%d)\n", ++gGrenades);
+  gLastGrenade = id;
 }
 
 }  // namespace
@@ -165,6 +198,7 @@ bool ShotsStart() {
   else if (!(gTargets[0] = PlaceTarget("crate", kCratePos)) || !(gTargets[1] = PlaceTarget("drum", kDrumPos)))
     failed = "the targets";
   else if (!PlaceColliders()) failed = "the ground and the wall";
+  else if (!GiveCollider(gTargets[0], "crate_col")) failed = "the crate's collider";
   else if (!LoadWeapons()) failed = "the weapons";
   else if (GamePlayerJoin(kShooter) != 0) failed = "player 1's join";
   if (failed) {
@@ -185,7 +219,10 @@ void ShotsFrame() {
   GunUpdateFireTimers();
   ObjExecAll();
   DrawFrame();
+  // As the game's frame: the probes struck in this walk call their handlers.
+  ObjPreFrame();
   ObjSweep();
+  Report();
 }
 
 }  // namespace gunharness
