@@ -196,8 +196,8 @@ std::function<bool(const Px&)> Near(const int* rgb) {
 }
 
 // The shots view: the crate and the drum stand in the world camera's picture, each in its half
-// of the window and about 88 x 84 pixels; player 1's shots light the crate and its grenades are
-// thrown; the process stops cleanly.
+// of the window and about 88 x 84 pixels; player 1's shots light the crate and its grenades
+// burst on the drum; the process stops cleanly.
 TEST_F(GunHarness, Shots) {
   Start("shots");
   std::string printed;
@@ -217,11 +217,11 @@ TEST_F(GunHarness, Shots) {
   }, 90);
   EXPECT_TRUE(shown) << seen;
   // The held trigger's shots strike the crate's own collider and light it, one light after
-  // another; the throw button sends the grenades.
+  // another; the grenades the throw button sends burst on the drum.
   bool struck = WaitUntil([&] {
     readOut();
     return printed.find("shots: crate lit (2)\n") != std::string::npos &&
-           printed.find("shots: grenade thrown (1)\n") != std::string::npos;
+           printed.find("shots: grenade burst (2)\n") != std::string::npos;
   }, 90);
   EXPECT_TRUE(struck) << printed;
   int status = Stop();

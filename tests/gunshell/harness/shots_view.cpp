@@ -49,8 +49,8 @@ constexpr float kTargetMiddle = 1.0f;  // a target's middle above its feet
 std::vector<uint8_t> gBytes;  // the loaded chunk's bytes, kept for the life of the process
 uint32_t gTargets[2];
 int gFrame;
-uint32_t gLastLight, gLastGrenade;
-int gLights, gGrenades;
+uint32_t gLastLight, gLastBurst;
+int gLights, gBursts;
 
 bool LoadChunk() {
   std::ifstream in(QUENDLE_HARNESS_SHOTS_DATA);
@@ -172,7 +172,7 @@ void Script() {
   GunEventHandler(GUN_EVENT_PRESS | GUN_BUTTON_TRIGGER, rec, 0, 0);
 }
 
-// Each new shot light on the crate and each grenade thrown, on a line of its own: what the
+// Each new shot light on the crate and each grenade's burst light, on a line of its own: what the
 // window cannot tell apart (the targets draw unlit) is read from here.
 void Report() {
   Obj* crate = ObjFindById(gTargets[0]);
@@ -181,10 +181,10 @@ void Report() {
     gLastLight = light->h.o.oid;
     printf("shots: crate lit (%d)\n", ++gLights);
   }
-  Obj* grenade = ObjFindByName("grenproj", OBJ_DISP);
-  uint32_t id = grenade ? grenade->oid : 0;
-  if (id && id != gLastGrenade) printf("shots: grenade thrown (%d)\n", ++gGrenades);
-  gLastGrenade = id;
+  Obj* burst = ObjFindByName("grenlight", OBJ_LIT);
+  uint32_t burstId = burst ? burst->oid : 0;
+  if (burstId && burstId != gLastBurst) printf("shots: grenade burst (%d)\n", ++gBursts);
+  gLastBurst = burstId;
 }
 
 }  // namespace
@@ -198,7 +198,8 @@ bool ShotsStart() {
   else if (!(gTargets[0] = PlaceTarget("crate", kCratePos)) || !(gTargets[1] = PlaceTarget("drum", kDrumPos)))
     failed = "the targets";
   else if (!PlaceColliders()) failed = "the ground and the wall";
-  else if (!GiveCollider(gTargets[0], "crate_col")) failed = "the crate's collider";
+  else if (!GiveCollider(gTargets[0], "crate_col") || !GiveCollider(gTargets[1], "drum_col"))
+    failed = "the targets' colliders";
   else if (!LoadWeapons()) failed = "the weapons";
   else if (GamePlayerJoin(kShooter) != 0) failed = "player 1's join";
   if (failed) {
