@@ -34,6 +34,8 @@ int AppInitPhase1();
 // After phase 1: the sound layer's functions in place of the least members of the hook tables
 // of the command language and the objects.
 void AppInstallHooks();
+// The cabinet's gun layer over the light-gun tracker's operations.
+void AppInstallTrackerHooks();
 // Lamps off and the default lamp sequence, whatever phase 1 gave.
 void AppLampsDefault();
 // Reads the command line into the state (the full-screen flag is set first).

@@ -218,19 +218,6 @@ static void AppVideoEndText(void* video, const char* text) {
   VideoSetEndText(static_cast<VideoDecoder*>(video), text);
 }
 
-// The cabinet's gun layer asks the camera manager; with no camera started it answers an empty
-// table.
-static void AppInstallTrackerHooks() {
-  const CabHooks cab = {
-      .moModeSetPattern = mo_mode_set_pattern,
-      .cmgrSetScanAlways = cmgr_set_scan_always,
-      .cmgrRequestScan = cmgr_request_scan,
-      .cmgrGetConnectionStats = cmgr_get_connection_stats,
-      .cmgrGetCabinetFirmwareVersion = cmgr_get_cabinet_firmware_version,
-  };
-  CabSetHooks(&cab);
-}
-
 void AppInstallHooks() {
   AppInstallTrackerHooks();
   const RespHooks resp = {

@@ -34,4 +34,31 @@ TEST(GunCamSim, BlobsEqualOpenCvConnectedComponents) {
   }
 }
 
+TEST(GunCamSim, DisksCentreBetweenPixelsAndTheBarKeepsItsSpotsApart) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> at(20, 400);
+  double worst = 0;
+  for (int i = 0; i < 200; i++) {
+    GunCamImage img;
+    double cx = at(rng), cy = at(rng);
+    GunCamDrawDisk(&img, cx, cy, 1.7);
+    auto blobs = GunCamBlobs(img);
+    ASSERT_EQ(blobs.size(), 1u);
+    double bx = double(blobs[0].sumX) / blobs[0].count, by = double(blobs[0].sumY) / blobs[0].count;
+    worst = std::max(worst, std::hypot(bx - cx, by - cy));
+  }
+  EXPECT_LT(worst, 0.15);
+  // Three LEDs of 1, 2 and 3 spots: six blobs, each LED's spots along y.
+  const double leds[3][2] = {{100, 100}, {300, 100}, {500, 100}};
+  const int classes[3] = {1, 2, 3};
+  const double G[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+  GunCamImage img;
+  GunCamRenderBar(&img, {leds, classes, 3, 8, 1.7}, G);
+  auto blobs = GunCamBlobs(img);
+  ASSERT_EQ(blobs.size(), 6u);
+  GunCamImage some;
+  GunCamRenderBar(&some, {leds, classes, 3, 8, 1.7}, G, 0x4);
+  EXPECT_EQ(GunCamBlobs(some).size(), 3u);
+}
+
 }  // namespace

@@ -12,11 +12,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "gunshell/harness/harness_layout.h"
 #include "support/xvfb.h"
@@ -94,55 +97,57 @@ bool WaitUntil(const std::function<bool()>& done, int seconds) {
   return done();
 }
 
-// The harness showing a view on a private display, its output into a pipe read without blocking.
-class GunHarness : public ::testing::Test {
- protected:
-  qtest::Xvfb x;
-  int out[2] = {-1, -1};
-  pid_t child = -1;
-  Display* d = nullptr;
-  void Start(const char* view) {
-    ASSERT_TRUE(x.Start());
-    ASSERT_EQ(pipe(out), 0);
+// The harness program in a view, its standard output read back as it prints.
+struct Harness {
+  pid_t pid = -1;
+  int out = -1;
+  std::string printed;
+  bool Start(const std::string& display, const std::vector<std::string>& args) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
     std::string bin = std::string(QUENDLE_TEST_BINARY_DIR) + "/tests/gunharness";
-    child = fork();
-    if (child == 0) {
-      dup2(out[1], 1);
-      close(out[0]);
-      setenv("DISPLAY", x.display().c_str(), 1);
-      execl(bin.c_str(), bin.c_str(), view, static_cast<char*>(nullptr));
+    std::vector<char*> argv = {const_cast<char*>(bin.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid = fork();
+    if (pid == 0) {
+      dup2(fds[1], 1);
+      close(fds[0]);
+      setenv("DISPLAY", display.c_str(), 1);
+      execv(bin.c_str(), argv.data());
       _exit(127);
     }
-    close(out[1]);
-    fcntl(out[0], F_SETFL, O_NONBLOCK);
-    d = XOpenDisplay(x.display().c_str());
-    ASSERT_NE(d, nullptr);
+    close(fds[1]);
+    out = fds[0];
+    fcntl(out, F_SETFL, O_NONBLOCK);
+    return pid > 0;
   }
-  // SIGTERM and the exit status; the pipe and the display closed.
+  void Read() {
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(out, buf, sizeof(buf))) > 0) printed.append(buf, size_t(n));
+  }
+  // SIGTERM and the exit status.
   int Stop() {
-    kill(child, SIGTERM);
+    kill(pid, SIGTERM);
     int status = 0;
-    waitpid(child, &status, 0);
-    close(out[0]);
-    if (d) XCloseDisplay(d);
-    d = nullptr;
-    child = -1;
+    waitpid(pid, &status, 0);
+    Read();
+    close(out);
     return status;
-  }
-  // A test that stopped early leaves no harness running.
-  void TearDown() override {
-    if (child > 0) Stop();
   }
 };
 
-TEST_F(GunHarness, Status) {
-  Start("status");
-  std::string printed;
-  auto readOut = [&] {
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(out[0], buf, sizeof(buf))) > 0) printed.append(buf, size_t(n));
-  };
+TEST(GunHarness, Status) {
+  qtest::Xvfb x;
+  ASSERT_TRUE(x.Start());
+  Harness h;
+  ASSERT_TRUE(h.Start(x.display(), {"status"}));
+  std::string& printed = h.printed;
+  auto readOut = [&] { h.Read(); };
+  pid_t child = h.pid;
+  Display* d = XOpenDisplay(x.display().c_str());
+  ASSERT_NE(d, nullptr);
 
   std::string seen;
   bool connected = WaitUntil([&] {
@@ -180,10 +185,100 @@ TEST_F(GunHarness, Status) {
   }, 60);
   EXPECT_TRUE(fault) << seen << "\n" << printed;
 
-  readOut();
-  int status = Stop();
   // A clean stop through the shutdown chain, with nothing left allocated at exit.
+  int status = h.Stop();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  XCloseDisplay(d);
+}
+
+// The centre of the pixels of a colour inside the screen panel, and how many there are.
+struct Mark {
+  int count = 0;
+  double x = 0, y = 0;
+};
+Mark Crosshair(const Shot& s, const std::function<bool(const Px&)>& is) {
+  Mark m;
+  int x0 = int(WindowX(AimX(0))), x1 = int(WindowX(AimX(800))), y0 = int(WindowY(AimY(0))),
+      y1 = int(WindowY(AimY(600)));
+  for (int y = y0 + 1; y < y1; y++)
+    for (int x = x0 + 1; x < x1; x++)
+      if (is(s.At(x, y))) m.count++, m.x += x, m.y += y;
+  if (m.count) m.x /= m.count, m.y /= m.count;
+  return m;
+}
+// A crosshair's arms are 20 pixels long and 2 wide.
+const int kCrossPixels = 60;
+const double kCrossTolerance = 3;
+
+bool CrosshairAt(const Shot& s, int player, std::string* seen) {
+  Mark m = Crosshair(s, player == 0 ? Blue : Yellow);
+  // The pixel centre of the aim point: its window coordinates less half a pixel.
+  double wx = WindowX(AimX(kAims[player][0])) - 0.5, wy = WindowY(AimY(kAims[player][1])) - 0.5;
+  *seen += " P" + std::to_string(player + 1) + " " + std::to_string(m.count) + " at " +
+           std::to_string(m.x) + "," + std::to_string(m.y) + " for " + std::to_string(wx) + "," +
+           std::to_string(wy);
+  return m.count >= kCrossPixels && std::fabs(m.x - wx) <= kCrossTolerance &&
+         std::fabs(m.y - wy) <= kCrossTolerance;
+}
+
+// The last "AIM P<n> ..." line printed after `from`: its fields, or false.
+bool LastAim(const std::string& printed, size_t from, int player, float* x, float* y, int* invalid,
+             int* quality, unsigned* status) {
+  std::string key = "AIM P" + std::to_string(player + 1) + " ";
+  size_t at = printed.rfind(key);
+  if (at == std::string::npos || at < from) return false;
+  return sscanf(printed.c_str() + at + key.size(), "%f %f INVALID %d QUALITY %d STATUS 0x%x", x, y,
+                invalid, quality, status) == 5;
+}
+
+TEST(GunHarness, Aim) {
+  qtest::Xvfb x;
+  ASSERT_TRUE(x.Start());
+  Harness h;
+  ASSERT_TRUE(h.Start(x.display(), {"aim"}));
+  Display* d = XOpenDisplay(x.display().c_str());
+  ASSERT_NE(d, nullptr);
+  // Each aim mode in turn: both crosshairs within 3 pixels of their guns' aims.
+  for (int mode : {1, 2, 0}) {
+    SCOPED_TRACE(mode);
+    std::string marker = "AIM MODE " + std::to_string(mode) + "\n", seen;
+    size_t from = std::string::npos;
+    bool aimed = WaitUntil([&] {
+      h.Read();
+      from = h.printed.rfind(marker);
+      if (from == std::string::npos) return false;
+      // A report of the new mode's own frames, then the window.
+      float px, py;
+      int invalid, quality;
+      unsigned status;
+      if (!LastAim(h.printed, from, 1, &px, &py, &invalid, &quality, &status) || invalid) return false;
+      Shot s(d);
+      seen.clear();
+      return CrosshairAt(s, 0, &seen) && CrosshairAt(s, 1, &seen);
+    }, 90);
+    EXPECT_TRUE(aimed) << seen;
+    kill(h.pid, SIGUSR2);
+  }
+  // A fresh start with two spots alone before the first camera: no pattern, quality 0 and the
+  // first player's cannot-see-lights bit.
+  kill(h.pid, SIGUSR1);
+  std::string seen;
+  bool blind = WaitUntil([&] {
+    h.Read();
+    size_t from = h.printed.rfind("FRESH START\n");
+    float px, py;
+    int invalid = 0, quality = -1;
+    unsigned status = 0;
+    if (from == std::string::npos || !LastAim(h.printed, from, 0, &px, &py, &invalid, &quality, &status))
+      return false;
+    seen = "invalid " + std::to_string(invalid) + " quality " + std::to_string(quality) + " status " +
+           std::to_string(status);
+    return invalid == 1 && quality == 0 && (status >> 8 & 1) && !(status >> 9 & 1);
+  }, 90);
+  EXPECT_TRUE(blind) << seen;
+  int status = h.Stop();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  XCloseDisplay(d);
 }
 
 // Within kTolerance of each channel of the colour.
@@ -198,14 +293,13 @@ std::function<bool(const Px&)> Near(const int* rgb) {
 // The shots view: the crate and the drum stand in the world camera's picture, each in its half
 // of the window and about 88 x 84 pixels; player 1's shots light the crate and its grenades
 // burst on the drum; the process stops cleanly.
-TEST_F(GunHarness, Shots) {
-  Start("shots");
-  std::string printed;
-  auto readOut = [&] {
-    char buf[4096];
-    ssize_t n;
-    while ((n = read(out[0], buf, sizeof(buf))) > 0) printed.append(buf, size_t(n));
-  };
+TEST(GunHarness, Shots) {
+  qtest::Xvfb x;
+  ASSERT_TRUE(x.Start());
+  Harness h;
+  ASSERT_TRUE(h.Start(x.display(), {"shots"}));
+  Display* d = XOpenDisplay(x.display().c_str());
+  ASSERT_NE(d, nullptr);
   const int kFewest = 5000, kMost = 9000;  // a target's pixels: about 7,300 shown
   std::string seen;
   bool shown = WaitUntil([&] {
@@ -219,13 +313,14 @@ TEST_F(GunHarness, Shots) {
   // The held trigger's shots strike the crate's own collider and light it, one light after
   // another; the grenades the throw button sends burst on the drum.
   bool struck = WaitUntil([&] {
-    readOut();
-    return printed.find("shots: crate lit (2)\n") != std::string::npos &&
-           printed.find("shots: grenade burst (2)\n") != std::string::npos;
+    h.Read();
+    return h.printed.find("shots: crate lit (2)\n") != std::string::npos &&
+           h.printed.find("shots: grenade burst (2)\n") != std::string::npos;
   }, 90);
-  EXPECT_TRUE(struck) << printed;
-  int status = Stop();
+  EXPECT_TRUE(struck) << h.printed;
+  int status = h.Stop();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  XCloseDisplay(d);
 }
 
 }  // namespace

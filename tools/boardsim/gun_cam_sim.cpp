@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 
@@ -70,6 +71,84 @@ void GunCamDrawSpot(GunCamImage* img, int cx, int cy, int radius) {
       if (x >= 0 && y >= 0 && x < GUNCAM_W && y < GUNCAM_H &&
           (x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius)
         img->px[size_t(y) * GUNCAM_W + size_t(x)] = 1;
+}
+
+namespace {
+// The ring a spot's outline may move in, and how far it is refined: a blob of a dozen pixels
+// can place its centre within about a twentieth of a pixel.
+constexpr double kRingOut = 0.6, kRingIn = 0.5;
+constexpr int kRefineSteps = 16;
+struct Px {
+  int x, y;
+  bool on, ring;
+};
+double CentreError(const std::vector<Px>& px, double cx, double cy) {
+  double sx = 0, sy = 0;
+  int n = 0;
+  for (const Px& p : px)
+    if (p.on) sx += p.x, sy += p.y, n++;
+  if (n == 0) return 1e9;
+  return std::hypot(sx / n - cx, sy / n - cy);
+}
+}  // namespace
+
+void GunCamDrawDisk(GunCamImage* img, double cx, double cy, double radius) {
+  // The disk's own pixels, then outline pixels of a ring around it switched on or off while
+  // that brings the blob's centre nearer to (cx, cy).
+  std::vector<Px> px;
+  double outer = radius + kRingOut, inner = radius - kRingIn;
+  for (int y = int(std::floor(cy - outer)); y <= int(std::ceil(cy + outer)); y++)
+    for (int x = int(std::floor(cx - outer)); x <= int(std::ceil(cx + outer)); x++) {
+      double d = std::hypot(x - cx, y - cy);
+      if (d <= outer) px.push_back({x, y, d <= radius, d > inner});
+    }
+  double err = CentreError(px, cx, cy);
+  for (int step = 0; step < kRefineSteps; step++) {
+    int best = -1;
+    double bestErr = err;
+    for (size_t i = 0; i < px.size(); i++) {
+      if (!px[i].ring) continue;
+      px[i].on = !px[i].on;
+      double e = CentreError(px, cx, cy);
+      px[i].on = !px[i].on;
+      if (e < bestErr) bestErr = e, best = int(i);
+    }
+    if (best < 0) break;
+    px[size_t(best)].on = !px[size_t(best)].on;
+    err = bestErr;
+  }
+  for (const Px& p : px)
+    if (p.on && p.x >= 0 && p.y >= 0 && p.x < GUNCAM_W && p.y < GUNCAM_H)
+      img->px[size_t(p.y) * GUNCAM_W + size_t(p.x)] = 1;
+}
+
+namespace {
+constexpr double kTrackerPerPixel = 1.25;
+// The bar's rows are about 310 apart on the screen and its columns about 200: squeezing the
+// rows by this keeps a quad of neighbouring LEDs square.
+constexpr double kRowSqueeze = 0.66;
+}  // namespace
+
+void GunCamRenderBar(GunCamImage* img, const GunCamBar& bar, const double G[9], unsigned mask) {
+  for (int i = 0; i < bar.count; i++) {
+    if (!(mask >> i & 1)) continue;
+    double x = bar.leds[i][0], y = bar.leds[i][1];
+    double w = G[6] * x + G[7] * y + G[8];
+    if (w == 0) continue;
+    double cx = (G[0] * x + G[1] * y + G[2]) / w, cy = (G[3] * x + G[4] * y + G[5]) / w;
+    int k = bar.classes[i];
+    for (int j = 0; j < k; j++) {
+      double sy = cy + (j - (k - 1) / 2.0) * bar.spotStep;
+      GunCamDrawDisk(img, cx / kTrackerPerPixel, sy / kTrackerPerPixel, bar.spotRadius);
+    }
+  }
+}
+
+void GunCamAimView(double tx, double ty, double gunX, double gunY, double scale, double G[9]) {
+  const double a = scale * kRowSqueeze;
+  // camera x = a * screen y + ..., camera y = -scale * screen x + ...
+  const double v[9] = {0, a, gunX - a * ty, -scale, 0, gunY + scale * tx, 0, 0, 1};
+  for (int i = 0; i < 9; i++) G[i] = v[i];
 }
 
 std::vector<GunCamBlob> GunCamBlobs(const GunCamImage& img) {

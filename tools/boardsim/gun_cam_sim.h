@@ -23,6 +23,25 @@ struct GunCamImage {
   std::vector<uint8_t> px = std::vector<uint8_t>(GUNCAM_W * GUNCAM_H, 0);
 };
 void GunCamDrawSpot(GunCamImage* img, int cx, int cy, int radius);
+// A disk around a centre between pixels: its blob's centre lies close to (cx, cy).
+void GunCamDrawDisk(GunCamImage* img, double cx, double cy, double radius);
+
+// The cabinet's LED bar as a camera sees it. Points are in the tracker's 800 x 600 units of the
+// camera image (camera pixels x 1.25). G maps screen points to them (row-major 3 x 3).
+struct GunCamBar {
+  const double (*leds)[2];  // LED positions on the screen's plane, by LED id
+  const int* classes;       // spots per LED (1 to 3)
+  int count;
+  double spotStep;   // between the spots of one LED, along the image's y axis
+  double spotRadius; // camera pixels
+};
+// Draws every LED whose bit is set in mask through G.
+void GunCamRenderBar(GunCamImage* img, const GunCamBar& bar, const double G[9], unsigned mask = ~0u);
+// The view of a gun aiming at screen point (tx, ty): the bar rolled a quarter turn (its rows
+// run down the image, the first column lowest), scaled by scale and squeezed so neighbouring
+// LEDs make square-looking quads, moved so that (tx, ty) lands on the gun's camera point.
+void GunCamAimView(double tx, double ty, double gunX, double gunY, double scale, double G[9]);
+
 // The blobs of lit pixels, in the raster order of each blob's first pixel.
 std::vector<GunCamBlob> GunCamBlobs(const GunCamImage& img);
 

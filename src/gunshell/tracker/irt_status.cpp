@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "core/base/thread.h"
+#include "gunshell/tracker/irt_record.h"
 #include "gunshell/tracker/tracker.h"
 
 namespace {
@@ -24,11 +25,8 @@ std::atomic<int64_t> g_cleared[IRT_ST_BITS];
 std::mutex g_textLock;
 char g_text[IRT_STATUS_TEXT_SIZE];
 
-enum { REF_X = 400, REF_Y = 300, PLAYERS = 2, Z_COMPARED = 30, US_PER_S = 1000000, MS_PER_S = 1000 };
+enum { REF_X = 400, REF_Y = 300, Z_COMPARED = 30, US_PER_S = 1000000, MS_PER_S = 1000 };
 std::atomic<int32_t> g_refX{REF_X}, g_refY{REF_Y};
-std::atomic<int32_t> g_aimMode[PLAYERS];
-std::atomic<int32_t> g_firmware[PLAYERS];
-std::atomic<int32_t> g_zMatch[PLAYERS];
 
 const char* const kFaultText[IRT_ST_TEXT_COUNT] = {
     "<c 0x8888FF>PLAYER 1: <c 0xFFFFFF>GUN IS NOT CONNECTED",
@@ -65,7 +63,6 @@ void TimeText(int64_t t, char* out, size_t size) {
   snprintf(out, size, "%s", buf);
 }
 
-bool ValidPlayer(int p) { return p >= 0 && p < PLAYERS; }
 
 }  // namespace
 
@@ -172,27 +169,39 @@ int irt_getReferencePoint(float* x, float* y) {
   return 0;
 }
 int irt_setAimMode(int p, int mode) {
-  if (!ValidPlayer(p)) return -1;
-  g_aimMode[p] = mode;
+  IrtPlayerState* r = IrtPlayer(p);
+  if (!r) return -1;
+  r->aimMode = mode;
   return 0;
 }
-int irt_getAimMode(int p) { return ValidPlayer(p) ? g_aimMode[p].load() : 0; }
+int irt_getAimMode(int p) {
+  IrtPlayerState* r = IrtPlayer(p);
+  return r ? r->aimMode.load() : 0;
+}
 
 int irt_setGunFirmwareVersion(int value, int p) {
-  if (!ValidPlayer(p)) return -1;
-  g_firmware[p] = value;
+  IrtPlayerState* r = IrtPlayer(p);
+  if (!r) return -1;
+  r->firmwareVersion = value;
   return 0;
 }
-int irt_getGunFirmwareVersion(int p) { return ValidPlayer(p) ? g_firmware[p].load() : 0; }
+int irt_getGunFirmwareVersion(int p) {
+  IrtPlayerState* r = IrtPlayer(p);
+  return r ? r->firmwareVersion.load() : 0;
+}
 int irt_setZReportMatch(const uint8_t* first, const uint8_t* second, int p) {
-  if (!ValidPlayer(p) || !first || !second) return -1;
-  g_zMatch[p] = memcmp(first, second, Z_COMPARED) == 0 ? 1 : 0;
+  IrtPlayerState* r = IrtPlayer(p);
+  if (!r || !first || !second) return -1;
+  r->zReportMatch = memcmp(first, second, Z_COMPARED) == 0 ? 1 : 0;
   return 0;
 }
-int irt_getZReportMatch(int p) { return ValidPlayer(p) ? g_zMatch[p].load() : 0; }
+int irt_getZReportMatch(int p) {
+  IrtPlayerState* r = IrtPlayer(p);
+  return r ? r->zReportMatch.load() : 0;
+}
 
 void irt_recordReset() {
   g_refX = REF_X;
   g_refY = REF_Y;
-  for (int p = 0; p < PLAYERS; p++) g_aimMode[p] = 0, g_firmware[p] = 0, g_zMatch[p] = 0;
+  IrtStateReset();
 }

@@ -97,7 +97,10 @@ int mo_mode_set_pattern(int player, const int* steps) {
   if (count == MO_MAX_STEPS) return -1;  // no end within the bound
   int* copy = new (std::nothrow) int[size_t(STEP_INTS) * (count + 1)];
   if (!copy) return -1;
-  memcpy(copy, steps, sizeof(int) * STEP_INTS * (count + 1));
+  // The steps' end is a single -1: the rest of its triple is not the caller's to give.
+  memcpy(copy, steps, sizeof(int) * STEP_INTS * size_t(count));
+  copy[STEP_INTS * count] = END_MARK;
+  for (int i = 1; i < STEP_INTS; i++) copy[STEP_INTS * count + i] = 0;
   if (count == 0) {  // only the end: nothing to play
     delete[] copy;
     return 0;

@@ -4,10 +4,14 @@
 // instead of the game's, so that no attract loop runs.
 //   status  the camera manager (gun table on) and the output pattern thread against two
 //           cameras; the 14 lines of the status text in the engine's text, and each camera's
-//           spots as dots.
-//   shots   the gun shell's pieces: player 1 joined, its gun firing at a crate through the
-//           trigger routine and a grenade thrown at a drum, the shots' lights and the reticles.
-// SIGUSR1 unplugs the second camera.
+//           spots as dots. SIGUSR1 unplugs the second camera.
+//   aim [MODE]  the whole tracker (irt_systemStart) against two cameras that see the cabinet's
+//           LED bar for a scripted aim each; per gun a crosshair at its aim point, the spots and
+//           groups with their LED ids, the mode and quality; aim mode 2 adds the line detector's
+//           drawing. SIGUSR2 steps the aim mode (0, 1, 2); SIGUSR1 leaves the first camera two
+//           spots alone and starts the tracker afresh.
+//   shots   the gun shell's pieces (shots_view.cpp): player 1 joined, its held trigger firing at
+//           a crate and grenades thrown at a drum; the crate's lights and the bursts reported.
 #include <GL/freeglut.h>
 #include <dlfcn.h>
 #include <link.h>
@@ -29,6 +33,7 @@
 #include "gun_cam_sim.h"
 #include "gunshell/harness/harness_layout.h"
 #include "gunshell/harness/shots_view.h"
+#include "gunshell/tracker/irt_record.h"
 #include "gunshell/tracker/tracker.h"
 #include "objects/cam.h"
 #include "objects/obj.h"
@@ -50,14 +55,23 @@ constexpr char kDriverDir[] = "/dri/";  // where Mesa keeps its drivers
 constexpr unsigned kPanelColour = 0x404040;
 constexpr unsigned kDotColour[CAMS] = {0x8888FF, 0xFFF000};  // the players' colours of the text
 
-volatile sig_atomic_t g_unplug = 0;
+volatile sig_atomic_t g_unplug = 0, g_nextMode = 0;
 std::string g_root;
 GunCamSim g_cams[CAMS];
 bool g_plugged[CAMS];
 bool g_tracking;
+bool g_aimView;  // the view "aim": the whole tracker runs
+int g_aimMode = 1;
+int g_frames;
 uint32_t g_textsId;
 
 void OnUsr1(int) { g_unplug = 1; }
+void OnUsr2(int) { g_nextMode = 1; }
+
+enum { AIM_MODES = 3, PRINT_FRAMES = 25, LABEL_SIZE = 64, GROUPS_SHOWN = 64 };
+const int kBarClasses[10] = {1, 1, 1, 2, 2, 3, 3, 1, 3, 3};
+constexpr unsigned kGroupColour = 0xFFFFFF;
+constexpr float kGroupHalf = 7.0f, kSpotHalf = 3.0f;
 
 // The 2-D camera's units are tenths of the screen's pixels.
 constexpr float kUnitsPerPixel = 0.1f;
@@ -65,39 +79,104 @@ void Vertex(float x, float y) { glVertex2f(x * kUnitsPerPixel, y * kUnitsPerPixe
 
 void Colour(unsigned rgb) { glColor3ub(GLubyte(rgb >> 16), GLubyte(rgb >> 8), GLubyte(rgb)); }
 
-// Drawn from the 2-D camera's render list, in its units: the panels and each camera's spots.
-void DrawSpots(Obj*, DrawState*) {
+void Box(float x0, float y0, float x1, float y1) {
+  glBegin(GL_LINE_LOOP);
+  Vertex(x0, y0);
+  Vertex(x1, y0);
+  Vertex(x1, y1);
+  Vertex(x0, y1);
+  glEnd();
+}
+void Square(float x, float y, float half) {
+  Vertex(x - half, y - half);
+  Vertex(x + half, y - half);
+  Vertex(x + half, y + half);
+  Vertex(x - half, y + half);
+}
+
+// Flat colours over everything: the view's own drawing state, undone by glPopAttrib.
+void BeginFlat() {
   glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT);
   glDisable(GL_TEXTURE_2D);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
   glDisable(GL_ALPHA_TEST);
+}
+
+// Drawn from the 2-D camera's render list, in its units: the panels and each camera's spots.
+void DrawSpots(Obj*, DrawState*) {
+  BeginFlat();
   for (int p = 0; p < CAMS; p++) {
-    float x0 = PanelLeft(p), x1 = SpotX(p, GUNCAM_W), y0 = SpotY(0), y1 = SpotY(GUNCAM_H);
     Colour(kPanelColour);
-    glBegin(GL_LINE_LOOP);
-    Vertex(x0, y0);
-    Vertex(x1, y0);
-    Vertex(x1, y1);
-    Vertex(x0, y1);
-    glEnd();
+    Box(PanelLeft(p), SpotY(0), SpotX(p, GUNCAM_W), SpotY(GUNCAM_H));
     static float spots[CMGR_SPOTS][3];
     int n = cmgr_get_spots(p, spots);
     Colour(kDotColour[p]);
     glBegin(GL_QUADS);
-    for (int i = 0; i < n; i++) {
-      float sx = SpotX(p, spots[i][0]), sy = SpotY(spots[i][1]);
-      Vertex(sx - kDotHalf, sy - kDotHalf);
-      Vertex(sx + kDotHalf, sy - kDotHalf);
-      Vertex(sx + kDotHalf, sy + kDotHalf);
-      Vertex(sx - kDotHalf, sy + kDotHalf);
-    }
+    for (int i = 0; i < n; i++) Square(SpotX(p, spots[i][0]), SpotY(spots[i][1]), kDotHalf);
     glEnd();
   }
   glPopAttrib();
 }
 
-// The 2-D camera of the game's compiled image, a marker after it for the texts, and the spots'
+// The screen with each gun's crosshair, and each camera's spots, groups and (aim mode 2) the
+// line detector's stages.
+void DrawAim(Obj*, DrawState*) {
+  BeginFlat();
+  Colour(kPanelColour);
+  Box(AimX(0), AimY(0), AimX(IRT_WIDTH), AimY(IRT_HEIGHT));
+  for (int p = 0; p < CAMS; p++) {
+    float x = -1, y = -1;
+    irt_getAimPoint(p, &x, &y, 0);
+    if (x < 0 || y < 0 || irt_isAimInvalid(p)) continue;
+    float cx = AimX(x), cy = AimY(y);
+    Colour(kDotColour[p]);
+    glBegin(GL_QUADS);
+    Vertex(cx - kCrossArm, cy - kCrossHalf);
+    Vertex(cx + kCrossArm, cy - kCrossHalf);
+    Vertex(cx + kCrossArm, cy + kCrossHalf);
+    Vertex(cx - kCrossArm, cy + kCrossHalf);
+    Vertex(cx - kCrossHalf, cy - kCrossArm);
+    Vertex(cx + kCrossHalf, cy - kCrossArm);
+    Vertex(cx + kCrossHalf, cy + kCrossArm);
+    Vertex(cx - kCrossHalf, cy + kCrossArm);
+    glEnd();
+  }
+  for (int p = 0; p < CAMS; p++) {
+    Colour(kPanelColour);
+    Box(CamLeft(p), CamY(0), CamX(p, IRT_WIDTH), CamY(IRT_HEIGHT));
+    static float spots[IRT_MAX_SPOTS][2];
+    int n = irt_getSpots(p, spots);
+    Colour(kDotColour[p]);
+    glBegin(GL_QUADS);
+    for (int i = 0; i < n; i++) Square(CamX(p, spots[i][0]), CamY(spots[i][1]), kSpotHalf);
+    glEnd();
+    IrtSavedGroup groups[GROUPS_SHOWN];
+    int g = IrtGetSavedGroups(p, groups, GROUPS_SHOWN);
+    Colour(kGroupColour);
+    for (int i = 0; i < g; i++) {
+      if (groups[i].spotCount == 0) continue;  // the empty record 0
+      float gx = CamX(p, groups[i].x), gy = CamY(groups[i].y);
+      Box(gx - kGroupHalf, gy - kGroupHalf, gx + kGroupHalf, gy + kGroupHalf);
+    }
+    if (g_aimMode == IRT_AIM_MODE_2) {
+      // The detector draws in tracker units, y downwards.
+      GLint matrixMode = GL_MODELVIEW;
+      glGetIntegerv(GL_MATRIX_MODE, &matrixMode);
+      glMatrixMode(GL_MODELVIEW);
+      glPushMatrix();
+      glTranslatef(CamLeft(p) * kUnitsPerPixel, kCamTop * kUnitsPerPixel, 0);
+      glScalef(kCamScale * kUnitsPerPixel, -kCamScale * kUnitsPerPixel, 1);
+      glDisable(GL_CULL_FACE);  // the flip turns its quads' faces round
+      irdecide_draw(p, 1.0f);
+      glPopMatrix();
+      glMatrixMode(GLenum(matrixMode));
+    }
+  }
+  glPopAttrib();
+}
+
+// The 2-D camera of the game's compiled image, a marker after it for the texts, and the view's
 // drawing function after the marker.
 bool MakeScene() {
   if (ResLoad("compiled") < 0 || ResLoad(kFontLoad) < 0) return false;
@@ -114,19 +193,56 @@ bool MakeScene() {
   if (ObjAllocT(&f, OBJ_FUNC, OBJA_AFTER_MARK) < 0 || !f) return false;
   f->callKind = FUNC_CALL_OBJECT_STATE;
   f->drawFlags = FUNCF_DRAWS;
-  f->fn = reinterpret_cast<ObjCallbackFn>(DrawSpots);
+  f->fn = reinterpret_cast<ObjCallbackFn>(g_aimView ? DrawAim : DrawSpots);
   // The game's display flags, with its objects stepped and listed, as its first frame sets them.
   VidSetDisplayFlags(VidGetDisplayFlags() | GAME_DISPLAY_BITS | VID_DISPLAY_OBJECTS);
   return FontSelectByName(kFont) == 0;
 }
 
-// The status text, one string group a frame: each line in the font, its own colours kept.
-void StatusTexts() {
+// This frame's string group, in place of the last one.
+ObjGrp* NewTexts() {
   if (g_textsId) ObjKillById(g_textsId);
   g_textsId = 0;
   ObjGrp* group = StrGrpCreateAt(nullptr, nullptr, kMarker);
+  if (group) g_textsId = group->h.o.oid;
+  return group;
+}
+
+float Quality(int p) {
+  uint32_t w = 0;
+  irt_getQuality(p, &w);
+  float q;
+  memcpy(&q, &w, sizeof q);
+  return q;
+}
+
+// The aim view's texts: per player its mode and quality, and the LED id of every group.
+void AimTexts() {
+  ObjGrp* group = NewTexts();
   if (!group) return;
-  g_textsId = group->h.o.oid;
+  static const char* const kNames[CAMS] = {"<c 0x8888FF>PLAYER 1", "<c 0xFFF000>PLAYER 2"};
+  char line[LINE_SIZE];
+  for (int p = 0; p < CAMS; p++) {
+    snprintf(line, sizeof line, "<f %s>%s<c 0xFFFFFF>  MODE %d  QUALITY %d", kFont, kNames[p],
+             irt_getAimMode(p), int(Quality(p)));
+    StrGrpAddText(line, kTextX / kScreenW, LineBase(p) / kScreenH, FONT_H_LEFT_CLEAR | FONT_V_TOP_CLEAR,
+                  &group);
+    IrtSavedGroup groups[GROUPS_SHOWN];
+    int g = IrtGetSavedGroups(p, groups, GROUPS_SHOWN);
+    for (int i = 0; i < g; i++) {
+      if (groups[i].spotCount == 0 || groups[i].ledId < 0) continue;
+      char label[LABEL_SIZE];
+      snprintf(label, sizeof label, "<f %s>%d", kFont, groups[i].ledId);
+      float x = CamX(p, groups[i].x) + kGroupHalf, y = CamY(groups[i].y) + kGroupHalf;
+      StrGrpAddText(label, x / kScreenW, y / kScreenH, FONT_H_LEFT_CLEAR | FONT_V_TOP_CLEAR, &group);
+    }
+  }
+}
+
+// The status text, one string group a frame: each line in the font, its own colours kept.
+void StatusTexts() {
+  ObjGrp* group = NewTexts();
+  if (!group) return;
   const char* text = nullptr;
   irt_statusText(&text);
   int i = 0;
@@ -142,12 +258,59 @@ void StatusTexts() {
   }
 }
 
-void Frame() {
-  if (g_unplug && g_plugged[1]) {
-    g_plugged[1] = false;
-    GunCamUnplug(&g_cams[1]);
+void SetAimModes() {
+  for (int p = 0; p < CAMS; p++) irt_setAimMode(p, g_aimMode);
+  irdecide_setDebugFlags(g_aimMode == IRT_AIM_MODE_2 ? IRD_DEBUG_LINES | IRD_DEBUG_SPOT_SIZE : 0);
+  printf("AIM MODE %d\n", g_aimMode);
+}
+
+// The tracker from its start: the guns aim through their cameras' centres.
+void StartTracker() {
+  irt_systemStart();
+  for (int p = 0; p < CAMS; p++) irt_setAimOffset(p, 0, 0);
+  SetAimModes();
+}
+
+void AimFrame() {
+  if (g_nextMode) {
+    g_nextMode = 0;
+    g_aimMode = (g_aimMode + 1) % AIM_MODES;
+    SetAimModes();
   }
-  StatusTexts();
+  if (g_unplug) {
+    g_unplug = 0;
+    GunCamImage img;
+    for (const auto& s : kLoneSpots) GunCamDrawSpot(&img, s[0], s[1], s[2]);
+    GunCamSetImage(&g_cams[0], img);
+    irt_systemStop();
+    StartTracker();
+    printf("FRESH START\n");
+  }
+  if (++g_frames % PRINT_FRAMES == 0) {
+    uint32_t word = 0;
+    irt_statusGet(&word);
+    for (int p = 0; p < CAMS; p++) {
+      float x = -1, y = -1;
+      irt_getAimPoint(p, &x, &y, 0);
+      int matches = 0, members = 0;
+      irdecide_getDrawCounts(p, &matches, &members);
+      printf("AIM P%d %.1f %.1f INVALID %d QUALITY %d STATUS 0x%X DETECTOR %d %d\n", p + 1, x, y,
+             irt_isAimInvalid(p), int(Quality(p)), word, matches, members);
+    }
+  }
+  AimTexts();
+}
+
+void Frame() {
+  if (g_aimView) {
+    AimFrame();
+  } else {
+    if (g_unplug && g_plugged[1]) {
+      g_plugged[1] = false;
+      GunCamUnplug(&g_cams[1]);
+    }
+    StatusTexts();
+  }
   ObjExecAll();
   DrawFrame();
   ObjSweep();
@@ -169,8 +332,12 @@ void RemoveRoot() {
 
 void StopCameras() {
   if (g_tracking) {
-    mo_mode_stop();
-    cmgr_quit();
+    if (g_aimView) {
+      irt_systemStop();
+    } else {
+      mo_mode_stop();
+      cmgr_quit();
+    }
     g_tracking = false;
   }
   for (int i = 0; i < CAMS; i++)
@@ -199,13 +366,23 @@ bool StartCameras() {
     if (GunCamOpen(&g_cams[c], g_root.c_str(), c, GUNCAM_KIND_FAST) != 0) return false;
     g_plugged[c] = true;
     GunCamImage img;
-    for (const auto& s : kSpots[c]) GunCamDrawSpot(&img, s[0], s[1], s[2]);
+    if (g_aimView) {
+      double G[9];
+      GunCamAimView(kAims[c][0], kAims[c][1], IRT_CENTRE_X, IRT_CENTRE_Y, kBarScale, G);
+      GunCamRenderBar(&img, {IrtLedTable(IRT_CABINET_TYPE_AT_LOAD), kBarClasses, 10, kBarSpotStep, kBarSpotRadius}, G);
+    } else {
+      for (const auto& s : kSpots[c]) GunCamDrawSpot(&img, s[0], s[1], s[2]);
+    }
     GunCamSetImage(&g_cams[c], img);
     GunCamStream(&g_cams[c], STREAM_MS);
   }
-  irt_statusClear();
-  cmgr_init(CMGR_FLAG_GUN_TABLE);
-  mo_mode_start();
+  if (g_aimView) {
+    StartTracker();
+  } else {
+    irt_statusClear();
+    cmgr_init(CMGR_FLAG_GUN_TABLE);
+    mo_mode_start();
+  }
   g_tracking = true;
   return true;
 }
@@ -232,9 +409,12 @@ extern "C" const char* __lsan_default_suppressions() {
 }
 
 int main(int argc, char** argv) {
+  g_aimView = argc >= 2 && strcmp(argv[1], "aim") == 0;
   bool shots = argc >= 2 && strcmp(argv[1], "shots") == 0;
-  if (argc < 2 || (!shots && strcmp(argv[1], "status") != 0)) {
-    fprintf(stderr, "usage: gunharness status|shots\n");
+  if (g_aimView && argc >= 3) g_aimMode = atoi(argv[2]);
+  bool known = argc >= 2 && (g_aimView || shots || strcmp(argv[1], "status") == 0);
+  if (!known || g_aimMode < 0 || g_aimMode >= AIM_MODES || argc > (g_aimView ? 3 : 2)) {
+    fprintf(stderr, "usage: gunharness status | gunharness aim [0|1|2] | gunharness shots\n");
     return 2;
   }
   if (!MakeRoot()) {
@@ -249,6 +429,7 @@ int main(int argc, char** argv) {
   setvbuf(stdout, nullptr, _IOLBF, 0);
   int status = AppStartUp(int(sizeof args / sizeof args[0]), args);
   signal(SIGUSR1, OnUsr1);
+  signal(SIGUSR2, OnUsr2);
   dl_iterate_phdr(PinDriver, nullptr);
   if (status == APP_EXIT_OK && !SysTermRequested()) {
     if (shots ? !ShotsStart() : (!StartCameras() || !MakeScene())) {

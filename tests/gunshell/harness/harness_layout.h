@@ -33,7 +33,28 @@ constexpr float LineBase(int i) { return kTextBase - float(i) * kLineStep; }
 constexpr int kSpots[2][3][3] = {{{100, 100, 3}, {300, 200, 2}, {500, 400, 3}},
                                  {{200, 120, 3}, {420, 300, 2}, {600, 60, 2}}};
 
-// The shots view: the world camera's eye and where it looks, the targets' feet, and the shader the
+// ---- The aim view ----
+// Each camera sees the cabinet's LED bar (type 3) as a gun aiming at its player's point would;
+// the guns aim through the camera's centre (aim offset (0, 0)).
+constexpr float kAims[2][2] = {{200, 150}, {600, 450}};
+constexpr double kBarScale = 0.45;  // screen units to the camera's: the bar stays in view
+constexpr double kBarSpotStep = 8, kBarSpotRadius = 1.7;
+// The screen's 800 x 600 tracker units, scaled by kAimScale, under the two text lines; the
+// crosshairs are drawn in it.
+constexpr float kAimScale = 0.9f, kAimLeft = 24.0f, kAimTop = 1236.0f;
+constexpr float kCrossArm = 20.0f, kCrossHalf = 2.0f;  // units of the 2-D camera
+constexpr float AimX(float x) { return kAimLeft + x * kAimScale; }
+constexpr float AimY(float y) { return kAimTop - y * kAimScale; }
+// The cameras' images in tracker units (800 x 600), side by side under the screen.
+constexpr float kCamScale = 0.44f, kCamLeft = 24.0f, kCamGap = 16.0f, kCamTop = 660.0f;
+constexpr float CamLeft(int cam) { return kCamLeft + float(cam) * (800.0f * kCamScale + kCamGap); }
+constexpr float CamX(int cam, float x) { return CamLeft(cam) + x * kCamScale; }
+constexpr float CamY(float y) { return kCamTop - y * kCamScale; }
+// After SIGUSR1 the first camera sees two spots alone (camera pixels) and the tracker restarts.
+constexpr int kLoneSpots[2][3] = {{300, 200, 3}, {340, 200, 3}};
+
+// ---- The shots view ----
+// The world camera's eye and where it looks, the targets' feet, and the shader the
 // targets draw with (their own vertex colours, unlit: the scene has no standing light). The
 // window shows 2 world units as about 88 pixels at the targets' depth.
 constexpr float kEye[3] = {0, 2, 20}, kLookAt[3] = {0, 1, 0};
