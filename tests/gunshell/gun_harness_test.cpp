@@ -281,4 +281,46 @@ TEST(GunHarness, Aim) {
   XCloseDisplay(d);
 }
 
+// Within kTolerance of each channel of the colour.
+constexpr int kTolerance = 24;
+std::function<bool(const Px&)> Near(const int* rgb) {
+  return [rgb](const Px& p) {
+    return std::abs(p.r - rgb[0]) <= kTolerance && std::abs(p.g - rgb[1]) <= kTolerance &&
+           std::abs(p.b - rgb[2]) <= kTolerance;
+  };
+}
+
+// The shots view: the crate and the drum stand in the world camera's picture, each in its half
+// of the window and about 88 x 84 pixels; player 1's shots light the crate and its grenades
+// burst on the drum; the process stops cleanly.
+TEST(GunHarness, Shots) {
+  qtest::Xvfb x;
+  ASSERT_TRUE(x.Start());
+  Harness h;
+  ASSERT_TRUE(h.Start(x.display(), {"shots"}));
+  Display* d = XOpenDisplay(x.display().c_str());
+  ASSERT_NE(d, nullptr);
+  const int kFewest = 5000, kMost = 9000;  // a target's pixels: about 7,300 shown
+  std::string seen;
+  bool shown = WaitUntil([&] {
+    Shot s(d);
+    int crate = s.Count(kCrateColumns[0], 0, kCrateColumns[1], kH, Near(kCrateRgb));
+    int drum = s.Count(kDrumColumns[0], 0, kDrumColumns[1], kH, Near(kDrumRgb));
+    seen = "crate " + std::to_string(crate) + ", drum " + std::to_string(drum);
+    return crate >= kFewest && crate <= kMost && drum >= kFewest && drum <= kMost;
+  }, 90);
+  EXPECT_TRUE(shown) << seen;
+  // The held trigger's shots strike the crate's own collider and light it, one light after
+  // another; the grenades the throw button sends burst on the drum.
+  bool struck = WaitUntil([&] {
+    h.Read();
+    return h.printed.find("shots: crate lit (2)\n") != std::string::npos &&
+           h.printed.find("shots: grenade burst (2)\n") != std::string::npos;
+  }, 90);
+  EXPECT_TRUE(struck) << h.printed;
+  int status = h.Stop();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  XCloseDisplay(d);
+}
+
 }  // namespace

@@ -10,6 +10,8 @@
 //           groups with their LED ids, the mode and quality; aim mode 2 adds the line detector's
 //           drawing. SIGUSR2 steps the aim mode (0, 1, 2); SIGUSR1 leaves the first camera two
 //           spots alone and starts the tracker afresh.
+//   shots   the gun shell's pieces (shots_view.cpp): player 1 joined, its held trigger firing at
+//           a crate and grenades thrown at a drum; the crate's lights and the bursts reported.
 #include <GL/freeglut.h>
 #include <dlfcn.h>
 #include <link.h>
@@ -30,6 +32,7 @@
 #include "game/game.h"
 #include "gun_cam_sim.h"
 #include "gunshell/harness/harness_layout.h"
+#include "gunshell/harness/shots_view.h"
 #include "gunshell/tracker/irt_record.h"
 #include "gunshell/tracker/tracker.h"
 #include "objects/cam.h"
@@ -407,10 +410,11 @@ extern "C" const char* __lsan_default_suppressions() {
 
 int main(int argc, char** argv) {
   g_aimView = argc >= 2 && strcmp(argv[1], "aim") == 0;
+  bool shots = argc >= 2 && strcmp(argv[1], "shots") == 0;
   if (g_aimView && argc >= 3) g_aimMode = atoi(argv[2]);
-  bool known = argc >= 2 && (g_aimView || strcmp(argv[1], "status") == 0);
+  bool known = argc >= 2 && (g_aimView || shots || strcmp(argv[1], "status") == 0);
   if (!known || g_aimMode < 0 || g_aimMode >= AIM_MODES || argc > (g_aimView ? 3 : 2)) {
-    fprintf(stderr, "usage: gunharness status | gunharness aim [0|1|2]\n");
+    fprintf(stderr, "usage: gunharness status | gunharness aim [0|1|2] | gunharness shots\n");
     return 2;
   }
   if (!MakeRoot()) {
@@ -428,11 +432,11 @@ int main(int argc, char** argv) {
   signal(SIGUSR2, OnUsr2);
   dl_iterate_phdr(PinDriver, nullptr);
   if (status == APP_EXIT_OK && !SysTermRequested()) {
-    if (!StartCameras() || !MakeScene()) {
+    if (shots ? !ShotsStart() : (!StartCameras() || !MakeScene())) {
       fprintf(stderr, "gunharness: could not set up the cameras or the view\n");
       status = 1;
     } else {
-      glutDisplayFunc(Frame);
+      glutDisplayFunc(shots ? ShotsFrame : Frame);
       glutTimerFunc(FRAME_MS, Tick, 0);
       glutMainLoop();
     }

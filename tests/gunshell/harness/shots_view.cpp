@@ -1,0 +1,229 @@
+// The harness's "shots" view: the gun shell's test pieces loaded into the tree as the game loads
+// its files, a crate (struck through a collider of its own) and a drum in the world, player 1
+// joined through the game's own join, its held trigger firing at the crate through the gun's
+// event handler while a grenade is thrown at the drum now and then. The world is drawn by the
+// world camera (the pieces lie between the world's "3da" and "3dz" markers); the reticles by a
+// 2-D camera after it. The frame runs the game frame's object steps in the game's order.
+#include "gunshell/harness/shots_view.h"
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cabinet/cab.h"
+#include "cmdlang/nbload.h"
+#include "cmdlang/res.h"
+#include "cmdlang/res_load.h"
+#include "core/base/hash.h"
+#include "core/base/settings.h"
+#include "core/mem.h"
+#include "core/qmath.h"
+#include "game/game.h"
+#include "game/game_slots.h"
+#include "gunshell/harness/harness_layout.h"
+#include "gunshell/shots.h"
+#include "gunshell/weapons.h"
+#include "objects/cam.h"
+#include "objects/obj.h"
+#include "objects/objects.h"
+#include "objects/util.h"
+#include "render/draw.h"
+#include "render/render.h"
+#include "q7write.h"
+
+namespace gunharness {
+namespace {
+
+constexpr char kChunk[] = "shots";
+constexpr char kViewCam[] = "view";
+constexpr char kCam2dName[] = "cam2d";
+constexpr int kShooter = 0;  // player 1
+constexpr char kWeaponConf[] = "GUN_REPEAT_RATE_MS=120\nGUN_SHOTS_PER_RELOAD=100000\n";
+constexpr int kFrameMs = 40;  // the harness's frame period
+constexpr int kFirstShotFrame = 25, kThrowEvery = 60;
+constexpr float kTargetMiddle = 1.0f;  // a target's middle above its feet
+
+std::vector<uint8_t> gBytes;  // the loaded chunk's bytes, kept for the life of the process
+uint32_t gTargets[2];
+int gFrame;
+uint32_t gLastLight, gLastBurst;
+int gLights, gBursts;
+
+bool LoadChunk() {
+  std::ifstream in(QUENDLE_HARNESS_SHOTS_DATA);
+  if (!in) return false;
+  std::ostringstream text;
+  text << in.rdbuf();
+  q7::File file;
+  std::string error;
+  if (!q7::Parse(text.str(), &file, &error)) {
+    fprintf(stderr, "gunharness: %s\n", error.c_str());
+    return false;
+  }
+  gBytes = q7::Write(file);
+  uint32_t id = 0;
+  if (NBLoadRequestBytes(kChunk, gBytes.data(), gBytes.size(), nullptr, &id) != 0) return false;
+  NBLoadWait(id);
+  bool loaded = NBLoadStatus(id, nullptr) == NBLOAD_LOADED;
+  NBLoadRelease(id);
+  NBLoadStep();
+  return loaded;
+}
+
+// The gun's settings as gameconf.txt would give them: a quick repeat, so that a held trigger
+// keeps the crate lit.
+bool LoadWeapons() {
+  HashTable conf = {};
+  if (CfgParseText(&conf, kWeaponConf, nullptr, nullptr, MemAlloc, MemFree) < 0) return false;
+  int rc = GunLoadWeaponConfig(&conf);
+  HashFree(&conf);
+  return rc >= 0;
+}
+
+// The world camera set from the chunk's "view", fixed at its eye and looking at kLookAt.
+bool PlaceWorldCamera() {
+  Res* view = ResFind(nullptr, kViewCam, RES_CAMERA, nullptr);
+  ObjCam* cam = ObjGetWorldRecord()->camera;
+  if (!view || !cam || ObjCamSet(cam, view, 0, 0) < 0) {
+    fprintf(stderr, "gunharness: view %p world camera %p\n", static_cast<void*>(view), static_cast<void*>(cam));
+    return false;
+  }
+  cam->camFlags |= CAMF_FIXED;
+  float to[3];
+  for (int i = 0; i < 3; i++) {
+    cam->position[i] = kEye[i];
+    to[i] = kLookAt[i] - kEye[i];
+  }
+  Vec3DirToAngles(to, cam->angles);
+  return true;
+}
+
+// A piece of the chunk in the world, standing at pos; its id, or 0.
+uint32_t PlaceTarget(const char* name, const float* pos) {
+  ObjSetMark("3dz");
+  char text[kCreateText];
+  snprintf(text, sizeof text, "create(%s .f=d2 .v .shader=%s .nsr .nsc)", name, kTargetShader);
+  Obj* made = nullptr;
+  if (ObjExecString(text, nullptr, &made) < 0 || !made) return 0;
+  auto* vel = reinterpret_cast<ObjVel*>(ObjFindVel(made));
+  if (vel) memcpy(vel->translation, pos, 3 * sizeof(float));
+  return made->oid;
+}
+
+// The chunk's ground and wall, as the game places a scene's colliders.
+bool PlaceColliders() {
+  for (const char* name : {"ground", "wall"}) {
+    Res* r = ResFind(nullptr, name, RES_COL, nullptr);
+    ObjSetMark("3dz");
+    if (!r || ResPlaceObjects(r, RES_PLACE_NOW, nullptr) < 0) return false;
+  }
+  return true;
+}
+
+// The crate struck as a whole: its collider a child that moves with it, as a destructable's.
+bool GiveCollider(uint32_t id, const char* colName) {
+  auto* d = reinterpret_cast<ObjDisp*>(ObjFindById(id));
+  Res* col = ResFind(nullptr, colName, RES_COL, nullptr);
+  ObjColr* c = nullptr;
+  if (!d || !col || ObjAllocT(&c, OBJ_COLR, OBJA_UNLINKED) < 0 || !c) return false;
+  NodeListAppend(ObjKids(&d->h.o), &c->h.o.lnk);
+  c->h.o.lnk.flags |= OBJF_INACTIVE;
+  c->h.res = col;
+  snprintf(c->h.name, sizeof c->h.name, "%s", colName);
+  d->dispFlags |= DISPF_RIGID_COLLIDE;
+  return true;
+}
+
+bool AddCam2d() {
+  Res* cam2d = ResFind(nullptr, "cam2d", RES_CAMERA, nullptr);
+  ObjCam* cam = nullptr;
+  if (!cam2d || ObjAllocT(&cam, OBJ_CAM, OBJA_KIDS | OBJA_KIDS_FIRST | OBJA_ROOT) < 0 || !cam) return false;
+  snprintf(cam->h.name, sizeof cam->h.name, "%s", kCam2dName);
+  ObjCamSet(cam, cam2d, 0, 0);
+  cam->camFlags |= CAMF_CLEAR_DEPTH;
+  return CamAdded(&cam->h.o) >= 0;
+}
+
+// Where a world point is on the screen, as the shots' aim takes it: window pixels, y downwards.
+bool AimAt(CabPlayer* rec, const float* world, float lift) {
+  float at[3] = {world[0], world[1] + lift, world[2]}, s[3];
+  if (VidProject(at, s) < 0) return false;
+  rec->aim[0][0] = s[0];
+  rec->aim[0][1] = s[1];
+  rec->flags |= CAB_PLAYER_MANUAL_AIM;
+  return true;
+}
+
+// Player 1 holds the trigger at the crate; every kThrowEvery frames a grenade picked up
+// goes at the drum through the throw button and the aim goes back to the crate.
+void Script() {
+  CabPlayer* rec = CabGetPlayer(kShooter);
+  if (!rec || gFrame < kFirstShotFrame) return;
+  if (gFrame % kThrowEvery == 0) {
+    AimAt(rec, kDrumPos, kTargetMiddle);
+    GunGivePowerUp(kShooter, GUN_SECONDARY_GRENADE);
+    GunEventHandler(GUN_EVENT_PRESS | GUN_BUTTON_GRENADE, rec, 0, 0);
+  }
+  // A held trigger is reported every frame, as the cabinet's loop repeats it.
+  AimAt(rec, kCratePos, kTargetMiddle);
+  GunEventHandler(GUN_EVENT_PRESS | GUN_BUTTON_TRIGGER, rec, 0, 0);
+}
+
+// Each new shot light on the crate and each grenade's burst light, on a line of its own: what the
+// window cannot tell apart (the targets draw unlit) is read from here.
+void Report() {
+  Obj* crate = ObjFindById(gTargets[0]);
+  ObjLit* light = crate ? ObjFindLightChild(crate, "shotlight") : nullptr;
+  if (light && light->h.o.oid != gLastLight) {
+    gLastLight = light->h.o.oid;
+    printf("shots: crate lit (%d)\n", ++gLights);
+  }
+  Obj* burst = ObjFindByName("grenlight", OBJ_LIT);
+  uint32_t burstId = burst ? burst->oid : 0;
+  if (burstId && burstId != gLastBurst) printf("shots: grenade burst (%d)\n", ++gBursts);
+  gLastBurst = burstId;
+}
+
+}  // namespace
+
+bool ShotsStart() {
+  const char* failed = nullptr;
+  if (ResStartup() < 0) failed = "the compiled image, the programs and the shaders";
+  else if (!LoadChunk()) failed = "the test pieces";
+  else if (ObjWorldSetup() < 0) failed = "the world";
+  else if (!PlaceWorldCamera() || !AddCam2d()) failed = "the cameras";
+  else if (!(gTargets[0] = PlaceTarget("crate", kCratePos)) || !(gTargets[1] = PlaceTarget("drum", kDrumPos)))
+    failed = "the targets";
+  else if (!PlaceColliders()) failed = "the ground and the wall";
+  else if (!GiveCollider(gTargets[0], "crate_col") || !GiveCollider(gTargets[1], "drum_col"))
+    failed = "the targets' colliders";
+  else if (!LoadWeapons()) failed = "the weapons";
+  else if (GamePlayerJoin(kShooter) != 0) failed = "player 1's join";
+  if (failed) {
+    fprintf(stderr, "gunharness: could not set up %s\n", failed);
+    return false;
+  }
+  VidSetDisplayFlags(VidGetDisplayFlags() | GAME_DISPLAY_BITS | VID_DISPLAY_OBJECTS);
+  GunSetShotLight(1);
+  return true;
+}
+
+void ShotsFrame() {
+  gFrame++;
+  // Object time steps a whole frame each frame, whatever the machine's load: the view's course is
+  // the same on every run.
+  ObjSetFrameClock(kFrameMs, uint32_t(gFrame) * kFrameMs);
+  Script();
+  GunUpdateFireTimers();
+  ObjExecAll();
+  DrawFrame();
+  // As the game's frame: the probes struck in this walk call their handlers.
+  ObjPreFrame();
+  ObjSweep();
+  Report();
+}
+
+}  // namespace gunharness
