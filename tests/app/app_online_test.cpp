@@ -18,6 +18,7 @@
 #include "core/cryptstream.h"
 #include "boardsim.h"
 #include "process_fixture.h"
+#include "support/coinlines.h"
 #include "support/dbservers.h"
 #include <X11/keysym.h>
 
@@ -42,19 +43,8 @@ void Seed(const qtest::TempRoot& root) {
   AudResetState();
 }
 
-// The trail numbers of the coin audit lines (the first field of each), with how often each came.
 std::map<long, int> CoinLines(const qtest::TempRoot& root) {
-  std::map<long, int> trails;
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(root.path() + "/ordwynuser/coinaud", ec)) {
-    std::istringstream in(qtest::ReadFile(e.path().string()));
-    std::string line;
-    while (std::getline(in, line)) {
-      long trail = 0;
-      if (sscanf(line.c_str(), "%ld", &trail) == 1) trails[trail]++;
-    }
-  }
-  return trails;
+  return qtest::CoinAuditTrails(root.path() + "/ordwynuser/coinaud");
 }
 
 std::map<long, int> PayRows(const qtest::DbServers* servers) {

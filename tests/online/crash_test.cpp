@@ -24,6 +24,7 @@
 #include "core/fs.h"
 #include "gateway_client.h"
 #include "online/net_requests.h"
+#include "support/coinlines.h"
 #include "support/dbservers.h"
 #include "support/testroot.h"
 
@@ -98,21 +99,6 @@ bool ReadReports(int fd, std::set<int32_t>* got, size_t until) {
   return true;
 }
 
-// The trail numbers of the coin audit lines (each line's first field), with how often each came.
-std::map<long, int> CoinLines(const std::string& folder) {
-  std::map<long, int> trails;
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
-    std::istringstream in(qtest::ReadFile(e.path().string()));
-    std::string line;
-    while (std::getline(in, line)) {
-      long trail = 0;
-      if (sscanf(line.c_str(), "%ld", &trail) == 1) trails[trail]++;
-    }
-  }
-  return trails;
-}
-
 TEST(CrashTest, KeptPayRecordsLandOnceAcrossAHundredKills) {
   qtest::DbServers* servers = qtest::DbServers::Get();
   ASSERT_NE(servers, nullptr);
@@ -178,7 +164,7 @@ TEST(CrashTest, KeptPayRecordsLandOnceAcrossAHundredKills) {
   for (const auto& [n, c] : rows) EXPECT_EQ(c, 1) << "record " << n;
   // Every coin line has its row and every row its line, each once: a kill between a line and
   // its queueing is finished by the next start.
-  std::map<long, int> lines = CoinLines(root.path() + "/ordwynuser/coinaud"), byTrail;
+  std::map<long, int> lines = qtest::CoinAuditTrails(root.path() + "/ordwynuser/coinaud"), byTrail;
   std::istringstream trails(servers->Sql(std::string("SELECT trail, COUNT(*) FROM pay_info WHERE unit_id='") +
                                          kUnit + "' GROUP BY trail"));
   long trail;
