@@ -108,6 +108,10 @@ int ResAlloc(Res** out, int type, size_t size, int flags, const char* name);
 // 0 or the table's insert result; RES_ERR_NAME_TAKEN (name, program name or image id taken);
 // RES_ERR_NOT_FOUND for null.
 int ResRegister(Res* res, int recursive);
+// Grows the tables at once to the buckets they would reach as counts[type] more records of each
+// type (RES_TYPE_COUNT counts) are registered, so that a large file's records are entered without
+// the tables being spread again on the way.
+void ResReserveNames(const uint32_t* counts);
 // 1 removed, 0 absent; RES_ERR_NAME_TAKEN: the name entry is another record's; RES_ERR_NOT_FOUND
 // for null.
 int ResUnregister(Res* res);

@@ -9,6 +9,7 @@
 #include <strings.h>
 
 #include "cmdlang/nbload.h"
+#include "cmdlang/res_arena.h"
 #include "core/fs.h"
 #include "core/loc.h"
 #include "core/mem.h"
@@ -280,6 +281,12 @@ int ChunkParsed(NBLoadReq* q) {
     return 0;
   }
   NodeListAppend(&ResGetState()->root, &g->lnk);
+  // The group itself, and the vbo record each geometry will have once its buffers are built.
+  uint32_t counts[RES_TYPE_COUNT];
+  memcpy(counts, q->parse.linked, sizeof counts);
+  counts[RES_GROUP]++;
+  counts[RES_VBO] += counts[RES_D2] + counts[RES_D3];
+  ResReserveNames(counts);
   ResRegister(g, 1);
   q->vboGroup = g;
   q->vboCounter = 0;
@@ -372,7 +379,9 @@ void NBLoadFail(NBLoadReq* q, int code) {
 int ResLoadStep(NBLoadReq* q) {
   if (!q || q->busy) return 0;
   q->busy = 1;
+  ResArenaOpen();  // what the file brings is made in a run and freed together
   Step(q);
+  ResArenaClose();
   q->busy = 0;
   RunCallback(q);
   return 0;
