@@ -171,7 +171,7 @@ struct Ahead {
     char low[16];
     LowerName(r->name, low);
     uint32_t key = HashOatBytes(reinterpret_cast<const unsigned char*>(low), strlen(low));
-    return &t->buckets[HashBucketIndex(t, HashKeyHash(key))];
+    return HashNameChain(t, key);
   }
 
   // Called once per child registered, the i-th (from 0), before it is.
