@@ -87,6 +87,8 @@ struct ResState {
   // Counts every record freed and every record made of the kinds a load indexes by name (d2,
   // d3, sk, skw): an index or a cursor taken while it stood still is valid while it does.
   uint32_t changes;
+  // By type, the registrations that found their name another record's.
+  uint32_t namesTaken[RES_TYPE_COUNT];
   float unitSphere[4][18][3];  // the renderer's sphere gizmo: 4 bands of 9 longitudes, upper, lower
 };
 ResState* ResGetState();

@@ -108,6 +108,7 @@ struct ResParseCtx {
   char firstMendedName[16];
   uint32_t parseId;     // set by ResParseBegin, unique per parse
   uint32_t linked[RES_TYPE_COUNT];  // records linked, by type: what their tables will take
+  uint32_t patterned;               // of them, those whose names hold a '*'
 };
 // Why a slot was skipped.
 enum ResSkipWhy : uint8_t {

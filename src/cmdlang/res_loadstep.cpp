@@ -10,6 +10,7 @@
 
 #include "cmdlang/nbload.h"
 #include "cmdlang/res_arena.h"
+#include "cmdlang/res_vbo.h"
 #include "core/fs.h"
 #include "core/loc.h"
 #include "core/mem.h"
@@ -287,7 +288,14 @@ int ChunkParsed(NBLoadReq* q) {
   counts[RES_GROUP]++;
   counts[RES_VBO] += counts[RES_D2] + counts[RES_D3];
   ResReserveNames(counts);
+  const uint32_t* taken = ResGetState()->namesTaken;
+  uint32_t meshesTaken = taken[RES_D2];
   ResRegister(g, 1);
+  // No d2 of the chunk found its name taken and no record has a pattern for a name: no two
+  // meshes of the chunk share one, and its buffers are built without looking for a second. (A d3
+  // looks for its skeleton too, which takes the pass's index.)
+  if (taken[RES_D2] == meshesTaken && q->parse.patterned == 0 && counts[RES_D3] == 0)
+    ResVboNoteDistinct(g);
   q->vboGroup = g;
   q->vboCounter = 0;
   q->vboChanges = ResGetState()->changes;

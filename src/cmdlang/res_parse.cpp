@@ -266,6 +266,7 @@ int ResLoadRecord(ResParseCtx* ctx) {
   bool member = InImage(ctx, ctx->slot) && ctx->imageGroup;
   NodeListAppend(member ? ResKids(ctx->imageGroup) : ctx->target, &r->lnk);
   ctx->linked[type]++;
+  if (memchr(r->name, '*', strnlen(r->name, sizeof r->name))) ctx->patterned++;
   Linked(ctx, r);
   if (ctx->imageEnd && ctx->slot == ctx->imageAt + Q7_IMAGE_GROUP && type == RES_GROUP)
     ctx->imageGroup = r;

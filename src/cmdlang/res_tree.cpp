@@ -223,7 +223,10 @@ int ResRegister(Res* res, int recursive) {
     if (r == 0) Entered(gRes.programs);
   }
   int r = HashAddName(names, low, res, 0);
-  if (r == 1) return RES_ERR_NAME_TAKEN;
+  if (r == 1) {
+    gRes.namesTaken[res->lnk.sub]++;
+    return RES_ERR_NAME_TAKEN;
+  }
   if (r == 0) Entered(names);
   return r;
 }

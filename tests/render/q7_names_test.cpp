@@ -63,6 +63,21 @@ TEST_F(Q7Names, MeshesOfOneNameInAGroupGetNoBufferWhateverTheirCaseOrPattern) {
   }
 }
 
+// A name another file's mesh took already is no second mesh of the name below this group.
+TEST_F(Q7Names, AMeshNamedAsOneOfAnotherFileGetsItsBuffer) {
+  Res* first = Load("first", std::string("chunk wave\n") + "d2 Shared" + kTriangle);
+  ASSERT_TRUE(first);
+  Res* second = Load("second", std::string("chunk wave\n") + "d2 own" + kTriangle + "d2 shared" +
+                                   kTriangle + "d2 own2" + kTriangle);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(Built(first), (std::vector<std::string>{"Shared"}));
+  EXPECT_EQ(Built(second), (std::vector<std::string>{"own", "shared", "own2"}));
+  Res* third = Load("third", std::string("chunk wave\n") + "d2 a" + kTriangle + "d2 b" + kTriangle +
+                                  "d2 A" + kTriangle);
+  ASSERT_TRUE(third);
+  EXPECT_EQ(Built(third), (std::vector<std::string>{"b"}));
+}
+
 TEST_F(Q7Names, APassOverAGroupGoesOnAfterARecordOfItWasFreed) {
   Res* g = Load("pass", std::string("chunk wave\n") + "d2 a" + kTriangle + "d2 b" + kTriangle +
                             "d2 c" + kTriangle);
