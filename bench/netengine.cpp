@@ -5,10 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
-#include <signal.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,18 +14,16 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "core/base/file.h"
 #include "online/client/net_channel.h"
 #include "online/client/net_client.h"
 #include "online/client/net_engine.h"
+#include "support/dbservers.h"
 #include "tool_file.h"
 
 namespace {
 
-constexpr int kReadySeconds = 300;
-constexpr int kPollMs = 50;
 constexpr int kTimestampType = 18;
 constexpr int kTimeout = 60;
 const char kCall[] = "call QNDN_GetTimestamp();\n";
@@ -40,70 +35,18 @@ std::string ReadAll(const std::string& path) {
   return ToolReadAll(path.c_str(), &s) ? s : std::string();
 }
 
-// The stand-ins, started on first use and stopped at exit.
-struct Servers {
-  std::string dir, root;
-  pid_t pid = -1;
-  int port = -1;
-
-  bool Start() {
-    char tmpl[] = "/tmp/quendle-bench-db-XXXXXX";
-    if (!mkdtemp(tmpl)) return false;
-    dir = tmpl;
-    pid_t parent = getpid();
-    pid = fork();
-    if (pid == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGTERM);
-      if (getppid() != parent) _exit(1);
-#ifdef QUENDLE_BENCH_GATEWAY
-      setenv("QUENDLE_GATEWAY", QUENDLE_BENCH_GATEWAY, 1);
-#endif
-      std::string script = std::string(QUENDLE_SOURCE_DIR) + "/tests/support/servers.sh";
-      execlp("bash", "bash", script.c_str(), dir.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kReadySeconds);
-    while (ReadAll(dir + "/ready").empty()) {
-      if (std::chrono::steady_clock::now() > end || waitpid(pid, nullptr, WNOHANG) == pid) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-    }
-    port = atoi(ReadAll(dir + "/gateway.port").c_str());
-    return port > 0;
-  }
-  void Stop() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-    pid = -1;
-  }
-};
-
-Servers* g_servers = nullptr;
+// The stand-ins are the tests' own (started on first use, stopped at exit); the engine's root
+// is removed at exit too.
+using Servers = qtest::DbServers;
+std::string g_root;
 double g_bareRate = 0;
 
-void StopServers() {
-  if (!g_servers) return;
-  g_servers->Stop();
+void RemoveRoot() {
   std::error_code ec;
-  std::filesystem::remove_all(g_servers->dir, ec);
-  if (!g_servers->root.empty()) std::filesystem::remove_all(g_servers->root, ec);
+  if (!g_root.empty()) std::filesystem::remove_all(g_root, ec);
 }
 
-Servers* GetServers() {
-  static bool tried = false;
-  if (!tried) {
-    tried = true;
-    g_servers = new Servers;
-    if (!g_servers->Start()) {
-      g_servers->Stop();
-      g_servers = nullptr;
-    } else {
-      atexit(StopServers);
-    }
-  }
-  return g_servers;
-}
+Servers* GetServers() { return qtest::DbServers::Get(); }
 
 // One request and its answer over a blocking connection.
 bool BareExchange(SSL* ssl, std::string* reply) {
@@ -126,13 +69,13 @@ void BM_BareOpenSslLoop(benchmark::State& state) {
   }
   SSL_CTX* ctx = SSL_CTX_new(TLS_client_method());
   SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
-  SSL_CTX_load_verify_locations(ctx, (s->dir + "/ca.pem").c_str(), nullptr);
+  SSL_CTX_load_verify_locations(ctx, s->caFile().c_str(), nullptr);
   SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
   BIO* bio = BIO_new_ssl_connect(ctx);
   SSL* ssl = nullptr;
   BIO_get_ssl(bio, &ssl);
   SSL_set1_host(ssl, "localhost");
-  std::string target = "127.0.0.1:" + std::to_string(s->port);
+  std::string target = "127.0.0.1:" + std::to_string(s->port());
   BIO_set_conn_hostname(bio, target.c_str());
   if (BIO_do_connect(bio) <= 0 || BIO_do_handshake(bio) <= 0) {
     state.SkipWithError("the bare client could not connect");
@@ -163,16 +106,17 @@ bool SetUpEngine(Servers* s) {
   made = -1;
   char tmpl[] = "/tmp/quendle-bench-root-XXXXXX";
   if (!mkdtemp(tmpl)) return false;
-  s->root = tmpl;
-  mkdir((s->root + "/ssl").c_str(), 0700);
-  std::string ca = ReadAll(s->dir + "/ca.pem");
-  FILE* f = fopen((s->root + kCaName).c_str(), "wb");
+  g_root = tmpl;
+  atexit(RemoveRoot);
+  mkdir((g_root + "/ssl").c_str(), 0700);
+  std::string ca = ReadAll(s->caFile());
+  FILE* f = fopen((g_root + kCaName).c_str(), "wb");
   if (!f) return false;
   fwrite(ca.data(), 1, ca.size(), f);
   fclose(f);
-  setenv("QUENDLE_ROOT", s->root.c_str(), 1);
+  setenv("QUENDLE_ROOT", g_root.c_str(), 1);
   NetLoadSystemTables();
-  if (NetEngineSetUp("/querycache", "/aud", "127.0.0.1", s->port, kCaName, nullptr, "bench", kSeed,
+  if (NetEngineSetUp("/querycache", "/aud", "127.0.0.1", s->port(), kCaName, nullptr, "bench", kSeed,
                      sizeof kSeed) != NET_ENGINE_OK)
     return false;
   made = 1;

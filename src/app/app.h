@@ -52,5 +52,12 @@ void AppLogBanner();
 int AppOpenWindow(const SysState* st);
 // The shutdown chain, in its order.
 void AppShutdownChain();
+// Start-up as the process runs it, up to its open window and before the game's first frame
+// (which starts the game and its attract loop): APP_EXIT_OK, or the exit status of the stage that
+// stopped it. APP_EXIT_OK also when asked to end meanwhile (SysTermRequested); the window is
+// then not open.
+int AppStartUp(int argc, char** argv);
+// Runs the shutdown chain, reports a stop that is not APP_EXIT_OK, and returns status.
+int AppStop(int status);
 // The whole process: start-up, main loop, shutdown. Returns the exit status.
 int AppMain(int argc, char** argv);

@@ -19,13 +19,13 @@ static void AppTermPoll(int) {
   glutTimerFunc(APP_TERM_POLL_MS, AppTermPoll, 0);
 }
 
-static int AppStop(int status) {
+int AppStop(int status) {
   SysShutdown();
   if (status != APP_EXIT_OK) AppReportStop(status);
   return status;
 }
 
-int AppMain(int argc, char** argv) {
+int AppStartUp(int argc, char** argv) {
   SlotOpsInstall();
   SysInstallTermHandlers();
   SysSetShutdownChain(AppShutdownChain);
@@ -37,19 +37,25 @@ int AppMain(int argc, char** argv) {
   int failed = AppInitPhase1();
   AppInstallHooks();
   AppLampsDefault();
-  if (failed) return AppStop(APP_EXIT_INIT);
+  if (failed) return APP_EXIT_INIT;
 
   AppParseOptions(argc, argv, st);
   AppFillDefaults(st, localizationGetRegionIndex());
   AppMakeFolders(st);
-  if (AppStartServices(st) < 0) return AppStop(APP_EXIT_NETWORK);
+  if (AppStartServices(st) < 0) return APP_EXIT_NETWORK;
   AppResetModules();
   SysLogCheckSize();
   NetDetectConnection();
   AppLogBanner();
-  if (SysTermRequested() || AppOpenWindow(st) < 0)
-    return AppStop(SysTermRequested() ? APP_EXIT_OK : APP_EXIT_WINDOW);
+  if (SysTermRequested()) return APP_EXIT_OK;
+  if (AppOpenWindow(st) < 0) return SysTermRequested() ? APP_EXIT_OK : APP_EXIT_WINDOW;
+  return APP_EXIT_OK;
+}
 
+int AppMain(int argc, char** argv) {
+  int status = AppStartUp(argc, argv);
+  if (status != APP_EXIT_OK || SysTermRequested()) return AppStop(status);
+  // The game's first frames start it: the attract loop or the start command.
   glutDisplayFunc(GameDisplayFrame);
   glutTimerFunc(APP_TERM_POLL_MS, AppTermPoll, 0);
   glutMainLoop();

@@ -1,6 +1,7 @@
-// The harness's status view under a private X server, read back by pixels: both cameras
-// connected show lines 00 and 01 green and a dot at each spot of their images; an unplugged
-// camera turns line 01 into its fault and prints the reaped connection.
+// The harness's status view under a private X server, read back by pixels: the harness starts and
+// ends through the game process's chains; both cameras connected show lines 00 and 01 green in
+// the engine's text and a dot at each spot of their images; an unplugged camera turns line 01
+// into its fault and prints the reaped connection.
 #include <gtest/gtest.h>
 // Xlib after gtest: its macros (None, Bool, Status) clash with gtest's names.
 #include <X11/Xlib.h>
@@ -10,20 +11,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
 
+#include "gunshell/harness/harness_layout.h"
 #include "support/xvfb.h"
 #undef Status
 
 namespace {
 
-const int kW = 800, kH = 600;
-const int kTextTop = 20, kLineH = 18, kPanelY = 300, kPanelStep = 330;
-// The harness's spots: {x, y} of each camera's image.
-const int kSpots[2][3][2] = {{{100, 100}, {300, 200}, {500, 400}}, {{200, 120}, {420, 300}, {600, 60}}};
+using namespace gunharness;
+const int kW = kWindowW, kH = kWindowH;
 
 struct Px {
   int r, g, b;
@@ -50,13 +52,14 @@ class Shot {
     return n;
   }
   Px At(int x, int y) const { return px_.empty() ? Px{0, 0, 0} : px_[size_t(y) * kW + size_t(x)]; }
-  // Pixels of the colour in the row of status line i.
+  // Pixels of the colour in the band of status line i: from a line step above where it stands
+  // down to its descenders.
   int InLine(int i, const std::function<bool(const Px&)>& is) const {
-    int base = kTextTop + kLineH * i;
-    return Count(0, base - 13, kW, base + 3, is);
+    int top = int(WindowY(LineBase(i) + kLineStep - kDescent)), bottom = int(WindowY(LineBase(i) - kDescent));
+    return Count(0, top, kW, bottom, is);
   }
   bool DotAt(int cam, int x, int y, const std::function<bool(const Px&)>& is) const {
-    int sx = cam * kPanelStep + x / 2, sy = kPanelY + y / 2;
+    int sx = int(WindowX(SpotX(cam, float(x)))), sy = int(WindowY(SpotY(float(y))));
     return Count(sx - 4, sy - 4, sx + 5, sy + 5, is) >= 20;  // a 6 x 6 dot, placed within a pixel or two
   }
 
@@ -64,9 +67,23 @@ class Shot {
   std::vector<Px> px_;
 };
 
-bool Green(const Px& p) { return p.g > 200 && p.r < 60 && p.b < 60; }
-bool Yellow(const Px& p) { return p.r > 200 && p.g > 200 && p.b < 60; }
+// The text is small and smoothed, so most of its pixels are dim mixes with the black behind:
+// its colours are judged by their hue, over a floor that leaves out the faintest edges.
+const int kFloor = 40;
+bool Green(const Px& p) { return p.g >= kFloor && p.r * 4 <= p.g && p.b * 4 <= p.g; }
+bool Yellow(const Px& p) {
+  return p.r >= kFloor && p.g >= kFloor && p.b * 4 <= std::min(p.r, p.g) &&
+         std::abs(p.r - p.g) * 4 <= std::max(p.r, p.g);
+}
+bool White(const Px& p) {
+  int hi = std::max({p.r, p.g, p.b}), lo = std::min({p.r, p.g, p.b});
+  return lo >= kFloor && (hi - lo) * 4 <= hi;
+}
 bool Blue(const Px& p) { return p.b > 200 && p.r > 100 && p.r < 170; }
+
+// Fewest pixels of each colour that show a line's part drawn, about half of what the window
+// shows: an "OK", the player's name, the fault's text (the line number alone has a tenth of it).
+const int kOkGreen = 25, kNameYellow = 60, kFaultWhite = 400;
 
 bool WaitUntil(const std::function<bool()>& done, int seconds) {
   auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
@@ -108,7 +125,7 @@ TEST(GunHarness, Status) {
     seen = "green in lines 00, 01: " + std::to_string(s.InLine(0, Green)) + ", " +
            std::to_string(s.InLine(1, Green)) + "; any lit: " +
            std::to_string(s.Count(0, 0, kW, kH, [](const Px& p) { return p.r + p.g + p.b > 0; }));
-    if (s.InLine(0, Green) < 10 || s.InLine(1, Green) < 10) return false;
+    if (s.InLine(0, Green) < kOkGreen || s.InLine(1, Green) < kOkGreen) return false;
     for (int i = 0; i < 3; i++)
       if (!s.DotAt(0, kSpots[0][i][0], kSpots[0][i][1], Blue) ||
           !s.DotAt(1, kSpots[1][i][0], kSpots[1][i][1], Yellow))
@@ -122,18 +139,27 @@ TEST(GunHarness, Status) {
   }
 
   kill(child, SIGUSR1);
+  // Line 01 turns to player 2's fault: its name in yellow, the rest white, no "OK" left; the
+  // lines either side stay green.
   bool fault = WaitUntil([&] {
     readOut();
     Shot s(d);
-    return s.InLine(1, Green) == 0 && s.InLine(1, Yellow) > 10 && s.InLine(0, Green) > 10 &&
+    seen = "line 01 green, yellow, white: " + std::to_string(s.InLine(1, Green)) + ", " +
+           std::to_string(s.InLine(1, Yellow)) + ", " + std::to_string(s.InLine(1, White)) +
+           "; green in lines 00, 02: " + std::to_string(s.InLine(0, Green)) + ", " +
+           std::to_string(s.InLine(2, Green));
+    return s.InLine(1, Green) == 0 && s.InLine(1, Yellow) >= kNameYellow &&
+           s.InLine(1, White) >= kFaultWhite && s.InLine(0, Green) >= kOkGreen &&
+           s.InLine(2, Green) >= kOkGreen &&
            printed.find("KILLED CONNECTION: [/dev/ttyUSB1, HARNESS1") != std::string::npos;
   }, 60);
-  EXPECT_TRUE(fault) << printed;
+  EXPECT_TRUE(fault) << seen << "\n" << printed;
 
   kill(child, SIGTERM);
   int status = 0;
   waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status));
+  // A clean stop through the shutdown chain, with nothing left allocated at exit.
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   readOut();
   close(out[0]);
   XCloseDisplay(d);
