@@ -9,6 +9,22 @@
 
 #include "core/mem.h"
 
+// Under AddressSanitizer what is not handed out is poisoned, and so is each allocation once
+// freed: a record used after its free, or written past its end, is caught as on the heap.
+#if defined(__SANITIZE_ADDRESS__)
+#define RES_ARENA_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define RES_ARENA_POISON 1
+#endif
+#endif
+#ifdef RES_ARENA_POISON
+#include <sanitizer/asan_interface.h>
+
+#include <cstdio>
+#include <cstring>
+#endif
+
 namespace {
 
 constexpr size_t kBlockSize = size_t(256) << 10;
@@ -19,6 +35,45 @@ struct Block {
   uint32_t live;  // allocations not freed yet
 };
 constexpr size_t kHeader = (sizeof(Block) + kAlign - 1) / kAlign * kAlign;
+#ifdef RES_ARENA_POISON
+constexpr size_t kPrefix = kAlign;  // before each allocation, poisoned: its rounded size, 0 once freed
+#else
+constexpr size_t kPrefix = 0;
+#endif
+
+void Poison(void* p, size_t n) {
+#ifdef RES_ARENA_POISON
+  ASAN_POISON_MEMORY_REGION(p, n);
+#else
+  (void)p, (void)n;
+#endif
+}
+
+void Unpoison(void* p, size_t n) {
+#ifdef RES_ARENA_POISON
+  ASAN_UNPOISON_MEMORY_REGION(p, n);
+#else
+  (void)p, (void)n;
+#endif
+}
+
+// Poisons a freed allocation; under the sanitizer a second free of it stops the process.
+void Freed(void* p) {
+#ifdef RES_ARENA_POISON
+  uint8_t* prefix = static_cast<uint8_t*>(p) - kPrefix;
+  size_t n, none = 0;
+  Unpoison(prefix, kPrefix);
+  memcpy(&n, prefix, sizeof n);
+  if (n == 0) {
+    fprintf(stderr, "resource arena: %p freed twice\n", p);
+    abort();
+  }
+  memcpy(prefix, &none, sizeof none);
+  Poison(prefix, kPrefix + n);
+#else
+  (void)p;
+#endif
+}
 
 int gOpen;
 Block* gCurrent;  // the block being filled, kept while something lives in it or it is open
@@ -65,6 +120,7 @@ void Release(Block* b) {
     std::copy(at + 1, gBlocks + gCount, at);
     gCount--;
   }
+  Unpoison(b, kBlockSize);
   free(b);
 }
 
@@ -92,6 +148,7 @@ bool NewBlock() {
   gCurrent->live = 0;
   gAt = static_cast<uint8_t*>(p) + kHeader;
   gEnd = static_cast<uint8_t*>(p) + kBlockSize;
+  Poison(gAt, size_t(gEnd - gAt));
   return true;
 }
 
@@ -112,9 +169,15 @@ void ResArenaClose() {
 void* ResArenaAlloc(size_t size) {
   if (gOpen == 0 || size > kLargest) return MemAlloc(size);
   size_t n = (size ? size + kAlign - 1 : kAlign) / kAlign * kAlign;
-  if (size_t(gEnd - gAt) < n && !NewBlock()) return MemAlloc(size);
-  void* p = gAt;
-  gAt += n;
+  if (size_t(gEnd - gAt) < kPrefix + n && !NewBlock()) return MemAlloc(size);
+  uint8_t* p = gAt + kPrefix;
+#ifdef RES_ARENA_POISON
+  Unpoison(gAt, kPrefix);
+  memcpy(gAt, &n, sizeof n);
+  Poison(gAt, kPrefix);
+#endif
+  Unpoison(p, size);
+  gAt = p + n;
   gCurrent->live++;
   return p;
 }
@@ -126,6 +189,7 @@ void ResArenaFree(void* p) {
     MemFree(p);
     return;
   }
+  Freed(p);
   if (--b->live != 0) return;
   if (b != gCurrent) Release(b);
   else if (gOpen == 0) Retire();

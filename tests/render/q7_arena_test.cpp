@@ -6,20 +6,11 @@
 #include <string>
 
 #include "cmdlang/res_arena.h"
-#include "cmdlang/resp.h"
 #include "q7_fixture.h"
 
 using q7test::Q7Test;
 
 namespace {
-
-uint32_t gBuffers;
-int Upload(int, const void*, size_t, uint32_t* name) {
-  *name = ++gBuffers;
-  return 0;
-}
-void Delete(uint32_t) {}
-int NoError(const char*) { return 0; }
 
 // Emptied blocks the arena keeps for the next load, at most.
 constexpr int kSparesAtMost = 4;
@@ -28,11 +19,7 @@ class Q7Arena : public Q7Test {
  protected:
   void SetUp() override {
     Q7Test::SetUp();
-    RespHooks h = {};
-    h.bufferUpload = Upload;
-    h.bufferDelete = Delete;
-    h.checkGlError = NoError;
-    respSetHooks(&h);
+    q7test::InstallCountingBuffers();
   }
   // A chunk of n meshes m0.. and as many cameras c0.., enough to fill several arena blocks.
   static std::string Meshes(int n) {
@@ -120,5 +107,20 @@ TEST_F(Q7Arena, OnlyRecordSizedBlocksWhileOpenComeFromTheArena) {
   ResArenaFree(c);  // the last: the block goes back
   EXPECT_LE(ResArenaBlocks(), before + kSparesAtMost);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+TEST_F(Q7Arena, UnderTheSanitizerAFreedBlockIsCaughtAsOnTheHeap) {
+  ResArenaOpen();
+  char* p = static_cast<char*>(ResArenaAlloc(32));
+  char* next = static_cast<char*>(ResArenaAlloc(32));
+  ResArenaClose();
+  ASSERT_TRUE(p && next);
+  EXPECT_DEATH(p[40] = 1, "use-after-poison");  // past its end
+  ResArenaFree(p);
+  EXPECT_DEATH(*static_cast<volatile char*>(p) = 1, "use-after-poison");
+  EXPECT_DEATH(ResArenaFree(p), "freed twice");
+  ResArenaFree(next);
+}
+#endif
 
 }  // namespace

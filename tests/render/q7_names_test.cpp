@@ -12,24 +12,11 @@ using q7test::Q7Test;
 
 namespace {
 
-// Buffers without GL: each upload gets the next name.
-uint32_t gBuffers;
-int Upload(int, const void*, size_t, uint32_t* name) {
-  *name = ++gBuffers;
-  return 0;
-}
-void Delete(uint32_t) {}
-int NoError(const char*) { return 0; }
-
 class Q7Names : public Q7Test {
  protected:
   void SetUp() override {
     Q7Test::SetUp();
-    RespHooks h = {};
-    h.bufferUpload = Upload;
-    h.bufferDelete = Delete;
-    h.checkGlError = NoError;
-    respSetHooks(&h);
+    q7test::InstallCountingBuffers();
   }
   // The names of the group's children that a vbo record follows.
   static std::vector<std::string> Built(Res* group) {
