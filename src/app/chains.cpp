@@ -19,6 +19,10 @@
 #include "game/game_attract.h"
 #include "game/game_credits.h"
 #include "gunshell/gun_state.h"
+#include "gunshell/hitfx.h"
+#include "gunshell/reticle.h"
+#include "gunshell/shots.h"
+#include "gunshell/weapons.h"
 #include "gunshell/tracker/tracker.h"
 #include "media/media.h"
 #include "media/video.h"
@@ -107,6 +111,27 @@ static void AppSndPlayAtObject(const char* name, uint32_t oid) { SndPlayAtObject
 static void AppSetGunSpeed(float factor) { GunSpeedFactor = factor; }
 static void AppSetProjLightGroup(int group) { ProjLightGroup = group; }
 static void AppGunSetCamMotion(const float* extents) { GunSetCamMotion(extents); }
+static void AppReticleUpdate(Obj* callback) { GunReticleUpdate(callback); }
+// A player's aim point on the screen: the gun record's trigger aim, none while it is negative.
+static int AppGunAimPoints(int player, float* xy) {
+  CabPlayer* rec = CabGetPlayer(player);
+  if (!rec || rec->aim[0][0] < 0 || rec->aim[0][1] < 0) {
+    if (xy) xy[0] = xy[1] = 0;
+    return -1;
+  }
+  if (xy) {
+    xy[0] = rec->aim[0][0];
+    xy[1] = rec->aim[0][1];
+  }
+  return 0;
+}
+// The weapon settings come with the configuration; the shell's script table goes into the tree
+// loaded by then.
+static int AppGunLoadWeaponConfig(const HashTable* conf) {
+  GunRegisterScriptTable();
+  return GunLoadWeaponConfig(conf);
+}
+static void AppGunCreateReticles(int kind) { GunCreateReticles(kind); }
 
 // The state machines' actions over the sound layer and the gun shell; their tables go in before
 // the game's start runs SmInit.
@@ -120,6 +145,9 @@ static void AppInstallActionHooks() {
       .gunSetCamMotion = AppGunSetCamMotion,
       .setProjLightGroup = AppSetProjLightGroup,
       .weaponDamage = GunWeaponDamage,
+      .reticleCallback = AppReticleUpdate,
+      .aimPoint = AppGunAimPoints,
+      .setShotLight = GunSetShotLight,
   };
   SmSetActionHooks(&act);
   SmInstallEngineActions();
@@ -157,6 +185,11 @@ static void AppInstallGameHooks() {
       .kfxStopName = kfx_stop_name,
       .sndPlayVol = SndPlayVol,
       .sndSetVolume = SndSetVolume,
+      .gunLoadWeaponConfig = AppGunLoadWeaponConfig,
+      .gunUpdateFireTimers = GunUpdateFireTimers,
+      .gunResetAll = GunResetAll,
+      .gunSetupWeapon = GunSetupWeapon,
+      .gunCreateReticles = AppGunCreateReticles,
   };
   GameSetHooks(&game);
   const SceneHooks scene = {.SndPlayAtPoint = SndPlayAtPoint};

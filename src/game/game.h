@@ -80,6 +80,10 @@ struct GameHooks {
   void (*gunUpdateFireTimers)();
   void (*gunResetAll)();
   void (*gunGameReset)();
+  // A joining player's weapon (the shell's weapon type) and the mounted weapons' reticles (kind
+  // 1 the heat-seeker's, else the turret's).
+  int (*gunSetupWeapon)(int player, int type);
+  void (*gunCreateReticles)(int kind);
 };
 // Each non-null member replaces its hook; null restores every default.
 void GameSetHooks(const GameHooks* hooks);

@@ -40,6 +40,7 @@ int NoTelemetry(const char*, int, const char*, int) { return 0; }
 void NoFlag(int) {}
 int NoRequest(const char*) { return 0; }
 int NoWeapons(const HashTable*) { return 0; }
+int NoWeapon(int, int) { return 0; }
 
 const GameHooks kLeast = {
     .joystickThreadInit = Zero,
@@ -85,6 +86,8 @@ const GameHooks kLeast = {
     .gunUpdateFireTimers = Nothing,
     .gunResetAll = Nothing,
     .gunGameReset = Nothing,
+    .gunSetupWeapon = NoWeapon,
+    .gunCreateReticles = NoFlag,
 };
 
 }  // namespace
@@ -103,7 +106,7 @@ void GameSetHooks(const GameHooks* h) {
               &G::telemetryInit, &G::telemetrySave, &G::netModemLoop, &G::hwDataSave,
               &G::netMsgLoop, &G::dispatchLoop, &G::netApplyLocationTimeZone, &G::setCommsActive,
               &G::netReqSetImei, &G::modemNext, &G::gunLoadWeaponConfig, &G::gunUpdateFireTimers,
-              &G::gunResetAll, &G::gunGameReset);
+              &G::gunResetAll, &G::gunGameReset, &G::gunSetupWeapon, &G::gunCreateReticles);
 }
 
 const GameHooks* GameGetHooks() { return &gGame; }

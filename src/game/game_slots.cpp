@@ -2,12 +2,15 @@
 // started, lights that player's start lamp and resets the shell's per-player figures.
 #include "game/game_slots.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "audits/audits.h"
 #include "core/sys.h"
 #include "game/game.h"
 #include "game/game_credits.h"
+#include "game/game_local.h"
+#include "objects/util.h"
 
 namespace {
 
@@ -19,6 +22,42 @@ int gMountedWeapon;
 
 bool Valid(int i) { return i >= 0 && i < GAME_SLOTS; }
 int StartLamp(int i) { return i == 0 ? GAME_LAMP_START_P1 : GAME_LAMP_START_P2; }
+
+// The shell's weapon types a joining player is armed with.
+enum { WEAPON_TURRET = 5, WEAPON_SEEKER = 3, WEAPON_SINGLE = 6, WEAPON_GUN = 1 };
+enum { MOUNTED_GUN = 1, MOUNTED_SEEKER = 2 };
+enum { RETICLES_TURRET = 0, RETICLES_SEEKER = 1 };
+
+// In the game the mounted weapon's own display pieces give way to its reticles.
+void KillMountPieces(int i, const char* a, const char* b) {
+  if (GameGetCabMode() != CAB_MODE_GAME) return;
+  char pattern[16];
+  snprintf(pattern, sizeof pattern, "p%d_%s*", i + 1, a);
+  ObjKillDispByName(pattern);
+  if (!b) return;
+  snprintf(pattern, sizeof pattern, "p%d_%s*", i + 1, b);
+  ObjKillDispByName(pattern);
+}
+
+void ArmPlayer(int i) {
+  switch (gMountedWeapon) {
+    case MOUNTED_GUN:
+      gGame.gunSetupWeapon(i, WEAPON_TURRET);
+      gGame.gunCreateReticles(RETICLES_TURRET);
+      KillMountPieces(i, "mount", "mtd");
+      break;
+    case MOUNTED_SEEKER:
+      gGame.gunSetupWeapon(i, WEAPON_SEEKER);
+      gGame.gunCreateReticles(RETICLES_SEEKER);
+      KillMountPieces(i, "htsk", nullptr);
+      break;
+    default: {
+      int mode = GameGetCabMode();
+      bool single = mode == CAB_MODE_STARTING || mode == CAB_MODE_COIN_PAGE;
+      gGame.gunSetupWeapon(i, single ? WEAPON_SINGLE : WEAPON_GUN);
+    }
+  }
+}
 }  // namespace
 
 GamePlayerSlotRec* GamePlayerSlot(int i) { return Valid(i) ? &gSlots[i] : nullptr; }
@@ -44,6 +83,7 @@ int GamePlayerJoin(int i) {
   s.health = GAME_SLOT_HEALTH;
   s.continueState = -1;
   gStartTime[i] = GameFrameClock();
+  ArmPlayer(i);
   AudCountPlayerJoin(i);
   GameCredit().setLamp(StartLamp(i), GAME_LAMP_FULL);
   return 0;

@@ -7,6 +7,8 @@ enum { GAME_SLOTS = 2, GAME_SLOT_JOINED = 0x1, GAME_SLOT_IN_GAME = 0x2, GAME_SLO
 enum { GAME_FAULT_BAD_SLOT = -1 };
 enum { GAME_LAMP_START_P1 = 13, GAME_LAMP_START_P2 = 11, GAME_LAMP_FULL = 4095 };
 
+// The words of a slot's shotStats.
+enum { GAME_SHOTS_FIRED = 0 };
 struct GamePlayerSlotRec {
   uint32_t flags;
   int score, bonus;

@@ -571,6 +571,8 @@ enum : uint16_t {
 enum { COLA_CALLBACK_HIT = 2 };
 struct ObjCola;
 typedef void (*ObjColaCallbackFn)(ObjCola* probe, int code);
+// A shot's hit handler: the event (COLA_CALLBACK_HIT in its low byte) and the probe.
+typedef int (*ObjColaHitFn)(int event, ObjCola* probe);
 enum : uint16_t { COLAG_GROUND = 0x1 };  // ObjCola::groundFlags: tested against the ground
 
 // Collision probe (kind 18): a ray, thickened by a radius, linked into a probe list through
@@ -601,6 +603,11 @@ struct ObjCola {
   float steerRate;
   uint32_t expiryMs;    // GameClockMs; 0 never
   ObjColaCallbackFn hitCallback;  // or null
+  // A gun shot's probe: the firing player, the damage kind it carries and the handler its hit
+  // callback hands the hit to.
+  uint8_t owner;
+  int32_t damageKind;
+  ObjColaHitFn hitHandler;
 };
 
 // Levels of detail (kind 22).

@@ -251,6 +251,8 @@ struct SmActionHooks {
   float (*weaponDamage)(int kind);
   void (*reticleCallback)(Obj* callback);
   int (*aimPoint)(int player, float* xy);
+  // The shot light's switch: on with the gun lights, off when they go.
+  void (*setShotLight)(int on);
 };
 // Each non-null member replaces its hook; null restores every default.
 void SmSetActionHooks(const SmActionHooks* hooks);

@@ -12,6 +12,7 @@
 
 #include "core/cryptstream.h"
 #include "gunshell/slot_table.h"
+#include "sm_setup.h"
 #include "objects/obj_fixture.h"
 #include "objects/sm.h"
 #include "support/testroot.h"
@@ -86,14 +87,7 @@ class SlotTest : public objtest::ObjTest {
     ASSERT_EQ(ObjWorldSetup(), 0);
     SmSetResHooks(nullptr);
     SmSetActionTable(SM_TABLE_GP, kActions, 3);
-    root.make("q7/ordwyndata/eheaders/x");
-    root.make("q7/ordwyndata/eprograms/x");
-    root.make("ordwynuser/log/x");
-    std::ifstream in(std::string(QUENDLE_TEST_SOURCE_DIR) +
-                     "/data/ordwyndata/eheaders/core_statemachines_datatypes.h");
-    std::ostringstream header;
-    header << in.rdbuf();
-    ASSERT_EQ(FsWriteCipherFile(SM_HEADER_PATH, header.str().data(), int(header.str().size())), 0);
+    gunsmtest::WriteSmFiles(root);
     WriteProgram("taker", kTaker);
     WriteProgram("refuser", kRefuser);
     WriteProgram("reentrant", kReentrant);
@@ -110,10 +104,7 @@ class SlotTest : public objtest::ObjTest {
     SmSetResHooks(nullptr);
     ObjTest::TearDown();
   }
-  static void WriteProgram(const char* name, const char* text) {
-    std::string path = std::string(SM_PROGRAM_DIR) + "/" + name + ".txt";
-    ASSERT_EQ(FsWriteCipherFile(path.c_str(), text, int(strlen(text))), 0);
-  }
+  static void WriteProgram(const char* name, const char* text) { gunsmtest::WriteProgram(name, text); }
   // An object, running a program when one is named.
   static Obj* Object(const char* program = nullptr) {
     Obj* o = Make(OBJ_GRP, "slotuser");

@@ -128,6 +128,7 @@ class ActTest : public UtilTest {
     a.gunSetCamMotion = [](const float* e) { Note("cammotion " + F(e[0]) + "," + F(e[3])); };
     a.setProjLightGroup = [](int g) { Note("projlgroup " + std::to_string(g)); };
     a.weaponDamage = [](int k) { return gAct.damage[k]; };
+    a.setShotLight = [](int on) { Note("shotlight " + std::to_string(on)); };
     a.aimPoint = [](int p, float* xy) {
       xy[0] = gAct.aim[p][0];
       xy[1] = gAct.aim[p][1];

@@ -1,6 +1,8 @@
 // Scene-dispatch actions: loads and their failures, post effects, the camera move, light groups,
 // the global ambient light, the gun lights and their per-frame callback, the reticles, the
 // letterbox and the scene switches handed to the layers above.
+#include <algorithm>
+
 #include "act_fixture.h"
 
 namespace {
@@ -121,6 +123,9 @@ TEST_F(ActScene, GunLightsFollowThePlayersAim) {
   EXPECT_TRUE(Near3(p1->direction, {0, 0, 99}));
   Call(ctx, "GUNLIGHTS_OFF");
   Frame();
+  // The shots' light is switched with the gun lights.
+  EXPECT_EQ(std::count(gAct.calls.begin(), gAct.calls.end(), "shotlight 1"), 2);
+  EXPECT_EQ(std::count(gAct.calls.begin(), gAct.calls.end(), "shotlight 0"), 1);
   EXPECT_EQ(Find(202, "p1_gl"), nullptr);
   EXPECT_EQ(Find(202, "p2_gl_sp"), nullptr);
 }

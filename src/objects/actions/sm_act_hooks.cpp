@@ -71,6 +71,7 @@ const SmActionHooks kLeast = {
     .weaponDamage = LeastDamage,
     .reticleCallback = LeastReticle,
     .aimPoint = LeastAim,
+    .setShotLight = LeastInt,
 };
 
 }  // namespace
@@ -92,7 +93,7 @@ void SmSetActionHooks(const SmActionHooks* h) {
               &SmActionHooks::damageTemplates, &SmActionHooks::setGunSpeed,
               &SmActionHooks::gunSetCamMotion, &SmActionHooks::setProjLightGroup,
               &SmActionHooks::weaponDamage, &SmActionHooks::reticleCallback,
-              &SmActionHooks::aimPoint);
+              &SmActionHooks::aimPoint, &SmActionHooks::setShotLight);
 }
 
 const SmActionHooks* SmGetActionHooks() { return &gSmAct; }

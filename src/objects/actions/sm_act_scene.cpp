@@ -226,6 +226,7 @@ SMACT_HANDLER(GunLightsOn) {
     PlayerLight(l, partner, a);
     if (!HasUpdate(&l->h.o)) AddPlayerCallback(&l->h.o, kUpdateName, player, GunLightUpdate);
   }
+  gSmAct.setShotLight(1);
   return kDone;
 }
 
@@ -233,6 +234,7 @@ SMACT_HANDLER(GunLightsOff) {
   for (auto& pair : kGunLights)
     for (const char* name : pair)
       if (ObjLit* l = GlobalLight(name, false)) ObjKill(&l->h.o);
+  gSmAct.setShotLight(0);
   return kDone;
 }
 
