@@ -87,6 +87,8 @@ struct ResState {
   // Counts every record freed and every record made of the kinds a load indexes by name (d2,
   // d3, sk, skw): an index or a cursor taken while it stood still is valid while it does.
   uint32_t changes;
+  // By type, the registrations that found their name another record's.
+  uint32_t namesTaken[RES_TYPE_COUNT];
   float unitSphere[4][18][3];  // the renderer's sphere gizmo: 4 bands of 9 longitudes, upper, lower
 };
 ResState* ResGetState();
@@ -108,6 +110,10 @@ int ResAlloc(Res** out, int type, size_t size, int flags, const char* name);
 // 0 or the table's insert result; RES_ERR_NAME_TAKEN (name, program name or image id taken);
 // RES_ERR_NOT_FOUND for null.
 int ResRegister(Res* res, int recursive);
+// Grows the tables at once to the buckets they would reach as counts[type] more records of each
+// type (RES_TYPE_COUNT counts) are registered, so that a large file's records are entered without
+// the tables being spread again on the way.
+void ResReserveNames(const uint32_t* counts);
 // 1 removed, 0 absent; RES_ERR_NAME_TAKEN: the name entry is another record's; RES_ERR_NOT_FOUND
 // for null.
 int ResUnregister(Res* res);

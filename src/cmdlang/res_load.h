@@ -107,6 +107,8 @@ struct ResParseCtx {
   const char* firstMendedWhat;
   char firstMendedName[16];
   uint32_t parseId;     // set by ResParseBegin, unique per parse
+  uint32_t linked[RES_TYPE_COUNT];  // records linked, by type: what their tables will take
+  uint32_t patterned;               // of them, those whose names hold a '*'
 };
 // Why a slot was skipped.
 enum ResSkipWhy : uint8_t {

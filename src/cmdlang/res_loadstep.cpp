@@ -9,6 +9,8 @@
 #include <strings.h>
 
 #include "cmdlang/nbload.h"
+#include "cmdlang/res_arena.h"
+#include "cmdlang/res_vbo.h"
 #include "core/fs.h"
 #include "core/loc.h"
 #include "core/mem.h"
@@ -280,7 +282,20 @@ int ChunkParsed(NBLoadReq* q) {
     return 0;
   }
   NodeListAppend(&ResGetState()->root, &g->lnk);
+  // The group itself, and the vbo record each geometry will have once its buffers are built.
+  uint32_t counts[RES_TYPE_COUNT];
+  memcpy(counts, q->parse.linked, sizeof counts);
+  counts[RES_GROUP]++;
+  counts[RES_VBO] += counts[RES_D2] + counts[RES_D3];
+  ResReserveNames(counts);
+  const uint32_t* taken = ResGetState()->namesTaken;
+  uint32_t meshesTaken = taken[RES_D2];
   ResRegister(g, 1);
+  // No d2 of the chunk found its name taken and no record has a pattern for a name: no two
+  // meshes of the chunk share one, and its buffers are built without looking for a second. (A d3
+  // looks for its skeleton too, which takes the pass's index.)
+  if (taken[RES_D2] == meshesTaken && q->parse.patterned == 0 && counts[RES_D3] == 0)
+    ResVboNoteDistinct(g);
   q->vboGroup = g;
   q->vboCounter = 0;
   q->vboChanges = ResGetState()->changes;
@@ -372,7 +387,9 @@ void NBLoadFail(NBLoadReq* q, int code) {
 int ResLoadStep(NBLoadReq* q) {
   if (!q || q->busy) return 0;
   q->busy = 1;
+  ResArenaOpen();  // what the file brings is made in a run and freed together
   Step(q);
+  ResArenaClose();
   q->busy = 0;
   RunCallback(q);
   return 0;

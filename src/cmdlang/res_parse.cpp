@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cmdlang/q7file.h"
+#include "cmdlang/res_arena.h"
 #include "cmdlang/res_index.h"
 #include "cmdlang/res_load.h"
 #include "core/mem.h"
@@ -210,8 +211,9 @@ int ResFixupText(const ResFixupCtx* c, size_t off, size_t* pos, size_t* length) 
 }
 
 void* ResFixupAlloc(ResFixupCtx* c, size_t size) {
-  void* p = MemAllocZero(size ? size : 1);
+  void* p = ResArenaAlloc(size ? size : 1);
   if (!p) return nullptr;
+  memset(p, 0, size);
   c->res->data = p;
   c->res->dataFlags |= RESD_OWN_DATA;
   return p;
@@ -263,6 +265,8 @@ int ResLoadRecord(ResParseCtx* ctx) {
   if (type == RES_D3 && r->data) SkinWeightsFor(ctx, r);
   bool member = InImage(ctx, ctx->slot) && ctx->imageGroup;
   NodeListAppend(member ? ResKids(ctx->imageGroup) : ctx->target, &r->lnk);
+  ctx->linked[type]++;
+  if (memchr(r->name, '*', strnlen(r->name, sizeof r->name))) ctx->patterned++;
   Linked(ctx, r);
   if (ctx->imageEnd && ctx->slot == ctx->imageAt + Q7_IMAGE_GROUP && type == RES_GROUP)
     ctx->imageGroup = r;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cmdlang/res.h"
+#include "cmdlang/res_arena.h"
 #include "cmdlang/res_load.h"
 #include "cmdlang/resp.h"
 #include "cmdlang/resp_local.h"
@@ -28,6 +29,15 @@ void Entered(HashTable* t) {
   if (++n > kTableLoad * t->bucketCount) HashResize(t, t->bucketCount * kTableGrowth);
 }
 
+// The buckets Entered would have grown t to once n more entries are in.
+void Reserve(HashTable* t, uint32_t n) {
+  if (!t->buckets || n == 0) return;
+  int64_t want = int64_t(gTableEntries[t - gTables]) + n;
+  int64_t buckets = t->bucketCount;
+  while (want > kTableLoad * buckets) buckets *= kTableGrowth;
+  if (buckets != t->bucketCount && buckets <= INT32_MAX) HashResize(t, int(buckets));
+}
+
 void Left(HashTable* t, int removed) {
   if (removed > 0) gTableEntries[t - gTables]--;
 }
@@ -45,8 +55,8 @@ const char* const kKindNames[] = {
     "physjoint", "anichannel", "dndtdata", "uvanim", nullptr,
 };
 
-void* ResTableAlloc(size_t n) { return MemAlloc(n); }
-void ResTableFree(void* p) { MemFree(p); }
+void* ResTableAlloc(size_t n) { return ResArenaAlloc(n); }
+void ResTableFree(void* p) { ResArenaFree(p); }
 
 void LowerName(const char* name, char out[16]) {
   int i = 0;
@@ -132,12 +142,66 @@ int ResAllocLookups() {
 
 int ResClearLookups() { return ResAllocLookups(); }
 
+void ResReserveNames(const uint32_t* counts) {
+  if (!counts) return;
+  for (int type = 0; type < RES_TYPE_COUNT; type++)
+    if (HashTable* t = NameTable(type)) Reserve(t, counts[type]);
+  if (gRes.imageIds) Reserve(gRes.imageIds, counts[RES_IMAGE] + counts[RES_MIPMAPIMG]);
+}
+
+namespace {
+
+// Registering a group's children one after another waits on a bucket and a chain head each,
+// far apart in memory: the buckets of the children a few places ahead are fetched meanwhile,
+// and their chain heads once the buckets are in, so that the waits overlap.
+struct Ahead {
+  enum { kDistance = 16, kHeadsAt = 8 };
+  HashEntry** ring[kDistance] = {};  // the buckets of the children fetched for, by place
+  N2* head;
+  N2* next;     // the next child to fetch for
+  int fetched = 0;
+
+  explicit Ahead(N2* list) : head(list), next(list->next) {}
+
+  static HashEntry** BucketOf(N2* n) {
+    if (!ResIsRes(n)) return nullptr;
+    const Res* r = reinterpret_cast<const Res*>(n);
+    HashTable* t = NameTable(r->lnk.sub);
+    if (!t || !t->buckets) return nullptr;
+    char low[16];
+    LowerName(r->name, low);
+    uint32_t key = HashOatBytes(reinterpret_cast<const unsigned char*>(low), strlen(low));
+    return HashNameChain(t, key);
+  }
+
+  // Called once per child registered, the i-th (from 0), before it is.
+  void Step(int i) {
+    while (fetched < i + kDistance && next != head) {
+      HashEntry** b = BucketOf(next);
+      if (b) __builtin_prefetch(b, 1);
+      ring[fetched % kDistance] = b;
+      fetched++;
+      next = next->next;
+    }
+    int h = i + kHeadsAt;
+    if (h < fetched)
+      if (HashEntry** b = ring[h % kDistance])
+        if (*b) __builtin_prefetch(*b, 1);
+  }
+};
+
+}  // namespace
+
 int ResRegister(Res* res, int recursive) {
   if (!res) return RES_ERR_NOT_FOUND;
   if (recursive && ResHasKids(res)) {
     N2* head = ResKids(res);
-    for (N2* n = head->next; n != head; n = n->next)
+    Ahead ahead(head);
+    int i = 0;
+    for (N2* n = head->next; n != head; n = n->next, i++) {
+      ahead.Step(i);
       if (ResIsRes(n)) ResRegister(reinterpret_cast<Res*>(n), 1);
+    }
   }
   HashTable* names = NameTable(res->lnk.sub);
   if (!names) return RES_ERR_NOT_FOUND;
@@ -159,7 +223,10 @@ int ResRegister(Res* res, int recursive) {
     if (r == 0) Entered(gRes.programs);
   }
   int r = HashAddName(names, low, res, 0);
-  if (r == 1) return RES_ERR_NAME_TAKEN;
+  if (r == 1) {
+    gRes.namesTaken[res->lnk.sub]++;
+    return RES_ERR_NAME_TAKEN;
+  }
   if (r == 0) Entered(names);
   return r;
 }
@@ -194,7 +261,7 @@ int ResUnregister(Res* res) {
 int ResAlloc(Res** out, int type, size_t size, int flags, const char* name) {
   if (size < sizeof(Res)) size = sizeof(Res);
   size_t front = (flags & RESA_KIDS) ? sizeof(N2) : 0;
-  uint8_t* block = static_cast<uint8_t*>(MemAlloc(size + front));
+  uint8_t* block = static_cast<uint8_t*>(ResArenaAlloc(size + front));
   if (!block) {
     SysLockup(RES_LOCKUP_NO_MEMORY);
     return Q7_ERR_NO_MEMORY;
@@ -236,10 +303,10 @@ void ResFree(Res* res) {
   ResUnregister(res);
   if (gRelease[res->lnk.sub]) gRelease[res->lnk.sub](res);
   if (res->dataFlags & RESD_OWN_DATA) {
-    MemFree(res->data);
+    ResArenaFree(res->data);
     res->data = nullptr;
   }
-  if (!(res->dataFlags & RESD_IN_BLOCK)) MemFree(Block(res));
+  if (!(res->dataFlags & RESD_IN_BLOCK)) ResArenaFree(Block(res));
 }
 
 // ---- Searches ------------------------------------------------------------------------------------

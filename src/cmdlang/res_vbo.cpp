@@ -315,11 +315,12 @@ namespace {
 
 // ResBuildVBO with the geometry's parent known, and the index of the walk below it when the
 // caller holds one.
-int BuildWithin(Res* geo, Res* parent, const ResNameIndex* index, Res** out) {
+// distinct: the group's meshes are known to have names of their own.
+int BuildWithin(Res* geo, Res* parent, const ResNameIndex* index, Res** out, bool distinct = false) {
   if (!geo || !geo->data) return RES_VBO_ERR_ARG;
   int type = geo->lnk.sub;
   if (type != RES_D2 && type != RES_D3) return 0;
-  if (Duplicate(geo, BelowOf(parent, index))) return RES_VBO_ERR_ARG;
+  if (!distinct && Duplicate(geo, BelowOf(parent, index))) return RES_VBO_ERR_ARG;
   N2* next = geo->lnk.next;
   if (next && ResIsRes(next) && next->sub == RES_VBO && ResNameMatch(geo->name, nullptr, reinterpret_cast<Res*>(next)->name))
     return 0;  // built before: the resource image was parsed again
@@ -344,8 +345,20 @@ struct VboPass {
   int counted = 0;    // geometry children counted so far
   N2* at = nullptr;   // the last one counted
   ResNameIndex* index = nullptr;
+  bool distinct = false;  // no index: the meshes have names of their own
 };
 VboPass gPass;
+
+// The group the loader noted, while nothing was freed or made since.
+struct Distinct {
+  Res* group = nullptr;
+  uint32_t changes = 0;
+};
+Distinct gDistinct;
+
+bool IsDistinct(Res* group) {
+  return gDistinct.group == group && gDistinct.changes == ResGetState()->changes;
+}
 
 constexpr uint32_t kIndexedTypes =
     ResTypeBit(RES_D2) | ResTypeBit(RES_D3) | ResTypeBit(RES_SKELETON) | ResTypeBit(RES_SKW);
@@ -358,27 +371,33 @@ void EndPass() {
 // A pass over the group at its start; false when out of memory.
 bool BeginPass(Res* group) {
   EndPass();
+  gPass.group = group;
+  gPass.changes = ResGetState()->changes;
+  if (IsDistinct(group)) {
+    gPass.distinct = true;
+    return true;
+  }
   gPass.index = ResIndexNew(kIndexedTypes);
   if (!gPass.index) return false;
   ResIndexBuild(gPass.index, FirstChild(group));
-  gPass.group = group;
-  gPass.changes = ResGetState()->changes;
   return true;
 }
 
 bool PassGoesOn(Res* group, int n) {
-  return gPass.index && gPass.group == group && gPass.changes == ResGetState()->changes &&
-         n == gPass.counted + 1;
+  return (gPass.index || gPass.distinct) && gPass.group == group &&
+         gPass.changes == ResGetState()->changes && n == gPass.counted + 1;
 }
 
 // Every geometry child, from the first: the number handled.
 int BuildAll(Res* group) {
-  const ResNameIndex* index = BeginPass(group) ? gPass.index : nullptr;
+  bool begun = BeginPass(group);
+  const ResNameIndex* index = begun ? gPass.index : nullptr;
+  bool distinct = begun && gPass.distinct;
   int counted = 0;
   for (N2* c = FirstChild(group); c && c->type != N2_HEAD; c = c->next) {
     if (!IsGeometry(c)) continue;
     counted++;
-    BuildWithin(reinterpret_cast<Res*>(c), group, index, nullptr);
+    BuildWithin(reinterpret_cast<Res*>(c), group, index, nullptr, distinct);
     // Step past the vbo record just linked behind it.
     if (c->next && ResIsRes(c->next) && c->next->sub == RES_VBO) c = c->next;
   }
@@ -408,9 +427,11 @@ int ResBuildVBOs(Res* group, int n) {
   for (; c && c->type != N2_HEAD; c = c->next) {
     if (!IsGeometry(c) || ++gPass.counted != n) continue;
     gPass.at = c;
-    BuildWithin(reinterpret_cast<Res*>(c), group, gPass.index, nullptr);
+    BuildWithin(reinterpret_cast<Res*>(c), group, gPass.index, nullptr, gPass.distinct);
     return n;
   }
   EndPass();
   return 0;
 }
+
+void ResVboNoteDistinct(Res* group) { gDistinct = {group, ResGetState()->changes}; }

@@ -40,3 +40,6 @@ int ResBuildVBO(Res* geometry, Res** out);
 // The n-th d2 or d3 child of the group (from 1; every one with 0) gets its buffer. The number of
 // geometry children handled.
 int ResBuildVBOs(Res* group, int n);
+// The loader knows that no two meshes below the group share a name and that it holds no d3: a
+// pass over it that starts while nothing was freed or made since needs no search for a second.
+void ResVboNoteDistinct(Res* group);

@@ -222,7 +222,8 @@ TEST_F(BaseHash, ResizeRelinksTheEntriesInPlace) {
     EXPECT_EQ(HashCount(&t), kKeys + 2);
     int misplaced = 0;
     for (int b = 0; b < count; b++)
-      for (HashEntry* e = t.buckets[b]; e; e = e->next) misplaced += HashBucket(&t, e->key) != uint32_t(b);
+      for (HashEntry* e = t.buckets[b]; e; e = e->next)
+        misplaced += (e->name ? int64_t(HashNameChain(&t, e->key) - t.buckets) : int64_t(HashBucket(&t, e->key))) != b;
     EXPECT_EQ(misplaced, 0);
     for (uint32_t k = 1; k <= kKeys; k++) ASSERT_EQ(*static_cast<uint32_t*>(HashGetInt(&t, k, nullptr)), k);
     EXPECT_EQ(HashGetInt(&t, 7, nullptr), data7);

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cmdlang/resp.h"
+
 // After gtest: Xlib defines macros (None, Bool) that clash with its templates.
 #include <GL/glx.h>
 
@@ -118,6 +120,26 @@ q7::Record Group(const std::string& name) {
   r.type = RES_GROUP;
   r.name = name;
   return r;
+}
+
+namespace {
+
+uint32_t gBufferNames;
+int CountingUpload(int, const void*, size_t, uint32_t* name) {
+  *name = ++gBufferNames;
+  return 0;
+}
+void NoDelete(uint32_t) {}
+int NoGlError(const char*) { return 0; }
+
+}  // namespace
+
+void InstallCountingBuffers() {
+  RespHooks h = {};
+  h.bufferUpload = CountingUpload;
+  h.bufferDelete = NoDelete;
+  h.checkGlError = NoGlError;
+  respSetHooks(&h);
 }
 
 }  // namespace q7test

@@ -54,6 +54,10 @@ class Q7Test : public ::testing::Test {
   void* glContext_ = nullptr;
 };
 
+// Buffers without GL for the loads that follow: each upload gets the next name, a delete does
+// nothing.
+void InstallCountingBuffers();
+
 // A record of the writer.
 q7::Record Rec(uint8_t type, const std::string& name, q7::Blob payload);
 q7::Record Group(const std::string& name);

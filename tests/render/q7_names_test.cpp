@@ -12,24 +12,11 @@ using q7test::Q7Test;
 
 namespace {
 
-// Buffers without GL: each upload gets the next name.
-uint32_t gBuffers;
-int Upload(int, const void*, size_t, uint32_t* name) {
-  *name = ++gBuffers;
-  return 0;
-}
-void Delete(uint32_t) {}
-int NoError(const char*) { return 0; }
-
 class Q7Names : public Q7Test {
  protected:
   void SetUp() override {
     Q7Test::SetUp();
-    RespHooks h = {};
-    h.bufferUpload = Upload;
-    h.bufferDelete = Delete;
-    h.checkGlError = NoError;
-    respSetHooks(&h);
+    q7test::InstallCountingBuffers();
   }
   // The names of the group's children that a vbo record follows.
   static std::vector<std::string> Built(Res* group) {
@@ -61,6 +48,21 @@ TEST_F(Q7Names, MeshesOfOneNameInAGroupGetNoBufferWhateverTheirCaseOrPattern) {
     ASSERT_TRUE(g) << file;
     EXPECT_EQ(Built(g), c.built) << file;
   }
+}
+
+// A name another file's mesh took already is no second mesh of the name below this group.
+TEST_F(Q7Names, AMeshNamedAsOneOfAnotherFileGetsItsBuffer) {
+  Res* first = Load("first", std::string("chunk wave\n") + "d2 Shared" + kTriangle);
+  ASSERT_TRUE(first);
+  Res* second = Load("second", std::string("chunk wave\n") + "d2 own" + kTriangle + "d2 shared" +
+                                   kTriangle + "d2 own2" + kTriangle);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(Built(first), (std::vector<std::string>{"Shared"}));
+  EXPECT_EQ(Built(second), (std::vector<std::string>{"own", "shared", "own2"}));
+  Res* third = Load("third", std::string("chunk wave\n") + "d2 a" + kTriangle + "d2 b" + kTriangle +
+                                  "d2 A" + kTriangle);
+  ASSERT_TRUE(third);
+  EXPECT_EQ(Built(third), (std::vector<std::string>{"b"}));
 }
 
 TEST_F(Q7Names, APassOverAGroupGoesOnAfterARecordOfItWasFreed) {

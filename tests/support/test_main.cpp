@@ -23,6 +23,12 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:swrast_dri\nleak:libLLVM\nleak:libfontconfig\nleak:dri\n";
 }
 
+// The sanitizer runtime's tracking of dynamic thread-local blocks can record a bogus block for
+// the GL driver's modules under this C library, and the leak check then crashes at exit,
+// depending only on where the environment puts things. Blocks of dynamic TLS are then not
+// searched for pointers; the leak check itself stays on. ASAN_OPTIONS given by hand still win.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   testing::UnitTest::GetInstance()->listeners().Append(new ForgetDamageTold);

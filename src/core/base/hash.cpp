@@ -21,8 +21,13 @@ constexpr HashOatTable MakeOatTable() {
   return t;
 }
 
+// An integer key is hashed for its bucket; a name's key is its hash already.
 inline uint32_t BucketIndex(const HashTable* t, uint32_t key) {
   return HashBucketIndex(t, HashKeyHash(key));
+}
+
+inline uint32_t BucketOf(const HashTable* t, const HashEntry* e) {
+  return e->name ? HashBucketIndex(t, e->key) : BucketIndex(t, e->key);
 }
 
 uint64_t BucketMagic(int count) {
@@ -33,11 +38,11 @@ uint32_t BucketMask(int count) {
   return count >= 2 && (count & (count - 1)) == 0 ? static_cast<uint32_t>(count - 1) : 0;
 }
 
-// One walk of the key's chain: the entry that match() accepts, or null with *tail set to the
+// One walk of a bucket's chain: the entry that match() accepts, or null with *tail set to the
 // chain's end, where a new entry goes.
 template <typename Match>
-HashEntry* FindOrTail(HashTable* t, uint32_t key, HashEntry*** tail, Match match) {
-  HashEntry** slot = &t->buckets[BucketIndex(t, key)];
+HashEntry* FindOrTail(HashTable* t, uint32_t bucket, HashEntry*** tail, Match match) {
+  HashEntry** slot = &t->buckets[bucket];
   for (; *slot; slot = &(*slot)->next)
     if (match(*slot)) return *slot;
   *tail = slot;
@@ -93,9 +98,9 @@ bool IsName(const HashEntry* e, uint32_t key, const char* name) {
 
 // Unlinks the first entry that matches and releases it. 1 removed, 0 absent.
 template <typename Match>
-int RemoveWhere(HashTable* t, uint32_t key, Match match) {
+int RemoveWhere(HashTable* t, uint32_t bucket, Match match) {
   if (!t->buckets) return 0;
-  for (HashEntry** slot = &t->buckets[BucketIndex(t, key)]; *slot; slot = &(*slot)->next) {
+  for (HashEntry** slot = &t->buckets[bucket]; *slot; slot = &(*slot)->next) {
     HashEntry* e = *slot;
     if (!match(e)) continue;
     *slot = e->next;
@@ -187,7 +192,7 @@ int HashResize(HashTable* table, int bucketCount) {
   for (int b = 0; b < table->bucketCount; b++)
     for (HashEntry* e = table->buckets[b]; e;) {
       HashEntry* next = e->next;
-      uint32_t to = BucketIndex(&grown, e->key);
+      uint32_t to = BucketOf(&grown, e);
       e->next = nullptr;
       *tails[to] = e;
       tails[to] = &e->next;
@@ -213,7 +218,8 @@ int HashSetAllocator(HashTable* table, AllocFn alloc, FreeFn free) {
 int HashSetInt(HashTable* table, uint32_t key, const void* data, int size) {
   if (!table || !table->buckets) return -1;
   HashEntry** tail = nullptr;
-  HashEntry* e = FindOrTail(table, key, &tail, [&](HashEntry* x) { return x->key == key; });
+  HashEntry* e = FindOrTail(table, BucketIndex(table, key), &tail,
+                            [&](HashEntry* x) { return x->key == key; });
   if (!e) e = NewEntry(table, tail, key, nullptr);
   if (!e) return -2;
   return StoreData(table, e, data, size);
@@ -221,7 +227,8 @@ int HashSetInt(HashTable* table, uint32_t key, const void* data, int size) {
 
 int HashRemoveInt(HashTable* table, uint32_t key) {
   if (!table) return -1;
-  return RemoveWhere(table, key, [&](HashEntry* e) { return e->key == key; });
+  return RemoveWhere(table, BucketIndex(table, key),
+                     [&](HashEntry* e) { return e->key == key; });
 }
 
 int HashSetName(HashTable* table, const char* name, const void* data, int size) {
@@ -230,7 +237,8 @@ int HashSetName(HashTable* table, const char* name, const void* data, int size) 
   bool dup = (table->flags & HASH_DUPLICATES) != 0;
   HashEntry** tail = nullptr;
   HashEntry* e =
-      FindOrTail(table, key, &tail, [&](HashEntry* x) { return !dup && IsName(x, key, name); });
+      FindOrTail(table, HashBucketIndex(table, key), &tail,
+                 [&](HashEntry* x) { return !dup && IsName(x, key, name); });
   if (!e) e = NewEntry(table, tail, key, name);
   if (!e) return -2;
   return StoreData(table, e, data, size);
@@ -241,7 +249,8 @@ int HashAddName(HashTable* table, const char* name, const void* data, int size) 
   uint32_t key = TextHash(name);
   bool dup = (table->flags & HASH_DUPLICATES) != 0;
   HashEntry** tail = nullptr;
-  if (FindOrTail(table, key, &tail, [&](HashEntry* x) { return !dup && IsName(x, key, name); }))
+  if (FindOrTail(table, HashBucketIndex(table, key), &tail,
+                 [&](HashEntry* x) { return !dup && IsName(x, key, name); }))
     return 1;
   HashEntry* e = NewEntry(table, tail, key, name);
   if (!e) return -2;
@@ -251,7 +260,8 @@ int HashAddName(HashTable* table, const char* name, const void* data, int size) 
 int HashRemoveName(HashTable* table, const char* name) {
   if (!table || !name) return -1;
   uint32_t key = TextHash(name);
-  return RemoveWhere(table, key, [&](HashEntry* e) { return IsName(e, key, name); });
+  return RemoveWhere(table, HashBucketIndex(table, key),
+                     [&](HashEntry* e) { return IsName(e, key, name); });
 }
 
 int HashSetString(HashTable* table, const char* name, const char* text) {

@@ -45,7 +45,7 @@ typedef int (*HashEntryFn)(HashEntry* entry, void* user);
 
 uint32_t HashBytes(const void* data, size_t length);  // one-at-a-time
 uint32_t TextHash(const char* text);                  // over the characters, no NUL
-uint32_t HashBucket(const HashTable* table, uint32_t key);
+uint32_t HashBucket(const HashTable* table, uint32_t key);  // an integer key's (names: HashNameChain)
 
 // Clears the table (flags 0) and allocates the buckets. 0; -1 null table or negative count;
 // -2 no memory. Null hooks mean malloc/free.
@@ -188,11 +188,17 @@ inline uint32_t HashOatBytes(const unsigned char* p, size_t length) {
   return HashOatFinish(h);
 }
 
+// The bucket chain a name lies in. The one-at-a-time hash of a name is spread well enough to pick
+// its bucket as it is (an integer key is hashed first).
+inline HashEntry** HashNameChain(const HashTable* table, uint32_t nameHash) {
+  return &table->buckets[HashBucketIndex(table, nameHash)];
+}
+
 // The head is left by a select, as in HashFindInt: a head of another hash cannot hold the name.
 inline HashEntry* HashFindName(const HashTable* table, const char* name) {
   if (!table || !name || !table->buckets) return nullptr;
   uint32_t key = HashOatBytes(reinterpret_cast<const unsigned char*>(name), strlen(name));
-  HashEntry* e = table->buckets[HashBucketIndex(table, HashKeyHash(key))];
+  HashEntry* e = *HashNameChain(table, key);
   if (!e) return nullptr;
   for (e = HashStepUnless(e, key); e; e = e->next)
     if (e->key == key && e->name && strcmp(e->name, name) == 0) return e;
