@@ -308,10 +308,17 @@ static int AppSubmitPayInfo(const char* timeText, int kind, float money,
   if (currency) NetFieldText(currency->name, sizeof currency->name, label, sizeof label);
   return NetSubmitPayInfo(timeText, kind, money, label, extra);
 }
+static int AppSubmitPayInfoTrail(uint32_t trail, const char* timeText, int kind, float money,
+                                 const CurrencyRecord* currency, int extra) {
+  char label[sizeof currency->name + 1] = "";
+  if (currency) NetFieldText(currency->name, sizeof currency->name, label, sizeof label);
+  return NetSubmitPayInfoTrail(trail, timeText, kind, money, label, extra);
+}
 static void AppInstallOnlineCabHooks() {
   CabHooks cab{};
   cab.netStampNowUtc = AppStampNowUtc;
   cab.netSubmitPayInfo = AppSubmitPayInfo;
+  cab.netSubmitPayInfoTrail = AppSubmitPayInfoTrail;
   cab.netReqSubmitTelemetry = NetReqSubmitTelemetry;
   cab.hwDataMarkEvent = HwDataMarkEvent;
   CabSetHooks(&cab);

@@ -185,6 +185,10 @@ struct CabHooks {
   const char* (*netStampNowUtc)();
   int (*netSubmitPayInfo)(const char* timeText, int kind, float money,
                           const CurrencyRecord* currency, int extra);
+  // The same under a trail number the caller reserved: a resend of that trail adds no second
+  // coin line and no second pay row. Unset, it sends through netSubmitPayInfo.
+  int (*netSubmitPayInfoTrail)(uint32_t trail, const char* timeText, int kind, float money,
+                               const CurrencyRecord* currency, int extra);
   // One 104-byte telemetry record (CAB_TELEMETRY_RECORD).
   int (*netReqSubmitTelemetry)(const uint8_t* record);
   // The tracker: aim points in its 800 x 600 coordinates.

@@ -21,6 +21,10 @@ static const char* CabStampNowUtc() {
   return text;
 }
 static int CabNoPayInfo(const char*, int, float, const CurrencyRecord*, int) { return 0; }
+static int CabPayInfoAnyTrail(uint32_t, const char* timeText, int kind, float money,
+                              const CurrencyRecord* currency, int extra) {
+  return CabGetHooks()->netSubmitPayInfo(timeText, kind, money, currency, extra);
+}
 static int CabNoTelemetry(const uint8_t*) { return 0; }
 
 // The tracker with no camera started: its idle answers.
@@ -66,6 +70,7 @@ static const CabHooks kCabDefaults = {
     .hwDataMarkEvent = nullptr,
     .netStampNowUtc = CabStampNowUtc,
     .netSubmitPayInfo = CabNoPayInfo,
+    .netSubmitPayInfoTrail = CabPayInfoAnyTrail,
     .netReqSubmitTelemetry = CabNoTelemetry,
     .irtGetAimPoint = IdleAim,
     .irtGetRawAimPoint = IdlePoint,
@@ -98,7 +103,7 @@ static CabHooks g_cabHooks = kCabDefaults;
 void CabSetHooks(const CabHooks* hooks) {
   using H = CabHooks;
   HookInstall(g_cabHooks, kCabDefaults, hooks, &H::hwDataMarkEvent, &H::netStampNowUtc,
-              &H::netSubmitPayInfo, &H::netReqSubmitTelemetry, &H::irtGetAimPoint,
+              &H::netSubmitPayInfo, &H::netSubmitPayInfoTrail, &H::netReqSubmitTelemetry, &H::irtGetAimPoint,
               &H::irtGetRawAimPoint, &H::irtIsAimInvalid, &H::irtSetGunOutputMode,
               &H::irtSetGunOutputPeriod, &H::irtSetGunOutputParam, &H::irtGunsSendW1,
               &H::moModeSetPattern, &H::irtGetAimOffset, &H::irtSetAimOffset,

@@ -4,6 +4,7 @@
 
 #include "audits/aud_hooks.h"
 #include "audits/aud_records.h"
+#include "core/sys.h"
 #include "game/game.h"
 #include "game/game_attract.h"
 #include "online/client/net_engine.h"
@@ -103,5 +104,6 @@ int NetClientInit(const NetClientConfig* c) {
   int rc = NetClientStart(&s);
   if (rc < 0) return rc;
   InstallHooks();
+  if (NetReplayPayInfo() < 0) SysLog("NetClientInit: the pending pay record was not queued\n");
   return 0;
 }

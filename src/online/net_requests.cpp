@@ -11,6 +11,7 @@
 #include "audits/adj.h"
 #include "audits/aud_counters.h"
 #include "audits/aud_records.h"
+#include "audits/aud_store.h"
 #include "core/clock.h"
 #include "core/fs.h"
 #include "core/root.h"
@@ -137,23 +138,97 @@ int NetReqSyncAdjustments(uint32_t* handle, int count, const uint8_t* records) {
                           count, records, kTimeout30, NetOnReleaseReply, nullptr);
 }
 
-int NetSubmitPayInfo(const char* timeText, int kind, float amount, const char* label,
-                     int sequence) {
+namespace {
+
+enum { kPayTimeAt = 72, kPayKindAt = 104, kPayAmountAt = 108, kPayLabelAt = 112 };
+
+// Whether the month's coin audit file already has a line of this trail.
+bool HasCoinLine(uint32_t trail, const char* timeText) {
+  char month[kMonthPrefix + 1];
+  NetFieldText(timeText, kMonthPrefix, month, sizeof month);
+  char path[FS_PATH_MAX], real[FS_PATH_MAX];
+  snprintf(path, sizeof path, "%s/%s.txt", NET_COIN_AUDIT_FOLDER "", month);
+  if (SysRootPath(path, real, sizeof real) < 0) return false;
+  FILE* f = fopen(real, "r");
+  if (!f) return false;
+  enum { kLineMax = 256 };
+  char line[kLineMax];
+  bool found = false;
+  while (!found && fgets(line, sizeof line, f)) {
+    unsigned n = 0;
+    found = sscanf(line, "%u", &n) == 1 && n == trail;
+  }
+  fclose(f);
+  return found;
+}
+
+bool SaveJournal(const uint8_t* rec) {
+  return AudSaveNamedFile(NET_PAY_JOURNAL_NAME, rec, NET_PAY_RECORD, nullptr, 0) == 0;
+}
+
+void ClearJournal() {
+  uint8_t none[NET_PAY_RECORD] = {};
+  SaveJournal(none);
+}
+
+// Its coin line (unless a line of its trail is there), then its kept message. The journal holds
+// the record from before the line until the message is queued, so a kill between the two is
+// finished at the next start.
+int QueuePayRecord(const uint8_t* rec, bool fresh) {
+  uint32_t trail;
+  memcpy(&trail, rec, sizeof trail);
+  char timeText[NET_TEXT32 + 1], label[NET_TEXT32 + 1];
+  NetFieldText(reinterpret_cast<const char*>(rec + kPayTimeAt), NET_TEXT32, timeText, sizeof timeText);
+  NetFieldText(reinterpret_cast<const char*>(rec + kPayLabelAt), NET_TEXT32, label, sizeof label);
+  int32_t kind;
+  float amount;
+  memcpy(&kind, rec + kPayKindAt, sizeof kind);
+  memcpy(&amount, rec + kPayAmountAt, sizeof amount);
+  if (!SaveJournal(rec)) SysLog("Error saving the payinfo journal (trail %u)\n", trail);
+  if (fresh || !HasCoinLine(trail, timeText)) AppendCoinAudit(trail, timeText, kind, amount, label);
+  int rc = Queue(NET_TYPE_PAY_INFO, 0, kOneRow, NET_PAY_RECORD, rec, kTimeout30, kKept,
+                 NetOnReleaseReply);
+  ClearJournal();
+  return rc;
+}
+
+int SubmitPay(uint32_t trail, bool fresh, const char* timeText, int kind, float amount,
+              const char* label, int sequence) {
   if (!timeText) timeText = "";
-  uint32_t trail = AudNextPayTrailId();
-  AudSavePayTrailId();
-  AppendCoinAudit(trail, timeText, kind, amount, label);
   uint8_t rec[NET_PAY_RECORD];
   PutWord<uint32_t>(rec, trail);
   PutUnitId(rec + 4);
   PutWord<int32_t>(rec + 36, sequence + 1);
   PutField(rec + 40, NET_TEXT32, "0");
-  PutField(rec + 72, NET_TEXT32, timeText);
-  PutWord<int32_t>(rec + 104, kind);
-  PutWord<float>(rec + 108, amount);
-  PutField(rec + 112, NET_TEXT32, label);
-  return Queue(NET_TYPE_PAY_INFO, 0, kOneRow, sizeof rec, rec, kTimeout30, kKept,
-               NetOnReleaseReply);
+  PutField(rec + kPayTimeAt, NET_TEXT32, timeText);
+  PutWord<int32_t>(rec + kPayKindAt, kind);
+  PutWord<float>(rec + kPayAmountAt, amount);
+  PutField(rec + kPayLabelAt, NET_TEXT32, label);
+  return QueuePayRecord(rec, fresh);
+}
+
+}  // namespace
+
+int NetSubmitPayInfo(const char* timeText, int kind, float amount, const char* label,
+                     int sequence) {
+  uint32_t trail = AudNextPayTrailId();
+  AudSavePayTrailId();
+  return SubmitPay(trail, true, timeText, kind, amount, label, sequence);
+}
+
+int NetSubmitPayInfoTrail(uint32_t trail, const char* timeText, int kind, float amount,
+                          const char* label, int sequence) {
+  if (trail == 0) return NET_PAY_NO_TRAIL;
+  return SubmitPay(trail, false, timeText, kind, amount, label, sequence);
+}
+
+int NetReplayPayInfo() {
+  uint8_t rec[NET_PAY_RECORD] = {};
+  int rc = AudLoadNamedFile(NET_PAY_JOURNAL_NAME, rec, sizeof rec, nullptr, nullptr);
+  uint32_t trail;
+  memcpy(&trail, rec, sizeof trail);
+  if ((rc & 0xFFFF) || trail == 0) return 0;
+  return QueuePayRecord(rec, false) == 0 ? 1 : NET_PAY_REPLAY_FAILED;
 }
 
 int NetReqGetAdvertisements(int timeout) {

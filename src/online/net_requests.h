@@ -46,6 +46,13 @@ enum {
   NET_LINK_CELLULAR = 3,
 };
 
+// The pay record between its coin line and its kept message, as a named audit file.
+#define NET_PAY_JOURNAL_NAME "PayInfoPending"
+enum NetPayResult {
+  NET_PAY_NO_TRAIL = -20,      // a trail of 0 names no pay record
+  NET_PAY_REPLAY_FAILED = -21,
+};
+
 // The coin audit lines: "/ordwynuser/coinaud/" + year and month of the time text + ".txt".
 #define NET_COIN_AUDIT_FOLDER "/ordwynuser/coinaud/"
 
@@ -58,6 +65,13 @@ int NetReqGetUnitAdjustments();
 int NetReqSyncAdjustments(uint32_t* handle, int count, const uint8_t* records);
 int NetSubmitPayInfo(const char* timeText, int kind, float amount, const char* label,
                      int sequence);
+// The same under a trail the caller reserved earlier: a resend adds no second coin line, and the
+// database keeps one row per unit and trail.
+int NetSubmitPayInfoTrail(uint32_t trail, const char* timeText, int kind, float amount,
+                          const char* label, int sequence);
+// At the client's start: the pay record a kill stopped between its coin line and its queueing is
+// queued (1), none was waiting (0), or it could not be queued (NET_PAY_REPLAY_FAILED).
+int NetReplayPayInfo();
 int NetReqGetAdvertisements(int timeout);
 int NetReqGetTimestamp(uint32_t* handle, int timeout, int (*onReply)(NetRequest*));
 int NetReqSubmitTelemetry(const uint8_t* record);

@@ -18,6 +18,7 @@
 #include "core/cryptstream.h"
 #include "boardsim.h"
 #include "process_fixture.h"
+#include "support/coinlines.h"
 #include "support/dbservers.h"
 #include <X11/keysym.h>
 
@@ -42,19 +43,8 @@ void Seed(const qtest::TempRoot& root) {
   AudResetState();
 }
 
-// The trail numbers of the coin audit lines (the first field of each), with how often each came.
 std::map<long, int> CoinLines(const qtest::TempRoot& root) {
-  std::map<long, int> trails;
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(root.path() + "/ordwynuser/coinaud", ec)) {
-    std::istringstream in(qtest::ReadFile(e.path().string()));
-    std::string line;
-    while (std::getline(in, line)) {
-      long trail = 0;
-      if (sscanf(line.c_str(), "%ld", &trail) == 1) trails[trail]++;
-    }
-  }
-  return trails;
+  return qtest::CoinAuditTrails(root.path() + "/ordwynuser/coinaud");
 }
 
 std::map<long, int> PayRows(const qtest::DbServers* servers) {
@@ -64,19 +54,6 @@ std::map<long, int> PayRows(const qtest::DbServers* servers) {
   int count;
   while (in >> trail >> count) trails[trail] = count;
   return trails;
-}
-
-// Whether the coin queue as the child last stored it is empty: a send it made is complete (its pay
-// records queued, the queue cleared and saved).
-bool CoinQueueStoredEmpty() {
-  int32_t slots[COINQ_SLOTS] = {};
-  AudResetState();
-  int rc = AudInit() == 0 ? AudLoadNamedFile(COINQ_STORE_NAME, slots, sizeof slots, nullptr, nullptr) : -1;
-  AudResetState();
-  if (rc < 0 || (rc & 0xFFFF) != 0) return false;
-  for (int32_t coins : slots)
-    if (coins != 0) return false;
-  return true;
 }
 
 int Total(const std::map<long, int>& m) {
@@ -112,12 +89,13 @@ TEST(AppOnline, CoinsBecomePayRowsOnceAcrossAKill) {
   EXPECT_EQ(CoinLines(game.root), PayRows(servers));
 
   // A game (the start is a pay record of its own), more coins in it, and a kill as soon as the
-  // queue's send of them is complete: their line is on the disk, their record queued.
+  // queue's send of them has written their line: whether the queue has saved itself since or not,
+  // the restart lands each line once.
   game.Tap(XK_s);
   ASSERT_TRUE(game.WaitForLog(std::regex("GameStartButton\\(\\): player 1 starts a game"))) << game.Log();
   bool startLine = game.WaitUntil([&] { return Total(CoinLines(game.root)) == 2; }, kWaitMs, 20);
   for (int i = 0; i < kCoinsAFlush; i++) game.Tap(XK_1);
-  bool coinLine = game.WaitUntil([&] { return Total(CoinLines(game.root)) == 3 && CoinQueueStoredEmpty(); },
+  bool coinLine = game.WaitUntil([&] { return Total(CoinLines(game.root)) == 3; },
                                  kWaitMs, 5);
   int killed = game.Stop(SIGKILL);
   ASSERT_TRUE(startLine && coinLine) << game.Log();

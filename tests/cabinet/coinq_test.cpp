@@ -7,6 +7,7 @@
 #include "audits/adj.h"
 #include "audits/audits.h"
 #include "audits/aud_io.h"
+#include "audits/aud_store.h"
 #include "cabinet/coinq.h"
 #include "cabinet/inp.h"
 #include "core/clock.h"
@@ -88,6 +89,57 @@ TEST_F(CoinQueueTest, NegativeSlotsStayAndTheQueueSurvivesARestart) {
   ASSERT_EQ(g_sent.size(), 1u);
   EXPECT_EQ(g_sent[0].kind, 1);
   EXPECT_EQ(CoinQueueSlots()[3], -2);
+}
+
+std::vector<uint32_t> g_trails;
+int g_refuse;  // sends refused before one is taken
+int RecordTrail(uint32_t trail, const char* when, int kind, float money, const CurrencyRecord* c,
+                int extra) {
+  if (g_refuse > 0) return g_refuse--, -1;
+  g_trails.push_back(trail);
+  return RecordPay(when, kind, money, c, extra);
+}
+
+// The batch is stored with its trails before the send: a refused send stays for the next check,
+// and a restart (after a kill at any of its steps) sends the same coins under the same trail,
+// once, with the slots not holding them again.
+TEST_F(CoinQueueTest, AStoredBatchGoesOutAgainUnderItsTrailOnly) {
+  const CabHooks hooks = {.netSubmitPayInfoTrail = RecordTrail};
+  CabSetHooks(&hooks);
+  g_trails.clear();
+  g_refuse = 1;
+  CoinQueueAdd(2, 5 * AdjGet(ADJ_START_COST));
+  Checks(10);
+  ASSERT_TRUE(g_sent.empty());
+  const CoinQueueBatch* b = CoinQueuePendingBatch();
+  ASSERT_EQ(b->state, (uint32_t)COINQ_BATCH_CLEARED);
+  ASSERT_EQ(b->count, 1u);
+  uint32_t trail = b->entries[0].trail;
+  EXPECT_NE(trail, 0u);
+  EXPECT_EQ(CoinQueueSlots()[2], 0);
+
+  // The stored batch as a kill before the slots' clearing leaves it: reserved, slots full.
+  CoinQueueBatch reserved = *b;
+  reserved.state = COINQ_BATCH_RESERVED;
+  ASSERT_EQ(AudSaveNamedFile(COINQ_BATCH_NAME, &reserved, sizeof reserved, nullptr, 0), 0);
+  int32_t full[COINQ_SLOTS] = {};
+  full[2] = reserved.entries[0].coins;
+  full[5] = 1;  // not in the batch: it stays
+  ASSERT_EQ(AudSaveNamedFile(COINQ_STORE_NAME, full, sizeof full, nullptr, 0), 0);
+  CoinQueueInit();
+  EXPECT_EQ(CoinQueueSlots()[2], 0);
+  EXPECT_EQ(CoinQueueSlots()[5], 1);
+  // The check after the start sends the batch, then the slot left (its deadline is the start).
+  Checks(10);
+  ASSERT_EQ(g_trails.size(), 2u);
+  EXPECT_EQ(g_trails[0], trail);
+  EXPECT_FLOAT_EQ(g_sent[0].money, CoinsToMoney(5 * AdjGet(ADJ_START_COST)));
+  EXPECT_EQ(g_sent[1].kind, 5);
+  EXPECT_GT(g_trails[1], trail);
+  EXPECT_EQ(CoinQueuePendingBatch()->state, (uint32_t)COINQ_BATCH_NONE);
+  CoinQueueInit();  // nothing stored is left to send again
+  Checks(10);
+  EXPECT_EQ(g_trails.size(), 2u);
 }
 
 long FailingWrite(void*, const void*, size_t) { return -1; }

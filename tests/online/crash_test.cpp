@@ -1,6 +1,7 @@
 // Kept messages against crashes: a child process queues pay records and sends them to the test
 // gateway while it is SIGKILLed at random points, a hundred times over the same root. Each
-// record whose queueing returned must reach the database, none twice.
+// record whose queueing returned must reach the database, none twice, and every coin audit line
+// must have exactly one row.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -23,6 +24,7 @@
 #include "core/fs.h"
 #include "gateway_client.h"
 #include "online/net_requests.h"
+#include "support/coinlines.h"
 #include "support/dbservers.h"
 #include "support/testroot.h"
 
@@ -97,16 +99,6 @@ bool ReadReports(int fd, std::set<int32_t>* got, size_t until) {
   return true;
 }
 
-int CoinLines(const std::string& folder) {
-  int lines = 0;
-  std::error_code ec;
-  for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
-    std::string text = qtest::ReadFile(e.path().string());
-    for (char c : text) lines += c == '\n';
-  }
-  return lines;
-}
-
 TEST(CrashTest, KeptPayRecordsLandOnceAcrossAHundredKills) {
   qtest::DbServers* servers = qtest::DbServers::Get();
   ASSERT_NE(servers, nullptr);
@@ -170,13 +162,20 @@ TEST(CrashTest, KeptPayRecordsLandOnceAcrossAHundredKills) {
   while (in >> number >> count) rows[number] = count, total += count;
   for (int32_t n : reported) EXPECT_EQ(rows.count(n) ? rows[n] : 0, 1) << "record " << n;
   for (const auto& [n, c] : rows) EXPECT_EQ(c, 1) << "record " << n;
-  // Each landed record has its coin line; a kill between a line and its queueing leaves a line
-  // without a record, at most one a kill.
-  int lines = CoinLines(root.path() + "/ordwynuser/coinaud");
-  EXPECT_GE(lines, total);
-  EXPECT_LE(lines, total + kKills);
+  // Every coin line has its row and every row its line, each once: a kill between a line and
+  // its queueing is finished by the next start.
+  std::map<long, int> lines = qtest::CoinAuditTrails(root.path() + "/ordwynuser/coinaud"), byTrail;
+  std::istringstream trails(servers->Sql(std::string("SELECT trail, COUNT(*) FROM pay_info WHERE unit_id='") +
+                                         kUnit + "' GROUP BY trail"));
+  long trail;
+  while (trails >> trail >> count) byTrail[trail] = count;
+  for (const auto& [t, c] : lines) {
+    EXPECT_EQ(c, 1) << "coin line of trail " << t;
+    EXPECT_EQ(byTrail.count(t) ? byTrail[t] : 0, 1) << "rows of trail " << t;
+  }
+  for (const auto& [t, c] : byTrail) EXPECT_TRUE(lines.count(t)) << "row of trail " << t << " has no coin line";
   EXPECT_GE(total, (int)reported.size());
-  printf("%zu records queued before their kill, %d rows, %d coin lines\n", reported.size(), total, lines);
+  printf("%zu records queued before their kill, %d rows, %zu coin lines\n", reported.size(), total, lines.size());
 }
 
 }  // namespace

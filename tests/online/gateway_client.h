@@ -43,7 +43,10 @@ inline int StartGatewayClient(const qtest::DbServers* servers, int port = 0) {
   s.formats = kNetRecordFormats;
   s.handlerCount = kNetRequestHandlerCount;
   s.handlers = kNetRequestHandlers;
-  return NetClientStart(&s);
+  int rc = NetClientStart(&s);
+  // As the game's start: a pay record a kill left between its coin line and its queueing.
+  if (rc == 0) NetReplayPayInfo();
+  return rc;
 }
 
 inline void StopGatewayClient() {

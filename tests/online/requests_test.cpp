@@ -15,6 +15,7 @@
 #include "audits/adj.h"
 #include "audits/aud_hooks.h"
 #include "audits/aud_records.h"
+#include "audits/aud_store.h"
 #include "game/game.h"
 #include "core/clock.h"
 #include "core/crypt.h"
@@ -155,6 +156,50 @@ TEST_F(RequestsTest, PayInfoWritesTheCoinLineAndLandsOnceAcrossARestart) {
   EXPECT_EQ(std::stoi(Sql("SELECT COUNT(*) FROM pay_info WHERE unit_id='TESTUNIT0001'")), std::stoi(before) + 1);
   EXPECT_EQ(Sql("SELECT sequence, text_a, text_b, kind, label FROM pay_info WHERE unit_id='TESTUNIT0001' ORDER BY id DESC LIMIT 1"),
             "4\t0\t2027-01-15 08:00:00\t1\tDollar\n");
+}
+
+// A resend under its trail adds no second coin line and no second row; a record a kill left
+// between its coin line and its queueing (the journal) is queued by the next start, its line kept.
+TEST_F(RequestsTest, PayInfoUnderItsTrailLandsOnceAndTheJournalIsReplayed) {
+  const std::string where = " FROM pay_info WHERE unit_id='TESTUNIT0001' AND trail=";
+  const uint32_t trail = 770001;
+  ASSERT_EQ(NetSubmitPayInfoTrail(trail, "2027-01-15 08:00:00", 2, 0.5f, "Dollar", 7), 0);
+  ASSERT_EQ(NetSubmitPayInfoTrail(trail, "2027-01-15 08:00:00", 2, 0.5f, "Dollar", 7), 0);
+  EXPECT_EQ(NetSubmitPayInfoTrail(0, "2027-01-15 08:00:00", 2, 0.5f, "Dollar", 7), NET_PAY_NO_TRAIL);
+  ASSERT_TRUE(Drained());
+  EXPECT_EQ(Sql("SELECT COUNT(*)" + where + std::to_string(trail)), "1\n");
+  auto linesOf = [&](uint32_t t) {
+    std::string text = qtest::ReadFile(root_.path() + "/ordwynuser/coinaud/2027-01.txt");
+    char head[16];
+    snprintf(head, sizeof head, "%8u  ", t);
+    int n = 0;
+    for (size_t at = text.find(head); at != std::string::npos; at = text.find(head, at + 1)) n++;
+    return n;
+  };
+  EXPECT_EQ(linesOf(trail), 1);
+
+  // The journal as a kill after the coin line leaves it: the start queues it, no second line.
+  const uint32_t journalled = 770002;
+  ASSERT_EQ(NetSubmitPayInfoTrail(journalled, "2027-01-15 08:00:00", 1, 0.25f, "Dollar", 8), 0);
+  ASSERT_TRUE(Drained());
+  ASSERT_EQ(Sql("DELETE" + where + std::to_string(journalled)), "");
+  uint8_t rec[NET_PAY_RECORD] = {};
+  memcpy(rec, &journalled, sizeof journalled);
+  memcpy(rec + 4, AudUnitRecord(), NET_UNIT_ID);
+  int32_t sequence = 9, kind = 1;
+  float amount = 0.25f;
+  memcpy(rec + 36, &sequence, sizeof sequence);
+  memcpy(rec + 72, "2027-01-15 08:00:00", 19);
+  memcpy(rec + 104, &kind, sizeof kind);
+  memcpy(rec + 108, &amount, sizeof amount);
+  memcpy(rec + 112, "Dollar", 6);
+  ASSERT_EQ(AudSaveNamedFile(NET_PAY_JOURNAL_NAME, rec, sizeof rec, nullptr, 0), 0);
+  Stop();
+  Start();
+  ASSERT_TRUE(Drained());
+  EXPECT_EQ(Sql("SELECT COUNT(*)" + where + std::to_string(journalled)), "1\n");
+  EXPECT_EQ(linesOf(journalled), 1);
+  EXPECT_EQ(NetReplayPayInfo(), 0) << "the journal is cleared once its record is queued";
 }
 
 TEST_F(RequestsTest, OnlineModeWordFromTypeNine) {
