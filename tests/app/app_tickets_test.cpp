@@ -45,8 +45,11 @@ enum Phase { kAttract, kPlay, kPayout, kUnplug, kGame };
 using qtest::ReadFile;
 
 // The audit folder as the loader would judge it: the files that are not whole.
-// The online client's statistics file lies beside the audit stores but is none of them.
-bool OnlineStats(const std::string& name) { return name.rfind("dbquerystats.", 0) == 0; }
+// The online client's statistics and the input-activity audit lie beside the audit stores but
+// are none of them.
+bool OnlineStats(const std::string& name) {
+  return name.rfind("dbquerystats.", 0) == 0 || name.rfind("hwdata.", 0) == 0;
+}
 
 std::vector<std::string> BrokenCopies(const std::string& dir) {
   std::vector<std::string> bad;
