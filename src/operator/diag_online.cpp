@@ -633,4 +633,5 @@ void OnlinePagesReset() {
   OnlineCoinAuditReset();
   DiagUpdateReset();
   DiagConnTestReset();
+  DiagCardTestReset();
 }

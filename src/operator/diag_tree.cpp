@@ -271,7 +271,7 @@ const DiagItemDef kSwitchTelemetryExit[] = {
 const DiagItemDef kSystemTests[] = {
     {"EXIT", DiagItemDefault, Page(DIAG_PG_MAIN_MENU)},
     {"TICKET_DISPENSER_TEST", DiagTicketTestItem, None()},
-    {"ONLINE_TESTS_MENU", nullptr, Page(DIAG_PG_ONLINE_TESTS_MENU), kOnline},
+    {"ONLINE_TESTS_MENU", DiagItemDefault, Page(DIAG_PG_ONLINE_TESTS_MENU), kOnline},
     {"SWITCH_TEST", DiagSwitchTestItem, None()},
     {"SCREEN_TESTS", DiagItemDefault, Page(DIAG_PG_SCREEN_TESTS)},
     {"SOUND_TEST", DiagItemDefault, Page(DIAG_PG_SND_TEST1)},
@@ -283,13 +283,14 @@ const DiagItemDef kSystemTests[] = {
 const DiagItemDef kOnlineTests[] = {
     {"EXIT", DiagItemDefault, Page(DIAG_PG_SYSTEM_TESTS)},
     {"ETH_PORT_TEST", nullptr, Page(DIAG_PG_CONN_LOOPBACK_TEST), kOnline},
-    {"CARD_TEST", nullptr, Page(DIAG_PG_CARD_TEST), kOnline},
+    {"CARD_TEST", DiagItemDefault, Page(DIAG_PG_CARD_TEST), kOnline},
 };
 const DiagItemDef kLoopback[] = {
     {"EXIT", DiagItemDefault, Page(DIAG_PG_ONLINE_TESTS_MENU)},
     {"RUN_TEST", nullptr, Page(DIAG_PG_ETH_TEST_PROGRESS)},
 };
 const DiagItemDef kOnlineTestsExit[] = {{"EXIT", nullptr, Page(DIAG_PG_ONLINE_TESTS_MENU)}};
+const DiagItemDef kCardTest[] = {{"EXIT", CardTestExit, Page(DIAG_PG_ONLINE_TESTS_MENU)}};
 
 const DiagItemDef kScreenTests[] = {
     {"EXIT", DiagItemDefault, Page(DIAG_PG_SYSTEM_TESTS)},
@@ -372,7 +373,7 @@ const DiagPageDef kPages[] = {
     {DIAG_PG_ONLINE_TESTS_MENU, "ONLINE_TESTS_MENU", "", nullptr, DIAG_ITEMS_OF(kOnlineTests)},
     {DIAG_PG_CONN_LOOPBACK_TEST, "CONN_LOOPBACK_TEST", "", nullptr, DIAG_ITEMS_OF(kLoopback)},
     {DIAG_PG_ETH_TEST_PROGRESS, "ETH_TEST_PROGRESS", "", nullptr, DIAG_ITEMS_OF(kOnlineTestsExit)},
-    {DIAG_PG_CARD_TEST, "CARD_TEST", "", nullptr, DIAG_ITEMS_OF(kOnlineTestsExit)},
+    {DIAG_PG_CARD_TEST, "CARD_TEST", "", nullptr, DIAG_ITEMS_OF(kCardTest)},
     {DIAG_PG_SCREEN_TESTS, "SCREEN_TESTS", "", nullptr, DIAG_ITEMS_OF(kScreenTests)},
     {DIAG_PG_SND_TEST1, "SND_TEST1", "", nullptr, DIAG_ITEMS_OF(kSoundTest)},
     {DIAG_PG_VIEW_LOG, "VIEW_LOG", "", nullptr, DIAG_ITEMS_OF(kViewLog)},

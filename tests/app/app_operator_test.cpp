@@ -81,8 +81,9 @@ TEST(AppOperator, TheTestKeyOpensTheMenusWhoseSettingsAndTestsReachTheCabinet) {
     // Up (round, past COLLECTIONS and VIEW_LOG) to SYSTEM_TESTS, in; down to the ticket
     // dispenser test, fire it.
     ticket = volume && keys.Type("VVVSvS") && game.WaitUntil([&] { return board.Counts().ticketsPaid[0] == 1; });
-    // Down twice to SCREEN_TESTS, in; up (round) to COLOR_SCREENS: the first colour is red.
-    red = ticket && keys.Type("vvSVS") && game.WaitUntil([&] {
+    // Down three times (past the online tests and the switch test) to SCREEN_TESTS, in; up
+    // (round) to COLOR_SCREENS: the first colour is red.
+    red = ticket && keys.Type("vvvSVS") && game.WaitUntil([&] {
             redPixels = CountColour(game, 0xFF0000, 0, 1);
             return redPixels > kWidth * kHeight * 9 / 10;
           });
