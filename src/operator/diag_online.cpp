@@ -16,6 +16,7 @@
 #include "objects/obj.h"
 #include "operator/diag_local.h"
 #include "operator/diag_online.h"
+#include "operator/diag_wifi.h"
 
 namespace {
 
@@ -634,4 +635,5 @@ void OnlinePagesReset() {
   DiagUpdateReset();
   DiagConnTestReset();
   DiagCardTestReset();
+  DiagWifiDetailsReset();
 }

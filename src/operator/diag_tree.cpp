@@ -4,6 +4,7 @@
 #include "audits/aud_counters.h"
 #include "operator/diag_local.h"
 #include "operator/diag_online.h"
+#include "operator/diag_wifi.h"
 
 namespace {
 
@@ -165,7 +166,7 @@ const DiagItemDef kProjectorMenu[] = {
 
 const DiagItemDef kOnlineMenu[] = {
     {"EXIT", DiagItemDefault, Page(DIAG_PG_MAIN_MENU)},
-    {"WIFI_MENU", nullptr, Page(DIAG_PG_WIFI_MENU)},
+    {"WIFI_MENU", DiagItemDefault, Page(DIAG_PG_WIFI_MENU)},
     {"TEST_CONN", DiagItemDefault, Page(DIAG_PG_TEST_CONN)},
     {"CONN_DETAILS", DiagItemDefault, Page(DIAG_PG_CONN_DETAILS)},
     {"CELL_DETAILS", DiagItemDefault, Page(DIAG_PG_CELL_DETAILS)},
@@ -175,10 +176,11 @@ const DiagItemDef kOnlineMenu[] = {
 };
 const DiagItemDef kWifiMenu[] = {
     {"EXIT", DiagItemDefault, Page(DIAG_PG_ONLINE_MENU)},
-    {"WIFI_DETAILS", nullptr, Page(DIAG_PG_WIFI_DETAILS)},
+    {"WIFI_DETAILS", DiagItemDefault, Page(DIAG_PG_WIFI_DETAILS)},
     {"WIFI_SETUP", nullptr, Page(DIAG_PG_WIFI_SETUP)},
 };
 const DiagItemDef kWifiExit[] = {{"EXIT", nullptr, Page(DIAG_PG_WIFI_MENU)}};
+const DiagItemDef kWifiDetails[] = {{"EXIT", WifiDetailsExit, Page(DIAG_PG_WIFI_MENU)}};
 const DiagItemDef kTestConn[] = {{"EXIT", ConnTestExit, Page(DIAG_PG_ONLINE_MENU)}};
 const DiagItemDef kConnDetails[] = {{"EXIT", OnlineConnDetailsExit, Page(DIAG_PG_ONLINE_MENU)}};
 const DiagItemDef kCellDetails[] = {{"EXIT", OnlineCellDetailsExit, Page(DIAG_PG_ONLINE_MENU)}};
@@ -344,7 +346,7 @@ const DiagPageDef kPages[] = {
     {DIAG_PG_PROJECTOR_MENU, "PROJECTOR_MENU", "", DiagProjectorFlags, DIAG_ITEMS_OF(kProjectorMenu)},
     {DIAG_PG_ONLINE_MENU, "ONLINE_MENU", "", nullptr, DIAG_ITEMS_OF(kOnlineMenu)},
     {DIAG_PG_WIFI_MENU, "WIFI_MENU", "", nullptr, DIAG_ITEMS_OF(kWifiMenu)},
-    {DIAG_PG_WIFI_DETAILS, "WIFI_DETAILS", "", nullptr, DIAG_ITEMS_OF(kWifiExit)},
+    {DIAG_PG_WIFI_DETAILS, "WIFI_DETAILS", "", nullptr, DIAG_ITEMS_OF(kWifiDetails)},
     {DIAG_PG_WIFI_SETUP, "WIFI_SETUP", "", nullptr, DIAG_ITEMS_OF(kWifiExit)},
     {DIAG_PG_TEST_CONN, "TEST_CONN", "", nullptr, DIAG_ITEMS_OF(kTestConn)},
     {DIAG_PG_CONN_DETAILS, "CONN_DETAILS", "", nullptr, DIAG_ITEMS_OF(kConnDetails)},

@@ -53,3 +53,9 @@ int DiagWifiSave(const WifiNetworkSettings* settings);
 int DiagWifiSupported();
 // One '*' a character of the key.
 void DiagWifiMaskedKey(const char* key, char* out, int size);
+
+// WIFI_DETAILS and its reading process.
+enum { DIAG_WIFI_DETAILS_PROC_ID = 35 };
+void WiFiDetailsProc(struct Proc* self);
+int WifiDetailsExit(int event, DiagMenuItem* item);
+void DiagWifiDetailsReset();

@@ -95,6 +95,8 @@ TEST_F(DiagCardPage, ACardsNameIsShownAsTextAndTheNextCardIsAwaited) {
   EXPECT_NE(ProcFindById(DIAG_CARD_PROC_ID), nullptr) << "waiting for the next card";
   // A start button while waiting (the menu's own select on it is off here): the card is unknown
   // and the test waits again.
+  // The process waiting for the next card has taken its snapshot of the start buttons first.
+  for (int i = 0; i < 3; i++) ProcSchedule();
   DiagClearInputCallbacks();
   Down('S');
   Poll();

@@ -12,6 +12,7 @@
 #include "core/root.h"
 #include "core/sys.h"
 #include "diag_fixture.h"
+#include "core/proc.h"
 #include "operator/diag_wifi.h"
 
 namespace {
@@ -120,6 +121,135 @@ TEST_F(DiagWifi, SupportFollowsTheWirelessFileOfProc) {
   EXPECT_EQ(DiagWifiSupported(), 0);
   std::ofstream(proc + "/net/wireless") << "Inter-| sta-|   Quality\n";
   EXPECT_EQ(DiagWifiSupported(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace diagtest;
+
+struct FakeAdapter {
+  bool present = false;
+  int linkResult = 0;
+  DiagWifiLink link{};
+  uint32_t address = 0;
+  int barsAsked = 0;
+} gAdapter;
+
+int Find(char* model, int modelSize, char* name, int nameSize) {
+  if (!gAdapter.present) return 0;
+  snprintf(model, size_t(modelSize), "%s", "Ralink RT2870");
+  snprintf(name, size_t(nameSize), "%s", "rausb0");
+  return 1;
+}
+int Link(const char*, DiagWifiLink* out) {
+  *out = gAdapter.link;
+  return gAdapter.linkResult;
+}
+int Bars(int dbm) { return gAdapter.barsAsked = dbm, 7; }
+int LinkUp(const char*) { return 0; }
+int Address(const char* name, uint32_t* a) {
+  if (std::string(name) != "rausb0" || !gAdapter.address) return -1;
+  *a = gAdapter.address;
+  return 0;
+}
+int Mac(const char*, char*) { return -1; }
+
+class DiagWifiDetails : public DiagWifi {
+ protected:
+  void SetUp() override {
+    DiagWifi::SetUp();
+    gAdapter = FakeAdapter{};
+    ProcInit();
+    OnlinePagesReset();
+    DiagHooks h{};
+    h.wifiFindUsbAdapter = Find;
+    h.wifiGetLinkInfo = Link;
+    h.wifiSignalBars = Bars;
+    DiagSetHooks(&h);
+    DiagNetIfHooks n = {LinkUp, Address, Mac};
+    DiagSetNetIfHooks(&n);
+    proc = root.path() + "/proc";
+    fs::create_directories(proc + "/net");
+    std::ofstream(proc + "/net/wireless") << "Inter-| sta-|   Quality\n";
+    SysSetProcRoot(proc.c_str());
+  }
+  void TearDown() override {
+    OnlinePagesReset();
+    DiagSetNetIfHooks(nullptr);
+    ProcInit();
+    DiagWifi::TearDown();
+  }
+  // The page entered, its process's first read, the page drawn.
+  void Show() {
+    OnlinePagesReset();
+    Enter(DIAG_PG_WIFI_DETAILS);
+    Draw();
+    for (int i = 0; i < 20; i++) {  // the read's one-frame sleep, short of its 40-frame wait
+      ProcSchedule();
+      AdvanceMs(16);
+    }
+    Draw();
+  }
+  const Text* Value(const std::string& words) const {
+    for (const Text& t : R().texts)
+      if (t.text.find("<t>" + words + "</t>") != std::string::npos) return &t;
+    return nullptr;
+  }
+  std::string proc;
+};
+
+TEST_F(DiagWifiDetails, TheStatusFollowsTheLinkModeAndTheAddress) {
+  gAdapter.present = true;
+  snprintf(gAdapter.link.signal, sizeof gAdapter.link.signal, "%s", "-55 dBm");
+  gAdapter.link.signalDbm = -55;
+  struct Case {
+    int mode;
+    uint32_t address;
+    const char* status;
+    uint32_t colour;
+  } cases[] = {
+      {DIAG_WIFI_ASSOCIATED, 0x0A01A8C0, "Connected", 0x00FF00},
+      {DIAG_WIFI_ASSOCIATED, 0, "Obtaining IP Address...", 0xFFFF00},
+      {DIAG_WIFI_LOCATING, 0, "Locating Access Point...", 0xFFFF00},
+      {0, 0, "Not Connected", DIAG_RED},
+  };
+  for (const Case& c : cases) {
+    gAdapter.link.mode = c.mode;
+    gAdapter.address = c.address;
+    Show();
+    const Text* s = Value(c.status);
+    ASSERT_NE(s, nullptr) << c.status;
+    EXPECT_EQ(s->colour, c.colour) << c.status;
+    EXPECT_NE(Value("Ralink RT2870"), nullptr);
+    EXPECT_NE(Value("rausb0"), nullptr);
+    EXPECT_NE(Value(c.mode ? "-55 dBm" : "N/A"), nullptr);
+    EXPECT_EQ(gAdapter.barsAsked, c.mode ? -55 : -120) << "an unlinked adapter's signal counts as -120 dBm";
+    EXPECT_EQ(Value("192.168.1.10") != nullptr, c.address != 0);
+  }
+}
+
+TEST_F(DiagWifiDetails, ANetworkNameIsTextAndNoAdapterOrNoSupportSaySo) {
+  gAdapter.present = true;
+  gAdapter.link.mode = DIAG_WIFI_ASSOCIATED;
+  snprintf(gAdapter.link.ssid, sizeof gAdapter.link.ssid, "%s", "<c 0xFF0000>Free\x1b");
+  Show();
+  bool literal = false;
+  for (const Text& t : R().texts) literal |= t.text.find("<t><c 0xFF0000>Free</t>") != std::string::npos;
+  EXPECT_TRUE(literal);
+  gAdapter.linkResult = -95;  // an interface without wireless extensions counts as none
+  Show();
+  ASSERT_NE(Value("Not Found"), nullptr);
+  EXPECT_EQ(Value("Not Found")->colour, uint32_t(DIAG_RED));
+  EXPECT_NE(Value("Not Connected"), nullptr);
+  fs::remove(proc + "/net/wireless");
+  Show();
+  EXPECT_EQ(ProcFindById(DIAG_WIFI_DETAILS_PROC_ID), nullptr);
+  ASSERT_NE(Drawn("Operating system does not support Wi-Fi!"), nullptr);
+  EXPECT_EQ(Drawn("Operating system does not support Wi-Fi!")->colour, uint32_t(DIAG_RED));
+  Cursor()->handler(DIAG_EV_SELECT, Cursor());
+  EXPECT_EQ(Current(), DiagPage(DIAG_PG_WIFI_MENU));
 }
 
 }  // namespace
