@@ -124,7 +124,7 @@ TEST_F(NetLinkTest, LookUpThenStoredFileThenUnchanged) {
 
 // Overlong texts, in the host setting or a stored file, are cut at the 30-byte field.
 TEST_F(NetLinkTest, AddressesAreCutAtTheirField) {
-  std::string longHost = "1" + std::string(60, '2');
+  std::string longHost = "1" + std::string(70, '2');
   char unterminated[NET_CONN_ADDRESS_TEXT];
   memset(unterminated, '7', sizeof unterminated);
   ASSERT_EQ(AudSaveNamedFile(NET_FILE_SERVER_FILE, unterminated, sizeof unterminated, nullptr, 0), 0);
