@@ -1,6 +1,6 @@
-// Stand-in online services: no modem, server list or dispatcher runs; every call succeeds at
-// once.
+// Stand-in online services: no dispatcher runs; its start succeeds at once.
 #include "core/mem.h"
+#include "online/links/modem.h"
 #include "online/net_conninfo.h"
 #include "online/online.h"
 
@@ -9,8 +9,10 @@ int NetInit() {
   MemSetAllocatorSink(NetSetAllocator);
   NetInstallSensorHooks();
   *NetConnInfoRecord() = {};
+  return NetModemStart();
+}
+int NetShutdown() {
+  NetModemStop();
   return 0;
 }
-int NetShutdown() { return 0; }
 int DispatchInit() { return 0; }
-int ModemOp(ModemRequest*) { return 0; }
