@@ -326,7 +326,7 @@ static void AppInstallOnlineCabHooks() {
 }
 
 // The modem's reply fills in the identity text; until it answers the text says so.
-static int AppModemSetup(SysState* st) {
+int AppModemSetup(SysState* st) {
   snprintf(st->modemId, sizeof(st->modemId), "%s", "UNABLE TO READ IMEI");
   // The game's identity check takes the answer, then hands the modem back to the reply list.
   ModemRequest handler = {MODEMOP_SETHANDLER, reinterpret_cast<const void*>(NetModemImeiCallback), 0};

@@ -9,6 +9,8 @@ int NetInit() {
   MemSetAllocatorSink(NetSetAllocator);
   NetInstallSensorHooks();
   *NetConnInfoRecord() = {};
+  // The modem's poll and hand-back go in with the modem, whether or not the client starts.
+  NetInstallModemHooks();
   return NetModemStart();
 }
 int NetShutdown() {

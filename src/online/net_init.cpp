@@ -10,7 +10,6 @@
 #include "online/client/net_engine.h"
 #include "online/client/net_engine_stats.h"
 #include "online/client/net_queue.h"
-#include "online/links/modem.h"
 #include "online/net_ads.h"
 #include "online/net_requests.h"
 #include "online/net_results.h"
@@ -74,7 +73,6 @@ void InstallHooks() {
   diag.netMsgDetachAll = NetMsgDetachAll;
   diag.netGetVersion = VersionHook;
   DiagSetHooks(&diag);
-  NetInstallModemHooks();
 }
 
 }  // namespace

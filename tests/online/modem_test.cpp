@@ -429,21 +429,18 @@ TEST_F(ModemTest, TheIdentityAnswerGoesThroughTheGamesImeiCheck) {
   }
 }
 
-TEST_F(ModemTest, OnlineInstallsTheModemHooks) {
-  GameSetHooks(nullptr);
-  GameAttractSetHooks(nullptr);
-  NetInstallModemHooks();
-  EXPECT_EQ(GameGetHooks()->netModemLoop, NetModemLoop);
-  EXPECT_EQ(GameGetHooks()->modemNext, NetModemNext);
-  EXPECT_EQ(GameAttract().cellSigStrengthStart, CellSigStrengthStart);
-}
-
-// The online layer's start opens the modem with the reply list's callback; its end forgets it.
-TEST_F(ModemTest, NetInitOpensTheModemAndNetShutdownClosesIt) {
+// The online layer's start opens the modem with the reply list's callback and installs the
+// game's poll, hand-back and signal question; its end forgets the modem.
+TEST_F(ModemTest, NetInitOpensTheModemAndInstallsItsHooksAndNetShutdownClosesIt) {
   sim_ = ModemSimCreate(root_.path().c_str());
   ASSERT_NE(sim_, nullptr);
   ModemSimStart(sim_);
+  GameSetHooks(nullptr);
+  GameAttractSetHooks(nullptr);
   ASSERT_EQ(NetInit(), 0);
+  EXPECT_EQ(GameGetHooks()->netModemLoop, NetModemLoop);
+  EXPECT_EQ(GameGetHooks()->modemNext, NetModemNext);
+  EXPECT_EQ(GameAttract().cellSigStrengthStart, CellSigStrengthStart);
   EXPECT_EQ(Op(MODEMOP_ISOPEN), 0);
   ASSERT_EQ(Send("at\r"), 0);
   ASSERT_TRUE(PollUntil([] { return ModemReplyList()->count == 1; }));
