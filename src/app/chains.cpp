@@ -35,6 +35,7 @@
 #include "objects/sm.h"
 #include "objects/smact.h"
 #include "online/hwdata.h"
+#include "online/links/modem.h"
 #include "online/net_requests.h"
 #include "online/net_results.h"
 #include "online/online.h"
@@ -327,9 +328,10 @@ static void AppInstallOnlineCabHooks() {
 }
 
 // The modem's reply fills in the identity text; until it answers the text says so.
-static int AppModemSetup(SysState* st) {
+int AppModemSetup(SysState* st) {
   snprintf(st->modemId, sizeof(st->modemId), "%s", "UNABLE TO READ IMEI");
-  ModemRequest handler = {MODEMOP_SETHANDLER, nullptr, 0};
+  // The game's identity check takes the answer, then hands the modem back to the reply list.
+  ModemRequest handler = {MODEMOP_SETHANDLER, reinterpret_cast<const void*>(NetModemImeiCallback), 0};
   if (ModemOp(&handler) < 0) return -1;
   ModemRequest ati = {MODEMOP_SEND, "ati5\r", 5};
   return ModemOp(&ati);
