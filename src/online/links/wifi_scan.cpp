@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/clock.h"
 #include "core/proc.h"
@@ -25,6 +26,7 @@ enum {
   kGrowFromVersion = 17,  // drivers of older extensions cannot say what they need
   kProcSleepMs = 16,      // one unit of a real-time process sleep
   kMaxChannel = 14,
+  kStreamPad = sizeof(struct iw_event) + IW_ESSID_MAX_SIZE,
 };
 constexpr double kChannelLimit = 1000.0;
 constexpr char kHidden[] = "******** HIDDEN ********";
@@ -141,11 +143,24 @@ int WifiScanWalk(const uint8_t* buffer, int length, int weVersion, const struct 
                  int hasRange, WifiInfo* table) {
   memset(table, 0, sizeof(WifiInfo) * WIFI_SCAN_MAX);
   if (!buffer || length <= 0) return 0;
+  // iwlib reads an event's whole value even when the event says it is shorter, and a cut last
+  // event past the end: only complete events go to it, in a copy with room after the last.
+  size_t valid = 0;
+  while (valid + IW_EV_LCP_PK_LEN <= size_t(length)) {
+    uint16_t len;
+    memcpy(&len, buffer + valid, sizeof len);
+    if (len <= IW_EV_LCP_PK_LEN || valid + len > size_t(length)) break;
+    valid += len;
+  }
+  std::vector<uint8_t> copy(valid + kStreamPad, 0);
+  memcpy(copy.data(), buffer, valid);
+  const uint8_t* begin = copy.data();
+  const uint8_t* end = begin + valid;
   // Events past the 64th cell land here and are dropped, except a late quality of the 64th.
   WifiInfo spill{};
   struct stream_descr stream;
   struct iw_event iwe;
-  iw_init_event_stream(&stream, reinterpret_cast<char*>(const_cast<uint8_t*>(buffer)), length);
+  iw_init_event_stream(&stream, reinterpret_cast<char*>(copy.data()), int(valid));
   int counter = 1;
   auto entry = [&](int c) { return c - 1 < WIFI_SCAN_MAX ? &table[c - 1] : &spill; };
   while (iw_extract_event_stream(&stream, &iwe, weVersion) > 0) {
@@ -160,7 +175,7 @@ int WifiScanWalk(const uint8_t* buffer, int length, int weVersion, const struct 
       case SIOCGIWESSID: {
         const auto* name = static_cast<const uint8_t*>(iwe.u.essid.pointer);
         size_t n = std::min<size_t>(iwe.u.essid.length, WIFI_ESSID_MAX);
-        bool inside = name && name >= buffer && name + n <= buffer + length;
+        bool inside = name && name >= begin && name + n <= end;
         if (iwe.u.essid.flags && n && inside && name[0]) {
           memcpy(e->essid, name, n);
           e->essid[n] = '\0';
@@ -173,19 +188,24 @@ int WifiScanWalk(const uint8_t* buffer, int length, int weVersion, const struct 
       case SIOCGIWFREQ:
         if (!e->accessPoint[0] || !e->essid[0]) break;  // not yet a cell
         Frequency(iwe, range, hasRange, e);
-        if (counter <= WIFI_SCAN_MAX) counter++;
-        else spill = WifiInfo{};
+        if (e == &spill) spill = WifiInfo{};
+        counter++;  // a 64 KiB stream holds far fewer cells than an int counts
         break;
       case IWEVQUAL: WifiFormQuality(&iwe.u.qual, range, hasRange, e); break;
       default: break;
     }
-    // A driver reporting quality after the frequency: it belongs to the cell just closed. Before
-    // the first cell there is none.
+    // A driver reporting quality after the frequency: it belongs to the cell just closed, when
+    // that one is in the table. Before the first cell there is none, and the quality is dropped.
     WifiInfo* now = entry(counter);
-    if (counter > 1 && now->quality[0] && now->signal[0] && !now->essid[0] && !now->accessPoint[0])
-      MoveQuality(now, entry(counter - 1));
+    if (!now->quality[0] || !now->signal[0] || now->essid[0] || now->accessPoint[0]) continue;
+    if (counter == 1) {
+      now->quality[0] = now->signal[0] = '\0';
+      now->signalLevel = 0;
+    } else if (counter - 1 <= WIFI_SCAN_MAX) {
+      MoveQuality(now, &table[counter - 2]);
+    }
   }
-  return counter - 1;
+  return std::min(counter - 1, int(WIFI_SCAN_MAX));
 }
 
 int scan_networks(const char* ifname, int* count_out) {
