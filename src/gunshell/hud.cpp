@@ -308,6 +308,12 @@ void HudTugSidePanel(int player) {
   for (const TugPanel& p : kTugPanel[player]) HudCreatePiece(p.name, p.seq);
 }
 
+void HudScaleX(ObjVel* vel, float scale) {
+  constexpr float kLeastDrawn = 1e-4f;
+  vel->scale[0] = std::max(scale, kLeastDrawn);
+  vel->velFlags |= VELF_SCALE;
+}
+
 void HudKillTug() { WalkDisp("tug_", strlen("tug_"), 0); }
 
 // ---- The object and its record -------------------------------------------------------------------

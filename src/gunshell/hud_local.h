@@ -34,4 +34,7 @@ void HudPopSeq(int player, const char* base, char* out, int size);
 int HudKillDisp(const char* name);
 // A player's side panel of the tug-of-war meter, at "cam3".
 void HudTugSidePanel(int player);
+// Sets a vel's x scale where the drawing takes it (a scale of exactly 0 would draw as 1, so the
+// least drawn is a sliver).
+void HudScaleX(ObjVel* vel, float scale);
 void HudKillTug();

@@ -14,6 +14,7 @@
 #include "gunshell/hud_local.h"
 #include "gunshell/weapons.h"
 #include "objects/obj.h"
+#include "objects/payload.h"
 #include "objects/strgrp.h"
 #include "objects/util.h"
 
@@ -153,7 +154,7 @@ ObjVel* PieceAt(int player, const char* name, const char* seq, float x, float y,
   snprintf(text, sizeof text, "create(%s .shader=shader1 .nsr .blend .s=%s .f=d2 .v .lb)", name, seq);
   MarkPlayer(player);
   ObjVel* v = HudCreateAt(text, x, y, z);
-  if (v) v->scale[0] = sx;
+  if (v) HudScaleX(v, sx);
   return v;
 }
 
@@ -180,7 +181,7 @@ void DrawPrimary(int player, int kind, int mode, int c) {
   PlayerName(player, "BulletCovR", name, sizeof name);
   float coverX = player == 0 ? kBarX[0] + kCoverOffset[0][row] : kBarX[1] - kCoverOffset[1][row];
   ObjVel* cover = PieceAt(player, name, seq, coverX, kBarY, kCoverZ, 1.0f);
-  if (cover) cover->scale[0] = HUDCoverScale(kind, player, c, m);
+  if (cover) HudScaleX(cover, HUDCoverScale(kind, player, c, m));
   if (row == KIND_SHOTGUN) {
     PlayerName(player, "shotgun", name, sizeof name);
     if (!FindDisp(name)) {
@@ -399,8 +400,13 @@ int HUDBuildTug() {
   HudMark(kHudMarkCam);
   d->tugBlue = d->tugYellow = d->tugMeter = 0;
   for (const TugPiece& p : kTug) HudCreatePiece(p.name, p.seq);
-  TugPart(&d->tugBlue, "tug_blue");
-  TugPart(&d->tugYellow, "tug_yellow");
+  // The bars grow from where their records stand them: their vels take that place over.
+  for (Obj* bar : {TugPart(&d->tugBlue, "tug_blue"), TugPart(&d->tugYellow, "tug_yellow")}) {
+    auto* disp = reinterpret_cast<ObjDisp*>(bar);
+    auto* vel = bar ? reinterpret_cast<ObjVel*>(ObjFindVel(bar)) : nullptr;
+    if (!vel || !disp->h.res || !disp->h.res->data || disp->h.res->lnk.sub != RES_D2) continue;
+    memcpy(vel->translation, static_cast<const D2Data*>(disp->h.res->data)->place.translation, sizeof vel->translation);
+  }
   TugPart(&d->tugMeter, "tug_meter");
   return 0;
 }
@@ -422,14 +428,14 @@ int HUDTugStep() {
   float u = bv->scale[0];
   float gap = std::fabs(t - u);
   if (gap > kTugJumpAbove || gap < kTugJumpBelow) {
-    bv->scale[0] = t;
-    yv->scale[0] = 1 - t;
+    HudScaleX(bv, t);
+    HudScaleX(yv, 1 - t);
     if (mv) mv->translation[0] = kTugMeterSpan * t + kTugMeterBase;
     return TUG_SETTLED;
   }
   float dir = t > u ? 1.0f : -1.0f;
-  bv->scale[0] += dir * kTugStep;
-  yv->scale[0] -= dir * kTugStep;
+  HudScaleX(bv, u + dir * kTugStep);
+  HudScaleX(yv, yv->scale[0] - dir * kTugStep);
   if (mv) mv->translation[0] += dir * kTugMeterStep;
   return TUG_MOVING;
 }

@@ -61,12 +61,12 @@ ITEMS = ["stickybomb", "EMP", "stkymine", "newgrenade", "linelaunch", "powercell
          "Specl_Pwrcel", "Specl_Airstr", "Specl_Htskr", "text_nades"]
 # Shared pieces: the tug-of-war meter about the screen's middle, the muzzle flashes.
 SHARED = [
-    ("tug_blue",       (40, 90, 255),   0.0, 60.0, 22.7, 62.0, False),
-    ("tug_yellow",     (255, 230, 0),   -22.7, 60.0, 0.0, 62.0, False),
-    ("tug_bluetipL",   (20, 50, 160),   45.0, 59.5, 46.0, 62.5, False),
-    ("tug_yellowtipR", (160, 140, 0),   90.6, 59.5, 91.6, 62.5, False),
-    ("tug_meter",      (255, 255, 255), 67.7, 58.5, 68.9, 63.5, False),
-    ("tug_gauge",      (60, 60, 60),    45.0, 57.0, 91.6, 57.6, False),
+    ("tug_blue",       (40, 90, 255),   0.0, 60.0, 45.423, 62.0, False),
+    ("tug_yellow",     (255, 230, 0),   -45.423, 60.0, 0.0, 62.0, False),
+    ("tug_bluetipL",   (20, 50, 160),   44.59, 59.5, 45.59, 62.5, False),
+    ("tug_yellowtipR", (160, 140, 0),   91.013, 59.5, 92.013, 62.5, False),
+    ("tug_meter",      (255, 255, 255), 69.39, 58.5, 70.59, 63.5, False),
+    ("tug_gauge",      (60, 60, 60),    45.59, 57.0, 91.013, 57.6, False),
     ("tug_scoreBkL",   (20, 40, 100),   36.0, 64.0, 50.0, 68.0, False),
     ("tug_killsL",     (60, 90, 180),   38.0, 68.5, 48.0, 70.0, False),
     ("tug_wiresL",     (40, 40, 90),    50.0, 65.5, 54.0, 66.5, False),
@@ -76,8 +76,11 @@ SHARED = [
     ("muzflash_ylw2",  (255, 255, 150), -1.0, -1.0, 1.0, 1.0, True),
     ("muzflash_ylw3",  (255, 255, 190), -1.0, -1.0, 1.0, 1.0, True),
 ]
-# The tug bars grow from their inner ends (x 45.9 and 90.7): the meter's place is set by x.
-TUG_ORIGIN = {"tug_blue": 45.9, "tug_yellow": 90.7, "tug_meter": 0.0}
+# The tug bars grow from the gauge's ends (x 45.59 and 91.013, 45.423 apart) and meet at the
+# meter, whose x the HUD sets to 45.423 t - 24.399 from its middle at 69.99.
+# The HUD draws with the textured "shader1": every piece takes a white image times its colour.
+IMAGE_ID = 9460
+TUG_ORIGIN = {"tug_blue": 45.59, "tug_yellow": 91.013}
 
 # Sequences: the pop-ins and the rest start and stand; the pulse and the blinks repeat.
 POP = ["drvBar", "schem", "hBarBk", "kBar", "ucrds", "edgGlw", "hInlay", "mowp", "mogu", "aBar",
@@ -100,6 +103,8 @@ def quad(out, name, colour, x0, y0, x1, y1, translation=None):
     out.append("  quad")
     out.append(f"  positions {x0:g} {y0:g} 0  {x1:g} {y0:g} 0  {x1:g} {y1:g} 0  {x0:g} {y1:g} 0")
     out.append("  colours " + "  ".join([c] * 4))
+    out.append("  texcoords 0 0  1 0  1 1  0 1")
+    out.append(f"  imageid {IMAGE_ID}")
     cx, cy = (x0 + x1) / 2, (y0 + y1) / 2
     r = ((x1 - x0) ** 2 + (y1 - y0) ** 2) ** 0.5 / 2 + 0.1
     out.append(f"  bound {cx:g} {cy:g} 0 {r:g}")
@@ -116,8 +121,9 @@ def main():
     d = ["# hud.q7: written by hud_gen.py from its table; do not edit by hand. The HUD's pieces",
          "# as flat quads of their own colours in the units of the camera \"cam3\".",
          "chunk hud", "",
-         "cam hudcam", "  ortho", "  orthowidth 136.6", "  near 0.1", "  far 300",
-         "  position 68.3 38.4 100", ""]
+         "cam hudcam", "  ortho", "  fov 0.8", "  orthowidth 136.6", "  near 0.1", "  far 300",
+         "  position 68.3 38.4 100", "",
+         "i1 hud-white", "  format rgb", "  size 4 4", f"  id {IMAGE_ID}", "  fill 255 255 255", ""]
     for name, colour, x0, y0, x1, y1, placed in PLAYER:
         quad(d, "p1_" + name, colour, x0, y0, x1, y1)
         m0, m1 = mirror(x0, x1, placed)

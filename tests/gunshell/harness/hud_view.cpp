@@ -44,28 +44,28 @@ constexpr int kNumbers[2] = {30, 10};
 constexpr int kHurtHealth = 400;
 constexpr float kAim[2] = {300, 200};  // window pixels: on the screen
 
-// The script's frames.
+// The script's frames: each stage holds a few seconds, so that a reader that polls sees it.
 enum {
   AT_HEALTH = 5,        // a first health movement builds the frames
   AT_BUILT = 20,
-  AT_SHOTS = 60,        // three shots, 5 frames apart
+  AT_SHOTS = 100,       // three shots, 5 frames apart
   SHOT_GAP = 5,
-  AT_THREE = 80,
-  AT_EMPTYING = 120,    // the rest of the clip, a shot every other frame, then empty pulls
-  AT_PROMPT_CHECK = 200,
-  AT_RELOAD = 260,
-  AT_RELOADED = 270,
-  AT_HURT = 310,
-  AT_HURT_SHOWN = 360,
+  AT_THREE = 120,
+  AT_EMPTYING = 250,    // the rest of the clip, a shot every other frame, then empty pulls
+  AT_PROMPT_CHECK = 330,
+  AT_RELOAD = 450,
+  AT_RELOADED = 460,
+  AT_HURT = 560,
+  AT_HURT_SHOWN = 610,
   PULL_GAP = 2,
 };
 
-std::vector<uint8_t> gBytes[2];  // the loaded chunks' bytes, kept for the life of the process
+std::vector<uint8_t> gBytes[3];  // the loaded chunks' bytes, kept for the life of the process
 int gFrame;
 bool gPromptSeen;
 
 bool ReadFile(const char* path, std::string* out) {
-  std::ifstream in(path);
+  std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::ostringstream text;
   text << in.rdbuf();
@@ -73,6 +73,17 @@ bool ReadFile(const char* path, std::string* out) {
   return true;
 }
 
+bool LoadBytes(const char* chunk, std::vector<uint8_t>* bytes) {
+  uint32_t id = 0;
+  if (NBLoadRequestBytes(chunk, bytes->data(), bytes->size(), nullptr, &id) != 0) return false;
+  NBLoadWait(id);
+  bool loaded = NBLoadStatus(id, nullptr) == NBLOAD_LOADED;
+  NBLoadRelease(id);
+  NBLoadStep();
+  return loaded;
+}
+
+// A description, written by the q7 writer as q7tool writes it.
 bool LoadChunk(const char* path, const char* chunk, std::vector<uint8_t>* bytes) {
   std::string text, error;
   if (!ReadFile(path, &text)) return false;
@@ -82,13 +93,14 @@ bool LoadChunk(const char* path, const char* chunk, std::vector<uint8_t>* bytes)
     return false;
   }
   *bytes = q7::Write(file);
-  uint32_t id = 0;
-  if (NBLoadRequestBytes(chunk, bytes->data(), bytes->size(), nullptr, &id) != 0) return false;
-  NBLoadWait(id);
-  bool loaded = NBLoadStatus(id, nullptr) == NBLOAD_LOADED;
-  NBLoadRelease(id);
-  NBLoadStep();
-  return loaded;
+  return LoadBytes(chunk, bytes);
+}
+
+bool LoadFonts(std::vector<uint8_t>* bytes) {
+  std::string data;
+  if (!ReadFile(QUENDLE_HARNESS_HUD_FONTS, &data)) return false;
+  bytes->assign(data.begin(), data.end());
+  return LoadBytes("hudfonts", bytes);
 }
 
 // Each line of the sequence file is a "seq" command.
@@ -196,6 +208,7 @@ bool HudStart() {
   if (ResStartup() < 0) failed = "the compiled image, the programs and the shaders";
   else if (!LoadChunk(QUENDLE_HARNESS_SHOTS_DATA, "shots", &gBytes[0])) failed = "the shots' pieces";
   else if (!LoadChunk(QUENDLE_HARNESS_HUD_DATA, "hud", &gBytes[1])) failed = "the HUD's pieces";
+  else if (!LoadFonts(&gBytes[2])) failed = "the HUD's fonts";
   else if (!LoadSequences()) failed = "the HUD's sequences";
   else if (ObjWorldSetup() < 0) failed = "the world";
   else if (!AddHudCamera()) failed = "the HUD's camera";
