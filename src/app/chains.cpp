@@ -23,6 +23,7 @@
 #include "gunshell/gun_state.h"
 #include "gunshell/hitfx.h"
 #include "gunshell/letters.h"
+#include "gunshell/hud.h"
 #include "gunshell/reticle.h"
 #include "gunshell/shots.h"
 #include "gunshell/weapons.h"
@@ -199,10 +200,15 @@ static void AppInstallGameHooks() {
       .gunLoadWeaponConfig = AppGunLoadWeaponConfig,
       .gunUpdateFireTimers = GunUpdateFireTimers,
       .gunResetAll = GunResetAll,
+      .gunGameReset = HUDGameReset,
+      .gunPlayerJoin = HUDPlayerJoined,
+      .gunPlayerLeave = HUDPlayerLeft,
       .gunSetupWeapon = GunSetupWeapon,
       .gunCreateReticles = AppGunCreateReticles,
   };
   GameSetHooks(&game);
+  // The compiled image's "HUDFunc" routine, before the game's start loads the image.
+  HUDInstallRoutine();
   const SceneHooks scene = {.SndPlayAtPoint = SndPlayAtPoint};
   SceneSetHooks(&scene);
   const GameCreditHooks credit = {.payRecordsAllowed = AppPayRecordsAllowed, .sndGetVolume = SndGetVolume};
