@@ -78,12 +78,16 @@ TEST(AppOperator, TheTestKeyOpensTheMenusWhoseSettingsAndTestsReachTheCabinet) {
     // MAIN_MENU: down to OPERATOR_ADJUSTMENTS, in; down four to VOLUME, in; down to GAME_VOLUME,
     // edit, one step up, confirm; up to EXIT and out twice, back on MAIN_MENU's EXIT.
     volume = open && keys.Type("vSvvvvSvSVSVSS");
-    // Up (round, past COLLECTIONS and VIEW_LOG) to SYSTEM_TESTS, in; down to the ticket
-    // dispenser test, fire it.
-    ticket = volume && keys.Type("VVVSvS") && game.WaitUntil([&] { return board.Counts().ticketsPaid[0] == 1; });
-    // Down three times (past the online tests and the switch test) to SCREEN_TESTS, in; up
-    // (round) to COLOR_SCREENS: the first colour is red.
-    red = ticket && keys.Type("vvvSVS") && game.WaitUntil([&] {
+    // Down to SYSTEM_TESTS, in; down to the ticket dispenser test, fire it.
+    const std::string toTests = std::string(size_t(StepsTo(DIAG_PG_MAIN_MENU, "SYSTEM_TESTS_MENU")), 'v') + "S";
+    ticket = volume && keys.Type(toTests.c_str()) && keys.Type("vS") &&
+             game.WaitUntil([&] { return board.Counts().ticketsPaid[0] == 1; });
+    // Down to SCREEN_TESTS (by the page's own count), in; up (round) to COLOR_SCREENS: the first
+    // colour is red.
+    const std::string toScreens =
+        std::string(size_t(StepsTo(DIAG_PG_SYSTEM_TESTS, "SCREEN_TESTS") - StepsTo(DIAG_PG_SYSTEM_TESTS, "TICKET_DISPENSER_TEST")), 'v') +
+        "SVS";
+    red = ticket && keys.Type(toScreens.c_str()) && game.WaitUntil([&] {
             redPixels = CountColour(game, 0xFF0000, 0, 1);
             return redPixels > kWidth * kHeight * 9 / 10;
           });
