@@ -22,6 +22,7 @@
 #include "game/game_credits.h"
 #include "gunshell/gun_state.h"
 #include "gunshell/hitfx.h"
+#include "gunshell/join_prompt.h"
 #include "gunshell/letters.h"
 #include "gunshell/reticle.h"
 #include "gunshell/shots.h"
@@ -196,6 +197,7 @@ static void AppInstallGameHooks() {
       .gunResetAll = GunResetAll,
       .gunSetupWeapon = GunSetupWeapon,
       .gunCreateReticles = AppGunCreateReticles,
+      .hudRemoveJoinPrompt = HUDRemoveJoinPrompt,
   };
   GameSetHooks(&game);
   const SceneHooks scene = {.SndPlayAtPoint = SndPlayAtPoint};

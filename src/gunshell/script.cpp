@@ -1,5 +1,6 @@
 // The gun shell's script table "gun": ObjBelowGround, which tells a program whether its object
-// has come down to the ground, and the 3-D letters' mover and circle flight.
+// has come down to the ground, the 3-D letters' mover and circle flight,
+// and the join prompts' refresh.
 #include <cstring>
 
 #include "cmdlang/res.h"
@@ -7,6 +8,7 @@
 #include "cmdlang/resp.h"
 #include "game/game_script.h"
 #include "gunshell/hitfx.h"
+#include "gunshell/join_prompt.h"
 #include "gunshell/letters.h"
 #include "objects/util.h"
 
@@ -19,6 +21,7 @@ ResFtEntry kGunTable[] = {
     {"Letter3DMoveToSlot", Letter3DMoveToSlot, RES_FT_CONTEXT, nullptr, nullptr},
     {"Letter3DCircleInit", Letter3DCircleInit, RES_FT_CONTEXT, nullptr, nullptr},
     {"Letter3DCircleStep", Letter3DCircleStep, RES_FT_CONTEXT, nullptr, nullptr},
+    {"HUDJoinCommand", HUDJoinCommand, RES_FT_CONTEXT, nullptr, nullptr},
 };
 FtData gGunTable = {uint16_t(sizeof kGunTable / sizeof kGunTable[0]), kGunTable};
 
