@@ -24,6 +24,7 @@
 #include "gunshell/hitfx.h"
 #include "gunshell/join_prompt.h"
 #include "gunshell/letters.h"
+#include "gunshell/rackup.h"
 #include "gunshell/reticle.h"
 #include "gunshell/shots.h"
 #include "gunshell/weapons.h"
@@ -39,6 +40,7 @@
 #include "online/net_requests.h"
 #include "online/net_results.h"
 #include "online/online.h"
+#include "operator/initials_form.h"
 #include "operator/operator.h"
 #include "operator/text_input.h"
 #include "physics/physics.h"
@@ -215,6 +217,8 @@ static void AppInstallGameHooks() {
       .fc3DText = fc3DText,
   };
   GameAttractSetHooks(&attract);
+  const RackUpHooks rackup = {.initialsP1 = InitialsSmP1Proc, .initialsP2 = InitialsSmP2Proc};
+  RackUpSetHooks(&rackup);
 }
 
 // The video words' services over the video module.

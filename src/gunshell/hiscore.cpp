@@ -59,6 +59,13 @@ void GunPlayerRecordTake(int player) {
   if (!r || !s) return;
   r->score = s->score;
   r->flags = s->flags;
+  GunPlayerRecordTakeNames(player);
+}
+
+void GunPlayerRecordTakeNames(int player) {
+  GunPlayerRec* r = GunPlayerRecord(player);
+  const GamePlayerSlotRec* s = GamePlayerSlot(player);
+  if (!r || !s) return;
   snprintf(r->name, sizeof r->name, "%.*s", int(sizeof s->name1) - 1, s->name1);
   snprintf(r->second, sizeof r->second, "%.*s", int(sizeof s->name2) - 1, s->name2);
 }

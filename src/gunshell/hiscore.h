@@ -53,6 +53,8 @@ struct GunPlayerRec {
 GunPlayerRec* GunPlayerRecord(int player);
 // Copies the score, the names and the flag word of the game's player record into the shell's.
 void GunPlayerRecordTake(int player);
+// Only the names (after the initials entry has written them).
+void GunPlayerRecordTakeNames(int player);
 
 // One entry as read from a list (names always terminated, cut to their fields).
 struct HSEntry {
