@@ -7,6 +7,7 @@ int NetInit() {
   // The client allocates through the engine's allocator.
   MemSetAllocatorSink(NetSetAllocator);
   NetInstallSensorHooks();
+  NetInstallDiagPageHooks();
   return 0;
 }
 int NetShutdown() { return 0; }
