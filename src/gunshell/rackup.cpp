@@ -104,7 +104,8 @@ void FinalPanel() {
   Wait(W_FINAL);
 }
 
-// Steps 4 to 11: false once a wait was cut short (the final panel follows).
+// The count-up up to the ratings: false when the final panel is still to come (after a wait cut
+// short, and after the ratings), true when player 1's input drew it already.
 bool CountUp() {
   RackUpMoveDoors(kDoorsOpening);
   Pass();
@@ -135,7 +136,7 @@ bool CountUp() {
   }
   if (!Guarded(W_RATING)) return false;
   if (gState.plays[1]) RackUpShowRating(gState.proc, GunPlayerRecord(1), 1, false);
-  return true;
+  return false;
 }
 
 bool ProcAlive(int id) { return ProcFindById(id) != nullptr; }

@@ -3,6 +3,7 @@
 #include "cmdlang/resp.h"
 #include "game/game.h"
 #include "game/game_money.h"
+#include "gunshell/hitfx.h"
 #include "gunshell/join_prompt.h"
 #include "screen_fixture.h"
 
@@ -123,6 +124,16 @@ TEST_F(JoinPromptTest, TheCommandRedrawsOnlyWhenTheCreditsChangeOrThePromptDied)
   EXPECT_EQ(Command("$1 msg 0 join)"), 0);
   EXPECT_EQ(HUDJoin(0)->animFlag, 0);
   EXPECT_EQ(params[2 + 1], 4);
+}
+
+TEST_F(JoinPromptTest, TheCommandIsInTheGunTable) {
+  ASSERT_EQ(GunRegisterScriptTable(), 0);
+  RespBlockInit(params, 2 + 2);
+  Credits(2);
+  ASSERT_EQ(respExecStringEx(nullptr, nullptr, params, "fc(HUDJoinCommand $1 msg 0 JOIN)", nullptr), 0);
+  EXPECT_NE(HUDJoin(0)->promptId, 0u);
+  EXPECT_EQ(params[2 + 1], 2);
+  EXPECT_EQ(gTexts.size(), 6u);
 }
 
 TEST_F(JoinPromptTest, JoiningRemovesThePromptAndTheAnimationWhenItsFlagIsSet) {

@@ -155,8 +155,9 @@ TEST_F(RackUpTest, ACountUpWithNoKillsAndNoShotsAndAJoinPanelForPlayerTwo) {
   EXPECT_NE(out.find("\nBAD SHOT COUNT:  0 / 0 \n"), std::string::npos);
   EXPECT_GE(gRackUpResult, 0);
   // The kills row shows 0 once, the total ends at 500 with no accuracy bonus.
-  // The kills value and its total, the streak value, and the two again in the collapsing panel.
-  EXPECT_EQ(CountText("<f 48grunge><c 0xFFFFFF>0"), 3 + 2);
+  // The kills value and its total, the streak value, and the two again in the final and the
+  // collapsing panel.
+  EXPECT_EQ(CountText("<f 48grunge><c 0xFFFFFF>0"), 3 + 2 + 2);
   EXPECT_GE(CountText("<f 48grunge><c 0xFFFFFF>500"), 1);
   EXPECT_EQ(CountText("<f 48grunge><c 0xFFFFFF>600"), 0);
   EXPECT_GE(CountText("<f 48grunge><c 0xFFFFFF>0.0%"), 1);
@@ -173,12 +174,14 @@ TEST_F(RackUpTest, ACountUpWithNoKillsAndNoShotsAndAJoinPanelForPlayerTwo) {
   EXPECT_EQ(Commands("addcurlnk(rackupo)"), 1);
   EXPECT_EQ(Commands("addcurlnk(rackupc)"), 1);  // the doors open at the end
   EXPECT_EQ(Commands("create(p1_totalline .f=d2 .shader=shader1 .s=mrFadeInSeq"), 1);
-  EXPECT_EQ(Commands("create(p2_dna .f=d2 .shader=shader1 .s=mrDnaSeq"), 1);
+  EXPECT_EQ(Commands("create(p2_dna .f=d2 .shader=shader1 .s=mrDnaSeq"), 2);  // the join and the final panel
   EXPECT_EQ(Commands("create(s_star1 .f=d2 .shader=shader1 .s=mrSStarSeq"), 1);  // rating 1
+  EXPECT_EQ(Commands("create(s_star1 .f=d2 .shader=shader1 .s=mrSSPopSeq"), 1);  // again in the final panel
+  EXPECT_EQ(Commands("addcurlnk(rackuppop)"), 1);
   EXPECT_EQ(Commands("create(l_pitiful .f=d2 .shader=shader1 .s=rankFadeInSeq"), 1);
-  for (const char* s : {"RackUp_MetalDoorClose", "rackupTune", "KillAmbient", "metalAccent1", "RackUp_Rating_p0",
-                        "RackUp_MetalDoorOpen"})
+  for (const char* s : {"RackUp_MetalDoorClose", "rackupTune", "KillAmbient", "metalAccent1", "RackUp_MetalDoorOpen"})
     EXPECT_EQ(Count(gCalls.sounds, s), 1) << s;
+  EXPECT_EQ(Count(gCalls.sounds, "RackUp_Rating_p0"), 2);
   EXPECT_EQ(GunPlayerRecord(0)->resultShown, 0);  // the hold word asked for no results
   EXPECT_EQ(RackUpHud()->totals[0][RACKUP_TOTAL_SCORE], 500);
 }
