@@ -3,6 +3,8 @@
 #pragma once
 #include <cstddef>
 
+#include "online/links/netlink.h"
+
 int NetInit();
 int NetShutdown();
 int DispatchInit();
@@ -22,8 +24,6 @@ struct ModemRequest {
 };
 int ModemOp(ModemRequest* request);
 
-int NetRefreshServers(int arg);
-int NetDetectConnection();
 void NetSetAllocator(void* (*alloc)(size_t), void (*release)(void*));
 
 // What start-up hands to the online client: its folders, the region's servers with their CA
