@@ -59,6 +59,12 @@ void GunPlayerRecordTake(int player) {
   if (!r || !s) return;
   r->score = s->score;
   r->flags = s->flags;
+  r->kills = s->kills;
+  r->bestStreak = s->bestStreak;
+  r->streakBonus = s->streakBonus;
+  r->missionTime = s->missionTime;
+  r->shots = uint32_t(s->shotStats[GAME_SHOTS_FIRED]);
+  r->hits = uint32_t(s->hits);
   GunPlayerRecordTakeNames(player);
 }
 

@@ -13,11 +13,10 @@
 #include "cmdlang/res.h"
 #include "game/game_slots.h"
 #include "gunshell/hiscore.h"
+#include "gunshell/hud.h"
 #include "gunshell/letters_text.h"
 
 namespace {
-
-HUDJoinState gJoin[GAME_SLOTS];
 
 constexpr char kStartGroup[] = "startStr", kInsertGroup[] = "insertStr";
 constexpr char kShadowName[] = "shad", kShadowSeq[] = "mrShadow3Seq";
@@ -58,29 +57,37 @@ Obj* LivePrompt(uint32_t id) {
   return o && !(o->lnk.flags & OBJF_KILLED) ? o : nullptr;
 }
 
-int KillPrompt(HUDJoinState& j) {
+// The player's prompt id and animation flag in the HUD's data; false without the HUD.
+bool Fields(int player, int32_t** prompt, int32_t** anim) {
+  HUDData* d = Valid(player) ? HUDGetData() : nullptr;
+  if (!d) return false;
+  HUDPlayerFields f = HUDFields(d, player);
+  *prompt = f.joinPrompt;
+  *anim = f.joinAnim;
+  return *prompt && *anim;
+}
+
+int KillPrompt(int32_t* id) {
   int r = 0;
-  if (Obj* o = LivePrompt(j.promptId)) r = ObjKill(o);
-  j.promptId = 0;
+  if (Obj* o = LivePrompt(uint32_t(*id))) r = ObjKill(o);
+  *id = 0;
   return r;
 }
 
-void Refreshed(int player, RespCell* remembered) {
-  gJoin[player].animFlag = player == 1 ? 1 : 0;
+void Refreshed(int player, int32_t* anim, RespCell* remembered) {
+  *anim = player == 1 ? 1 : 0;
   HUDShowJoinPrompt(player);
   if (remembered) *remembered = Credits();
 }
 
 }  // namespace
 
-HUDJoinState* HUDJoin(int player) { return Valid(player) ? &gJoin[player] : nullptr; }
-
 int HUDJoinPrice() { return AdjGet(ADJ_CONTINUE_COST); }
 
 void HUDShowJoinPrompt(int player) {
-  if (!Valid(player)) return;
-  HUDJoinState& j = gJoin[player];
-  KillPrompt(j);
+  int32_t *id = nullptr, *anim = nullptr;
+  if (!Fields(player, &id, &anim)) return;
+  KillPrompt(id);
   if (GamePlayerIsPlaying(player) == 1) return;
   const PromptX& x = kX[player];
   ObjGrp* g = nullptr;
@@ -107,7 +114,7 @@ void HUDShowJoinPrompt(int player) {
     Add(g, whiteAmount, plain, x.amount, kWhiteY, OTHER_FLAGS, false);
     Add(g, kWhite, kToJoin, x.join, kWhiteY, OTHER_FLAGS, false);
   }
-  j.promptId = g->h.o.oid;
+  *id = int32_t(g->h.o.oid);
 }
 
 int HUDJoinCommand(Obj*, RespCtx* parser) {
@@ -116,15 +123,11 @@ int HUDJoinCommand(Obj*, RespCtx* parser) {
   if (!parser || GameScArg(parser, 's', sizeof var, var) < 0 || GameScArg(parser, 's', sizeof text, text) < 0 ||
       GameScArg(parser, 'i', 0, &player) < 0 || GameScArg(parser, 's', sizeof keyword, keyword) < 0)
     return 0;
-  if (strcasecmp(keyword, kKeyword) != 0 || !Valid(player)) return 0;
+  int32_t *id = nullptr, *anim = nullptr;
+  if (strcasecmp(keyword, kKeyword) != 0 || !Fields(player, &id, &anim)) return 0;
   RespCell* remembered = GameScVar(parser, var);
-  HUDJoinState& j = gJoin[player];
-  if (!j.promptId) {
-    Refreshed(player, remembered);
-    return 0;
-  }
-  if (!LivePrompt(j.promptId)) {
-    Refreshed(player, remembered);
+  if (!*id || !LivePrompt(uint32_t(*id))) {
+    Refreshed(player, anim, remembered);
     return 0;
   }
   if (remembered && *remembered != Credits()) {
@@ -158,8 +161,8 @@ int KillSeqs(N2* first, const char* name) {
 int HUDStopJoinAnim(int player) { return Valid(player) ? KillSeqs(ObjGetWorld(), kAnimNames[player]) : 0; }
 
 int HUDRemoveJoinPrompt(int player) {
-  if (!Valid(player)) return 0;
-  HUDJoinState& j = gJoin[player];
-  if (j.animFlag == 1) HUDStopJoinAnim(player);
-  return KillPrompt(j);
+  int32_t *id = nullptr, *anim = nullptr;
+  if (!Fields(player, &id, &anim)) return 0;
+  if (*anim == 1) HUDStopJoinAnim(player);
+  return KillPrompt(id);
 }

@@ -1,6 +1,7 @@
 // The join prompt on the side of a player who is not in the game: "PRESS START" / "TO JOIN" once
 // the credits pay for a game, else "INSERT", the missing money and "TO JOIN". The prompt is a text
-// group whose id the HUD keeps per player, with the player's join animation flag; the script
+// group whose id the HUD's data keeps per player (HUDData), with the player's join animation flag
+// (1: the animation goes with the prompt); without the HUD there is no prompt; the script
 // function HUDJoinCommand draws it again whenever the credits change, and a joining player's
 // prompt goes (HUDRemoveJoinPrompt, through the game's hook).
 #pragma once
@@ -9,13 +10,6 @@
 #include "objects/obj.h"
 
 struct RespCtx;
-
-struct HUDJoinState {
-  uint32_t promptId;  // the prompt group's object id; 0 none
-  int32_t animFlag;   // 1: the join animation runs and goes with the prompt
-};
-// Player 0's or 1's (null otherwise).
-HUDJoinState* HUDJoin(int player);
 
 // The credits that pay for a game: adjustment 9.
 int HUDJoinPrice();

@@ -11,6 +11,7 @@
 #include "core/sys.h"
 #include "game/game.h"
 #include "game/game_slots.h"
+#include "gunshell/hud.h"
 #include "gunshell/rackup_local.h"
 #include "gunshell/screen_wake.h"
 #include "gunshell/weapons_local.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-RackUpHudWords gHud = {RACKUP_TUG_RANGE_MIN, 0, {}, 0};
 RackUpState gState;
 
 ProcEntryFn gInitials[RACKUP_PLAYERS] = {nullptr, nullptr};
@@ -53,6 +53,8 @@ constexpr int kHsIds[RACKUP_PLAYERS] = {HS_PROC_ID_P1, HS_PROC_ID_P2};
 constexpr ProcEntryFn kHsProcs[RACKUP_PLAYERS] = {HSGameProc, HSGameProc2};
 constexpr char kBadShots[] = "\nBAD SHOT COUNT:  %d / %d \n";
 constexpr float kThanksPos[3] = {0.0f, 0.5f, -31.0f};
+
+uint32_t Hold() { return uint32_t(HudGetHold()); }
 
 void Wait(int ticks) { ProcControl(gState.proc, PROC_OP_SLEEP, ticks); }
 void Pass() { ProcControl(gState.proc, PROC_OP_SLEEP_PASSES, 1); }
@@ -170,7 +172,10 @@ void Results(const bool qualifies[RACKUP_PLAYERS]) {
 
 }  // namespace
 
-RackUpHudWords* RackUpHud() { return &gHud; }
+int32_t RackUpMissionTime() {
+  HUDData* d = HUDGetData();
+  return d ? reinterpret_cast<const int32_t*>(d)[RACKUP_MISSION_TIME_WORD] : 0;
+}
 RackUpState* RackUp() { return &gState; }
 
 void RackUpSetHooks(const RackUpHooks* hooks) {
@@ -182,12 +187,12 @@ void SlotAddGameStats(int, int) {
   for (int p = 0; p < RACKUP_PLAYERS; p++) {
     if (GamePlayerIsPlaying(p) != 1) continue;
     const GunPlayerRec* r = GunPlayerRecord(p);
-    int32_t* t = gHud.totals[p];
-    t[RACKUP_TOTAL_SCORE] += r->score;
-    t[RACKUP_TOTAL_KILLS] += r->kills;
-    t[RACKUP_TOTAL_SHOTS] += int32_t(r->shots);
-    t[RACKUP_TOTAL_HITS] += int32_t(r->hits);
-    if (r->bestStreak > t[RACKUP_TOTAL_STREAK]) t[RACKUP_TOTAL_STREAK] = r->bestStreak;
+    HUDPlayerTotals& t = HUDTotals[p];
+    t.score += r->score;
+    t.kills += r->kills;
+    t.shots += int32_t(r->shots);
+    t.hits += int32_t(r->hits);
+    if (r->bestStreak > t.bestStreak) t.bestStreak = r->bestStreak;
   }
 }
 
@@ -275,7 +280,9 @@ ObjStr* RackUpTally(Proc* process, const GunPlayerRec* p, uint32_t* statSlot, ui
 int RackUpRating(int player) {
   const GunPlayerRec* p = GunPlayerRecord(player);
   if (!p) return 1;
-  const int range = gHud.tugRange < RACKUP_TUG_RANGE_MIN ? RACKUP_TUG_RANGE_MIN : gHud.tugRange;
+  HUDData* d = HUDGetData();
+  const int word = d ? d->tugRange : 0;
+  const int range = word < RACKUP_TUG_RANGE_MIN ? RACKUP_TUG_RANGE_MIN : word;
   double kills = p->kills * (GamePlayerIsPlaying(1 - player) == 1 ? 2.0 : 1.0);
   double accuracy = p->shots ? double(p->hits) / double(p->shots) : 0.0;
   double r = (kills / range + accuracy + p->bestStreak / 10.0) * 5.0 / 3.0;
@@ -300,12 +307,12 @@ int RackUpProc(Proc* process) {
   SlotAddGameStats(3, 1);
   if (!CountUp()) FinalPanel();
   GameSetLoadBudget(kLoadBudgetAfterMs);
-  if (gHud.hold & RACKUP_HOLD_RESULTS) {
-    gHud.hold |= RACKUP_HOLD_LEVEL2;
+  if (Hold() & RACKUP_HOLD_RESULTS) {
+    HudSetHold(int(Hold() | RACKUP_HOLD_LEVEL2));
     ObjSetCreateLevel(kCreateLevelAfter);
     Wait(W_HOLD);
   }
-  if (gHud.hold & RACKUP_HOLD_THANKS) {
+  if (Hold() & RACKUP_HOLD_THANKS) {
     ObjExecString("load(thanks)", nullptr, nullptr);
     ObjExecString("mark(cam3)", nullptr, nullptr);
     RackUpMake("create(thanks .f=d2 .v .lb .shader=shader1)", kThanksPos);
@@ -313,7 +320,7 @@ int RackUpProc(Proc* process) {
   Wait(W_HOLD);
   Pass();
   Pass();
-  gHud.hold &= ~RACKUP_HOLD_RESULTS;
+  HudSetHold(int(Hold() & ~RACKUP_HOLD_RESULTS));
   RackUpKillOpenDoors();
   RackUpDoorOpen();
   RackUpKillPieces();
@@ -323,18 +330,18 @@ int RackUpProc(Proc* process) {
   Wait(W_COLLAPSE);
   int closed = RackUpKillClosedDoors();
   RackUpKillTexts();
-  if (gHud.hold & RACKUP_HOLD_THANKS) {
+  if (Hold() & RACKUP_HOLD_THANKS) {
     bool qualifies[RACKUP_PLAYERS] = {};
     for (int p = 0; p < RACKUP_PLAYERS; p++) {
       if (!gState.plays[p]) continue;
       GunPlayerRec* r = GunPlayerRecord(p);
-      const int32_t* t = gHud.totals[p];
-      r->score = t[RACKUP_TOTAL_SCORE];
-      r->kills = t[RACKUP_TOTAL_KILLS];
-      r->bestStreak = t[RACKUP_TOTAL_STREAK];
-      r->shots = uint32_t(t[RACKUP_TOTAL_SHOTS]);
-      r->hits = uint32_t(t[RACKUP_TOTAL_HITS]);
-      if (r->missionTime != 0) r->missionTime = gHud.missionTime;
+      const HUDPlayerTotals& t = HUDTotals[p];
+      r->score = t.score;
+      r->kills = t.kills;
+      r->bestStreak = t.bestStreak;
+      r->shots = uint32_t(t.shots);
+      r->hits = uint32_t(t.hits);
+      if (r->missionTime != 0) r->missionTime = RackUpMissionTime();
       qualifies[p] = HSCheckQualify(r) != 0;
     }
     gState.sharedWord[0] = 0;

@@ -25,22 +25,15 @@ enum {
   RACKUP_ERR_EMITTER = -1,
 };
 
-// The HUD's words the screen reads and writes: the tug range, the game's mission time, each
-// player's game totals and the hold word.
-enum { RACKUP_TOTAL_SCORE = 0, RACKUP_TOTAL_KILLS, RACKUP_TOTAL_SHOTS, RACKUP_TOTAL_HITS,
-       RACKUP_TOTAL_STREAK, RACKUP_TOTALS };
+// The HUD's hold word bits the screen reads and sets.
 enum : uint32_t {
   RACKUP_HOLD_RESULTS = 0x2,   // the screen asks for initials and ranking
   RACKUP_HOLD_LEVEL2 = 0x10,   // set when it does
   RACKUP_HOLD_THANKS = 0x20,   // the thanks card, and the initials and ranking after the screen
 };
-struct RackUpHudWords {
-  int32_t tugRange;
-  int32_t missionTime;
-  int32_t totals[RACKUP_PLAYERS][RACKUP_TOTALS];
-  uint32_t hold;
-};
-RackUpHudWords* RackUpHud();
+// The HUD's word of the game's mission time (the 22nd of its data, counted from 1).
+enum { RACKUP_MISSION_TIME_WORD = 21 };
+int32_t RackUpMissionTime();
 // Adds each playing player's figures of the finished mission into the HUD's game totals (score,
 // kills, shots, hits; the best streak is the better one). The two arguments select the
 // statistics set and the adding mode of the game's call: (3, 1), the only one the screen makes.

@@ -5,6 +5,7 @@
 
 #include "game/game_slots.h"
 #include "game/gcon.h"
+#include "gunshell/hud.h"
 #include "gunshell/letters_text.h"
 #include "gunshell/rackup_local.h"
 #include "gunshell/screen_wake.h"
@@ -362,7 +363,7 @@ int RackUpScrollCallback(Obj* sequence, intptr_t* params) {
   if (!ownerDisp || ownerDisp->lnk.sub != OBJ_DISP) return 0;
   auto* disp = reinterpret_cast<ObjDisp*>(ownerDisp);
   if (disp->dispFlags & kDispFlagStill) return 0;
-  if (RackUpHud()->hold == 0) return 1;
+  if (HudGetHold() == 0) return 1;
   ObjVel* v = reinterpret_cast<ObjVel*>(owner);
   if (!v) return 0;
   const bool spawned = params && params[0];

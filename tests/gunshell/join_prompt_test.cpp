@@ -14,7 +14,6 @@ class JoinPromptTest : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    for (int p = 0; p < 2; p++) *HUDJoin(p) = HUDJoinState{};
     ASSERT_GE(AdjSet(ADJ_CONTINUE_COST, 4, 0), 0);
     ASSERT_GE(AdjSet(ADJ_FREEPLAY_DIAG, 0, 0), 0);
     AudAuditWords()[AUD_POWER_LOSS_GAME] = 0;
@@ -23,6 +22,11 @@ class JoinPromptTest : public ScreenTest {
     GameSetHooks(nullptr);
     ScreenTest::TearDown();
   }
+  struct JoinWords {
+    int32_t& promptId;
+    int32_t& animFlag;
+  };
+  JoinWords HUDJoin(int p) { return {*HUDFields(hud, p).joinPrompt, *HUDFields(hud, p).joinAnim}; }
   static bool Live(uint32_t id) {
     Obj* o = ObjFindById(id);
     return o && !(o->lnk.flags & OBJF_KILLED);
@@ -63,7 +67,7 @@ TEST_F(JoinPromptTest, TheTextsFollowTheCreditsAndThePrice) {
     EXPECT_NEAR(gTexts[i].x, xs[i], 1e-4) << i;
     EXPECT_NEAR(gTexts[i].y, ys[i], 1e-4) << i;
   }
-  uint32_t first = HUDJoin(1)->promptId;
+  uint32_t first = uint32_t(HUDJoin(1).promptId);
   EXPECT_TRUE(Live(first));
   const std::vector<std::string> start = {"<f suig24><c 0xBBFF0909>PRESS START", "<f suig24><c 0xBBFF0909>TO JOIN",
                                           "<f suig24><c 0xFFFFFF>PRESS START", "<f suig24><c 0xFFFFFF>TO JOIN"};
@@ -88,13 +92,13 @@ TEST_F(JoinPromptTest, TheTextsFollowTheCreditsAndThePrice) {
 
 TEST_F(JoinPromptTest, APlayerInTheGameGetsNoPromptAndLosesTheOldOne) {
   HUDShowJoinPrompt(0);
-  uint32_t id = HUDJoin(0)->promptId;
+  uint32_t id = uint32_t(HUDJoin(0).promptId);
   ASSERT_NE(id, 0u);
   Join(0);
   gTexts.clear();
   HUDShowJoinPrompt(0);
   EXPECT_TRUE(gTexts.empty());
-  EXPECT_EQ(HUDJoin(0)->promptId, 0u);
+  EXPECT_EQ(HUDJoin(0).promptId, 0);
   EXPECT_FALSE(Live(id));
 }
 
@@ -104,7 +108,7 @@ TEST_F(JoinPromptTest, TheCommandRedrawsOnlyWhenTheCreditsChangeOrThePromptDied)
   EXPECT_EQ(Command("$0 msg 1 join)"), 0);
   EXPECT_EQ(gTexts.size(), 6u);
   EXPECT_EQ(params[2 + 0], 1);  // the credits drawn for
-  EXPECT_EQ(HUDJoin(1)->animFlag, 1);
+  EXPECT_EQ(HUDJoin(1).animFlag, 1);
   EXPECT_EQ(Command("$0 msg 1 JOIN)"), 0);
   EXPECT_EQ(gTexts.size(), 6u);  // unchanged: drawn once
   Credits(4);
@@ -112,7 +116,7 @@ TEST_F(JoinPromptTest, TheCommandRedrawsOnlyWhenTheCreditsChangeOrThePromptDied)
   EXPECT_EQ(gTexts.size(), 6u + 4u);
   EXPECT_EQ(params[2 + 0], 4);
   // The prompt killed from outside: drawn again at once.
-  ObjKill(ObjFindById(HUDJoin(1)->promptId));
+  ObjKill(ObjFindById(uint32_t(HUDJoin(1).promptId)));
   EXPECT_EQ(Command("$0 msg 1 join)"), 0);
   EXPECT_EQ(gTexts.size(), 6u + 8u);
   // Other keywords and players do nothing; player 1's flag stays 0.
@@ -120,9 +124,9 @@ TEST_F(JoinPromptTest, TheCommandRedrawsOnlyWhenTheCreditsChangeOrThePromptDied)
     EXPECT_EQ(Command(other), 0);
     EXPECT_EQ(gTexts.size(), 6u + 8u) << other;
   }
-  HUDJoin(0)->animFlag = 1;
+  HUDJoin(0).animFlag = 1;
   EXPECT_EQ(Command("$1 msg 0 join)"), 0);
-  EXPECT_EQ(HUDJoin(0)->animFlag, 0);
+  EXPECT_EQ(HUDJoin(0).animFlag, 0);
   EXPECT_EQ(params[2 + 1], 4);
 }
 
@@ -131,7 +135,7 @@ TEST_F(JoinPromptTest, TheCommandIsInTheGunTable) {
   RespBlockInit(params, 2 + 2);
   Credits(2);
   ASSERT_EQ(respExecStringEx(nullptr, nullptr, params, "fc(HUDJoinCommand $1 msg 0 JOIN)", nullptr), 0);
-  EXPECT_NE(HUDJoin(0)->promptId, 0u);
+  EXPECT_NE(HUDJoin(0).promptId, 0);
   EXPECT_EQ(params[2 + 1], 2);
   EXPECT_EQ(gTexts.size(), 6u);
 }
@@ -141,21 +145,28 @@ TEST_F(JoinPromptTest, JoiningRemovesThePromptAndTheAnimationWhenItsFlagIsSet) {
   h.hudRemoveJoinPrompt = HUDRemoveJoinPrompt;
   GameSetHooks(&h);
   EXPECT_EQ(HUDRemoveJoinPrompt(1), 0);  // none
+  auto* hudObject = reinterpret_cast<ObjFunc*>(ObjFindByName("HUDFunc", OBJ_FUNC));
+  ASSERT_NE(hudObject, nullptr);
+  hudObject->fn = nullptr;  // no longer the HUD
+  HUDShowJoinPrompt(1);     // no HUD: no prompt
+  EXPECT_TRUE(gTexts.empty());
+  EXPECT_EQ(HUDRemoveJoinPrompt(1), 0);
+  hudObject->fn = reinterpret_cast<ObjCallbackFn>(&HUDUpdate);
   ObjSeq* anim = nullptr;
   ASSERT_EQ(ObjAllocT(&anim, OBJ_SEQ, OBJA_ROOT), 0);
   snprintf(anim->h.name, sizeof anim->h.name, "plMsgJoinP2");
   HUDShowJoinPrompt(1);
-  uint32_t id = HUDJoin(1)->promptId;
-  HUDJoin(1)->animFlag = 0;
+  uint32_t id = uint32_t(HUDJoin(1).promptId);
+  HUDJoin(1).animFlag = 0;
   EXPECT_EQ(HUDRemoveJoinPrompt(1), 0);
   EXPECT_FALSE(anim->h.o.lnk.flags & OBJF_KILLED);  // flag 0: the animation stays
   EXPECT_FALSE(Live(id));
   HUDShowJoinPrompt(1);
-  id = HUDJoin(1)->promptId;
-  HUDJoin(1)->animFlag = 1;
+  id = uint32_t(HUDJoin(1).promptId);
+  HUDJoin(1).animFlag = 1;
   Join(1);
   EXPECT_TRUE(anim->h.o.lnk.flags & OBJF_KILLED);
-  EXPECT_EQ(HUDJoin(1)->promptId, 0u);
+  EXPECT_EQ(HUDJoin(1).promptId, 0);
   EXPECT_FALSE(Live(id));
 }
 

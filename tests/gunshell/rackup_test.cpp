@@ -20,7 +20,6 @@ class RackUpTest : public ScreenTest {
  protected:
   void SetUp() override {
     ScreenTest::SetUp();
-    *RackUpHud() = RackUpHudWords{};
     *RackUp() = RackUpState{};
     RackUpSetHooks(nullptr);
     gInitialsRuns = 0;
@@ -49,13 +48,14 @@ class RackUpTest : public ScreenTest {
     }
     return out;
   }
-  static GunPlayerRec& Playing(int p, int score, int kills, uint32_t shots, uint32_t hits, int streak) {
+  // A playing player's game record, and the shell's copy of it.
+  static GamePlayerSlotRec& Playing(int p, int score, int kills, uint32_t shots, uint32_t hits, int streak) {
     Join(p);
-    GamePlayerSlot(p)->score = score;
-    GunPlayerRec& r = *GunPlayerRecord(p);
-    r = GunPlayerRec{};
-    r.kills = kills, r.shots = shots, r.hits = hits, r.bestStreak = streak;
-    return r;
+    GamePlayerSlotRec& s = *GamePlayerSlot(p);
+    s.score = score;
+    s.kills = kills, s.shotStats[GAME_SHOTS_FIRED] = int(shots), s.hits = int(hits), s.bestStreak = streak;
+    GunPlayerRecordTake(p);
+    return s;
   }
 };
 
@@ -95,7 +95,7 @@ TEST_F(RackUpTest, RatingsDivideByTheTugRangeOfAtLeast40) {
       {-7, 40, 0, 0, 0, false, 2},     // no shots: no accuracy term; 1 x 5/3 = 1.67
   };
   for (const auto& c : cases) {
-    RackUpHud()->tugRange = c.tug;
+    hud->tugRange = c.tug;
     Playing(0, 0, c.kills, c.shots, c.hits, c.streak);
     if (c.two) Join(1);
     else GamePlayerLeave(1);
@@ -183,15 +183,15 @@ TEST_F(RackUpTest, ACountUpWithNoKillsAndNoShotsAndAJoinPanelForPlayerTwo) {
     EXPECT_EQ(Count(gCalls.sounds, s), 1) << s;
   EXPECT_EQ(Count(gCalls.sounds, "RackUp_Rating_p0"), 2);
   EXPECT_EQ(GunPlayerRecord(0)->resultShown, 0);  // the hold word asked for no results
-  EXPECT_EQ(RackUpHud()->totals[0][RACKUP_TOTAL_SCORE], 500);
+  EXPECT_EQ(HUDTotals[0].score, 500);
 }
 
 TEST_F(RackUpTest, ACoinDuringTheKillsRowDrawsTheFinalPanelAndTheRankingStillFollows) {
-  GunPlayerRec& p = Playing(0, 3000, 30, 8, 1, 5);
+  GamePlayerSlotRec& p = Playing(0, 3000, 30, 8, 1, 5);
   p.streakBonus = 1000;
   p.missionTime = 70000;
   GamePlayerLeave(1);
-  RackUpHud()->hold = RACKUP_HOLD_RESULTS | RACKUP_HOLD_THANKS;
+  HudSetHold(int(RACKUP_HOLD_RESULTS | RACKUP_HOLD_THANKS));
   RackUpHooks h = {FakeInitials, nullptr};
   RackUpSetHooks(&h);
   snprintf(GamePlayerSlot(0)->name2, sizeof GamePlayerSlot(0)->name2, "xONE");
@@ -225,14 +225,14 @@ TEST_F(RackUpTest, ACoinDuringTheKillsRowDrawsTheFinalPanelAndTheRankingStillFol
   EXPECT_TRUE(Shown("<f suig36><c 0xffffff>TOTAL SCORE: 1st"));
   EXPECT_EQ(GunPlayerRecord(0)->resultShown, -1);
   EXPECT_EQ(GamePlayerIsPlaying(0), 0);
-  EXPECT_EQ(RackUpHud()->hold & RACKUP_HOLD_RESULTS, 0u);
-  EXPECT_TRUE(RackUpHud()->hold & RACKUP_HOLD_LEVEL2);
+  EXPECT_EQ(uint32_t(HudGetHold()) & RACKUP_HOLD_RESULTS, 0u);
+  EXPECT_TRUE(uint32_t(HudGetHold()) & RACKUP_HOLD_LEVEL2);
 }
 
 TEST_F(RackUpTest, AFailedInitialsStartStillEndsTheScreen) {
   Playing(0, 700, 7, 10, 7, 2);
   Playing(1, 900, 9, 10, 9, 3);
-  RackUpHud()->hold = RACKUP_HOLD_THANKS;
+  HudSetHold(int(RACKUP_HOLD_THANKS));
   int steps = Run("RackUpProc", ScreenProc, 77);
   EXPECT_LT(steps, 100000);
   EXPECT_EQ(gInitialsRuns, 0);

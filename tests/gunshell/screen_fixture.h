@@ -16,6 +16,7 @@
 #include "core/proc.h"
 #include "core/sys.h"
 #include "gunshell/hiscore.h"
+#include "gunshell/hud.h"
 #include "objects/strgrp.h"
 #include "shell_fixture.h"
 
@@ -40,6 +41,17 @@ inline int RecordText(const char* text, const char*, uint32_t, float, float, flo
 class ScreenTest : public ShellTest {
  protected:
   uint32_t time_ = 0;
+  HUDData* hud = nullptr;
+  // The HUD's function object with its data block, as the game makes it.
+  static HUDData* MakeHud() {
+    Obj* o = nullptr;
+    EXPECT_EQ(ObjAlloc(&o, OBJ_FUNC, sizeof(ObjFunc) + sizeof(HUDData), OBJA_ROOT), 0);
+    auto* f = reinterpret_cast<ObjFunc*>(o);
+    snprintf(f->h.name, sizeof f->h.name, "HUDFunc");
+    f->callKind = FUNC_CALL_OBJECT;
+    f->fn = reinterpret_cast<ObjCallbackFn>(&HUDUpdate);
+    return HUDGetData();
+  }
   void SetUp() override {
     ShellTest::SetUp();
     ObjHooks h = *ObjGetHooks();
@@ -57,6 +69,10 @@ class ScreenTest : public ShellTest {
     ProcInit();
     ProcControl(nullptr, PROC_OP_SET_TIMEBASE, reinterpret_cast<intptr_t>(&time_));
     SysSetFixedStep(16);
+    hud = MakeHud();
+    ASSERT_NE(hud, nullptr);
+    HudSetHold(0);
+    HUDClearStats(-1);
   }
   void TearDown() override {
     ProcControl(nullptr, PROC_OP_SET_TIMEBASE, 0);
