@@ -1,4 +1,4 @@
-// Stand-in online services: no modem, server list or dispatcher runs; every call succeeds at
+// Stand-in online services: no modem runs; every call succeeds at
 // once.
 #include "core/mem.h"
 #include "online/net_conninfo.h"
@@ -12,5 +12,4 @@ int NetInit() {
   return 0;
 }
 int NetShutdown() { return 0; }
-int DispatchInit() { return 0; }
 int ModemOp(ModemRequest*) { return 0; }
