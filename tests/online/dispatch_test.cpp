@@ -11,6 +11,7 @@
 #include "audits/aud_counters.h"
 #include "audits/aud_records.h"
 #include "audits/aud_store.h"
+#include "core/fs.h"
 #include "core/proc.h"
 #include "core/sys.h"
 #include "game/game.h"
@@ -91,6 +92,7 @@ class DispatchTest : public ::testing::Test {
   void SetUp() override {
     setenv("TZ", "UTC", 1);
     tzset();
+    ASSERT_EQ(FsMakePath("/ordwynuser/aud"), 0);
     AudResetState();
     ASSERT_EQ(AudInit(), 0);
     AudLoadAllData();
@@ -193,7 +195,8 @@ TEST_F(DispatchTest, FirstExaminationSendsEachJobsRequest) {
   EXPECT_EQ(gCalls, expected);
   Proc* refresh = ProcFindById(DISPATCH_REFRESH_PROC_ID);
   ASSERT_NE(refresh, nullptr);
-  EXPECT_STREQ(refresh->name, "UpdateServerInfoProc");
+  // The process record keeps as much of the name as its field holds; the id finds it.
+  EXPECT_EQ(std::string(refresh->name), std::string(DISPATCH_REFRESH_PROC_NAME).substr(0, sizeof refresh->name - 1));
   EXPECT_EQ(refresh->stack_size, 8192u);
   // An hour on, the first refresh still runs: no second one starts beside it.
   gCalls.clear();

@@ -47,10 +47,10 @@ TEST(NetClientInit, InstallsTheJobsTheLinkAndTheAdHooks) {
   EXPECT_EQ(a.adImageType, &AdImageType);
   EXPECT_NE(a.adSetDisplayTime, defaults.adSetDisplayTime);
   // The file check looks in the ads folder, for plain names with an image's extension only.
-  root.write("ordwynuser/ads/spring.png", "x");
-  EXPECT_EQ(a.adFileExists("spring.png"), 1);
-  EXPECT_EQ(a.adFileExists("autumn.png"), 0);
-  EXPECT_EQ(a.adFileExists("../ads/spring.png"), 0);
+  root.write("ordwynuser/ads/spring.tga", "x");
+  EXPECT_EQ(a.adFileExists("spring.tga"), 1);
+  EXPECT_EQ(a.adFileExists("autumn.tga"), 0);
+  EXPECT_EQ(a.adFileExists("../ads/spring.tga"), 0);
 
   nettest::StopGatewayClient();
   GameSetHooks(nullptr);
