@@ -171,6 +171,9 @@ void AtAdsScene(Proc* self) {
 
 // ---- The passes -----------------------------------------------------------------------------------
 
+// The name that makes every pass the advertisements' pass.
+constexpr char kAdsPassName[] = "ads";
+
 // A scene that failed is tried again on the next pass, without a line for each try.
 char gFailedScene[sizeof gAt.onlyScene];
 
@@ -185,7 +188,12 @@ void PlayScene(const char* name) {
 void ScenePass(Proc* self) {
   if (gAt.onlyScene[0]) {
     Lamps(kSetA);
-    PlayScene(gAt.onlyScene);
+    if (strcmp(gAt.onlyScene, kAdsPassName) == 0) {
+      gH.clearWorld(1);
+      AtAdsScene(self);
+    } else {
+      PlayScene(gAt.onlyScene);
+    }
     return;
   }
   switch (gAt.pass % AT_SCENE_PASSES) {
@@ -364,8 +372,8 @@ void AtSigBarsCallback(int value) {
   else gAt.signalBars = (value * 5 + 30) / 31;  // value / 31 x 5, raised to the next whole
 }
 
-// An optional scene name (a plain word) makes every pass play that scene alone: the process
-// tests start the cabinet so to see one scene again and again.
+// An optional scene name (a plain word) makes every pass play that scene alone ("ads": the
+// advertisements' pass): the process tests start the cabinet so to see one scene again and again.
 int fcAtStart(Obj*, RespCtx* ctx) {
   char scene[sizeof gAt.onlyScene] = {};
   if (GameScArg(ctx, 's', sizeof scene, scene) >= 0 && respIsWord(scene))
