@@ -6,12 +6,14 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <string>
 
 #include "app/app.h"
 #include "audits/aud_records.h"
 #include "boardsim.h"
 #include "core/crypt.h"
+#include "core/cryptstream.h"
 #include "core/fs.h"
 #include "online/client/net_xfer.h"
 #include "process_fixture.h"
@@ -29,7 +31,12 @@ const char kImage[] = "spring5150.tga";
 constexpr int kDownloadWaitMs = 180000;
 constexpr int kShowWaitMs = 60000;
 constexpr int kSide = 64;
+// The picture fills the screen's width at its centre: more than half the window.
+constexpr int kMostOfTheWindow = 640 * 480 / 2;
 constexpr uint8_t kRed = 250, kGreen = 20, kBlue = 230;
+// The row's size column is the display duration's code: 4, no pause between two showings (the
+// passes before the download have set its display time already).
+constexpr int kNoPause = 4;
 
 // An uncompressed 24-bit TGA of one colour.
 std::string Tga(int side) {
@@ -77,7 +84,7 @@ TEST(AppAds, TheFirstJobsListAndDownloadAnAdThatTheAttractShows) {
                "; INSERT INTO advertisements (ad_id, title, kind, name, file_name, s0, s1, s2, s5, s6, s7, "
                "checksum, size, url, weight) VALUES (" +
                std::to_string(kAdId) + ", '" + kUnit + "', 1, 'Spring cup', 'spring.tga', 1, 1, 2000, 12, 31, 2099, '-', " +
-               std::to_string(kSide) + ", '" + kImage + "', 1)");
+               std::to_string(kNoPause) + ", '" + kImage + "', 1)");
 
   Game game(Game::kNoData);
   ASSERT_TRUE(ServeAd(files, game.root));
@@ -99,7 +106,8 @@ TEST(AppAds, TheFirstJobsListAndDownloadAnAdThatTheAttractShows) {
   ASSERT_TRUE(game.WaitForWindow()) << game.Log();
   Frames frames;
   ASSERT_TRUE(frames.Start(game.dpy, game.window));
-  ASSERT_TRUE(game.WaitForAttract()) << game.Log();
+  // The advertisements' pass plays no scene: the game's start is the attract's.
+  ASSERT_TRUE(game.WaitForLog(std::regex("GameStart\\(\\): the game is running"))) << game.Log();
   int before = game.Read().Count(IsAdColour);
 
   std::string listCall = std::string("QNDN_GetAdvertisementsForTitle('") + kUnit + "')";
@@ -109,7 +117,7 @@ TEST(AppAds, TheFirstJobsListAndDownloadAnAdThatTheAttractShows) {
   int shown = 0;
   bool showsAd = game.WaitUntil([&] {
     shown = game.Read().Count(IsAdColour);
-    return shown > (640 * 480) / 50;
+    return shown > kMostOfTheWindow;
   }, kShowWaitMs, 100);
   Shot picture = game.Read();
   if (const char* out = getenv("QUENDLE_SHOT_DIR")) {
@@ -129,6 +137,8 @@ TEST(AppAds, TheFirstJobsListAndDownloadAnAdThatTheAttractShows) {
   EXPECT_NE(files->AccessLog().find("/ORDWYN/ad_files/" + std::to_string(kAdId) + "/manifest.sha"), std::string::npos)
       << files->AccessLog();
   EXPECT_EQ(before, 0) << "the ad's colour was on the window before the ad was there";
+  ASSERT_FALSE(picture.Empty());
+  EXPECT_TRUE(IsAdColour(picture.At(picture.width / 2, picture.height / 2))) << "the ad is not at the centre";
   EXPECT_TRUE(showsAd) << "the attract did not show the ad (" << shown << " pixels of its colour); log:\n" << log;
   EXPECT_EQ(status, APP_EXIT_OK) << log;
   EXPECT_EQ(log.find("FAILED"), std::string::npos) << log;

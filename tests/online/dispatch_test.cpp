@@ -90,6 +90,9 @@ const DispatchSeams kFake = {
 class DispatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    const char* tz = getenv("TZ");
+    hadTz_ = tz != nullptr;
+    if (tz) tz_ = tz;
     setenv("TZ", "UTC", 1);
     tzset();
     ASSERT_EQ(FsMakePath("/ordwynuser/aud"), 0);
@@ -120,6 +123,11 @@ class DispatchTest : public ::testing::Test {
     DispatchSetActions(nullptr);
     NetSetAppHooks(nullptr);
     ProcInit();
+    // The audits loaded here are this test's: the next test starts from none.
+    AudResetState();
+    if (hadTz_) setenv("TZ", tz_.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
   }
   // Frames until the dispatcher has taken its next turn (an examination, or a hold).
   void Examine() {
@@ -141,6 +149,8 @@ class DispatchTest : public ::testing::Test {
     gEpoch += seconds;
   }
   qtest::TempRoot root_;
+  std::string tz_;
+  bool hadTz_ = false;
 };
 
 const std::set<int> kFirstFast = {0, 1, 2, 4, 6, 7, 8, 10, 11, 12, 13, 15};
