@@ -160,18 +160,3 @@ int UsbLibusb1Count(uint16_t vendor, uint16_t product) {
   if (n >= 0) libusb_free_device_list(list, 1);
   return count;
 }
-
-int UsbLibusb1Walk(UsbVisitFn visit, void* context) {
-  libusb_context* ctx = Context();
-  if (!ctx) return USB_E_INIT;
-  libusb_device** list = nullptr;
-  ssize_t n = libusb_get_device_list(ctx, &list);
-  if (n < 0) return USB_E_IO;
-  int result = 0;
-  for (ssize_t i = 0; i < n && result == 0; i++) {
-    libusb_device_descriptor desc;
-    if (libusb_get_device_descriptor(list[i], &desc) == 0) result = visit(desc.idVendor, desc.idProduct, context);
-  }
-  libusb_free_device_list(list, 1);
-  return result;
-}

@@ -20,6 +20,7 @@ int UsbSimOpen(const UsbOpenSpec* spec, UsbHandle** out);
 int UsbSimCount(uint16_t vendor, uint16_t product);
 int UsbLibusb1Open(const UsbOpenSpec* spec, UsbHandle** out, const char* logPrefix);
 int UsbLibusb1Count(uint16_t vendor, uint16_t product);
-int UsbLibusb1Walk(UsbVisitFn visit, void* context);
 int UsbLibusb0Open(const UsbOpenSpec* spec, UsbHandle** out, const char* logPrefix);
 int UsbLibusb0Count(uint16_t vendor, uint16_t product);
+int UsbSimWalk(UsbVisitFn visit, void* arg);
+int UsbLibusb0Walk(UsbVisitFn visit, void* arg);

@@ -1,15 +1,9 @@
 // The seam's front: picks the back-end and forwards each call to the handle's operations.
 #include "cabinet/usb_seam.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
-#include <cstring>
-#include <string>
-#include <vector>
 
 #include "cabinet/usb_local.h"
 #include "core/root.h"
@@ -49,43 +43,9 @@ int UsbCount(uint16_t vendor, uint16_t product, UsbBackend backend) {
                                         : UsbLibusb1Count(vendor, product);
 }
 
-namespace {
-
-// A simulated device's socket name: "VVVV-PPPP" in hex, nothing more.
-bool SimDeviceName(const char* name, uint16_t* vendor, uint16_t* product) {
-  enum { kNameLength = 9, kDash = 4 };
-  if (strlen(name) != kNameLength || name[kDash] != '-') return false;
-  for (int i = 0; i < kNameLength; i++)
-    if (i != kDash && !isxdigit((unsigned char)name[i])) return false;
-  unsigned v = 0, p = 0;
-  if (sscanf(name, "%4x-%4x", &v, &p) != 2) return false;
-  *vendor = uint16_t(v);
-  *product = uint16_t(p);
-  return true;
-}
-
-int SimWalk(UsbVisitFn visit, void* context) {
-  char dir[4096];
-  if (SysRootPath("/dev/usbsim/", dir, sizeof(dir)) < 0) return USB_E_IO;
-  DIR* d = opendir(dir);
-  if (!d) return USB_E_IO;
-  std::vector<std::string> names;
-  while (struct dirent* e = readdir(d)) names.emplace_back(e->d_name);
-  closedir(d);
-  std::sort(names.begin(), names.end());
-  for (const std::string& n : names) {
-    uint16_t vendor, product;
-    if (!SimDeviceName(n.c_str(), &vendor, &product)) continue;
-    if (int r = visit(vendor, product, context)) return r;
-  }
-  return 0;
-}
-
-}  // namespace
-
-int UsbWalk(UsbVisitFn visit, void* context) {
-  if (!visit) return USB_E_ARG;
-  return UsbSimActive() ? SimWalk(visit, context) : UsbLibusb1Walk(visit, context);
+int UsbWalk(UsbVisitFn visit, void* arg) {
+  if (!visit) return 0;
+  return UsbSimActive() ? UsbSimWalk(visit, arg) : UsbLibusb0Walk(visit, arg);
 }
 
 int UsbInterrupt(UsbHandle* h, int ep, uint8_t* data, int length, int timeoutMs) {

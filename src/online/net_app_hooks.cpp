@@ -5,9 +5,8 @@ namespace {
 
 int NoGuns() { return 0; }
 int NoDevices(uint16_t, uint16_t) { return 0; }
-int NoBus(NetUsbVisitFn, void*) { return 0; }
 
-constexpr NetAppHooks kDefaults = {NoGuns, NoDevices, NoBus};
+constexpr NetAppHooks kDefaults = {NoGuns, NoDevices};
 NetAppHooks gHooks = kDefaults;
 
 template <typename T>
@@ -24,7 +23,6 @@ void NetSetAppHooks(const NetAppHooks* hooks) {
   }
   Take(gHooks.gunReportStats, hooks->gunReportStats);
   Take(gHooks.usbCount, hooks->usbCount);
-  Take(gHooks.usbWalk, hooks->usbWalk);
 }
 
 const NetAppHooks* NetGetAppHooks() { return &gHooks; }

@@ -14,6 +14,7 @@
 #include "core/sys.h"
 #include "game/game.h"
 #include "online/hwdata.h"
+#include "online/links/modem.h"
 #include "online/links/netlink.h"
 #include "online/net_ads.h"
 #include "online/net_app_hooks.h"
@@ -38,7 +39,6 @@ enum {
   kAdListTimeout = 180,         // seconds
   kServerTimeTimeout = 86400,   // seconds
   kRefreshStack = 8192,
-  kModemOpen = 3,               // the modem operation that gives 0 while the port is open
   kTimeText = 32,
   kRecUnit = 0, kRecId = 32, kRecTime = 36, kRecValue = 68, kRecName = 72, kRecName32 = 32,
 };
@@ -137,9 +137,9 @@ void ServerAddressRefresh() {
 // With the port open the modem's answer goes to the game's IMEI check, which reports it; without
 // it the report says the IMEI could not be read, once until the modem answers again.
 void ImeiReport() {
-  ModemRequest handler = {MODEMOP_SETHANDLER, reinterpret_cast<const void*>(&GameImeiCallback), 0};
+  ModemRequest handler = {MODEMOP_SETHANDLER, reinterpret_cast<const void*>(&NetModemImeiCallback), 0};
   gAct.modemOp(&handler);
-  ModemRequest state = {kModemOpen, nullptr, 0};
+  ModemRequest state = {MODEMOP_ISOPEN, nullptr, 0};
   if (gAct.modemOp(&state) == 0) {
     ModemRequest ask = {MODEMOP_SEND, kImeiQuestion, int(sizeof kImeiQuestion - 1)};
     gAct.modemOp(&ask);

@@ -15,6 +15,7 @@
 #include "core/proc.h"
 #include "core/sys.h"
 #include "game/game.h"
+#include "online/links/modem.h"
 #include "online/links/netlink.h"
 #include "online/net_app_hooks.h"
 #include "online/net_dispatch.h"
@@ -47,7 +48,7 @@ int Record(const std::string& what, const uint8_t* rec, int size) {
 
 int ModemRecord(ModemRequest* r) {
   if (r->op == MODEMOP_SETHANDLER) {
-    Call(r->data == reinterpret_cast<const void*>(&GameImeiCallback) ? "modem handler imei" : "modem handler other");
+    Call(r->data == reinterpret_cast<const void*>(&NetModemImeiCallback) ? "modem handler imei" : "modem handler other");
     return 0;
   }
   if (r->op == MODEMOP_SEND) {
