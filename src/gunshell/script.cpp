@@ -1,5 +1,6 @@
 // The gun shell's script table "gun": ObjBelowGround, which tells a program whether its object
-// has come down to the ground, and the HUD's lock bar and tug-of-war step.
+// has come down to the ground, the 3-D letters' mover and circle flight, and the HUD's lock bar
+// and tug-of-war step.
 #include <cstring>
 
 #include "cmdlang/res.h"
@@ -8,6 +9,7 @@
 #include "game/game_script.h"
 #include "gunshell/hitfx.h"
 #include "gunshell/hud.h"
+#include "gunshell/letters.h"
 #include "objects/util.h"
 
 namespace {
@@ -18,6 +20,9 @@ ResFtEntry kGunTable[] = {
     {"ObjBelowGround", ObjBelowGround, RES_FT_CONTEXT, nullptr, nullptr},
     {"HUDLockBar", HUDLockBar, RES_FT_CONTEXT, nullptr, nullptr},
     {"HUDTugUpdate", HUDTugUpdate, RES_FT_CONTEXT, nullptr, nullptr},
+    {"Letter3DMoveToSlot", Letter3DMoveToSlot, RES_FT_CONTEXT, nullptr, nullptr},
+    {"Letter3DCircleInit", Letter3DCircleInit, RES_FT_CONTEXT, nullptr, nullptr},
+    {"Letter3DCircleStep", Letter3DCircleStep, RES_FT_CONTEXT, nullptr, nullptr},
 };
 FtData gGunTable = {uint16_t(sizeof kGunTable / sizeof kGunTable[0]), kGunTable};
 

@@ -6,6 +6,7 @@
 // Xlib after gtest: its macros (None, Bool, Status) clash with gtest's names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -291,9 +292,30 @@ std::function<bool(const Px&)> Near(const int* rgb) {
   };
 }
 
+// Where the view printed that player 1 aims (the crate's middle, window pixels), or false.
+bool AimOf(const std::string& printed, double* x, double* y) {
+  size_t at = printed.find("shots: aim ");
+  float fx = 0, fy = 0;
+  if (at == std::string::npos || sscanf(printed.c_str() + at, "shots: aim %f %f", &fx, &fy) != 2) return false;
+  *x = fx, *y = fy;
+  return true;
+}
+
+// A mouse button pressed or released at a window point, as the cabinet's pointer gives it.
+void Mouse(Display* d, int x, int y, unsigned button, bool down) {
+  XTestFakeMotionEvent(d, -1, x, y, 0);
+  XTestFakeButtonEvent(d, button, down ? True : False, 0);
+  XFlush(d);
+}
+enum : unsigned { MOUSE_MIDDLE = 2, MOUSE_RIGHT = 3 };
+
+// Player 1's reticle: its blue well above its red and green, which neither target has.
+bool ReticleBlue(const Px& p) { return p.b >= 200 && p.r + 60 <= p.b && p.g + 40 <= p.b; }
+
 // The shots view: the crate and the drum stand in the world camera's picture, each in its half
-// of the window and about 88 x 84 pixels; player 1's shots light the crate and its grenades
-// burst on the drum; the process stops cleanly.
+// of the window and about 88 x 84 pixels; the tracker's aim puts player 1's reticle over the
+// crate's middle; the board's trigger pulls light the crate; the mouse's middle button reloads
+// and its right button throws a grenade that bursts; the process stops cleanly.
 TEST(GunHarness, Shots) {
   qtest::Xvfb x;
   ASSERT_TRUE(x.Start());
@@ -311,14 +333,45 @@ TEST(GunHarness, Shots) {
     return crate >= kFewest && crate <= kMost && drum >= kFewest && drum <= kMost;
   }, 90);
   EXPECT_TRUE(shown) << seen;
-  // The held trigger's shots strike the crate's own collider and light it, one light after
-  // another; the grenades the throw button sends burst on the drum.
-  bool struck = WaitUntil([&] {
+  // The reticle: a square of its own colour, its centre within 3 pixels of the aim's pixel
+  // centre (the window coordinates less half a pixel).
+  const int kReticlePixels = 20;
+  double ax = 0, ay = 0;
+  bool aimed = WaitUntil([&] {
     h.Read();
-    return h.printed.find("shots: crate lit (2)\n") != std::string::npos &&
-           h.printed.find("shots: grenade burst (2)\n") != std::string::npos;
+    if (!AimOf(h.printed, &ax, &ay)) return false;
+    Shot s(d);
+    Mark m;
+    for (int y = 0; y < kH; y++)
+      for (int x = 0; x < kW; x++)
+        if (ReticleBlue(s.At(x, y))) m.count++, m.x += x, m.y += y;
+    if (m.count) m.x /= m.count, m.y /= m.count;
+    seen = "reticle " + std::to_string(m.count) + " at " + std::to_string(m.x) + "," + std::to_string(m.y) +
+           " for " + std::to_string(ax) + "," + std::to_string(ay);
+    return m.count >= kReticlePixels && std::fabs(m.x - (ax - 0.5)) <= kCrossTolerance &&
+           std::fabs(m.y - (ay - 0.5)) <= kCrossTolerance;
   }, 90);
-  EXPECT_TRUE(struck) << h.printed;
+  EXPECT_TRUE(aimed) << seen << "\n" << h.printed;
+  // The held trigger's shots strike the crate's own collider and light it, one light after
+  // another.
+  auto printed = [&](const char* line) {
+    return WaitUntil([&] {
+      h.Read();
+      return h.printed.find(line) != std::string::npos;
+    }, 90);
+  };
+  EXPECT_TRUE(printed("shots: crate lit (2)\n")) << h.printed;
+  // The mouse: its middle button refills the clip, its right button throws a grenade (one given
+  // every few seconds) at the gun's aim.
+  int cx = int(ax), cy = int(ay);
+  // A click inside one frame reaches the gun as its release, which refills the clip.
+  Mouse(d, cx, cy, MOUSE_MIDDLE, true);
+  Mouse(d, cx, cy, MOUSE_MIDDLE, false);
+  EXPECT_TRUE(printed("shots: reloaded (1)\n")) << h.printed;
+  // The throw button's press throws one of the grenades given from the first shot on.
+  Mouse(d, cx, cy, MOUSE_RIGHT, true);
+  EXPECT_TRUE(printed("shots: grenade burst (1)\n")) << h.printed;
+  Mouse(d, cx, cy, MOUSE_RIGHT, false);
   int status = h.Stop();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   XCloseDisplay(d);
