@@ -8,8 +8,8 @@
 #include "cmdlang/resp.h"
 #include "game/game_script.h"
 #include "gunshell/hitfx.h"
-#include "gunshell/hud.h"
 #include "gunshell/letters.h"
+#include "gunshell/hud.h"
 #include "objects/util.h"
 
 namespace {
@@ -18,11 +18,11 @@ enum { BELOW_TOKEN = GAME_SC_TOKEN, BELOW_ARG_ERROR = -1 };
 
 ResFtEntry kGunTable[] = {
     {"ObjBelowGround", ObjBelowGround, RES_FT_CONTEXT, nullptr, nullptr},
-    {"HUDLockBar", HUDLockBar, RES_FT_CONTEXT, nullptr, nullptr},
-    {"HUDTugUpdate", HUDTugUpdate, RES_FT_CONTEXT, nullptr, nullptr},
     {"Letter3DMoveToSlot", Letter3DMoveToSlot, RES_FT_CONTEXT, nullptr, nullptr},
     {"Letter3DCircleInit", Letter3DCircleInit, RES_FT_CONTEXT, nullptr, nullptr},
     {"Letter3DCircleStep", Letter3DCircleStep, RES_FT_CONTEXT, nullptr, nullptr},
+    {"HUDLockBar", HUDLockBar, RES_FT_CONTEXT, nullptr, nullptr},
+    {"HUDTugUpdate", HUDTugUpdate, RES_FT_CONTEXT, nullptr, nullptr},
 };
 FtData gGunTable = {uint16_t(sizeof kGunTable / sizeof kGunTable[0]), kGunTable};
 

@@ -445,10 +445,7 @@ int main(int argc, char** argv) {
   signal(SIGUSR2, OnUsr2);
   dl_iterate_phdr(PinDriver, nullptr);
   if (status == APP_EXIT_OK && !SysTermRequested()) {
-    bool started = hud ? HudStart()
-                   : shots ? ShotsStart()
-                           : StartCameras(g_aimView ? kAims : nullptr) && MakeScene();
-    if (!started) {
+    if (hud ? !HudStart() : shots ? !ShotsStart() : (!StartCameras(g_aimView ? kAims : nullptr) || !MakeScene())) {
       fprintf(stderr, "gunharness: could not set up the cameras or the view\n");
       status = 1;
     } else {
