@@ -37,7 +37,6 @@ enum { kCoin1 = 0, kStart1 = 7, kCoinsAGame = 4, kTicketsAGame = 25 };
 enum { kKills = 50, kUnplugs = 10, kGamesPlayed = 1, kUnplugGames = 3 };
 enum { kPayMs = 100, kReportMs = 5 };
 constexpr int kSettleMs = 120000;    // a loaded machine under the sanitizers
-constexpr int kStartRetryMs = 5000;  // a start press that found the start locked is pressed again
 constexpr int kGameMs = 600000;      // a whole game, as the game's own test allows
 constexpr uint32_t kSeed = 20270101;  // the plan of kills; their moments still vary with the machine
 
@@ -182,14 +181,8 @@ class TicketDay {
       if (!WaitWhileRunning(pid_, kSettleMs, [&] { return CoinWords(dir_, &w) && w[AUD_COIN_TOTAL_COIN_1] == tally_.coins; }, 20))
         return false;
     }
-    // The start-up update check locks the start button while its notice stands (its request
-    // waits out the client's time-out here): the player presses again until the game starts.
-    const std::regex started("GameStartButton\\(\\): player 1 starts a game");
-    for (int waited = 0; waited < kWaitMs; waited += kStartRetryMs) {
-      board_.Transitions(kStart1, 2);
-      if (WaitLog(started, kStartRetryMs)) return true;
-    }
-    return false;
+    board_.Transitions(kStart1, 2);
+    return WaitLog(std::regex("GameStartButton\\(\\): player 1 starts a game"), kWaitMs);
   }
 
   // Kills once the board has paid `paid` more tickets, or has nothing left to pay.
