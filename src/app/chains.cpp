@@ -11,6 +11,7 @@
 #include "audits/money.h"
 #include "cabinet/cabinet.h"
 #include "cabinet/inp.h"
+#include "cabinet/usb_seam.h"
 #include "cabinet/gun_aim.h"
 #include "cmdlang/cmdlang.h"
 #include "cmdlang/resp.h"
@@ -36,6 +37,7 @@
 #include "online/hwdata.h"
 #include "online/net_requests.h"
 #include "online/net_results.h"
+#include "online/links/wifi.h"
 #include "online/online.h"
 #include "operator/operator.h"
 #include "operator/text_input.h"
@@ -351,7 +353,10 @@ static char g_clientUnit[32];
 static NetClientConfig g_clientCfg;
 static uint8_t g_clientSeed[CRYPT_SEED_MAX];
 
-static int AppStartClient() { return NetClientInit(&g_clientCfg); }
+static int AppStartClient() {
+  WifiSetUsbWalk(UsbWalk);  // the WiFi adapter is looked for on the cabinet's USB busses
+  return NetClientInit(&g_clientCfg);
+}
 
 static const AppInit kServices[] = {
     {"NetClientInit", AppStartClient},

@@ -429,3 +429,49 @@ TEST_F(WifiTest, ATwoSecondScanLetsTheFramesGoOn) {
 }
 
 }  // namespace
+
+// ---- The attract's hook -------------------------------------------------------------------------
+
+#include "game/game_attract.h"
+#include "online/client/net_engine.h"
+#include "online/client/net_queue.h"
+#include "online/client/net_xfer.h"
+#include "online/online.h"
+
+namespace {
+
+// The online client's start installs the adapter search as the attract's question.
+TEST_F(WifiTest, OnlinesInitAnswersTheAttractsAdapterQuestion) {
+  GameAttractSetHooks(nullptr);
+  char ifname[WIFI_IFNAME] = "none";
+  EXPECT_EQ(GameAttract().wifiFindUsbAdapter(ifname, sizeof ifname), 0) << "the default: no adapter";
+  static const char kSeed[] = "wifi hook test seed";
+  NetClientConfig c{};
+  c.messageDir = "/ordwynuser/messages";
+  c.queryCacheDir = "/ordwynuser/querycache";
+  c.auditDir = "/ordwynuser/aud";
+  c.downloadDir = "/ordwynuser/downloads";
+  c.gamesHost = "127.0.0.1";
+  c.gamesPort = 1;
+  c.gamesCaPath = "/ordwynuser/ssl/ca.pem";
+  c.filesHost = "127.0.0.1";
+  c.filesPort = 1;
+  c.filesCaPath = "/ordwynuser/ssl/files.pem";
+  c.seed = kSeed;
+  c.seedLen = sizeof kSeed;
+  ASSERT_EQ(NetClientInit(&c), 0);
+  EXPECT_EQ(GameAttract().wifiFindUsbAdapter(ifname, sizeof ifname), 0) << "nothing plugged";
+  EXPECT_STREQ(ifname, "none");
+  Plug("adapter row=1");
+  ASSERT_EQ(GameAttract().wifiFindUsbAdapter(ifname, sizeof ifname), 1);
+  EXPECT_STREQ(ifname, "ra0");
+  char small[3] = {};
+  EXPECT_EQ(GameAttract().wifiFindUsbAdapter(small, sizeof small), 1);
+  EXPECT_STREQ(small, "ra") << "cut at the caller's size";
+  NetMsgQueueDiscard();
+  NetXferDiscard();
+  NetEngineDiscard();
+  GameAttractSetHooks(nullptr);
+}
+
+}  // namespace
