@@ -48,7 +48,9 @@ WifiClock gClock = kSystemClock;
 
 template <size_t N>
 void Copy(char (&field)[N], const char* text) {
-  snprintf(field, N, "%s", text);
+  size_t n = strnlen(text, N - 1);
+  memcpy(field, text, n);
+  field[n] = '\0';
 }
 
 void MoveQuality(WifiInfo* from, WifiInfo* to) {
