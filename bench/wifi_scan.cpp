@@ -14,7 +14,7 @@
 
 namespace {
 
-enum { kWe = 22, kChannels = 14 };
+enum { kWe = 22 };
 
 const std::vector<uint8_t>& Stream() {
   static const std::vector<uint8_t> s = WifiSimEncodeCells(WifiSimManyCells(WIFI_SCAN_MAX));
@@ -23,14 +23,8 @@ const std::vector<uint8_t>& Stream() {
 
 const iw_range& Range() {
   static const iw_range r = [] {
-    iw_range g{};
-    g.we_version_compiled = kWe;
-    g.max_qual.qual = 100;
-    g.num_frequency = kChannels;
-    for (int k = 0; k < kChannels; k++) {
-      g.freq[k].i = uint8_t(k + 1);
-      iw_float2freq(k + 1 == kChannels ? 2.484e9 : 2.412e9 + 5e6 * k, &g.freq[k]);
-    }
+    iw_range g;
+    WifiSimRange(100, 0, kWe, &g);
     return g;
   }();
   return r;

@@ -207,15 +207,7 @@ TEST(WifiBars, TenAndFiveSteps) {
 
 struct WalkFixture {
   struct iw_range range{};
-  WalkFixture() {
-    range.we_version_compiled = 22;
-    range.max_qual.qual = 100;
-    range.num_frequency = 14;
-    for (int k = 0; k < 14; k++) {
-      range.freq[k].i = uint8_t(k + 1);
-      iw_float2freq(k == 13 ? 2.484e9 : 2.412e9 + 5e6 * k, &range.freq[k]);
-    }
-  }
+  WalkFixture() { WifiSimRange(100, 0, 22, &range); }
   int Walk(const std::vector<uint8_t>& s, WifiInfo* table) {
     return WifiScanWalk(s.data(), int(s.size()), 22, &range, 1, table);
   }
