@@ -275,7 +275,7 @@ TEST_F(AttractTest, TheNetworkScreensWaitForTheAdaptersAddressBeforeThePasses) {
   EXPECT_EQ(GameAttractLocked(), 0);
   ASSERT_FALSE(gRec.scenes.empty());
   EXPECT_EQ(gRec.scenes[0], "0:coinpage");
-  EXPECT_GE(respExecString("create(diabox .f=d2 .lb .n=)"), 0) << "the backdrop's command as the screens run it";
+  EXPECT_GE(respExecString("create(color_black .f=d2 .lb .n=)"), 0) << "the backdrop's command as the screens run it";
 }
 
 // The start buttons skip the wait for an address: a release does nothing, a press ends the
@@ -308,8 +308,8 @@ TEST_F(AttractTest, AStartButtonPressSkipsTheNetworkScreens) {
   EXPECT_EQ(GameAttractLocked(), 0);
 }
 
-// The wait screen's backdrop is the menus' box under an empty name: made without a fault while
-// the screen stands, gone with the screen.
+// The wait screen's backdrop is the black screen quad under an empty name: made without a fault
+// while the screen stands, gone with the screen.
 TEST_F(AttractTest, TheAddressWaitScreenMakesItsNamelessBackdropWithoutAFault) {
   std::filesystem::create_directories(root_.path() + "/q7");
   std::filesystem::create_symlink(std::filesystem::path(QUENDLE_TEST_DATA_ROOT) / "q7" / "ordwyndata",
