@@ -275,7 +275,7 @@ TEST_F(AttractTest, TheNetworkScreensWaitForTheAdaptersAddressBeforeThePasses) {
   EXPECT_EQ(GameAttractLocked(), 0);
   ASSERT_FALSE(gRec.scenes.empty());
   EXPECT_EQ(gRec.scenes[0], "0:coinpage");
-  EXPECT_GE(respExecString("create(color_black .f=d2 .lb .n=)"), 0) << "the backdrop's command as the screens run it";
+  EXPECT_EQ(ObjFindByName("", OBJ_DISP), nullptr) << "the screens' clean-up left no backdrop";
 }
 
 // The start buttons skip the wait for an address: a release does nothing, a press ends the
