@@ -1,4 +1,4 @@
-// tools/wifisim ROOT [--networks FILE]: puts a WiFi adapter of the adapter table on the simulated
+// wifisim ROOT [--networks FILE] (tools/wifisim): puts a WiFi adapter of the adapter table on the simulated
 // USB bus under ROOT and answers its interface's Wireless Extensions requests from FILE until
 // interrupted.
 #include <signal.h>
