@@ -422,6 +422,31 @@ TEST_F(WifiTest, ATwoSecondScanLetsTheFramesGoOn) {
 
 }  // namespace
 
+// The simulator's networks file: a faulty line is refused with its number and word.
+TEST(WifiSimNetworks, FaultyLinesAreNamed) {
+  struct Case { const char* text; const char* error; } cases[] = {
+      {"cell ap=00:11:22\n", "line 1: bad cell ap"},
+      {"# fine\nlink essid=123456789012345678901234567890123\n", "line 2: bad link essid"},
+      {"adapter row=6\n", "line 1: bad adapter row"},
+      {"scan sometimes\n", "line 1: bad scan sometimes"},
+      {"cell order=aexq\n", "line 1: bad cell order"},
+      {"cell level=300\n", "line 1: bad cell level"},
+      {"antenna gain=3\n", "line 1: unknown word antenna"},
+  };
+  for (const Case& c : cases) {
+    WifiSimConfig config;
+    std::string error;
+    EXPECT_EQ(WifiSimParse(c.text, &config, &error), -1) << c.text;
+    EXPECT_EQ(error, c.error) << c.text;
+  }
+  WifiSimConfig config;
+  ASSERT_EQ(WifiSimParse("cell ap=00:11:22:33:44:55 hidden level=-70 # a comment\ncells count=2\n",
+                         &config, nullptr), 0);
+  ASSERT_EQ(config.cells.size(), 3u);
+  EXPECT_TRUE(config.cells[0].hidden);
+  EXPECT_EQ(config.cells[0].level, 186);
+}
+
 // ---- The attract's hook -------------------------------------------------------------------------
 
 #include "game/game_attract.h"
