@@ -10,6 +10,7 @@
 #include "online/client/net_engine.h"
 #include "online/client/net_engine_stats.h"
 #include "online/client/net_queue.h"
+#include "online/links/wifi.h"
 #include "online/net_ads.h"
 #include "online/net_dispatch.h"
 #include "online/net_requests.h"
@@ -69,6 +70,7 @@ void InstallHooks() {
   attract.adFileName = AdFileName;
   attract.adFileExists = AdFileExistsHook;
   attract.adImageType = AdImageType;
+  attract.wifiFindUsbAdapter = WifiAttractFindAdapter;
   GameAttractSetHooks(&attract);
   DiagHooks diag{};
   diag.netAllocLocationList = NetAllocLocationList;
