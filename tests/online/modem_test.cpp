@@ -1,10 +1,13 @@
 // The cellular modem's driver and client layer, against the simulated modem on a pseudo-terminal
 // under a temporary root.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -77,6 +80,7 @@ class ModemTest : public ::testing::Test {
   }
   qtest::TempRoot root_;
   ModemSim* sim_ = nullptr;
+  std::error_code ec_;
 };
 
 TEST_F(ModemTest, OperationsAndTheirAnswersWithAndWithoutAContext) {
@@ -448,6 +452,81 @@ TEST_F(ModemTest, NetInitOpensTheModemAndInstallsItsHooksAndNetShutdownClosesIt)
   EXPECT_EQ(Op(MODEMOP_ISOPEN), MODEM_NO_CONTEXT);
   EXPECT_EQ(ModemReplyList()->count, 0);
   DiagSetHooks(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The simulator's script lines, each seen through the driver.
+TEST_F(ModemTest, TheSimulatorsScriptLines) {
+  StartWithSim();
+  SetHandler(Record);
+  struct Case {
+    const char* line;
+    int result;
+    const char* command;  // then sent, when given
+    const char* reply;    // the reply handed out
+  } cases[] = {
+      {"# a comment", 0, nullptr, nullptr},
+      {"imei 490154203237526", 0, "at+gsn\r", "at+gsn\r\r\n490154203237526\r\n\r\nOK\r\n"},
+      {"csq 9 0", 0, "at+csq\r", "at+csq\r\r\n+CSQ: 9,0\r\n\r\nOK\r\n"},
+      {"fail at+csq on", 0, "at+csq\r", "at+csq\r\r\nERROR\r\n"},
+      {"fail at+csq off", 0, "at+csq\r", "at+csq\r\r\n+CSQ: 9,0\r\n\r\nOK\r\n"},
+      {"echo off", 0, "at\r", "\r\nOK\r\n"},
+      {"echo on", 0, "at+xyz\r", "at+xyz\r\r\nERROR\r\n"},  // an unknown command
+      {"raw +CSQ: 3,0\\r\\nOK\\r\\n", 0, nullptr, "+CSQ: 3,0\r\nOK\r\n"},
+      {"fail at+csq", -1, nullptr, nullptr},
+      {"wait", -1, nullptr, nullptr},
+      {"bogus 1 2", -1, nullptr, nullptr},
+      {"quit", 1, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    g_seen.clear();
+    EXPECT_EQ(ModemSimScriptLine(sim_, c.line), c.result);
+    if (c.command) ASSERT_EQ(Send(c.command), 0);
+    if (!c.reply) continue;
+    ASSERT_TRUE(PollUntil([] { return !g_seen.empty(); }));
+    EXPECT_EQ(g_seen[0].text, c.reply);
+  }
+  // Silent: the question goes unanswered; unplug and plug through the script.
+  EXPECT_EQ(ModemSimScriptLine(sim_, "silent at+gmi on"), 0);
+  g_seen.clear();
+  ASSERT_EQ(Send("at+gmi\r"), 0);
+  ASSERT_TRUE(PollUntil([&] { return ModemSimCommands(sim_).back() == "at+gmi"; }));
+  for (int i = 0; i < 50; i++) NetModemLoop();
+  EXPECT_TRUE(g_seen.empty());
+  EXPECT_EQ(ModemSimScriptLine(sim_, "unplug"), 0);
+  ASSERT_TRUE(PollUntil([] { return Op(MODEMOP_ISOPEN) == MODEM_NOT_OPEN; }));
+  EXPECT_EQ(ModemSimScriptLine(sim_, "plug"), 0);
+  ASSERT_TRUE(PollUntil([] { return Op(MODEMOP_ISOPEN) == MODEM_OK; }));
+}
+
+// The tool itself: a modem under the root it is given, its script read, its commands logged.
+TEST_F(ModemTest, TheModemsimToolAnswersUnderItsRootWithItsScript) {
+  std::string script = root_.write("modem.script", "csq 23 99\n");
+  std::string log = root_.path() + "/modem.log";
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    execl(QUENDLE_MODEMSIM, QUENDLE_MODEMSIM, root_.path().c_str(), "--script", script.c_str(), "--log",
+          log.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_EQ(NetModemStart(), 0);
+  SetHandler(Record);
+  // Open once the tool has linked its line, then asked.
+  EXPECT_TRUE(PollUntil([] { return Op(MODEMOP_ISOPEN) == MODEM_OK; }));
+  ASSERT_EQ(Send("at+csq\r"), 0);
+  EXPECT_TRUE(PollUntil([] { return !g_seen.empty(); }));
+  if (!g_seen.empty()) EXPECT_EQ(g_seen[0].text, "at+csq\r\r\n+CSQ: 23,99\r\n\r\nOK\r\n");
+  EXPECT_TRUE(PollUntil([&] { return qtest::ReadFile(log) == "at+csq\n"; }));
+  kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_FALSE(std::filesystem::exists(root_.path() + "/dev/sierra2", ec_));  // its link goes with it
 }
 
 }  // namespace
