@@ -22,6 +22,7 @@
 #include "game/game_credits.h"
 #include "gunshell/gun_state.h"
 #include "gunshell/hitfx.h"
+#include "gunshell/letters.h"
 #include "gunshell/reticle.h"
 #include "gunshell/shots.h"
 #include "gunshell/weapons.h"
@@ -210,6 +211,7 @@ static void AppInstallGameHooks() {
       .sndPlayNumVol = SndPlayNumVol,
       .diagStartFromAttract = DiagStartFromAttract,
       .diagHandOver = DiagHandOver,
+      .fc3DText = fc3DText,
   };
   GameAttractSetHooks(&attract);
 }

@@ -8,6 +8,7 @@ int NetInit() {
   // The client allocates through the engine's allocator.
   MemSetAllocatorSink(NetSetAllocator);
   NetInstallSensorHooks();
+  NetInstallDiagPageHooks();
   *NetConnInfoRecord() = {};
   // The modem's poll and hand-back go in with the modem, whether or not the client starts.
   NetInstallModemHooks();

@@ -12,6 +12,8 @@ int HardwareDataInit();
 // The game's and the menus' hooks onto telemetry, the input-activity audit and the linked
 // cabinets' poll.
 void NetInstallSensorHooks();
+// The operator menus' online pages onto the client's figures and tasks.
+void NetInstallDiagPageHooks();
 
 #define MODEMOP_SETHANDLER 1
 #define MODEMOP_SEND 2

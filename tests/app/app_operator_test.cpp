@@ -78,8 +78,10 @@ TEST(AppOperator, TheTestKeyOpensTheMenusWhoseSettingsAndTestsReachTheCabinet) {
     // MAIN_MENU: down to OPERATOR_ADJUSTMENTS, in; down four to VOLUME, in; down to GAME_VOLUME,
     // edit, one step up, confirm; up to EXIT and out twice, back on MAIN_MENU's EXIT.
     volume = open && keys.Type("vSvvvvSvSVSVSS");
-    // Up (round, past VIEW_LOG) to SYSTEM_TESTS, in; down to the ticket dispenser test, fire it.
-    ticket = volume && keys.Type("VVSvS") && game.WaitUntil([&] { return board.Counts().ticketsPaid[0] == 1; });
+    // Down to SYSTEM_TESTS, in; down to the ticket dispenser test, fire it.
+    const std::string toTests = std::string(size_t(StepsTo(DIAG_PG_MAIN_MENU, "SYSTEM_TESTS_MENU")), 'v') + "S";
+    ticket = volume && keys.Type(toTests.c_str()) && keys.Type("vS") &&
+             game.WaitUntil([&] { return board.Counts().ticketsPaid[0] == 1; });
     // Down twice to SCREEN_TESTS, in; up (round) to COLOR_SCREENS: the first colour is red.
     red = ticket && keys.Type("vvSVS") && game.WaitUntil([&] {
             redPixels = CountColour(game, 0xFF0000, 0, 1);
