@@ -19,6 +19,7 @@
 #include "modem_sim.h"
 #include "online/links/modem.h"
 #include "online/online.h"
+#include "operator/diag_online.h"
 #include "operator/operator.h"
 #include "support/testroot.h"
 
@@ -221,38 +222,67 @@ TEST_F(ModemTest, UnpluggedTheModemIsRetriedEvery2400Polls) {
   EXPECT_EQ(std::string(Listed()[0].text), std::string("at+gsn\r\r\n") + kModemSimImei + "\r\n\r\nOK\r\n");
 }
 
-// The menu's eight questions: each answered and listed in order, and the cuts the page makes.
+// The menu's eight questions through the operator page's hooks: each answered and listed in
+// order, the cuts of each reply, the page's answers, and a refused one flagged as failed.
 TEST_F(ModemTest, TheMenusEightQuestionsAreAnsweredAndCut) {
   struct Case {
     const char* command;
     const char* pattern;
     char end;
-    const char* shown;
+    const char* cut;
+    const char* shown;  // by the page
   } cases[] = {
-      {"at+gmi\r", "l", '\r', "Sierra Wireless, Incorporated"},
-      {"at+gmm\r", "l", '\r', "MC8775"},
-      {"at+csq\r", "lw", ',', "17"},
-      {"at+gsn\r", "l", '\r', kModemSimImei},
-      {"at+cbc\r", "lw,", ',', "80"},
-      {"at+cgreg?\r", "lw,", '\r', "1"},
-      {"at!iccid?\r", "lw", '\r', "89014103211118510720"},
-      {"at+cnum\r", "lw\"\"\"", '"', "+15551234567"},
+      {"at+gmi\r", "l", '\r', "Sierra Wireless, Incorporated", "Sierra Wireless"},
+      {"at+gmm\r", "l", '\r', "MC8775", "MC8775"},
+      {"at+csq\r", "lw", ',', "17", "3 / 5"},
+      {"at+gsn\r", "l", '\r', kModemSimImei, kModemSimImei},
+      {"at+cbc\r", "lw,", ',', "80", "80  percent"},
+      {"at+cgreg?\r", "lw,", '\r', "1", "No"},
+      {"at!iccid?\r", "lw", '\r', "89014103211118510720", "89014103211118510720"},
+      {"at+cnum\r", "lw\"\"\"", '"', "+15551234567", "+15551234567"},
   };
   StartWithSim();
+  NetInstallModemHooks();
+  const DiagHooks& h = *DiagGetHooks();
+  EXPECT_EQ(h.modemIsOpen(), 1);
+  ModemSimFail(sim_, "at+cbc", true);
   for (const Case& c : cases) {
-    int before = ModemReplyList()->count;
-    ASSERT_EQ(Send(c.command), 0);
-    ASSERT_TRUE(PollUntil([&] { return ModemReplyList()->count == before + 1; })) << c.command;
+    int before = h.modemReplyCount();
+    ASSERT_EQ(h.modemSend(c.command, int(strlen(c.command))), 0);
+    ASSERT_TRUE(PollUntil([&] { return h.modemReplyCount() == before + 1; })) << c.command;
   }
-  std::vector<ModemReply> got = Listed();
-  ASSERT_EQ(got.size(), 8u);
-  for (size_t i = 0; i < got.size(); i++) {
-    EXPECT_EQ(got[i].outcome, MODEM_OUTCOME_OK);
-    EXPECT_EQ(ModemReplyCut(&got[i], cases[i].pattern, cases[i].end), 1) << cases[i].command;
-    EXPECT_STREQ(got[i].text, cases[i].shown) << cases[i].command;
+  ASSERT_EQ(h.modemReplyCount(), 8);
+  for (int i = 0; i < 8; i++) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.command);
+    char reply[DIAG_CELL_REPLY], shown[DIAG_CELL_ANSWER];
+    int rc = h.modemReply(i, reply, sizeof reply);
+    if (!strcmp(c.command, "at+cbc\r")) {
+      EXPECT_EQ(rc, DIAG_MODEM_FAILED);
+      EXPECT_EQ(Listed()[size_t(i)].outcome, MODEM_OUTCOME_ERROR);
+      continue;
+    }
+    ASSERT_EQ(rc, 0);
+    OnlineCellAnswer(i, reply, shown, sizeof shown);
+    EXPECT_STREQ(shown, c.shown);
+    ModemReply r = Listed()[size_t(i)];
+    EXPECT_EQ(r.outcome, MODEM_OUTCOME_OK);
+    EXPECT_EQ(ModemReplyCut(&r, c.pattern, c.end), 1);
+    EXPECT_STREQ(r.text, c.cut);
   }
-  ModemReplyListClear();
-  EXPECT_EQ(ModemReplyList()->count, 0);
+  // The answer of a healthy battery question, cut as the page does.
+  ModemSimFail(sim_, "at+cbc", false);
+  h.modemClearReplies();
+  EXPECT_EQ(h.modemReplyCount(), 0);
+  ASSERT_EQ(h.modemSend("at+cbc\r", 7), 0);
+  ASSERT_TRUE(PollUntil([&] { return h.modemReplyCount() == 1; }));
+  ModemReply r = Listed()[0];
+  EXPECT_EQ(ModemReplyCut(&r, "lw,", ','), 1);
+  EXPECT_STREQ(r.text, "80");
+  char small[2];
+  EXPECT_EQ(h.modemReply(0, small, sizeof small), 0);  // cut to the buffer
+  EXPECT_STREQ(small, "8");
+  EXPECT_EQ(h.modemReply(1, small, sizeof small), -1);
 }
 
 TEST(ModemReplyText, CutsOfAReply) {
