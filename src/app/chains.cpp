@@ -23,6 +23,7 @@
 #include "gunshell/gun_state.h"
 #include "gunshell/hitfx.h"
 #include "gunshell/letters.h"
+#include "gunshell/hud.h"
 #include "gunshell/reticle.h"
 #include "gunshell/shots.h"
 #include "gunshell/weapons.h"
@@ -39,6 +40,7 @@
 #include "online/net_requests.h"
 #include "online/net_results.h"
 #include "online/online.h"
+#include "operator/diag_online.h"
 #include "operator/operator.h"
 #include "operator/text_input.h"
 #include "physics/physics.h"
@@ -163,6 +165,9 @@ static void AppInstallActionHooks() {
 // Pay records go to the server unless the operator record is marked invalid.
 static int AppPayRecordsAllowed() { return AudOperatorRecordState() != AUD_OPERATOR_INVALID ? 1 : 0; }
 
+// The attract loop asks whether online play is off.
+static int AppNetOnlineModeIs0() { return NetOnlineModeIs(0); }
+
 // The operator menus reach the sound layer through theirs.
 static void AppInstallDiagHooks() {
   const DiagHooks d = {
@@ -195,10 +200,15 @@ static void AppInstallGameHooks() {
       .gunLoadWeaponConfig = AppGunLoadWeaponConfig,
       .gunUpdateFireTimers = GunUpdateFireTimers,
       .gunResetAll = GunResetAll,
+      .gunGameReset = HUDGameReset,
+      .gunPlayerJoin = HUDPlayerJoined,
+      .gunPlayerLeave = HUDPlayerLeft,
       .gunSetupWeapon = GunSetupWeapon,
       .gunCreateReticles = AppGunCreateReticles,
   };
   GameSetHooks(&game);
+  // The compiled image's "HUDFunc" routine, before the game's start loads the image.
+  HUDInstallRoutine();
   const SceneHooks scene = {.SndPlayAtPoint = SndPlayAtPoint};
   SceneSetHooks(&scene);
   const GameCreditHooks credit = {.payRecordsAllowed = AppPayRecordsAllowed, .sndGetVolume = SndGetVolume};
@@ -211,6 +221,11 @@ static void AppInstallGameHooks() {
       .sndPlayNumVol = SndPlayNumVol,
       .diagStartFromAttract = DiagStartFromAttract,
       .diagHandOver = DiagHandOver,
+      .patchStart = DiagPatchStart,
+      .patchDone = DiagPatchDone,
+      .serverInfoStart = OnlineServerInfoStart,
+      .serverInfoDone = OnlineServerInfoDone,
+      .netOnlineModeIs0 = AppNetOnlineModeIs0,
       .fc3DText = fc3DText,
   };
   GameAttractSetHooks(&attract);

@@ -73,6 +73,23 @@ static void WndKey(unsigned char key, int code) {
 static void WndKeyDown(unsigned char key, int, int) { WndKey(key, INP_EV_KEY_DOWN); }
 static void WndKeyUp(unsigned char key, int, int) { WndKey(key, INP_EV_KEY_UP); }
 
+// The mouse is player 1's pointer: its place in window pixels, its left, middle and right
+// buttons the pointer buttons 1, 2 and 3 (press codes 2, 6 and 4), which the input layer mirrors
+// onto player 1's buttons with the pointer's place as their aim.
+enum { WND_MOUSE_LEFT = 2, WND_MOUSE_RIGHT = 4, WND_MOUSE_MIDDLE = 6 };
+static void WndPointer(int x, int y) {
+  const int at[2] = {x, y};
+  WndPostEvent(INP_EV_POINTER, at);
+}
+static void WndMouse(int button, int state, int x, int y) {
+  WndPointer(x, y);
+  int code = button == GLUT_LEFT_BUTTON     ? WND_MOUSE_LEFT
+             : button == GLUT_MIDDLE_BUTTON ? WND_MOUSE_MIDDLE
+             : button == GLUT_RIGHT_BUTTON  ? WND_MOUSE_RIGHT
+                                            : 0;  // the wheel's steps press nothing
+  if (code) WndPostEvent((state == GLUT_UP ? code + INP_EV_RELEASE : code) | WndModifierBits(), nullptr);
+}
+
 // The display GLUT will use: DISPLAY when set, else display 0.0 of this machine. It is opened
 // once here because freeglut ends the process inside glutInit when it cannot reach it.
 static const char* WndDisplayName() {
@@ -150,6 +167,9 @@ int WndOpen(int width, int height, int fullScreen) {
   glutIgnoreKeyRepeat(1);
   glutKeyboardFunc(WndKeyDown);
   glutKeyboardUpFunc(WndKeyUp);
+  glutMouseFunc(WndMouse);
+  glutMotionFunc(WndPointer);
+  glutPassiveMotionFunc(WndPointer);
   g_wnd.ready = 1;
   return 0;
 }

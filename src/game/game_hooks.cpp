@@ -87,6 +87,8 @@ const GameHooks kLeast = {
     .gunUpdateFireTimers = Nothing,
     .gunResetAll = Nothing,
     .gunGameReset = Nothing,
+    .gunPlayerJoin = NoFlag,
+    .gunPlayerLeave = NoFlag,
     .gunSetupWeapon = NoWeapon,
     .gunCreateReticles = NoFlag,
 };
@@ -107,7 +109,7 @@ void GameSetHooks(const GameHooks* h) {
               &G::telemetryInit, &G::telemetrySave, &G::netModemLoop, &G::hwDataSave,
               &G::netMsgLoop, &G::dispatchLoop, &G::netCabLinkPoll, &G::netApplyLocationTimeZone, &G::setCommsActive,
               &G::netReqSetImei, &G::modemNext, &G::gunLoadWeaponConfig, &G::gunUpdateFireTimers,
-              &G::gunResetAll, &G::gunGameReset, &G::gunSetupWeapon, &G::gunCreateReticles);
+              &G::gunResetAll, &G::gunGameReset, &G::gunPlayerJoin, &G::gunPlayerLeave, &G::gunSetupWeapon, &G::gunCreateReticles);
 }
 
 const GameHooks* GameGetHooks() { return &gGame; }

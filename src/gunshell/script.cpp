@@ -1,5 +1,6 @@
 // The gun shell's script table "gun": ObjBelowGround, which tells a program whether its object
-// has come down to the ground, and the 3-D letters' mover and circle flight.
+// has come down to the ground, the 3-D letters' mover and circle flight, and the HUD's lock bar
+// and tug-of-war step.
 #include <cstring>
 
 #include "cmdlang/res.h"
@@ -8,6 +9,7 @@
 #include "game/game_script.h"
 #include "gunshell/hitfx.h"
 #include "gunshell/letters.h"
+#include "gunshell/hud.h"
 #include "objects/util.h"
 
 namespace {
@@ -19,6 +21,8 @@ ResFtEntry kGunTable[] = {
     {"Letter3DMoveToSlot", Letter3DMoveToSlot, RES_FT_CONTEXT, nullptr, nullptr},
     {"Letter3DCircleInit", Letter3DCircleInit, RES_FT_CONTEXT, nullptr, nullptr},
     {"Letter3DCircleStep", Letter3DCircleStep, RES_FT_CONTEXT, nullptr, nullptr},
+    {"HUDLockBar", HUDLockBar, RES_FT_CONTEXT, nullptr, nullptr},
+    {"HUDTugUpdate", HUDTugUpdate, RES_FT_CONTEXT, nullptr, nullptr},
 };
 FtData gGunTable = {uint16_t(sizeof kGunTable / sizeof kGunTable[0]), kGunTable};
 

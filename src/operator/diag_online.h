@@ -88,6 +88,9 @@ int NetOnlineModeIs(int mode);
 void DiagRunningVersion(char* out, int size);
 int DiagVersionTextValid(const char* text);
 int DoPatchNow(const char* version);
+// How the check ends the program (null: exit). A test's child leaves by _exit: the exit comes from
+// inside a process, whose stack hides the main stack's blocks from the leak check.
+void DiagSetExitFunction(void (*fn)(int));
 void DoPatchProc(struct Proc* self);
 void DoPatchProcEnd(struct Proc* self);
 int DiagPatchStart(int restart);

@@ -43,6 +43,8 @@ enum {
   kTextSize = 256,
 };
 
+void (*gExit)(int) = exit;
+
 struct Update {
   uint32_t handle = 0;
   uint32_t noticeId = 0, statusId = 0;
@@ -110,10 +112,12 @@ void MaybeRestart() {
          unsigned((now - s.lastDbConnect) / kDaySeconds));
   AudFlushAll();
   Reboot(kWatchdogRestart);
-  exit(DIAG_RESTART_STATUS);
+  gExit(DIAG_RESTART_STATUS);
 }
 
 }  // namespace
+
+void DiagSetExitFunction(void (*fn)(int)) { gExit = fn ? fn : exit; }
 
 void DiagRunningVersion(char* out, int size) {
   snprintf(out, size_t(size), "%02d.%02d.%02d.%s%s", DIAG_VERSION_MAJOR, DIAG_VERSION_MINOR, DIAG_VERSION_BUILD,
@@ -146,7 +150,8 @@ int DoPatchNow(const char* version) {
   AudFlushAll();
   SysLog("DoPatchNow has told the game to exit \n");
   Reboot(kWatchdogUpdate);
-  exit(0);
+  gExit(0);
+  return 0;
 }
 
 void DoPatchProcEnd(Proc*) {

@@ -367,6 +367,54 @@ TEST_F(JammaBoardSim, BoardKeysBecomeTheInputModulesSwitchWords) {
   InpClose();
 }
 
+// The simulator's gun lines through the whole input path: a trigger pull aims the player's
+// button 1 and presses it; a position report counts only with continuous reports on.
+TEST_F(JammaBoardSim, SimulatedGunLinesAimAndPullThroughTheInputModule) {
+  InpInit();
+  const InpState* s = InpGetState();
+  auto loopUntil = [](auto cond) {
+    for (int i = 0; i < 5000; i++) {
+      InpLoop();
+      InpEndFrame();
+      if (cond()) return true;
+      usleep(2000);
+    }
+    return false;
+  };
+  ASSERT_TRUE(loopUntil([] { return (JammaBoardGet()->flags & JF_READY) != 0; }));
+  ASSERT_EQ(JamSimGun(sim, 0, true, 300, 200), 0);
+  ASSERT_TRUE(loopUntil([&] { return (s->sw[INP_SW_P1_BUTTON1] & 1) != 0; }));
+  EXPECT_EQ(s->aim[0][0][0], 300.0f);
+  EXPECT_EQ(s->aim[0][0][1], 200.0f);  // the middle of the three lit lines
+  EXPECT_EQ(s->aim[0][0][2], 3.0f);    // the scan points
+  float before = s->aim[1][0][0];
+  ASSERT_EQ(JamSimGun(sim, 1, false, 100, 50, 1), 0);
+  ASSERT_EQ(JamSimGun(sim, 0, true, 301, 200), 0);  // read after the dropped line
+  ASSERT_TRUE(loopUntil([&] { return s->aim[0][0][0] == 301.0f; }));
+  EXPECT_EQ(s->aim[1][0][0], before);
+  JammaOp(JAMMAOP_GUN_REPORTS, 1, 1);
+  ASSERT_EQ(JamSimGun(sim, 1, false, 100, 50, 1), 0);
+  ASSERT_TRUE(loopUntil([&] { return s->aim[1][0][0] == 100.0f; }));
+  EXPECT_EQ(s->aim[1][0][1], 50.0f);
+  EXPECT_EQ(s->sw[INP_SW_P2_BUTTON1] & 1, 0);  // a position report presses nothing
+  InpClose();
+}
+
+TEST_F(JammaBoardSim, GunLinesOutOfTheBoardsRangeAreRefused) {
+  struct Case {
+    int gun, column, line, lines;
+  } const cases[] = {
+      {2, 10, 10, 3}, {-1, 10, 10, 3},               // no such gun
+      {0, -1, 10, 3}, {0, 0x800, 10, 3},             // the column's 11 bits
+      {0, 10, 0, 3}, {0, 10, 0x3FF, 3},              // the lit lines past either end of 10 bits
+      {0, 10, 10, 0}, {0, 10, 10, JAMSIM_GUN_LINES + 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(JamSimGun(sim, c.gun, true, c.column, c.line, c.lines), -1) << c.gun << " " << c.column << " " << c.line;
+  EXPECT_EQ(JamSimGun(sim, 1, true, 0x7FF, 0x3FE, 3), 0);
+  EXPECT_EQ(JamSimGun(sim, 0, false, 0, 0, 1), 0);
+}
+
 }  // namespace
 
 #include "usbsim_device.h"

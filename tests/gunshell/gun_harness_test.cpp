@@ -6,6 +6,7 @@
 // Xlib after gtest: its macros (None, Bool, Status) clash with gtest's names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "gunshell/harness/harness_layout.h"
+#include "gunshell/harness/hud_view.h"
 #include "support/xvfb.h"
 #undef Status
 
@@ -290,9 +292,30 @@ std::function<bool(const Px&)> Near(const int* rgb) {
   };
 }
 
+// Where the view printed that player 1 aims (the crate's middle, window pixels), or false.
+bool AimOf(const std::string& printed, double* x, double* y) {
+  size_t at = printed.find("shots: aim ");
+  float fx = 0, fy = 0;
+  if (at == std::string::npos || sscanf(printed.c_str() + at, "shots: aim %f %f", &fx, &fy) != 2) return false;
+  *x = fx, *y = fy;
+  return true;
+}
+
+// A mouse button pressed or released at a window point, as the cabinet's pointer gives it.
+void Mouse(Display* d, int x, int y, unsigned button, bool down) {
+  XTestFakeMotionEvent(d, -1, x, y, 0);
+  XTestFakeButtonEvent(d, button, down ? True : False, 0);
+  XFlush(d);
+}
+enum : unsigned { MOUSE_MIDDLE = 2, MOUSE_RIGHT = 3 };
+
+// Player 1's reticle: its blue well above its red and green, which neither target has.
+bool ReticleBlue(const Px& p) { return p.b >= 200 && p.r + 60 <= p.b && p.g + 40 <= p.b; }
+
 // The shots view: the crate and the drum stand in the world camera's picture, each in its half
-// of the window and about 88 x 84 pixels; player 1's shots light the crate and its grenades
-// burst on the drum; the process stops cleanly.
+// of the window and about 88 x 84 pixels; the tracker's aim puts player 1's reticle over the
+// crate's middle; the board's trigger pulls light the crate; the mouse's middle button reloads
+// and its right button throws a grenade that bursts; the process stops cleanly.
 TEST(GunHarness, Shots) {
   qtest::Xvfb x;
   ASSERT_TRUE(x.Start());
@@ -310,14 +333,108 @@ TEST(GunHarness, Shots) {
     return crate >= kFewest && crate <= kMost && drum >= kFewest && drum <= kMost;
   }, 90);
   EXPECT_TRUE(shown) << seen;
-  // The held trigger's shots strike the crate's own collider and light it, one light after
-  // another; the grenades the throw button sends burst on the drum.
-  bool struck = WaitUntil([&] {
+  // The reticle: a square of its own colour, its centre within 3 pixels of the aim's pixel
+  // centre (the window coordinates less half a pixel).
+  const int kReticlePixels = 20;
+  double ax = 0, ay = 0;
+  bool aimed = WaitUntil([&] {
     h.Read();
-    return h.printed.find("shots: crate lit (2)\n") != std::string::npos &&
-           h.printed.find("shots: grenade burst (2)\n") != std::string::npos;
+    if (!AimOf(h.printed, &ax, &ay)) return false;
+    Shot s(d);
+    Mark m;
+    for (int y = 0; y < kH; y++)
+      for (int x = 0; x < kW; x++)
+        if (ReticleBlue(s.At(x, y))) m.count++, m.x += x, m.y += y;
+    if (m.count) m.x /= m.count, m.y /= m.count;
+    seen = "reticle " + std::to_string(m.count) + " at " + std::to_string(m.x) + "," + std::to_string(m.y) +
+           " for " + std::to_string(ax) + "," + std::to_string(ay);
+    return m.count >= kReticlePixels && std::fabs(m.x - (ax - 0.5)) <= kCrossTolerance &&
+           std::fabs(m.y - (ay - 0.5)) <= kCrossTolerance;
   }, 90);
-  EXPECT_TRUE(struck) << h.printed;
+  EXPECT_TRUE(aimed) << seen << "\n" << h.printed;
+  // The held trigger's shots strike the crate's own collider and light it, one light after
+  // another.
+  auto printed = [&](const char* line) {
+    return WaitUntil([&] {
+      h.Read();
+      return h.printed.find(line) != std::string::npos;
+    }, 90);
+  };
+  EXPECT_TRUE(printed("shots: crate lit (2)\n")) << h.printed;
+  // The mouse: its middle button refills the clip, its right button throws a grenade (one given
+  // every few seconds) at the gun's aim.
+  int cx = int(ax), cy = int(ay);
+  // A click inside one frame reaches the gun as its release, which refills the clip.
+  Mouse(d, cx, cy, MOUSE_MIDDLE, true);
+  Mouse(d, cx, cy, MOUSE_MIDDLE, false);
+  EXPECT_TRUE(printed("shots: reloaded (1)\n")) << h.printed;
+  // The throw button's press throws one of the grenades given from the first shot on.
+  Mouse(d, cx, cy, MOUSE_RIGHT, true);
+  EXPECT_TRUE(printed("shots: grenade burst (1)\n")) << h.printed;
+  Mouse(d, cx, cy, MOUSE_RIGHT, false);
+  int status = h.Stop();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  XCloseDisplay(d);
+}
+
+// The hud view: both players' frames pop in with full strips; three of player 1's shots widen the
+// cover over its strip by three rounds' share; empty pulls show the reload prompt; a reload fills
+// the strip again; the tug meter leans to player 1's better number; a hurt player's health bar is
+// the shorter.
+TEST(GunHarness, Hud) {
+  qtest::Xvfb x;
+  ASSERT_TRUE(x.Start());
+  Harness h;
+  ASSERT_TRUE(h.Start(x.display(), {"hud"}));
+  Display* d = XOpenDisplay(x.display().c_str());
+  ASSERT_NE(d, nullptr);
+  auto until = [&](const std::string& line) {
+    return WaitUntil([&] {
+      h.Read();
+      return h.printed.find("hud: " + line + "\n") != std::string::npos;
+    }, 90);
+  };
+  // Strip pixels in a player's row: player 1's from the strip's left end to the cover's anchor.
+  const int row = int(HudWindowY(kStripY)), top = int(HudWindowY(kStripY + kStripHalfH)) + 1;
+  const int bottom = int(HudWindowY(kStripY - kStripHalfH)) - 1;
+  auto strip = [&](const Shot& s, int player) {
+    float l = player == 0 ? kStripLeft : kHudUnits - kStripRight, r = player == 0 ? kStripRight : kHudUnits - kStripLeft;
+    return s.Count(int(HudWindowX(l)), top, int(HudWindowX(r)) + 1, bottom, Near(kStripRgb));
+  };
+  const int rows = bottom - top;
+  ASSERT_TRUE(until("frames built")) << h.printed;
+  Shot built(d);
+  int full[2] = {strip(built, 0), strip(built, 1)};
+  // At a full clip the cover hides its stub alone: about 13.4 of the strip's 14.49 units show.
+  const float kFullShown = 13.4f * kHudPx;
+  for (int p = 0; p < 2; p++) EXPECT_NEAR(float(full[p]) / float(rows), kFullShown, 3.0f) << p << " row " << row;
+  ASSERT_TRUE(until("three shots")) << h.printed;
+  Shot shot(d);
+  // Three of 30 rounds: the cover grows by a tenth of the strip less its stub.
+  const float u = (0.19f + 0.87f) / 14.49f, kThree = 14.49f * (1 - u) * 3 / 30 * kHudPx;
+  EXPECT_NEAR(float(full[0] - strip(shot, 0)) / float(rows), kThree, 2.0f);  // each edge within a pixel
+  EXPECT_NEAR(strip(shot, 1), full[1], rows);
+  // The meter off the middle, towards player 1: blue the longer bar.
+  int ty = int(HudWindowY(kTugY));
+  int blue = shot.Count(0, ty - 1, kW, ty + 2, Near(kTugBlueRgb));
+  int yellow = shot.Count(0, ty - 1, kW, ty + 2, Near(kTugYellowRgb));
+  EXPECT_GT(blue, 4 * yellow) << blue << " " << yellow;
+  EXPECT_GT(yellow, 0);
+  ASSERT_TRUE(until("reload prompt")) << h.printed;
+  Shot prompt(d);
+  EXPECT_GT(prompt.Count(0, 0, kW, kH, Near(kReloadRgb)), 20);
+  EXPECT_LT(strip(prompt, 0), full[0] / 4);  // the clip ran dry
+  ASSERT_TRUE(until("reloaded")) << h.printed;
+  Shot reloaded(d);
+  EXPECT_NEAR(strip(reloaded, 0), full[0], rows);
+  ASSERT_TRUE(until("hurt")) << h.printed;
+  Shot hurt(d);
+  int hy = int(HudWindowY(kHealthY));
+  auto health = [&](int x0, int x1) {
+    return hurt.Count(x0, hy - 1, x1, hy + 2, Near(kPulseRgb)) + hurt.Count(x0, hy - 1, x1, hy + 2, Near(kHealthRgb));
+  };
+  int h1 = health(0, kW / 2), h2 = health(kW / 2, kW);
+  EXPECT_LT(h1 * 4, h2 * 3) << h1 << " " << h2;  // 16.4 of the 28 units show
   int status = h.Stop();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   XCloseDisplay(d);

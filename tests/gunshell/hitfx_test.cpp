@@ -271,6 +271,7 @@ TEST_F(BelowGround, AMissingMoverCountsAsOnTheGroundAndBadIndexesWriteNothing) {
 }  // namespace
 }  // namespace shelltest
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -346,6 +347,46 @@ TEST_F(ShotsData, ItsWallNamesItsImpactItsDrumLocksAndItsLightsEndWithTheirAnima
   EXPECT_TRUE(ani->aniFlags & ANIF_KILL_OWNER);
   EXPECT_TRUE(reinterpret_cast<ObjDisp*>(crate)->dispFlags & DISPF_LIGHT_ATTACHED);
   EXPECT_EQ(HitFxGrenadeLight(), 0);
+}
+
+// The scene places the wall ("add"), and a shot that flies past the targets strikes its
+// polygons; one over its top flies on.
+TEST_F(ShotsData, TheScenePlacesItsWallAndAShotStrikesIt) {
+  Res* wallRes = ResFind(nullptr, "wall", RES_COL, nullptr);
+  ASSERT_NE(wallRes, nullptr);
+  ObjSetMark("3dz");
+  ASSERT_EQ(ResPlaceObjects(wallRes, RES_PLACE_NOW, nullptr), 0);
+  struct Found {
+    Res* res;
+    ObjColr* colr;
+  } found = {wallRes, nullptr};
+  ObjForEach([](Obj* o, void* data) {
+    auto* f = static_cast<Found*>(data);
+    if (o->lnk.sub == OBJ_COLR && reinterpret_cast<ObjHead*>(o)->res == f->res) f->colr = reinterpret_cast<ObjColr*>(o);
+    return 0;
+  }, &found, OBJWALK_LEVELS, 0);
+  ObjColr* wall = found.colr;
+  ASSERT_NE(wall, nullptr);
+  struct Case {
+    float y;
+    bool struck;
+  } const cases[] = {{3, true}, {0.5f, true}, {7, false}};
+  for (const Case& c : cases) {
+    Obj* shot = MakeDisp("p1b3d", {0, c.y, 0});
+    ObjCola* p = nullptr;
+    ASSERT_EQ(GunAttachProbe(shot, 0, GUN_DAMAGE_GUN, HitFxProj, VelOf(shot), &p), 0);
+    const float origin[3] = {0, c.y, 0}, direction[3] = {0, 0, -1};
+    memcpy(p->origin, origin, sizeof origin);
+    memcpy(p->direction, direction, sizeof direction);
+    p->length = 40;
+    EXPECT_EQ(ObjColrCollide(wall), 0);
+    EXPECT_EQ((p->probeFlags & COLAF_HIT) != 0, c.struck) << c.y;
+    if (c.struck) {
+      EXPECT_EQ(p->hitObj, &wall->h.o) << c.y;
+      EXPECT_NEAR(p->hitDistance, 30.0f, 1e-3f) << c.y;
+    }
+    ObjKill(shot);
+  }
 }
 
 }  // namespace

@@ -222,6 +222,28 @@ void JamSimTrackball(JamSim* s, int x, int y) {
   SendSwitches(s);
 }
 
+int JamSimGun(JamSim* s, int gun, bool trigger, int column, int line, int lines) {
+  // The line's bytes: flags, a spare byte, the first lit line (10 bits) and its column (11
+  // bits), a (kind, column) pair per further line, and the end pair.
+  enum : uint8_t { FLAGS = 0xF0, TRIGGER = 0x3, PAIR_LINE = 0x30, PAIR_END = 0xC0 };
+  constexpr int kLineMax = 0x3FF, kColumnMax = 0x7FF, kHead = 6;
+  int first = line - (lines - 1) / 2;
+  if (gun < 0 || gun > 1 || lines < 1 || lines > JAMSIM_GUN_LINES || column < 0 || column > kColumnMax ||
+      first < 0 || first + lines - 1 > kLineMax)
+    return -1;
+  uint8_t m[kHead + 2 * JAMSIM_GUN_LINES] = {};
+  int n = 0;
+  m[n++] = uint8_t(FLAGS | (trigger ? TRIGGER : 0));
+  m[n++] = 0;
+  m[n++] = uint8_t(first >> 8), m[n++] = uint8_t(first);
+  m[n++] = uint8_t(column >> 8), m[n++] = uint8_t(column);
+  for (int i = 1; i < lines; i++) m[n++] = uint8_t(PAIR_LINE | column >> 8), m[n++] = uint8_t(column);
+  m[n++] = PAIR_END, m[n++] = 0;
+  std::lock_guard<std::mutex> g(s->lock);
+  Send(s, gun ? 'G' : 'g', m, n);
+  return 0;
+}
+
 void JamSimSetReady(JamSim* s, bool ready) {
   std::lock_guard<std::mutex> g(s->lock);
   s->ready = ready;
@@ -346,6 +368,10 @@ int JamSimScriptLine(JamSim* s, const std::string& line) {
   } else if (word == "trackball") {
     in >> a >> b;
     JamSimTrackball(s, a, b);
+  } else if (word == "gun" || word == "pull") {
+    int x = 0, y = 0;
+    in >> a >> x >> y;
+    if (JamSimGun(s, a - 1, word == "pull", x, y) < 0) return -1;
   } else if (word == "raw") {
     std::string rest;
     std::getline(in, rest);

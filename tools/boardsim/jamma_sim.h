@@ -42,6 +42,12 @@ int JamSimKey(JamSim* s, char key);
 // Adds n transitions to board input `input` (1..17) and sends one 'S' line.
 void JamSimTransitions(JamSim* s, int input, int n);
 void JamSimTrackball(JamSim* s, int x, int y);  // the raw axis bytes of the next 'S' lines
+// One scan report of light gun `gun` (0 or 1): `lines` lit scan lines (1..JAMSIM_GUN_LINES)
+// centred on scan line `line`, each lit at `column`, in the board's coordinates before the
+// driver's calibration. With `trigger` it is a trigger pull, else a position report (which the
+// driver takes only with continuous reports on). Returns -1 for a gun, line or column out of range.
+enum { JAMSIM_GUN_LINES = 12 };
+int JamSimGun(JamSim* s, int gun, bool trigger, int column, int line, int lines = 3);
 void JamSimSetReady(JamSim* s, bool ready);
 void JamSimSetSilent(JamSim* s, bool silent);   // answers nothing
 void JamSimSetEmpty(JamSim* s, int dispenser, bool empty);  // reports errors instead of paying

@@ -4,6 +4,7 @@
 // 'v' / 'V' volume down / up, 'q' quit. It shows the meters, the lamps and the tickets paid.
 // Script lines (one command each, '#' comments):
 //   wait MS | coin [N] | start | test | service | key C | switch INPUT N | trackball X Y
+//   pull GUN X Y (a trigger pull of gun 1 or 2 at board column X, scan line Y) | gun GUN X Y (its position)
 //   raw TEXT (C escapes: \n \r \xHH; for bad lines) | text *R | silent on|off | ready on|off
 //   empty DISPENSER on|off | pay | waitpaid N MS | waitfile PATH MS | quit
 // The dispensers pay one ticket every --pay MS (default 100). With --counts the counts are

@@ -10,8 +10,12 @@
 //           groups with their LED ids, the mode and quality; aim mode 2 adds the line detector's
 //           drawing. SIGUSR2 steps the aim mode (0, 1, 2); SIGUSR1 leaves the first camera two
 //           spots alone and starts the tracker afresh.
-//   shots   the gun shell's pieces (shots_view.cpp): player 1 joined, its held trigger firing at
-//           a crate and grenades thrown at a drum; the crate's lights and the bursts reported.
+//   shots   the gun shell's pieces (shots_view.cpp): player 1 joined with the mounted gun, the
+//           simulated JAMMA board's gun lines holding its trigger at a crate, the tracker's aim
+//           moving its reticle there; the mouse reloads and throws; the crate's lights, the
+//           bursts and the reloads reported.
+//   hud     the gun shell's HUD (hud_view.cpp): both players' frames, shots, an empty clip's
+//           reload prompt, a reload, a health change and the tug-of-war meter.
 #include <GL/freeglut.h>
 #include <dlfcn.h>
 #include <link.h>
@@ -32,6 +36,7 @@
 #include "game/game.h"
 #include "gun_cam_sim.h"
 #include "gunshell/harness/harness_layout.h"
+#include "gunshell/harness/hud_view.h"
 #include "gunshell/harness/shots_view.h"
 #include "gunshell/tracker/irt_record.h"
 #include "gunshell/tracker/tracker.h"
@@ -60,7 +65,8 @@ std::string g_root;
 GunCamSim g_cams[CAMS];
 bool g_plugged[CAMS];
 bool g_tracking;
-bool g_aimView;  // the view "aim": the whole tracker runs
+bool g_wholeTracker;  // the whole tracker runs (the views "aim" and "shots")
+bool g_aimView;       // the view "aim"
 int g_aimMode = 1;
 int g_frames;
 uint32_t g_textsId;
@@ -332,7 +338,7 @@ void RemoveRoot() {
 
 void StopCameras() {
   if (g_tracking) {
-    if (g_aimView) {
+    if (g_wholeTracker) {
       irt_systemStop();
     } else {
       mo_mode_stop();
@@ -357,7 +363,9 @@ bool MakeRoot() {
   return symlink(data.c_str(), (g_root + "/q7").c_str()) == 0;
 }
 
-bool StartCameras() {
+// The cameras with the spots of the status view, or with aims (tracker units, one per player)
+// the cabinet's LED bar as a gun aiming there sees it, under the whole tracker.
+bool StartCameras(const float (*aims)[2]) {
   std::string sys = g_root + "/sys";
   SysSetSysfsRoot(sys.c_str());
   for (int c = 0; c < CAMS; c++) {
@@ -366,9 +374,9 @@ bool StartCameras() {
     if (GunCamOpen(&g_cams[c], g_root.c_str(), c, GUNCAM_KIND_FAST) != 0) return false;
     g_plugged[c] = true;
     GunCamImage img;
-    if (g_aimView) {
+    if (aims) {
       double G[9];
-      GunCamAimView(kAims[c][0], kAims[c][1], IRT_CENTRE_X, IRT_CENTRE_Y, kBarScale, G);
+      GunCamAimView(aims[c][0], aims[c][1], IRT_CENTRE_X, IRT_CENTRE_Y, kBarScale, G);
       GunCamRenderBar(&img, {IrtLedTable(IRT_CABINET_TYPE_AT_LOAD), kBarClasses, 10, kBarSpotStep, kBarSpotRadius}, G);
     } else {
       for (const auto& s : kSpots[c]) GunCamDrawSpot(&img, s[0], s[1], s[2]);
@@ -376,7 +384,8 @@ bool StartCameras() {
     GunCamSetImage(&g_cams[c], img);
     GunCamStream(&g_cams[c], STREAM_MS);
   }
-  if (g_aimView) {
+  g_wholeTracker = aims != nullptr;
+  if (aims) {
     StartTracker();
   } else {
     irt_statusClear();
@@ -402,6 +411,8 @@ int PinDriver(struct dl_phdr_info* info, size_t, void*) {
 
 }  // namespace
 
+bool gunharness::StartTrackerAt(const float aims[2][2]) { return StartCameras(aims); }
+
 // The Mesa, X and OpenCV libraries keep allocations for the life of the process.
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libGLX\nleak:libGL.so\nleak:libGLdispatch\nleak:libX11\nleak:libxcb\n"
@@ -411,13 +422,15 @@ extern "C" const char* __lsan_default_suppressions() {
 int main(int argc, char** argv) {
   g_aimView = argc >= 2 && strcmp(argv[1], "aim") == 0;
   bool shots = argc >= 2 && strcmp(argv[1], "shots") == 0;
+  bool hud = argc >= 2 && strcmp(argv[1], "hud") == 0;
   if (g_aimView && argc >= 3) g_aimMode = atoi(argv[2]);
-  bool known = argc >= 2 && (g_aimView || shots || strcmp(argv[1], "status") == 0);
+  bool known = argc >= 2 && (g_aimView || shots || hud || strcmp(argv[1], "status") == 0);
   if (!known || g_aimMode < 0 || g_aimMode >= AIM_MODES || argc > (g_aimView ? 3 : 2)) {
-    fprintf(stderr, "usage: gunharness status | gunharness aim [0|1|2] | gunharness shots\n");
+    fprintf(stderr, "usage: gunharness status | gunharness aim [0|1|2] | gunharness shots | "
+                    "gunharness hud\n");
     return 2;
   }
-  if (!MakeRoot()) {
+  if (!MakeRoot() || (shots && !ShotsBoard(g_root.c_str()))) {
     fprintf(stderr, "gunharness: could not make the root\n");
     RemoveRoot();
     return 1;
@@ -432,17 +445,18 @@ int main(int argc, char** argv) {
   signal(SIGUSR2, OnUsr2);
   dl_iterate_phdr(PinDriver, nullptr);
   if (status == APP_EXIT_OK && !SysTermRequested()) {
-    if (shots ? !ShotsStart() : (!StartCameras() || !MakeScene())) {
+    if (hud ? !HudStart() : shots ? !ShotsStart() : (!StartCameras(g_aimView ? kAims : nullptr) || !MakeScene())) {
       fprintf(stderr, "gunharness: could not set up the cameras or the view\n");
       status = 1;
     } else {
-      glutDisplayFunc(shots ? ShotsFrame : Frame);
+      glutDisplayFunc(hud ? HudFrame : shots ? ShotsFrame : Frame);
       glutTimerFunc(FRAME_MS, Tick, 0);
       glutMainLoop();
     }
   }
   StopCameras();
   status = AppStop(status);
+  if (shots) ShotsBoardEnd();
   RemoveRoot();
   return status;
 }

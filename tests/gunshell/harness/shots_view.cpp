@@ -1,9 +1,12 @@
 // The harness's "shots" view: the gun shell's test pieces loaded into the tree as the game loads
 // its files, a crate (struck through a collider of its own) and a drum in the world, player 1
-// joined through the game's own join, its held trigger firing at the crate through the gun's
-// event handler while a grenade is thrown at the drum now and then. The world is drawn by the
-// world camera (the pieces lie between the world's "3da" and "3dz" markers); the reticles by a
-// 2-D camera after it. The frame runs the game frame's object steps in the game's order.
+// joined through the game's own join with the cabinet's mounted gun. The simulated JAMMA board's
+// gun lines hold player 1's trigger at the crate, through the input layer and the cabinet's
+// player loop as the game's frame runs them; the two simulated cameras see the LED bar as guns
+// aiming at the crate and at the drum, so that the tracker's aim moves player 1's reticle over
+// the crate. The mouse's middle and right buttons reload and throw (a grenade is given now and
+// then). The world is drawn by the world camera (the pieces lie between the world's "3da" and
+// "3dz" markers); the reticles by a 2-D camera after it.
 #include "gunshell/harness/shots_view.h"
 
 #include <cstdio>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "cabinet/cab.h"
+#include "cabinet/inp.h"
 #include "cmdlang/nbload.h"
 #include "cmdlang/res.h"
 #include "cmdlang/res_load.h"
@@ -21,11 +25,13 @@
 #include "core/base/settings.h"
 #include "core/mem.h"
 #include "core/qmath.h"
+#include "core/wnd.h"
 #include "game/game.h"
 #include "game/game_slots.h"
 #include "gunshell/harness/harness_layout.h"
 #include "gunshell/shots.h"
 #include "gunshell/weapons.h"
+#include "jamma_sim.h"
 #include "objects/cam.h"
 #include "objects/obj.h"
 #include "objects/objects.h"
@@ -41,16 +47,26 @@ constexpr char kChunk[] = "shots";
 constexpr char kViewCam[] = "view";
 constexpr char kCam2dName[] = "cam2d";
 constexpr int kShooter = 0;  // player 1
-constexpr char kWeaponConf[] = "GUN_REPEAT_RATE_MS=120\nGUN_SHOTS_PER_RELOAD=100000\n";
+// A quick repeat, so that a held trigger keeps the crate lit; a clip of some seconds' fire, which
+// the reload button refills.
+constexpr char kWeaponConf[] = "GUN_REPEAT_RATE_MS=120\nGUN_SHOTS_PER_RELOAD=40\n";
 constexpr int kFrameMs = 40;  // the harness's frame period
-constexpr int kFirstShotFrame = 25, kThrowEvery = 60;
+constexpr int kAimFrame = 2;  // the first frame drawn gives the view's projection
+constexpr int kFirstShotFrame = 25, kGrenadeEvery = 60;
 constexpr float kTargetMiddle = 1.0f;  // a target's middle above its feet
+constexpr int kMountedGun = 1;         // the cabinet's mounted weapon: the gun with its reticles
+constexpr float kHalfPixel = 0.5f;
+constexpr float kPixelsPerUnit = 10.0f;  // the 2-D camera's text units
+constexpr float kTrackerW = 800.0f, kTrackerH = 600.0f;  // the tracker's aim units over the screen
 
 std::vector<uint8_t> gBytes;  // the loaded chunk's bytes, kept for the life of the process
+JamSim* gBoard;
 uint32_t gTargets[2];
 int gFrame;
 uint32_t gLastLight, gLastBurst;
-int gLights, gBursts;
+int gLights, gBursts, gReloads, gLastRounds;
+float gCrateAt[2];  // the crate's middle in window pixels (y downwards)
+bool gAiming;
 
 bool LoadChunk() {
   std::ifstream in(QUENDLE_HARNESS_SHOTS_DATA);
@@ -73,8 +89,7 @@ bool LoadChunk() {
   return loaded;
 }
 
-// The gun's settings as gameconf.txt would give them: a quick repeat, so that a held trigger
-// keeps the crate lit.
+// The gun's settings as gameconf.txt would give them.
 bool LoadWeapons() {
   HashTable conf = {};
   if (CfgParseText(&conf, kWeaponConf, nullptr, nullptr, MemAlloc, MemFree) < 0) return false;
@@ -144,32 +159,49 @@ bool AddCam2d() {
   snprintf(cam->h.name, sizeof cam->h.name, "%s", kCam2dName);
   ObjCamSet(cam, cam2d, 0, 0);
   cam->camFlags |= CAMF_CLEAR_DEPTH;
+  // The game's 2-D camera spans its screen in text units, a tenth of a pixel each, and so do the
+  // reticles' aim points (a tenth of the window's pixels): in this half-size window the view's
+  // camera spans the window's own.
+  int w = 0, h = 0;
+  FbGetSize(&w, &h);
+  if (w <= 0 || h <= 0) return false;
+  cam->orthoHalfWidth = cam->position[0] = float(w) / kPixelsPerUnit / 2.0f;
+  cam->orthoHalfHeight = cam->position[1] = float(h) / kPixelsPerUnit / 2.0f;
   return CamAdded(&cam->h.o) >= 0;
 }
 
-// Where a world point is on the screen, as the shots' aim takes it: window pixels, y downwards.
-bool AimAt(CabPlayer* rec, const float* world, float lift) {
-  float at[3] = {world[0], world[1] + lift, world[2]}, s[3];
+// Where a target's middle is in the window: pixels, y downwards, as the shots' aim takes it.
+bool ScreenPoint(const float* feet, float* xy) {
+  float at[3] = {feet[0], feet[1] + kTargetMiddle, feet[2]}, s[3];
   if (VidProject(at, s) < 0) return false;
-  rec->aim[0][0] = s[0];
-  rec->aim[0][1] = s[1];
-  rec->flags |= CAB_PLAYER_MANUAL_AIM;
+  xy[0] = s[0];
+  xy[1] = s[1];
   return true;
 }
 
-// Player 1 holds the trigger at the crate; every kThrowEvery frames a grenade picked up
-// goes at the drum through the throw button and the aim goes back to the crate.
+// The tracker's aim of each player at a target: the crate for player 1, the drum for player 2.
+bool StartAims() {
+  float drum[2];
+  if (!ScreenPoint(kCratePos, gCrateAt) || !ScreenPoint(kDrumPos, drum)) return false;
+  int w = 0, h = 0;
+  FbGetSize(&w, &h);
+  if (w <= 0 || h <= 0) return false;
+  const float aims[2][2] = {{kTrackerW * gCrateAt[0] / float(w), kTrackerH * gCrateAt[1] / float(h)},
+                            {kTrackerW * drum[0] / float(w), kTrackerH * drum[1] / float(h)}};
+  if (!StartTrackerAt(aims)) return false;
+  printf("shots: aim %.1f %.1f\n", gCrateAt[0], gCrateAt[1]);
+  return true;
+}
+
+// Player 1's trigger held at the crate: a trigger pull on the board's gun line every frame, as
+// the board repeats it while the trigger is down (its coordinates the window's pixels: the
+// driver's calibration leaves them as they are inside its 640 x 480 range). Now and then a
+// grenade for the throw button.
 void Script() {
-  CabPlayer* rec = CabGetPlayer(kShooter);
-  if (!rec || gFrame < kFirstShotFrame) return;
-  if (gFrame % kThrowEvery == 0) {
-    AimAt(rec, kDrumPos, kTargetMiddle);
-    GunGivePowerUp(kShooter, GUN_SECONDARY_GRENADE);
-    GunEventHandler(GUN_EVENT_PRESS | GUN_BUTTON_GRENADE, rec, 0, 0);
-  }
-  // A held trigger is reported every frame, as the cabinet's loop repeats it.
-  AimAt(rec, kCratePos, kTargetMiddle);
-  GunEventHandler(GUN_EVENT_PRESS | GUN_BUTTON_TRIGGER, rec, 0, 0);
+  if (gFrame == kAimFrame && !StartAims()) fprintf(stderr, "gunharness: could not aim the cameras\n");
+  if (gFrame < kFirstShotFrame) return;
+  if ((gFrame - kFirstShotFrame) % kGrenadeEvery == 0) GunGivePowerUp(kShooter, GUN_SECONDARY_GRENADE);
+  JamSimGun(gBoard, kShooter, true, int(gCrateAt[0] + kHalfPixel), int(gCrateAt[1] + kHalfPixel));
 }
 
 // Each new shot light on the crate and each grenade's burst light, on a line of its own: what the
@@ -185,9 +217,26 @@ void Report() {
   uint32_t burstId = burst ? burst->oid : 0;
   if (burstId && burstId != gLastBurst) printf("shots: grenade burst (%d)\n", ++gBursts);
   gLastBurst = burstId;
+  int rounds = GunPlayerStates[kShooter].rounds;
+  if (rounds > gLastRounds && gFrame > kFirstShotFrame) printf("shots: reloaded (%d)\n", ++gReloads);
+  gLastRounds = rounds;
 }
 
 }  // namespace
+
+bool ShotsBoard(const char* root) {
+  gBoard = JamSimCreate(root);
+  if (!gBoard) return false;
+  JamSimStart(gBoard);
+  return true;
+}
+
+void ShotsBoardEnd() {
+  if (!gBoard) return;
+  JamSimStop(gBoard);
+  JamSimDestroy(gBoard);
+  gBoard = nullptr;
+}
 
 bool ShotsStart() {
   const char* failed = nullptr;
@@ -201,7 +250,9 @@ bool ShotsStart() {
   else if (!GiveCollider(gTargets[0], "crate_col") || !GiveCollider(gTargets[1], "drum_col"))
     failed = "the targets' colliders";
   else if (!LoadWeapons()) failed = "the weapons";
-  else if (GamePlayerJoin(kShooter) != 0) failed = "player 1's join";
+  else if (GameSetMountedWeapon(kMountedGun), GamePlayerJoin(kShooter) != 0) failed = "player 1's join";
+  // The mounted gun's join made the reticles; in hand, the gun whose clip the reload refills.
+  else if (GunSetupWeapon(kShooter, GUN_WEAPON_GUN) < 0) failed = "player 1's gun";
   if (failed) {
     fprintf(stderr, "gunharness: could not set up %s\n", failed);
     return false;
@@ -217,9 +268,13 @@ void ShotsFrame() {
   // the same on every run.
   ObjSetFrameClock(kFrameMs, uint32_t(gFrame) * kFrameMs);
   Script();
+  // The game frame's input steps: the board's lines read, the fire timers, the players' buttons.
+  InpLoop();
   GunUpdateFireTimers();
+  CabLoop();
   ObjExecAll();
   DrawFrame();
+  InpEndFrame();
   // As the game's frame: the probes struck in this walk call their handlers.
   ObjPreFrame();
   ObjSweep();
