@@ -12,6 +12,7 @@
 #include "cabinet/cabinet.h"
 #include "cabinet/inp.h"
 #include "cabinet/gun_aim.h"
+#include "cabinet/usb_seam.h"
 #include "cmdlang/cmdlang.h"
 #include "cmdlang/resp.h"
 #include "core/core.h"
@@ -22,8 +23,10 @@
 #include "game/game_credits.h"
 #include "gunshell/gun_state.h"
 #include "gunshell/hitfx.h"
+#include "gunshell/join_prompt.h"
 #include "gunshell/letters.h"
 #include "gunshell/hud.h"
+#include "gunshell/rackup.h"
 #include "gunshell/reticle.h"
 #include "gunshell/shots.h"
 #include "gunshell/weapons.h"
@@ -37,10 +40,13 @@
 #include "objects/smact.h"
 #include "online/hwdata.h"
 #include "online/links/modem.h"
+#include "online/links/wifi.h"
+#include "online/net_app_hooks.h"
 #include "online/net_requests.h"
 #include "online/net_results.h"
 #include "online/online.h"
 #include "operator/diag_online.h"
+#include "operator/initials_form.h"
 #include "operator/operator.h"
 #include "operator/text_input.h"
 #include "physics/physics.h"
@@ -205,6 +211,7 @@ static void AppInstallGameHooks() {
       .gunPlayerLeave = HUDPlayerLeft,
       .gunSetupWeapon = GunSetupWeapon,
       .gunCreateReticles = AppGunCreateReticles,
+      .hudRemoveJoinPrompt = HUDRemoveJoinPrompt,
   };
   GameSetHooks(&game);
   // The compiled image's "HUDFunc" routine, before the game's start loads the image.
@@ -229,6 +236,8 @@ static void AppInstallGameHooks() {
       .fc3DText = fc3DText,
   };
   GameAttractSetHooks(&attract);
+  const RackUpHooks rackup = {.initialsP1 = InitialsSmP1Proc, .initialsP2 = InitialsSmP2Proc};
+  RackUpSetHooks(&rackup);
 }
 
 // The video words' services over the video module.
@@ -340,6 +349,12 @@ static void AppInstallOnlineCabHooks() {
   cab.netReqSubmitTelemetry = NetReqSubmitTelemetry;
   cab.hwDataMarkEvent = HwDataMarkEvent;
   CabSetHooks(&cab);
+  // The guns' report and the USB bus, which the online jobs and the WiFi adapter's search use.
+  NetAppHooks drivers{};
+  drivers.gunReportStats = GunReportStats;
+  drivers.usbCount = [](uint16_t vendor, uint16_t product) { return UsbCount(vendor, product, USB_BACKEND_LIBUSB1); };
+  NetSetAppHooks(&drivers);
+  WifiSetUsbWalk(UsbWalk);
 }
 
 // The modem's reply fills in the identity text; until it answers the text says so.

@@ -68,35 +68,10 @@ int gLights, gBursts, gReloads, gLastRounds;
 float gCrateAt[2];  // the crate's middle in window pixels (y downwards)
 bool gAiming;
 
-bool LoadChunk() {
-  std::ifstream in(QUENDLE_HARNESS_SHOTS_DATA);
-  if (!in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  q7::File file;
-  std::string error;
-  if (!q7::Parse(text.str(), &file, &error)) {
-    fprintf(stderr, "gunharness: %s\n", error.c_str());
-    return false;
-  }
-  gBytes = q7::Write(file);
-  uint32_t id = 0;
-  if (NBLoadRequestBytes(kChunk, gBytes.data(), gBytes.size(), nullptr, &id) != 0) return false;
-  NBLoadWait(id);
-  bool loaded = NBLoadStatus(id, nullptr) == NBLOAD_LOADED;
-  NBLoadRelease(id);
-  NBLoadStep();
-  return loaded;
-}
+bool LoadChunk() { return LoadDescription(QUENDLE_HARNESS_SHOTS_DATA, kChunk, &gBytes); }
 
 // The gun's settings as gameconf.txt would give them.
-bool LoadWeapons() {
-  HashTable conf = {};
-  if (CfgParseText(&conf, kWeaponConf, nullptr, nullptr, MemAlloc, MemFree) < 0) return false;
-  int rc = GunLoadWeaponConfig(&conf);
-  HashFree(&conf);
-  return rc >= 0;
-}
+bool LoadWeapons() { return LoadWeaponSettings(kWeaponConf); }
 
 // The world camera set from the chunk's "view", fixed at its eye and looking at kLookAt.
 bool PlaceWorldCamera() {
@@ -117,10 +92,10 @@ bool PlaceWorldCamera() {
 }
 
 // A piece of the chunk in the world, standing at pos; its id, or 0.
-uint32_t PlaceTarget(const char* name, const float* pos) {
+uint32_t PlaceTarget(const char* name, const float* pos, const char* shader) {
   ObjSetMark("3dz");
   char text[kCreateText];
-  snprintf(text, sizeof text, "create(%s .f=d2 .v .shader=%s .nsr .nsc)", name, kTargetShader);
+  snprintf(text, sizeof text, "create(%s .f=d2 .v .shader=%s .nsr .nsc)", name, shader);
   Obj* made = nullptr;
   if (ObjExecString(text, nullptr, &made) < 0 || !made) return 0;
   auto* vel = reinterpret_cast<ObjVel*>(ObjFindVel(made));
@@ -205,7 +180,7 @@ void Script() {
 }
 
 // Each new shot light on the crate and each grenade's burst light, on a line of its own: what the
-// window cannot tell apart (the targets draw unlit) is read from here.
+// window cannot tell apart (one light from the next) is read from here.
 void Report() {
   Obj* crate = ObjFindById(gTargets[0]);
   ObjLit* light = crate ? ObjFindLightChild(crate, "shotlight") : nullptr;
@@ -223,6 +198,39 @@ void Report() {
 }
 
 }  // namespace
+
+bool LoadChunkBytes(const char* chunk, std::vector<uint8_t>* bytes) {
+  uint32_t id = 0;
+  if (NBLoadRequestBytes(chunk, bytes->data(), bytes->size(), nullptr, &id) != 0) return false;
+  NBLoadWait(id);
+  bool loaded = NBLoadStatus(id, nullptr) == NBLOAD_LOADED;
+  NBLoadRelease(id);
+  NBLoadStep();
+  return loaded;
+}
+
+bool LoadDescription(const char* path, const char* chunk, std::vector<uint8_t>* bytes) {
+  std::ifstream in(path);
+  if (!in) return false;
+  std::ostringstream text;
+  text << in.rdbuf();
+  q7::File file;
+  std::string error;
+  if (!q7::Parse(text.str(), &file, &error)) {
+    fprintf(stderr, "gunharness: %s: %s\n", path, error.c_str());
+    return false;
+  }
+  *bytes = q7::Write(file);
+  return LoadChunkBytes(chunk, bytes);
+}
+
+bool LoadWeaponSettings(const char* text) {
+  HashTable conf = {};
+  if (CfgParseText(&conf, text, nullptr, nullptr, MemAlloc, MemFree) < 0) return false;
+  int rc = GunLoadWeaponConfig(&conf);
+  HashFree(&conf);
+  return rc >= 0;
+}
 
 bool ShotsBoard(const char* root) {
   gBoard = JamSimCreate(root);
@@ -244,7 +252,8 @@ bool ShotsStart() {
   else if (!LoadChunk()) failed = "the test pieces";
   else if (ObjWorldSetup() < 0) failed = "the world";
   else if (!PlaceWorldCamera() || !AddCam2d()) failed = "the cameras";
-  else if (!(gTargets[0] = PlaceTarget("crate", kCratePos)) || !(gTargets[1] = PlaceTarget("drum", kDrumPos)))
+  else if (!(gTargets[0] = PlaceTarget("crate", kCratePos, kLitShader)) ||
+           !(gTargets[1] = PlaceTarget("drum", kDrumPos, kTargetShader)))
     failed = "the targets";
   else if (!PlaceColliders()) failed = "the ground and the wall";
   else if (!GiveCollider(gTargets[0], "crate_col") || !GiveCollider(gTargets[1], "drum_col"))
@@ -257,7 +266,8 @@ bool ShotsStart() {
     fprintf(stderr, "gunharness: could not set up %s\n", failed);
     return false;
   }
-  VidSetDisplayFlags(VidGetDisplayFlags() | GAME_DISPLAY_BITS | VID_DISPLAY_OBJECTS);
+  // Lights on, as a scene's display command turns them on: the shot lights fall on the crate.
+  VidSetDisplayFlags(VidGetDisplayFlags() | GAME_DISPLAY_BITS | VID_DISPLAY_OBJECTS | VID_DISPLAY_LIGHTS);
   GunSetShotLight(1);
   return true;
 }
