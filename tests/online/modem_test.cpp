@@ -1,10 +1,13 @@
 // The cellular modem's driver and client layer, against the simulated modem on a pseudo-terminal
 // under a temporary root.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,7 @@
 #include "modem_sim.h"
 #include "online/links/modem.h"
 #include "online/online.h"
+#include "operator/diag_online.h"
 #include "operator/operator.h"
 #include "support/testroot.h"
 
@@ -77,6 +81,7 @@ class ModemTest : public ::testing::Test {
   }
   qtest::TempRoot root_;
   ModemSim* sim_ = nullptr;
+  std::error_code ec_;
 };
 
 TEST_F(ModemTest, OperationsAndTheirAnswersWithAndWithoutAContext) {
@@ -217,38 +222,67 @@ TEST_F(ModemTest, UnpluggedTheModemIsRetriedEvery2400Polls) {
   EXPECT_EQ(std::string(Listed()[0].text), std::string("at+gsn\r\r\n") + kModemSimImei + "\r\n\r\nOK\r\n");
 }
 
-// The menu's eight questions: each answered and listed in order, and the cuts the page makes.
+// The menu's eight questions through the operator page's hooks: each answered and listed in
+// order, the cuts of each reply, the page's answers, and a refused one flagged as failed.
 TEST_F(ModemTest, TheMenusEightQuestionsAreAnsweredAndCut) {
   struct Case {
     const char* command;
     const char* pattern;
     char end;
-    const char* shown;
+    const char* cut;
+    const char* shown;  // by the page
   } cases[] = {
-      {"at+gmi\r", "l", '\r', "Sierra Wireless, Incorporated"},
-      {"at+gmm\r", "l", '\r', "MC8775"},
-      {"at+csq\r", "lw", ',', "17"},
-      {"at+gsn\r", "l", '\r', kModemSimImei},
-      {"at+cbc\r", "lw,", ',', "80"},
-      {"at+cgreg?\r", "lw,", '\r', "1"},
-      {"at!iccid?\r", "lw", '\r', "89014103211118510720"},
-      {"at+cnum\r", "lw\"\"\"", '"', "+15551234567"},
+      {"at+gmi\r", "l", '\r', "Sierra Wireless, Incorporated", "Sierra Wireless"},
+      {"at+gmm\r", "l", '\r', "MC8775", "MC8775"},
+      {"at+csq\r", "lw", ',', "17", "3 / 5"},
+      {"at+gsn\r", "l", '\r', kModemSimImei, kModemSimImei},
+      {"at+cbc\r", "lw,", ',', "80", "80  percent"},
+      {"at+cgreg?\r", "lw,", '\r', "1", "No"},
+      {"at!iccid?\r", "lw", '\r', "89014103211118510720", "89014103211118510720"},
+      {"at+cnum\r", "lw\"\"\"", '"', "+15551234567", "+15551234567"},
   };
   StartWithSim();
+  NetInstallModemHooks();
+  const DiagHooks& h = *DiagGetHooks();
+  EXPECT_EQ(h.modemIsOpen(), 1);
+  ModemSimFail(sim_, "at+cbc", true);
   for (const Case& c : cases) {
-    int before = ModemReplyList()->count;
-    ASSERT_EQ(Send(c.command), 0);
-    ASSERT_TRUE(PollUntil([&] { return ModemReplyList()->count == before + 1; })) << c.command;
+    int before = h.modemReplyCount();
+    ASSERT_EQ(h.modemSend(c.command, int(strlen(c.command))), 0);
+    ASSERT_TRUE(PollUntil([&] { return h.modemReplyCount() == before + 1; })) << c.command;
   }
-  std::vector<ModemReply> got = Listed();
-  ASSERT_EQ(got.size(), 8u);
-  for (size_t i = 0; i < got.size(); i++) {
-    EXPECT_EQ(got[i].outcome, MODEM_OUTCOME_OK);
-    EXPECT_EQ(ModemReplyCut(&got[i], cases[i].pattern, cases[i].end), 1) << cases[i].command;
-    EXPECT_STREQ(got[i].text, cases[i].shown) << cases[i].command;
+  ASSERT_EQ(h.modemReplyCount(), 8);
+  for (int i = 0; i < 8; i++) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.command);
+    char reply[DIAG_CELL_REPLY], shown[DIAG_CELL_ANSWER];
+    int rc = h.modemReply(i, reply, sizeof reply);
+    if (!strcmp(c.command, "at+cbc\r")) {
+      EXPECT_EQ(rc, DIAG_MODEM_FAILED);
+      EXPECT_EQ(Listed()[size_t(i)].outcome, MODEM_OUTCOME_ERROR);
+      continue;
+    }
+    ASSERT_EQ(rc, 0);
+    OnlineCellAnswer(i, reply, shown, sizeof shown);
+    EXPECT_STREQ(shown, c.shown);
+    ModemReply r = Listed()[size_t(i)];
+    EXPECT_EQ(r.outcome, MODEM_OUTCOME_OK);
+    EXPECT_EQ(ModemReplyCut(&r, c.pattern, c.end), 1);
+    EXPECT_STREQ(r.text, c.cut);
   }
-  ModemReplyListClear();
-  EXPECT_EQ(ModemReplyList()->count, 0);
+  // The answer of a healthy battery question, cut as the page does.
+  ModemSimFail(sim_, "at+cbc", false);
+  h.modemClearReplies();
+  EXPECT_EQ(h.modemReplyCount(), 0);
+  ASSERT_EQ(h.modemSend("at+cbc\r", 7), 0);
+  ASSERT_TRUE(PollUntil([&] { return h.modemReplyCount() == 1; }));
+  ModemReply r = Listed()[0];
+  EXPECT_EQ(ModemReplyCut(&r, "lw,", ','), 1);
+  EXPECT_STREQ(r.text, "80");
+  char small[2];
+  EXPECT_EQ(h.modemReply(0, small, sizeof small), 0);  // cut to the buffer
+  EXPECT_STREQ(small, "8");
+  EXPECT_EQ(h.modemReply(1, small, sizeof small), -1);
 }
 
 TEST(ModemReplyText, CutsOfAReply) {
@@ -448,6 +482,81 @@ TEST_F(ModemTest, NetInitOpensTheModemAndInstallsItsHooksAndNetShutdownClosesIt)
   EXPECT_EQ(Op(MODEMOP_ISOPEN), MODEM_NO_CONTEXT);
   EXPECT_EQ(ModemReplyList()->count, 0);
   DiagSetHooks(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The simulator's script lines, each seen through the driver.
+TEST_F(ModemTest, TheSimulatorsScriptLines) {
+  StartWithSim();
+  SetHandler(Record);
+  struct Case {
+    const char* line;
+    int result;
+    const char* command;  // then sent, when given
+    const char* reply;    // the reply handed out
+  } cases[] = {
+      {"# a comment", 0, nullptr, nullptr},
+      {"imei 490154203237526", 0, "at+gsn\r", "at+gsn\r\r\n490154203237526\r\n\r\nOK\r\n"},
+      {"csq 9 0", 0, "at+csq\r", "at+csq\r\r\n+CSQ: 9,0\r\n\r\nOK\r\n"},
+      {"fail at+csq on", 0, "at+csq\r", "at+csq\r\r\nERROR\r\n"},
+      {"fail at+csq off", 0, "at+csq\r", "at+csq\r\r\n+CSQ: 9,0\r\n\r\nOK\r\n"},
+      {"echo off", 0, "at\r", "\r\nOK\r\n"},
+      {"echo on", 0, "at+xyz\r", "at+xyz\r\r\nERROR\r\n"},  // an unknown command
+      {"raw +CSQ: 3,0\\r\\nOK\\r\\n", 0, nullptr, "+CSQ: 3,0\r\nOK\r\n"},
+      {"fail at+csq", -1, nullptr, nullptr},
+      {"wait", -1, nullptr, nullptr},
+      {"bogus 1 2", -1, nullptr, nullptr},
+      {"quit", 1, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    g_seen.clear();
+    EXPECT_EQ(ModemSimScriptLine(sim_, c.line), c.result);
+    if (c.command) ASSERT_EQ(Send(c.command), 0);
+    if (!c.reply) continue;
+    ASSERT_TRUE(PollUntil([] { return !g_seen.empty(); }));
+    EXPECT_EQ(g_seen[0].text, c.reply);
+  }
+  // Silent: the question goes unanswered; unplug and plug through the script.
+  EXPECT_EQ(ModemSimScriptLine(sim_, "silent at+gmi on"), 0);
+  g_seen.clear();
+  ASSERT_EQ(Send("at+gmi\r"), 0);
+  ASSERT_TRUE(PollUntil([&] { return ModemSimCommands(sim_).back() == "at+gmi"; }));
+  for (int i = 0; i < 50; i++) NetModemLoop();
+  EXPECT_TRUE(g_seen.empty());
+  EXPECT_EQ(ModemSimScriptLine(sim_, "unplug"), 0);
+  ASSERT_TRUE(PollUntil([] { return Op(MODEMOP_ISOPEN) == MODEM_NOT_OPEN; }));
+  EXPECT_EQ(ModemSimScriptLine(sim_, "plug"), 0);
+  ASSERT_TRUE(PollUntil([] { return Op(MODEMOP_ISOPEN) == MODEM_OK; }));
+}
+
+// The tool itself: a modem under the root it is given, its script read, its commands logged.
+TEST_F(ModemTest, TheModemsimToolAnswersUnderItsRootWithItsScript) {
+  std::string script = root_.write("modem.script", "csq 23 99\n");
+  std::string log = root_.path() + "/modem.log";
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    execl(QUENDLE_MODEMSIM, QUENDLE_MODEMSIM, root_.path().c_str(), "--script", script.c_str(), "--log",
+          log.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  ASSERT_EQ(NetModemStart(), 0);
+  SetHandler(Record);
+  // Open once the tool has linked its line, then asked.
+  EXPECT_TRUE(PollUntil([] { return Op(MODEMOP_ISOPEN) == MODEM_OK; }));
+  ASSERT_EQ(Send("at+csq\r"), 0);
+  EXPECT_TRUE(PollUntil([] { return !g_seen.empty(); }));
+  if (!g_seen.empty()) EXPECT_EQ(g_seen[0].text, "at+csq\r\r\n+CSQ: 23,99\r\n\r\nOK\r\n");
+  EXPECT_TRUE(PollUntil([&] { return qtest::ReadFile(log) == "at+csq\n"; }));
+  kill(pid, SIGTERM);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_FALSE(std::filesystem::exists(root_.path() + "/dev/sierra2", ec_));  // its link goes with it
 }
 
 }  // namespace

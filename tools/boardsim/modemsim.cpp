@@ -4,6 +4,7 @@
 // Script lines (one command each, '#' comments):
 //   wait MS | imei TEXT | csq RSSI BER | echo on|off | fail CMD on|off | silent CMD on|off
 //   split N | raw TEXT (C escapes: \n \r \xHH) | unplug | plug | quit
+// The lines before the first wait apply before the modem answers; the rest run beside it.
 // With --log every command taken is appended to FILE, one a line. Ends on SIGTERM, SIGINT or quit.
 #include <signal.h>
 
@@ -12,8 +13,10 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "modem_sim.h"
 
@@ -23,18 +26,24 @@ std::atomic<bool> g_quit{false};
 void OnSignal(int) { g_quit = true; }
 constexpr int kIdleMs = 20;
 
-void RunScript(ModemSim* sim, const std::string& path) {
+std::vector<std::string> ReadScript(const std::string& path) {
+  std::vector<std::string> lines;
+  if (path.empty()) return lines;
   std::ifstream in(path);
-  if (!in) {
-    fprintf(stderr, "modemsim: cannot read %s\n", path.c_str());
-    return;
-  }
-  std::string line;
-  while (!g_quit && std::getline(in, line)) {
-    int r = ModemSimScriptLine(sim, line);
-    if (r < 0) fprintf(stderr, "modemsim: bad script line: %s\n", line.c_str());
+  if (!in) fprintf(stderr, "modemsim: cannot read %s\n", path.c_str());
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Runs the lines from `at` on; with `setup` only up to the first wait. The line it stopped at.
+size_t RunScript(ModemSim* sim, const std::vector<std::string>& lines, size_t at, bool setup) {
+  for (; at < lines.size() && !g_quit; at++) {
+    if (setup && lines[at].rfind("wait", 0) == 0) break;
+    int r = ModemSimScriptLine(sim, lines[at]);
+    if (r < 0) fprintf(stderr, "modemsim: bad script line: %s\n", lines[at].c_str());
     if (r == 1) g_quit = true;
   }
+  return at;
 }
 
 }  // namespace
@@ -60,10 +69,12 @@ int main(int argc, char** argv) {
   }
   signal(SIGTERM, OnSignal);
   signal(SIGINT, OnSignal);
+  // The script's lines before its first wait set the modem up before it answers.
+  std::vector<std::string> lines = ReadScript(script);
+  size_t next = RunScript(sim, lines, 0, true);
   ModemSimStart(sim);
   fprintf(stderr, "modemsim: modem on %s/dev/sierra2\n", root.c_str());
-  std::thread scriptThread;
-  if (!script.empty()) scriptThread = std::thread(RunScript, sim, script);
+  std::thread scriptThread(RunScript, sim, std::cref(lines), next, false);
   size_t logged = 0;
   while (!g_quit) {
     std::this_thread::sleep_for(std::chrono::milliseconds(kIdleMs));

@@ -97,7 +97,8 @@ int NetAssertOneOrTwo(int ignored, int value);
 // Starts and stops the modem with the online layer: the driver, its port and the reply list.
 int NetModemStart();
 void NetModemStop();
-// The game's modem poll and hand-back and the attract loop's signal question.
+// The game's modem poll and hand-back, the attract loop's signal question and the operator's
+// modem page.
 void NetInstallModemHooks();
 
 enum : int {

@@ -1,5 +1,6 @@
 // The modem's client layer: the list of finished replies, the signal-strength process, the cuts
 // the pages make of a reply, and the game's per-frame poll.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -12,6 +13,7 @@
 #include "game/game_attract.h"
 #include "online/links/modem.h"
 #include "online/online.h"
+#include "operator/operator.h"
 
 namespace {
 
@@ -23,8 +25,6 @@ constexpr int kLockupNotOneOrTwo = 1022;
 DList gReplies;
 bool gRepliesReady;
 void (*gSigCallback)(int value);
-uint64_t gSigStart;
-bool gSigRunning;
 
 DList* Replies() {
   if (!gRepliesReady) {
@@ -62,6 +62,22 @@ int FirstNumber(const char* text) {
   const char* d = text + strcspn(text, "0123456789");
   return int(strtol(d, nullptr, 10));
 }
+
+// The operator's modem page over the driver and the list.
+int DiagModemIsOpen() {
+  ModemRequest open = {MODEMOP_ISOPEN, nullptr, 0};
+  return ModemOp(&open) == MODEM_OK ? 1 : 0;
+}
+int DiagModemReplyCount() { return Replies()->count; }
+// The text (cut to the buffer) and 0; DIAG_MODEM_FAILED for a reply that was not a success, -1
+// past the list.
+int DiagModemReply(int index, char* buffer, int size) {
+  const ModemReply* r = static_cast<const ModemReply*>(DListGetData(Replies(), index));
+  if (!r || !buffer || size <= 0) return -1;
+  snprintf(buffer, size_t(size), "%s", r->text ? r->text : "");
+  return r->outcome == MODEM_OUTCOME_OK ? 0 : DIAG_MODEM_FAILED;
+}
+int DiagModemSend(const char* command, int length) { return ModemQueueBytes(command, length); }
 
 }  // namespace
 
@@ -112,13 +128,9 @@ int CellSigStrengthStart(void (*callback)(int value)) {
   if (ProcFindById(CELL_SIG_PROC_ID)) return 1;
   ModemReplyListClear();
   gSigCallback = callback;
-  gSigStart = SysTimeMs();
   if (ModemQueueBytes(kCsqCommand, int(sizeof kCsqCommand - 1)) != MODEM_OK) return -1;
-  gSigRunning = true;
-  if (ProcCreate(nullptr, "CellSigStrengthProc", CELL_SIG_STACK, 0, CELL_SIG_PROC_ID, CellSigStrengthProc) < 0) {
-    gSigRunning = false;
+  if (ProcCreate(nullptr, "CellSigStrengthProc", CELL_SIG_STACK, 0, CELL_SIG_PROC_ID, CellSigStrengthProc) < 0)
     return -1;
-  }
   return 1;
 }
 
@@ -135,13 +147,11 @@ void CellSigStrengthProc(Proc* proc) {
       DListUnlink(Replies(), n);
       MemFree(r->text);
       DListFreeNode(n);
-      gSigRunning = false;
       if (gSigCallback) gSigCallback(value);
       return;
     }
     ProcControl(proc, PROC_OP_SLEEP_MS, CELL_SIG_SLEEP_UNITS);
   }
-  gSigRunning = false;
 }
 
 int ModemReplyCut(ModemReply* reply, const char* pattern, char end) {
@@ -205,4 +215,11 @@ void NetInstallModemHooks() {
   GameAttractHooks attract{};
   attract.cellSigStrengthStart = CellSigStrengthStart;
   GameAttractSetHooks(&attract);
+  DiagHooks diag{};
+  diag.modemIsOpen = DiagModemIsOpen;
+  diag.modemClearReplies = ModemReplyListClear;
+  diag.modemReplyCount = DiagModemReplyCount;
+  diag.modemReply = DiagModemReply;
+  diag.modemSend = DiagModemSend;
+  DiagSetHooks(&diag);
 }
