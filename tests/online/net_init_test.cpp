@@ -44,6 +44,7 @@ std::string StartAndCheck(const qtest::TempRoot& root) {
   check(GameGetHooks()->dispatchLoop == &DispatchLoop, "the frame's jobs step");
   const GameAttractHooks& a = GameAttract();
   check(a.netEth0LinkUp == &NetEth0LinkUp, "the Ethernet link");
+  check(a.wifiFindUsbAdapter != defaults.wifiFindUsbAdapter, "the WiFi adapter's search");
   check(a.adScheduleState == &AdScheduleState, "adScheduleState");
   check(a.adDisplayEnd == &AdDisplayEnd, "adDisplayEnd");
   check(a.adFileName == &AdFileName, "adFileName");
