@@ -23,8 +23,10 @@
 #include "game/game_credits.h"
 #include "gunshell/gun_state.h"
 #include "gunshell/hitfx.h"
+#include "gunshell/join_prompt.h"
 #include "gunshell/letters.h"
 #include "gunshell/hud.h"
+#include "gunshell/rackup.h"
 #include "gunshell/reticle.h"
 #include "gunshell/shots.h"
 #include "gunshell/weapons.h"
@@ -44,6 +46,7 @@
 #include "online/net_results.h"
 #include "online/online.h"
 #include "operator/diag_online.h"
+#include "operator/initials_form.h"
 #include "operator/operator.h"
 #include "operator/text_input.h"
 #include "physics/physics.h"
@@ -208,6 +211,7 @@ static void AppInstallGameHooks() {
       .gunPlayerLeave = HUDPlayerLeft,
       .gunSetupWeapon = GunSetupWeapon,
       .gunCreateReticles = AppGunCreateReticles,
+      .hudRemoveJoinPrompt = HUDRemoveJoinPrompt,
   };
   GameSetHooks(&game);
   // The compiled image's "HUDFunc" routine, before the game's start loads the image.
@@ -232,6 +236,8 @@ static void AppInstallGameHooks() {
       .fc3DText = fc3DText,
   };
   GameAttractSetHooks(&attract);
+  const RackUpHooks rackup = {.initialsP1 = InitialsSmP1Proc, .initialsP2 = InitialsSmP2Proc};
+  RackUpSetHooks(&rackup);
 }
 
 // The video words' services over the video module.

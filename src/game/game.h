@@ -89,6 +89,8 @@ struct GameHooks {
   // 1 the heat-seeker's, else the turret's).
   int (*gunSetupWeapon)(int player, int type);
   void (*gunCreateReticles)(int kind);
+  // The join prompt on a joining player's side goes first.
+  int (*hudRemoveJoinPrompt)(int player);
 };
 // Each non-null member replaces its hook; null restores every default.
 void GameSetHooks(const GameHooks* hooks);

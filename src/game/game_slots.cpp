@@ -76,6 +76,7 @@ int GamePlayerJoin(int i) {
     SysLockup(GAME_FAULT_BAD_SLOT);
     return -1;
   }
+  gGame.hudRemoveJoinPrompt(i);
   GamePlayerSlotRec& s = gSlots[i];
   gPlayersIn = gPlayersIn + 1 > GAME_SLOTS ? GAME_SLOTS : gPlayersIn + 1;
   s.flags |= GAME_SLOT_JOINED | GAME_SLOT_IN_GAME;

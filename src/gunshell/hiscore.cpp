@@ -59,6 +59,19 @@ void GunPlayerRecordTake(int player) {
   if (!r || !s) return;
   r->score = s->score;
   r->flags = s->flags;
+  r->kills = s->kills;
+  r->bestStreak = s->bestStreak;
+  r->streakBonus = s->streakBonus;
+  r->missionTime = s->missionTime;
+  r->shots = uint32_t(s->shotStats[GAME_SHOTS_FIRED]);
+  r->hits = uint32_t(s->hits);
+  GunPlayerRecordTakeNames(player);
+}
+
+void GunPlayerRecordTakeNames(int player) {
+  GunPlayerRec* r = GunPlayerRecord(player);
+  const GamePlayerSlotRec* s = GamePlayerSlot(player);
+  if (!r || !s) return;
   snprintf(r->name, sizeof r->name, "%.*s", int(sizeof s->name1) - 1, s->name1);
   snprintf(r->second, sizeof r->second, "%.*s", int(sizeof s->name2) - 1, s->name2);
 }

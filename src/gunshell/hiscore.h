@@ -51,8 +51,11 @@ struct GunPlayerRec {
 };
 // The shell's record of player 0 or 1 (null otherwise).
 GunPlayerRec* GunPlayerRecord(int player);
-// Copies the score, the names and the flag word of the game's player record into the shell's.
+// Copies the game's player record (score, names, flag word, shots fired and the shell's figures)
+// into the shell's.
 void GunPlayerRecordTake(int player);
+// Only the names (after the initials entry has written them).
+void GunPlayerRecordTakeNames(int player);
 
 // One entry as read from a list (names always terminated, cut to their fields).
 struct HSEntry {

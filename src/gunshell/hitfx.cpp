@@ -27,6 +27,7 @@ GunExplosionRecord GunSplashRecord[GUN_PLAYERS];
 namespace {
 
 constexpr float kBurstOffset = 2.0f;  // hit normals away from the surface
+constexpr float kShotLightLift = 0.3f;  // world units out from the struck face
 enum { HITFX_TEXT = 160 };
 
 enum class Impact { Turret, Mgun, Proj };
@@ -234,7 +235,9 @@ int HitFxShotLight(Obj* object, ObjCola* p) {
     float own[3] = {0, 0, 0};
     ObjGetWorldTransform(OBJ_CHANNEL_PLACE, object, nullptr, own, nullptr, nullptr);
     if (auto* v = reinterpret_cast<ObjVel*>(ObjFindVel(&a->h.o))) {
-      for (int i = 0; i < 3; i++) v->translation[i] = p->hitPoint[i] - own[i];
+      // A point light on the struck face itself lights none of that face (its light runs along
+      // the face): it stands a little out from the hit point along the hit normal.
+      for (int i = 0; i < 3; i++) v->translation[i] = p->hitPoint[i] + kShotLightLift * p->hitNormal[i] - own[i];
       Vec3DirToAngles(p->hitNormal, v->angles);
       v->scale[0] = v->scale[1] = v->scale[2] = 1;
     }

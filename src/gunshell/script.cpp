@@ -1,6 +1,6 @@
 // The gun shell's script table "gun": ObjBelowGround, which tells a program whether its object
-// has come down to the ground, the 3-D letters' mover and circle flight, and the HUD's lock bar
-// and tug-of-war step.
+// has come down to the ground, the 3-D letters' mover and circle flight, the HUD's lock bar and
+// tug-of-war step, and the join prompts' refresh.
 #include <cstring>
 
 #include "cmdlang/res.h"
@@ -8,6 +8,7 @@
 #include "cmdlang/resp.h"
 #include "game/game_script.h"
 #include "gunshell/hitfx.h"
+#include "gunshell/join_prompt.h"
 #include "gunshell/letters.h"
 #include "gunshell/hud.h"
 #include "objects/util.h"
@@ -23,6 +24,7 @@ ResFtEntry kGunTable[] = {
     {"Letter3DCircleStep", Letter3DCircleStep, RES_FT_CONTEXT, nullptr, nullptr},
     {"HUDLockBar", HUDLockBar, RES_FT_CONTEXT, nullptr, nullptr},
     {"HUDTugUpdate", HUDTugUpdate, RES_FT_CONTEXT, nullptr, nullptr},
+    {"HUDJoinCommand", HUDJoinCommand, RES_FT_CONTEXT, nullptr, nullptr},
 };
 FtData gGunTable = {uint16_t(sizeof kGunTable / sizeof kGunTable[0]), kGunTable};
 

@@ -20,6 +20,8 @@ enum {
   kGameRecordSize = 576,    // the game record reply's row
   kGameRecordVersion = 512, // its wanted version text, char[32]
   kVersionField = 32,
+  kProbePriority = 1,
+  kProbeRetry = 1,
   kAdRowName = 8,  // the ad's name: the first text of the server's row
 };
 
@@ -146,6 +148,20 @@ int GameRecordVersion(uint32_t handle, char* out, int size) {
   return 1;
 }
 
+int Timestamp(uint32_t* handle, int timeout) { return NetReqGetTimestamp(handle, timeout, nullptr); }
+
+int TimestampReply(uint32_t handle) {
+  NetRequest* m = NetMsgFind(handle);
+  return m ? NetOnTimestampReply(m) : -1;
+}
+
+// The file server's probe: a download of the empty name (the transfer asks for its index page).
+int Probe(uint32_t* handle, int timeout) {
+  NetXferJob job{};
+  job.kind = NET_XFER_PROBE;
+  return NetQueueDownload(handle, &job, timeout, kProbePriority, kProbeRetry, nullptr, nullptr);
+}
+
 }  // namespace
 
 void NetInstallDiagPageHooks() {
@@ -164,5 +180,11 @@ void NetInstallDiagPageHooks() {
   d.netMsgState = NetMsgStateByHandle;
   d.netMsgRelease = NetMsgReleaseByHandle;
   d.netGameRecordVersion = GameRecordVersion;
+  d.netReqRetryNow = NetReqRetryNow;
+  d.netReqTimestamp = Timestamp;
+  d.netMsgError = NetMsgErrorByHandle;
+  d.netTimestampReply = TimestampReply;
+  d.netQueueProbe = Probe;
+  d.netMsgDownloadStatus = NetMsgDownloadStatusByHandle;
   DiagSetHooks(&d);
 }

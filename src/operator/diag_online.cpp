@@ -279,16 +279,16 @@ void OnlineMacText(char* out, int size) {
   static const char* const kWifi[] = {"rausb0", "ra0", "wlan0"};
   char mac[DIAG_NET_ADDRESS_TEXT];
   for (const char* name : kWifi)
-    if (NetIfGetMac(name, mac) == 0) {
+    if (DiagNetIf().mac(name, mac) == 0) {
       snprintf(out, size_t(size), "%s (%s)", mac, name);
       return;
     }
-  uint32_t address = 0, mask = 0;
-  if (NetIfGetAddress("ppp0", &address, &mask) == 0 && address) {
+  uint32_t address = 0;
+  if (DiagNetIf().address("ppp0", &address) == 0 && address) {
     snprintf(out, size_t(size), "%s", "N/A (ppp0)");
     return;
   }
-  if (NetIfGetMac("eth0", mac) == 0) {
+  if (DiagNetIf().mac("eth0", mac) == 0) {
     snprintf(out, size_t(size), "%s (eth0)", mac);
     return;
   }
@@ -632,4 +632,5 @@ void OnlinePagesReset() {
   gFrames = 0;
   OnlineCoinAuditReset();
   DiagUpdateReset();
+  DiagConnTestReset();
 }

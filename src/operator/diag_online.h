@@ -78,6 +78,30 @@ void UpdateServerInfoProc(struct Proc* self);
 int OnlineServerInfoStart();
 int OnlineServerInfoDone();
 
+// ---- TEST_CONN ----------------------------------------------------------------------------------
+enum { DIAG_CONN_INTERFACES = 5, DIAG_CONN_PROC_ID = 27 };
+// The addresses of "eth0" (while its link is up), "rausb0", "ra0", "wlan0" and "ppp0" (0 none),
+// the three times in milliseconds (-1 failed), the finished flag and the dots' clock.
+struct DiagConnTest {
+  uint32_t address[DIAG_CONN_INTERFACES];
+  float serverPing, dbPing, fsPing;
+  int finished;
+  uint64_t stepMs;
+  int dots;
+};
+// The interfaces as the pages read them (null: the system's own; tests give their own).
+struct DiagNetIfHooks {
+  int (*linkUp)(const char* name);                       // 1 up, 0 down, -1 error
+  int (*address)(const char* name, uint32_t* address);  // 0 with the address
+  int (*mac)(const char* name, char* text);             // 0 with "xx:xx:xx:xx:xx:xx"
+};
+void DiagSetNetIfHooks(const DiagNetIfHooks* hooks);
+const DiagNetIfHooks& DiagNetIf();
+void TestConnectionProc(struct Proc* self);
+int ConnTestExit(int event, DiagMenuItem* item);
+const DiagConnTest* DiagConnTestState();
+void DiagConnTestReset();
+
 // 1 when the effective online mode allows mode m (0 asks whether online play is off).
 int NetOnlineModeIs(int mode);
 

@@ -63,6 +63,7 @@ int NoHandle(uint32_t* handle) {
 }
 int NoMessage(uint32_t) { return -1; }
 int NoField(uint32_t, char* buffer, int size) { return NoNetVersion(buffer, size); }
+int NoTimedHandle(uint32_t* handle, int) { return NoHandle(handle); }
 
 const DiagHooks kLeast = {
     .sndPlay = NoPlay,
@@ -97,6 +98,12 @@ const DiagHooks kLeast = {
     .netMsgState = NoMessage,
     .netMsgRelease = NoMessage,
     .netGameRecordVersion = NoField,
+    .netReqRetryNow = NoHandle,
+    .netReqTimestamp = NoTimedHandle,
+    .netMsgError = NoMessage,
+    .netTimestampReply = NoMessage,
+    .netQueueProbe = NoTimedHandle,
+    .netMsgDownloadStatus = NoMessage,
 };
 DiagHooks gHooks = kLeast;
 DiagTextTraceFn gTrace;
@@ -114,7 +121,8 @@ void DiagSetHooks(const DiagHooks* hooks) {
               &H::netOnlineModeWord, &H::adSlot, &H::netReqGetAds, &H::adQueueDownloads,
               &H::netReqPurgeCache, &H::modemIsOpen, &H::modemClearReplies, &H::modemReplyCount,
               &H::modemReply, &H::modemSend, &H::netReqGameRecord, &H::netMsgState, &H::netMsgRelease,
-              &H::netGameRecordVersion);
+              &H::netGameRecordVersion, &H::netReqRetryNow, &H::netReqTimestamp, &H::netMsgError,
+              &H::netTimestampReply, &H::netQueueProbe, &H::netMsgDownloadStatus);
 }
 const DiagHooks* DiagGetHooks() { return &gHooks; }
 const DiagHooks& DiagH() { return gHooks; }

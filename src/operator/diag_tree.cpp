@@ -166,7 +166,7 @@ const DiagItemDef kProjectorMenu[] = {
 const DiagItemDef kOnlineMenu[] = {
     {"EXIT", DiagItemDefault, Page(DIAG_PG_MAIN_MENU)},
     {"WIFI_MENU", nullptr, Page(DIAG_PG_WIFI_MENU)},
-    {"TEST_CONN", nullptr, Page(DIAG_PG_TEST_CONN)},
+    {"TEST_CONN", DiagItemDefault, Page(DIAG_PG_TEST_CONN)},
     {"CONN_DETAILS", DiagItemDefault, Page(DIAG_PG_CONN_DETAILS)},
     {"CELL_DETAILS", DiagItemDefault, Page(DIAG_PG_CELL_DETAILS)},
     {"SHOW_ADS", DiagItemDefault, Page(DIAG_PG_SHOW_ADS), kColl},
@@ -179,7 +179,7 @@ const DiagItemDef kWifiMenu[] = {
     {"WIFI_SETUP", nullptr, Page(DIAG_PG_WIFI_SETUP)},
 };
 const DiagItemDef kWifiExit[] = {{"EXIT", nullptr, Page(DIAG_PG_WIFI_MENU)}};
-const DiagItemDef kOnlineExit[] = {{"EXIT", nullptr, Page(DIAG_PG_ONLINE_MENU)}};
+const DiagItemDef kTestConn[] = {{"EXIT", ConnTestExit, Page(DIAG_PG_ONLINE_MENU)}};
 const DiagItemDef kConnDetails[] = {{"EXIT", OnlineConnDetailsExit, Page(DIAG_PG_ONLINE_MENU)}};
 const DiagItemDef kCellDetails[] = {{"EXIT", OnlineCellDetailsExit, Page(DIAG_PG_ONLINE_MENU)}};
 const DiagItemDef kShowAds[] = {{"EXIT", OnlineAdsExit, Page(DIAG_PG_ONLINE_MENU)}};
@@ -345,7 +345,7 @@ const DiagPageDef kPages[] = {
     {DIAG_PG_WIFI_MENU, "WIFI_MENU", "", nullptr, DIAG_ITEMS_OF(kWifiMenu)},
     {DIAG_PG_WIFI_DETAILS, "WIFI_DETAILS", "", nullptr, DIAG_ITEMS_OF(kWifiExit)},
     {DIAG_PG_WIFI_SETUP, "WIFI_SETUP", "", nullptr, DIAG_ITEMS_OF(kWifiExit)},
-    {DIAG_PG_TEST_CONN, "TEST_CONN", "", nullptr, DIAG_ITEMS_OF(kOnlineExit)},
+    {DIAG_PG_TEST_CONN, "TEST_CONN", "", nullptr, DIAG_ITEMS_OF(kTestConn)},
     {DIAG_PG_CONN_DETAILS, "CONN_DETAILS", "", nullptr, DIAG_ITEMS_OF(kConnDetails)},
     {DIAG_PG_CELL_DETAILS, "CELL_DETAILS", "", nullptr, DIAG_ITEMS_OF(kCellDetails)},
     {DIAG_PG_SHOW_ADS, "SHOW_ADS", "", nullptr, DIAG_ITEMS_OF(kShowAds)},

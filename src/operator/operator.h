@@ -56,6 +56,14 @@ struct DiagHooks {
   int (*netMsgState)(uint32_t handle);
   int (*netMsgRelease)(uint32_t handle);
   int (*netGameRecordVersion)(uint32_t handle, char* buffer, int size);
+  // The connection test: the back-off ended, the server time asked for (its reply handed to the
+  // clock's handler, which releases it), the file server's probe download and its status.
+  int (*netReqRetryNow)(uint32_t* handle);
+  int (*netReqTimestamp)(uint32_t* handle, int timeout);
+  int (*netMsgError)(uint32_t handle);
+  int (*netTimestampReply)(uint32_t handle);
+  int (*netQueueProbe)(uint32_t* handle, int timeout);
+  int (*netMsgDownloadStatus)(uint32_t handle);
 };
 
 // ---- What the online pages show ------------------------------------------------------------------

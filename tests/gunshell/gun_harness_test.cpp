@@ -309,13 +309,17 @@ void Mouse(Display* d, int x, int y, unsigned button, bool down) {
 }
 enum : unsigned { MOUSE_MIDDLE = 2, MOUSE_RIGHT = 3 };
 
+// The lit crate's colour at any brightness: red over green over blue, above the faint edges.
+bool Warm(const Px& p) { return p.r >= kFloor && p.r > p.g && p.g > p.b; }
+
 // Player 1's reticle: its blue well above its red and green, which neither target has.
 bool ReticleBlue(const Px& p) { return p.b >= 200 && p.r + 60 <= p.b && p.g + 40 <= p.b; }
 
-// The shots view: the crate and the drum stand in the world camera's picture, each in its half
-// of the window and about 88 x 84 pixels; the tracker's aim puts player 1's reticle over the
-// crate's middle; the board's trigger pulls light the crate; the mouse's middle button reloads
-// and its right button throws a grenade that bursts; the process stops cleanly.
+// The shots view: the drum stands in the world camera's picture, in its half of the window and
+// about 88 x 84 pixels; the tracker's aim puts player 1's reticle over the crate's middle; the
+// board's trigger pulls light the crate, which shows brightest where the lights fall; the
+// mouse's middle button reloads and its right button throws a grenade that bursts; the process
+// stops cleanly.
 TEST(GunHarness, Shots) {
   qtest::Xvfb x;
   ASSERT_TRUE(x.Start());
@@ -324,13 +328,13 @@ TEST(GunHarness, Shots) {
   Display* d = XOpenDisplay(x.display().c_str());
   ASSERT_NE(d, nullptr);
   const int kFewest = 5000, kMost = 9000;  // a target's pixels: about 7,300 shown
+  const int kFewestLit = 3000;             // the lit crate's, less the reticle over it
   std::string seen;
   bool shown = WaitUntil([&] {
     Shot s(d);
-    int crate = s.Count(kCrateColumns[0], 0, kCrateColumns[1], kH, Near(kCrateRgb));
     int drum = s.Count(kDrumColumns[0], 0, kDrumColumns[1], kH, Near(kDrumRgb));
-    seen = "crate " + std::to_string(crate) + ", drum " + std::to_string(drum);
-    return crate >= kFewest && crate <= kMost && drum >= kFewest && drum <= kMost;
+    seen = "drum " + std::to_string(drum);
+    return drum >= kFewest && drum <= kMost;
   }, 90);
   EXPECT_TRUE(shown) << seen;
   // The reticle: a square of its own colour, its centre within 3 pixels of the aim's pixel
@@ -361,6 +365,18 @@ TEST(GunHarness, Shots) {
     }, 90);
   };
   EXPECT_TRUE(printed("shots: crate lit (2)\n")) << h.printed;
+  // The crate draws lit, and only the shot lights light it: it shows in its own warm colour,
+  // brightest where they fall (beside the reticle, over the hits) and dimmer at its corner.
+  const int kBeside = 28, kCornerX = 40, kCornerY = 38, kBrighter = 40;
+  bool lit = WaitUntil([&] {
+    Shot s(d);
+    int crate = s.Count(kCrateColumns[0], 0, kCrateColumns[1], kH, Warm);
+    Px near = s.At(int(ax) + kBeside, int(ay)), corner = s.At(int(ax) - kCornerX, int(ay) + kCornerY);
+    seen = "crate " + std::to_string(crate) + ", red beside the hits " + std::to_string(near.r) + ", at the corner " +
+           std::to_string(corner.r);
+    return crate >= kFewestLit && crate <= kMost && Warm(near) && near.r >= corner.r + kBrighter;
+  }, 90);
+  EXPECT_TRUE(lit) << seen;
   // The mouse: its middle button refills the clip, its right button throws a grenade (one given
   // every few seconds) at the gun's aim.
   int cx = int(ax), cy = int(ay);

@@ -339,9 +339,22 @@ TEST_F(ShotsData, ItsWallNamesItsImpactItsDrumLocksAndItsLightsEndWithTheirAnima
   Obj* shot2 = MakeDisp("p1b3d", {0, 0, 0});
   ASSERT_EQ(GunAttachProbe(shot2, 0, GUN_DAMAGE_GUN, HitFxProj, VelOf(shot2), &q), 0);
   q->hitObj = crate;
+  const float hitPoint[3] = {0.5f, 1, -20}, hitNormal[3] = {0, 0, 1};
+  memcpy(q->hitPoint, hitPoint, sizeof hitPoint);
+  memcpy(q->hitNormal, hitNormal, sizeof hitNormal);
   EXPECT_EQ(HitFxProj(COLA_CALLBACK_HIT, q), 0);
   ObjLit* light = ObjFindLightChild(crate, "shotlight");
   ASSERT_NE(light, nullptr);
+  // It stands over the hit, a little out from the struck face (on the face, a point light would
+  // light none of it).
+  auto* at = reinterpret_cast<ObjAttachment*>(ObjFindAttachment(&light->h.o));
+  ASSERT_NE(at, nullptr);
+  ObjVel* place = VelOf(&at->h.o);
+  ASSERT_NE(place, nullptr);
+  EXPECT_FLOAT_EQ(place->translation[0], 0.5f);
+  EXPECT_FLOAT_EQ(place->translation[1], 1.0f);
+  EXPECT_GT(place->translation[2], 0.1f);
+  EXPECT_LT(place->translation[2], 1.0f);
   auto* ani = reinterpret_cast<ObjAniRes*>(ObjFindActiveAni(&light->h.o));
   ASSERT_NE(ani, nullptr);
   EXPECT_TRUE(ani->aniFlags & ANIF_KILL_OWNER);

@@ -54,15 +54,17 @@ constexpr float CamY(float y) { return kCamTop - y * kCamScale; }
 constexpr int kLoneSpots[2][3] = {{300, 200, 3}, {340, 200, 3}};
 
 // ---- The shots view ----
-// The world camera's eye and where it looks, the targets' feet, and the shader the
-// targets draw with (their own vertex colours, unlit: the scene has no standing light). The
-// window shows 2 world units as about 88 pixels at the targets' depth.
+// The world camera's eye and where it looks, the targets' feet, and the shaders they draw with:
+// the crate lit (the scene has no standing light, so only the shot lights show it), the drum in
+// its own vertex colours, unlit. The window shows 2 world units as about 88 pixels at the
+// targets' depth.
 constexpr float kEye[3] = {0, 2, 20}, kLookAt[3] = {0, 1, 0};
 constexpr float kCratePos[3] = {-2.2f, 0, 0}, kDrumPos[3] = {2.2f, 0, 0};
 constexpr char kTargetShader[] = "shader108b";
+constexpr char kLitShader[] = "shader4";
 constexpr int kCreateText = 160;
-// The targets' colours as the window shows them, and the window's columns each stands in.
-constexpr int kCrateRgb[3] = {153, 102, 51}, kDrumRgb[3] = {77, 77, 89};
+// The drum's colour as the window shows it, and the window's columns each target stands in.
+constexpr int kDrumRgb[3] = {77, 77, 89};
 constexpr int kCrateColumns[2] = {0, kWindowW / 2}, kDrumColumns[2] = {kWindowW / 2, kWindowW};
 
 }  // namespace gunharness

@@ -117,10 +117,10 @@ bool PlaceWorldCamera() {
 }
 
 // A piece of the chunk in the world, standing at pos; its id, or 0.
-uint32_t PlaceTarget(const char* name, const float* pos) {
+uint32_t PlaceTarget(const char* name, const float* pos, const char* shader) {
   ObjSetMark("3dz");
   char text[kCreateText];
-  snprintf(text, sizeof text, "create(%s .f=d2 .v .shader=%s .nsr .nsc)", name, kTargetShader);
+  snprintf(text, sizeof text, "create(%s .f=d2 .v .shader=%s .nsr .nsc)", name, shader);
   Obj* made = nullptr;
   if (ObjExecString(text, nullptr, &made) < 0 || !made) return 0;
   auto* vel = reinterpret_cast<ObjVel*>(ObjFindVel(made));
@@ -205,7 +205,7 @@ void Script() {
 }
 
 // Each new shot light on the crate and each grenade's burst light, on a line of its own: what the
-// window cannot tell apart (the targets draw unlit) is read from here.
+// window cannot tell apart (one light from the next) is read from here.
 void Report() {
   Obj* crate = ObjFindById(gTargets[0]);
   ObjLit* light = crate ? ObjFindLightChild(crate, "shotlight") : nullptr;
@@ -244,7 +244,8 @@ bool ShotsStart() {
   else if (!LoadChunk()) failed = "the test pieces";
   else if (ObjWorldSetup() < 0) failed = "the world";
   else if (!PlaceWorldCamera() || !AddCam2d()) failed = "the cameras";
-  else if (!(gTargets[0] = PlaceTarget("crate", kCratePos)) || !(gTargets[1] = PlaceTarget("drum", kDrumPos)))
+  else if (!(gTargets[0] = PlaceTarget("crate", kCratePos, kLitShader)) ||
+           !(gTargets[1] = PlaceTarget("drum", kDrumPos, kTargetShader)))
     failed = "the targets";
   else if (!PlaceColliders()) failed = "the ground and the wall";
   else if (!GiveCollider(gTargets[0], "crate_col") || !GiveCollider(gTargets[1], "drum_col"))
@@ -257,7 +258,8 @@ bool ShotsStart() {
     fprintf(stderr, "gunharness: could not set up %s\n", failed);
     return false;
   }
-  VidSetDisplayFlags(VidGetDisplayFlags() | GAME_DISPLAY_BITS | VID_DISPLAY_OBJECTS);
+  // Lights on, as a scene's display command turns them on: the shot lights fall on the crate.
+  VidSetDisplayFlags(VidGetDisplayFlags() | GAME_DISPLAY_BITS | VID_DISPLAY_OBJECTS | VID_DISPLAY_LIGHTS);
   GunSetShotLight(1);
   return true;
 }
