@@ -11,6 +11,7 @@
 #include "audits/money.h"
 #include "cabinet/cabinet.h"
 #include "cabinet/inp.h"
+#include "cabinet/usb_seam.h"
 #include "cabinet/gun_aim.h"
 #include "cabinet/usb_seam.h"
 #include "cmdlang/cmdlang.h"
@@ -44,6 +45,7 @@
 #include "online/net_app_hooks.h"
 #include "online/net_requests.h"
 #include "online/net_results.h"
+#include "online/links/wifi.h"
 #include "online/online.h"
 #include "operator/diag_online.h"
 #include "operator/initials_form.h"
@@ -385,7 +387,10 @@ static char g_clientUnit[32];
 static NetClientConfig g_clientCfg;
 static uint8_t g_clientSeed[CRYPT_SEED_MAX];
 
-static int AppStartClient() { return NetClientInit(&g_clientCfg); }
+static int AppStartClient() {
+  WifiSetUsbWalk(UsbWalk);  // the WiFi adapter is looked for on the cabinet's USB busses
+  return NetClientInit(&g_clientCfg);
+}
 
 static const AppInit kServices[] = {
     {"NetClientInit", AppStartClient},

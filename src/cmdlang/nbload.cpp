@@ -90,10 +90,16 @@ void AwaitDisk(NBLoadReq* q) {
 
 // Runs a request to its end, blocked while it waits for the disk. It is found again by id after
 // every step, as a record's text may have freed it meanwhile.
+// Its reads run in place: a worker started for each would cost its start and its wake-up, which
+// on a loaded machine wait for a processor, while this thread only waits for it.
 void Finish(uint32_t id) {
   for (NBLoadReq* q = NBLoadFindById(id); q && !Settled(q) && !q->busy; q = NBLoadFindById(id)) {
+    if (q->state == NBLOAD_STATE_WAIT) AwaitDisk(q);  // a read started by an earlier frame's step
+    q->job.inPlace = 1;
     ResLoadStep(q);
-    if (q == NBLoadFindById(id) && q->state == NBLOAD_STATE_WAIT) AwaitDisk(q);
+    NBLoadReq* still = NBLoadFindById(id);
+    if (still == q) q->job.inPlace = 0;
+    if (still == q && q->state == NBLOAD_STATE_WAIT) AwaitDisk(q);
   }
 }
 

@@ -32,6 +32,7 @@ constexpr char kScreenGroup[] = "atScreenTxt";
 constexpr char kDotsGroup[] = "atDots";
 constexpr char kCreditName[] = "credStr";
 constexpr char kWifiConfig[] = "/ordwynsys/dipsw/wifi_config";
+constexpr char kBackdrop[] = "create(color_black .f=d2 .lb .n=)";
 
 AtState& At() { return *AtGetState(); }
 const char* Font() { return GameInternalName(); }
@@ -146,8 +147,9 @@ void AtResolveIpProc(Proc* self) {
     return;
   }
   At().attractLock = 1;
-  // The backdrop: a nameless display object, killed by name "" in the clean-up.
-  respExecString("create( .f=d2 .lb)");
+  // The backdrop: the black screen quad of "diag" as a nameless display object, killed by name ""
+  // in the clean-up. Without a resource name the create would read ".f=d2" as one and fault.
+  respExecString(kBackdrop);
   ScreenLine(0.83f, kWait, kYellow);
   ScreenLine(0.71f, kObtaining, kYellow);
   ScreenLine(0.58f, kMayTake, kWhite);

@@ -4,10 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/base/dlist.h"
+
 #include "online/client/net_client.h"
 #include "online/client/net_engine_stats.h"
 #include "online/client/net_queue.h"
 #include "online/client/net_xfer.h"
+#include "online/links/modem.h"
+#include "online/links/wifi.h"
 #include "online/net_ads.h"
 #include "online/net_conninfo.h"
 #include "online/net_requests.h"
@@ -162,6 +166,62 @@ int Probe(uint32_t* handle, int timeout) {
   return NetQueueDownload(handle, &job, timeout, kProbePriority, kProbeRetry, nullptr, nullptr);
 }
 
+// ---- The cellular modem: its open port, the list of finished replies, a command sent ----
+
+int ModemIsOpen() {
+  ModemRequest r{MODEMOP_ISOPEN, nullptr, 0};
+  return ModemOp(&r) == MODEM_OK ? 1 : 0;
+}
+
+int ModemCount() {
+  DList* l = ModemReplyList();
+  return l ? l->count : 0;
+}
+
+// The index-th finished reply's text; one the modem answered with an error is a failed one.
+int ModemReplyText(int index, char* out, int size) {
+  if (!out || size <= 0) return -1;
+  out[0] = 0;
+  DList* l = ModemReplyList();
+  DListNode* n = l ? l->first : nullptr;
+  for (int i = 0; n && i < index; i++) n = n->next;
+  const ModemReply* r = n ? static_cast<const ModemReply*>(n->data) : nullptr;
+  if (!r) return -1;
+  snprintf(out, size_t(size), "%s", r->text ? r->text : "");
+  return r->outcome == MODEM_OUTCOME_ERROR ? DIAG_MODEM_FAILED : 0;
+}
+
+int ModemSend(const char* command, int length) {
+  ModemRequest r{MODEMOP_SEND, command, length};
+  return ModemOp(&r);
+}
+
+// ---- The USB WiFi adapter ----
+
+int FindAdapter(char* model, int modelSize, char* name, int nameSize) {
+  char m[WIFI_MODEL] = "", n[WIFI_IFNAME] = "";
+  if (WifiFindUsbAdapter(m, n) != 1) return 0;
+  snprintf(model, size_t(modelSize), "%s", m);
+  snprintf(name, size_t(nameSize), "%s", n);
+  return 1;
+}
+
+int LinkInfo(const char* name, DiagWifiLink* out) {
+  *out = DiagWifiLink{};
+  WifiInfo w{};
+  int rc = WifiGetLinkInfo(name, &w);
+  out->mode = w.association;
+  snprintf(out->ssid, sizeof out->ssid, "%.*s", int(sizeof out->ssid) - 1, w.essid);
+  snprintf(out->frequency, sizeof out->frequency, "%.*s", int(sizeof out->frequency) - 1, w.frequency);
+  snprintf(out->accessPointMac, sizeof out->accessPointMac, "%.*s", int(sizeof out->accessPointMac) - 1, w.accessPoint);
+  snprintf(out->bitRate, sizeof out->bitRate, "%.*s", int(sizeof out->bitRate) - 1, w.bitRate);
+  snprintf(out->quality, sizeof out->quality, "%.*s", int(sizeof out->quality) - 1, w.quality);
+  snprintf(out->signal, sizeof out->signal, "%.*s", int(sizeof out->signal) - 1, w.signal);
+  out->signalDbm = w.signalLevel;
+  snprintf(out->adapterMac, sizeof out->adapterMac, "%.*s", int(sizeof out->adapterMac) - 1, w.adapterMac);
+  return rc;
+}
+
 }  // namespace
 
 void NetInstallDiagPageHooks() {
@@ -186,5 +246,13 @@ void NetInstallDiagPageHooks() {
   d.netTimestampReply = TimestampReply;
   d.netQueueProbe = Probe;
   d.netMsgDownloadStatus = NetMsgDownloadStatusByHandle;
+  d.modemIsOpen = ModemIsOpen;
+  d.modemClearReplies = ModemReplyListClear;
+  d.modemReplyCount = ModemCount;
+  d.modemReply = ModemReplyText;
+  d.modemSend = ModemSend;
+  d.wifiFindUsbAdapter = FindAdapter;
+  d.wifiGetLinkInfo = LinkInfo;
+  d.wifiSignalBars = WifiSignalBars;
   DiagSetHooks(&d);
 }

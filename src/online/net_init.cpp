@@ -80,6 +80,7 @@ void InstallHooks() {
   attract.adFileName = AdFileName;
   attract.adFileExists = AdFileExistsHook;
   attract.adImageType = AdImageType;
+  attract.wifiFindUsbAdapter = WifiAttractFindAdapter;
   GameAttractSetHooks(&attract);
   DiagHooks diag{};
   diag.netAllocLocationList = NetAllocLocationList;

@@ -16,6 +16,7 @@
 #include "objects/obj.h"
 #include "operator/diag_local.h"
 #include "operator/diag_online.h"
+#include "operator/diag_wifi.h"
 
 namespace {
 
@@ -633,4 +634,6 @@ void OnlinePagesReset() {
   OnlineCoinAuditReset();
   DiagUpdateReset();
   DiagConnTestReset();
+  DiagCardTestReset();
+  DiagWifiDetailsReset();
 }

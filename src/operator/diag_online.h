@@ -102,6 +102,21 @@ int ConnTestExit(int event, DiagMenuItem* item);
 const DiagConnTest* DiagConnTestState();
 void DiagConnTestReset();
 
+// ---- CARD_TEST ------------------------------------------------------------------------------------
+enum { DIAG_CARD_PROC_ID = 31, DIAG_CARD_NAME = 80 };
+enum DiagCardResult {
+  DIAG_CARD_NONE = 0,
+  DIAG_CARD_IDENTIFIED = 1,
+  DIAG_CARD_UNKNOWN = -1,
+  DIAG_CARD_READ_ERROR = -2,
+  DIAG_CARD_CANCELLED = -3,  // a start button pressed while waiting
+};
+struct CardRecord;
+int CardTestOnCard(int event, CardRecord* record);
+void MenuTestCardProc(struct Proc* self);
+int CardTestExit(int event, DiagMenuItem* item);
+void DiagCardTestReset();
+
 // 1 when the effective online mode allows mode m (0 asks whether online play is off).
 int NetOnlineModeIs(int mode);
 

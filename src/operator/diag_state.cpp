@@ -64,6 +64,13 @@ int NoHandle(uint32_t* handle) {
 int NoMessage(uint32_t) { return -1; }
 int NoField(uint32_t, char* buffer, int size) { return NoNetVersion(buffer, size); }
 int NoTimedHandle(uint32_t* handle, int) { return NoHandle(handle); }
+// No USB WiFi adapter until the WiFi layer installs its own.
+int NoAdapter(char*, int, char*, int) { return 0; }
+int NoLink(const char*, DiagWifiLink* out) {
+  NoRecord(out);
+  return -19;
+}
+int NoBars(int) { return 0; }
 
 const DiagHooks kLeast = {
     .sndPlay = NoPlay,
@@ -104,6 +111,9 @@ const DiagHooks kLeast = {
     .netTimestampReply = NoMessage,
     .netQueueProbe = NoTimedHandle,
     .netMsgDownloadStatus = NoMessage,
+    .wifiFindUsbAdapter = NoAdapter,
+    .wifiGetLinkInfo = NoLink,
+    .wifiSignalBars = NoBars,
 };
 DiagHooks gHooks = kLeast;
 DiagTextTraceFn gTrace;
@@ -122,7 +132,8 @@ void DiagSetHooks(const DiagHooks* hooks) {
               &H::netReqPurgeCache, &H::modemIsOpen, &H::modemClearReplies, &H::modemReplyCount,
               &H::modemReply, &H::modemSend, &H::netReqGameRecord, &H::netMsgState, &H::netMsgRelease,
               &H::netGameRecordVersion, &H::netReqRetryNow, &H::netReqTimestamp, &H::netMsgError,
-              &H::netTimestampReply, &H::netQueueProbe, &H::netMsgDownloadStatus);
+              &H::netTimestampReply, &H::netQueueProbe, &H::netMsgDownloadStatus, &H::wifiFindUsbAdapter,
+              &H::wifiGetLinkInfo, &H::wifiSignalBars);
 }
 const DiagHooks* DiagGetHooks() { return &gHooks; }
 const DiagHooks& DiagH() { return gHooks; }

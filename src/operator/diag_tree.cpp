@@ -4,6 +4,7 @@
 #include "audits/aud_counters.h"
 #include "operator/diag_local.h"
 #include "operator/diag_online.h"
+#include "operator/diag_wifi.h"
 
 namespace {
 
@@ -165,7 +166,7 @@ const DiagItemDef kProjectorMenu[] = {
 
 const DiagItemDef kOnlineMenu[] = {
     {"EXIT", DiagItemDefault, Page(DIAG_PG_MAIN_MENU)},
-    {"WIFI_MENU", nullptr, Page(DIAG_PG_WIFI_MENU)},
+    {"WIFI_MENU", DiagItemDefault, Page(DIAG_PG_WIFI_MENU)},
     {"TEST_CONN", DiagItemDefault, Page(DIAG_PG_TEST_CONN)},
     {"CONN_DETAILS", DiagItemDefault, Page(DIAG_PG_CONN_DETAILS)},
     {"CELL_DETAILS", DiagItemDefault, Page(DIAG_PG_CELL_DETAILS)},
@@ -175,10 +176,11 @@ const DiagItemDef kOnlineMenu[] = {
 };
 const DiagItemDef kWifiMenu[] = {
     {"EXIT", DiagItemDefault, Page(DIAG_PG_ONLINE_MENU)},
-    {"WIFI_DETAILS", nullptr, Page(DIAG_PG_WIFI_DETAILS)},
+    {"WIFI_DETAILS", DiagItemDefault, Page(DIAG_PG_WIFI_DETAILS)},
     {"WIFI_SETUP", nullptr, Page(DIAG_PG_WIFI_SETUP)},
 };
 const DiagItemDef kWifiExit[] = {{"EXIT", nullptr, Page(DIAG_PG_WIFI_MENU)}};
+const DiagItemDef kWifiDetails[] = {{"EXIT", WifiDetailsExit, Page(DIAG_PG_WIFI_MENU)}};
 const DiagItemDef kTestConn[] = {{"EXIT", ConnTestExit, Page(DIAG_PG_ONLINE_MENU)}};
 const DiagItemDef kConnDetails[] = {{"EXIT", OnlineConnDetailsExit, Page(DIAG_PG_ONLINE_MENU)}};
 const DiagItemDef kCellDetails[] = {{"EXIT", OnlineCellDetailsExit, Page(DIAG_PG_ONLINE_MENU)}};
@@ -271,7 +273,7 @@ const DiagItemDef kSwitchTelemetryExit[] = {
 const DiagItemDef kSystemTests[] = {
     {"EXIT", DiagItemDefault, Page(DIAG_PG_MAIN_MENU)},
     {"TICKET_DISPENSER_TEST", DiagTicketTestItem, None()},
-    {"ONLINE_TESTS_MENU", nullptr, Page(DIAG_PG_ONLINE_TESTS_MENU), kOnline},
+    {"ONLINE_TESTS_MENU", DiagItemDefault, Page(DIAG_PG_ONLINE_TESTS_MENU), kOnline},
     {"SWITCH_TEST", DiagSwitchTestItem, None()},
     {"SCREEN_TESTS", DiagItemDefault, Page(DIAG_PG_SCREEN_TESTS)},
     {"SOUND_TEST", DiagItemDefault, Page(DIAG_PG_SND_TEST1)},
@@ -283,13 +285,14 @@ const DiagItemDef kSystemTests[] = {
 const DiagItemDef kOnlineTests[] = {
     {"EXIT", DiagItemDefault, Page(DIAG_PG_SYSTEM_TESTS)},
     {"ETH_PORT_TEST", nullptr, Page(DIAG_PG_CONN_LOOPBACK_TEST), kOnline},
-    {"CARD_TEST", nullptr, Page(DIAG_PG_CARD_TEST), kOnline},
+    {"CARD_TEST", DiagItemDefault, Page(DIAG_PG_CARD_TEST), kOnline},
 };
 const DiagItemDef kLoopback[] = {
     {"EXIT", DiagItemDefault, Page(DIAG_PG_ONLINE_TESTS_MENU)},
     {"RUN_TEST", nullptr, Page(DIAG_PG_ETH_TEST_PROGRESS)},
 };
 const DiagItemDef kOnlineTestsExit[] = {{"EXIT", nullptr, Page(DIAG_PG_ONLINE_TESTS_MENU)}};
+const DiagItemDef kCardTest[] = {{"EXIT", CardTestExit, Page(DIAG_PG_ONLINE_TESTS_MENU)}};
 
 const DiagItemDef kScreenTests[] = {
     {"EXIT", DiagItemDefault, Page(DIAG_PG_SYSTEM_TESTS)},
@@ -343,7 +346,7 @@ const DiagPageDef kPages[] = {
     {DIAG_PG_PROJECTOR_MENU, "PROJECTOR_MENU", "", DiagProjectorFlags, DIAG_ITEMS_OF(kProjectorMenu)},
     {DIAG_PG_ONLINE_MENU, "ONLINE_MENU", "", nullptr, DIAG_ITEMS_OF(kOnlineMenu)},
     {DIAG_PG_WIFI_MENU, "WIFI_MENU", "", nullptr, DIAG_ITEMS_OF(kWifiMenu)},
-    {DIAG_PG_WIFI_DETAILS, "WIFI_DETAILS", "", nullptr, DIAG_ITEMS_OF(kWifiExit)},
+    {DIAG_PG_WIFI_DETAILS, "WIFI_DETAILS", "", nullptr, DIAG_ITEMS_OF(kWifiDetails)},
     {DIAG_PG_WIFI_SETUP, "WIFI_SETUP", "", nullptr, DIAG_ITEMS_OF(kWifiExit)},
     {DIAG_PG_TEST_CONN, "TEST_CONN", "", nullptr, DIAG_ITEMS_OF(kTestConn)},
     {DIAG_PG_CONN_DETAILS, "CONN_DETAILS", "", nullptr, DIAG_ITEMS_OF(kConnDetails)},
@@ -372,7 +375,7 @@ const DiagPageDef kPages[] = {
     {DIAG_PG_ONLINE_TESTS_MENU, "ONLINE_TESTS_MENU", "", nullptr, DIAG_ITEMS_OF(kOnlineTests)},
     {DIAG_PG_CONN_LOOPBACK_TEST, "CONN_LOOPBACK_TEST", "", nullptr, DIAG_ITEMS_OF(kLoopback)},
     {DIAG_PG_ETH_TEST_PROGRESS, "ETH_TEST_PROGRESS", "", nullptr, DIAG_ITEMS_OF(kOnlineTestsExit)},
-    {DIAG_PG_CARD_TEST, "CARD_TEST", "", nullptr, DIAG_ITEMS_OF(kOnlineTestsExit)},
+    {DIAG_PG_CARD_TEST, "CARD_TEST", "", nullptr, DIAG_ITEMS_OF(kCardTest)},
     {DIAG_PG_SCREEN_TESTS, "SCREEN_TESTS", "", nullptr, DIAG_ITEMS_OF(kScreenTests)},
     {DIAG_PG_SND_TEST1, "SND_TEST1", "", nullptr, DIAG_ITEMS_OF(kSoundTest)},
     {DIAG_PG_VIEW_LOG, "VIEW_LOG", "", nullptr, DIAG_ITEMS_OF(kViewLog)},

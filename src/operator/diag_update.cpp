@@ -169,16 +169,20 @@ void DoPatchProc(Proc* self) {
   char running[DIAG_VERSION_MAX + 1];
   DiagRunningVersion(running, sizeof running);
   ProcControl(self, PROC_OP_SET_CLEANUP, reinterpret_cast<intptr_t>(DoPatchProcEnd));
+  const DiagHooks& h = DiagH();
+  // Without an online client there is no server to ask: the check ends at once, so a cabinet
+  // that is not online never stands locked behind the notice.
+  if (h.netReqGameRecord(&gUp.handle) < 0 || !gUp.handle) {
+    gUp.handle = 0;
+    SysLog("DoPatchProc: the game record cannot be asked for; no update check\n");
+    return;
+  }
   ShowNotice();
   Status("Connecting...");
-  const DiagHooks& h = DiagH();
-  if (h.netReqGameRecord(&gUp.handle) < 0) gUp.handle = 0;
-  for (int i = 0; gUp.handle && i < kWaitTries && h.netMsgState(gUp.handle) != kDoneState; i++)
+  for (int i = 0; i < kWaitTries && h.netMsgState(gUp.handle) != kDoneState; i++)
     ProcControl(self, PROC_OP_SLEEP, kWaitFrames);
   char wanted[DIAG_VERSION_FIELD + 1] = "";
-  int got = gUp.handle && h.netMsgState(gUp.handle) == kDoneState
-                ? h.netGameRecordVersion(gUp.handle, wanted, sizeof wanted)
-                : 0;
+  int got = h.netMsgState(gUp.handle) == kDoneState ? h.netGameRecordVersion(gUp.handle, wanted, sizeof wanted) : 0;
   bool differs = got > 0 && wanted[0] && strcmp(wanted, running) != 0;
   if (differs && !DiagVersionTextValid(wanted)) {
     SysLog("DoPatchProc: the server's version is not a version text; no change\n");

@@ -64,6 +64,25 @@ struct DiagHooks {
   int (*netTimestampReply)(uint32_t handle);
   int (*netQueueProbe)(uint32_t* handle, int timeout);
   int (*netMsgDownloadStatus)(uint32_t handle);
+  // The USB WiFi adapter: found (1, with its model and interface name) or not (0); its link read
+  // into the record (0, or the reader's negative code); the 0..10 bars of a signal in dBm.
+  int (*wifiFindUsbAdapter)(char* model, int modelSize, char* interfaceName, int interfaceSize);
+  int (*wifiGetLinkInfo)(const char* interfaceName, struct DiagWifiLink* out);
+  int (*wifiSignalBars)(int dbm);
+};
+// A WiFi link as the details page shows it: mode 0 not associated, 1 locating the access point,
+// 2 associated; the texts as the reader formats them.
+enum { DIAG_WIFI_TEXT = 40, DIAG_WIFI_LOCATING = 1, DIAG_WIFI_ASSOCIATED = 2 };
+struct DiagWifiLink {
+  int mode;
+  char ssid[DIAG_WIFI_TEXT];
+  char frequency[DIAG_WIFI_TEXT];
+  char accessPointMac[DIAG_WIFI_TEXT];
+  char bitRate[DIAG_WIFI_TEXT];
+  char quality[DIAG_WIFI_TEXT];
+  char signal[DIAG_WIFI_TEXT];
+  int signalDbm;
+  char adapterMac[DIAG_WIFI_TEXT];
 };
 
 // ---- What the online pages show ------------------------------------------------------------------

@@ -82,8 +82,12 @@ TEST(AppOperator, TheTestKeyOpensTheMenusWhoseSettingsAndTestsReachTheCabinet) {
     const std::string toTests = std::string(size_t(StepsTo(DIAG_PG_MAIN_MENU, "SYSTEM_TESTS_MENU")), 'v') + "S";
     ticket = volume && keys.Type(toTests.c_str()) && keys.Type("vS") &&
              game.WaitUntil([&] { return board.Counts().ticketsPaid[0] == 1; });
-    // Down twice to SCREEN_TESTS, in; up (round) to COLOR_SCREENS: the first colour is red.
-    red = ticket && keys.Type("vvSVS") && game.WaitUntil([&] {
+    // Down to SCREEN_TESTS (by the page's own count), in; up (round) to COLOR_SCREENS: the first
+    // colour is red.
+    const std::string toScreens =
+        std::string(size_t(StepsTo(DIAG_PG_SYSTEM_TESTS, "SCREEN_TESTS") - StepsTo(DIAG_PG_SYSTEM_TESTS, "TICKET_DISPENSER_TEST")), 'v') +
+        "SVS";
+    red = ticket && keys.Type(toScreens.c_str()) && game.WaitUntil([&] {
             redPixels = CountColour(game, 0xFF0000, 0, 1);
             return redPixels > kWidth * kHeight * 9 / 10;
           });

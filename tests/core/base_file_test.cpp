@@ -312,17 +312,19 @@ namespace {
 // Blocks until the worker's last store wakes it: every kind of job, ending done or failed, must
 // wake its waiter, or the test hangs.
 int WaitJob(FileJob* job) {
+  // A job run in place has ended by the time its start call returns.
+  if (job->inPlace) EXPECT_NE(FileJobGetState(job), FILEJOB_RUNNING);
   int state = FileJobAwait(job);
   EXPECT_EQ(state, FileJobGetState(job));
   return state;
 }
 
-}  // namespace
-
-TEST(BaseFile, FileJobsLoadSaveAndOpenReadWrite) {
+// Every kind of job and its failures, on workers or in place: the same results either way.
+void LoadSaveAndOpenReadWrite(int inPlace) {
   qtest::TempRoot root;
   root.write("j/sixty", std::string(60, 'q'));
   FileJob job{};
+  job.inPlace = inPlace;
   // A 100-byte read of a 60-byte file ends failed, with its error and count.
   ASSERT_EQ(FileJobOpen(&job, "/j/sixty", "rb"), 0);
   ASSERT_EQ(WaitJob(&job), FILEJOB_DONE);
@@ -359,7 +361,13 @@ TEST(BaseFile, FileJobsLoadSaveAndOpenReadWrite) {
   EXPECT_EQ(FileJobGetCount(&job), 3);
   FileJobClose(&job);
   EXPECT_EQ(root.read("j/out"), "abc");
+  EXPECT_EQ(job.inPlace, inPlace);  // opening the job anew keeps the owner's choice
 }
+
+}  // namespace
+
+TEST(BaseFile, FileJobsLoadSaveAndOpenReadWrite) { LoadSaveAndOpenReadWrite(0); }
+TEST(BaseFile, FileJobsInPlaceEndWithinTheirCall) { LoadSaveAndOpenReadWrite(1); }
 
 TEST(BaseFile, FileJobArgumentChecks) {
   FileJob job{};

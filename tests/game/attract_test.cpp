@@ -27,6 +27,7 @@
 #include "objects/payload.h"
 #include "objects/util.h"
 #include "cmdlang/res_load.h"
+#include "render/res_fixup.h"
 #include "support/testroot.h"
 
 namespace {
@@ -285,7 +286,7 @@ TEST_F(AttractTest, TheNetworkScreensWaitForTheAdaptersAddressBeforeThePasses) {
   EXPECT_EQ(GameAttractLocked(), 0);
   ASSERT_FALSE(gRec.scenes.empty());
   EXPECT_EQ(gRec.scenes[0], "0:coinpage");
-  EXPECT_GE(respExecString("create( .f=d2 .lb)"), 0) << "the backdrop's command as the screens run it";
+  EXPECT_EQ(ObjFindByName("", OBJ_DISP), nullptr) << "the screens' clean-up left no backdrop";
 }
 
 // The start buttons skip the wait for an address: a release does nothing, a press ends the
@@ -316,6 +317,40 @@ TEST_F(AttractTest, AStartButtonPressSkipsTheNetworkScreens) {
   EXPECT_FALSE(running());
   EXPECT_EQ(AtGetState()->resolveState, 1);
   EXPECT_EQ(GameAttractLocked(), 0);
+}
+
+// The wait screen's backdrop is the black screen quad under an empty name: made without a fault
+// while the screen stands, gone with the screen.
+TEST_F(AttractTest, TheAddressWaitScreenMakesItsNamelessBackdropWithoutAFault) {
+  std::filesystem::create_directories(root_.path() + "/q7");
+  std::filesystem::create_symlink(std::filesystem::path(QUENDLE_TEST_DATA_ROOT) / "q7" / "ordwyndata",
+                                  root_.path() + "/q7/ordwyndata");
+  ResFixupInstall();
+  ASSERT_EQ(ResTreeInit(0), 0);  // the fixture's close frees what the screen loads
+  ASSERT_EQ(ObjWorldSetup(), 0);
+  std::filesystem::create_directories(std::string(getenv("QUENDLE_ROOT")) + "/ordwynsys/dipsw");
+  root_.write("ordwynsys/dipsw/wifi_config", "SSID=x\n");
+  static std::vector<std::string> sLog;
+  sLog.clear();
+  SysSetLogSink([](const char* line) { sLog.push_back(line); });
+  GameAttractHooks h = GameAttract();
+  h.wifiFindUsbAdapter = [](char* n, int size) { return snprintf(n, size_t(size), "wlan0"), 1; };
+  GameAttractSetHooks(&h);
+  ASSERT_EQ(AtStart(), 0);
+  for (int i = 0; i < 40; i++) Frame();
+  ASSERT_EQ(GameAttractLocked(), 1);
+  Obj* backdrop = ObjFindByName("", OBJ_DISP);
+  ASSERT_NE(backdrop, nullptr) << "the backdrop stands behind the screen's text";
+  AtResolveIpSkip(7, 1);
+  for (int i = 0; i < 5; i++) Frame();
+  SysSetLogSink(nullptr);
+  EXPECT_EQ(AtGetState()->resolveState, 1);
+  EXPECT_EQ(ObjFindByName("", OBJ_DISP), nullptr) << "the clean-up kills it";
+  // (This fixture has no game font loaded: the text's own font faults are not the backdrop's.)
+  for (const std::string& l : sLog) {
+    EXPECT_EQ(l.find("LOCKUP: 2\n"), std::string::npos) << l;
+    EXPECT_EQ(l.find("respCreate"), std::string::npos) << l;
+  }
 }
 
 TEST_F(AttractTest, SignalValuesGiveBars) {

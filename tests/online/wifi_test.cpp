@@ -207,15 +207,7 @@ TEST(WifiBars, TenAndFiveSteps) {
 
 struct WalkFixture {
   struct iw_range range{};
-  WalkFixture() {
-    range.we_version_compiled = 22;
-    range.max_qual.qual = 100;
-    range.num_frequency = 14;
-    for (int k = 0; k < 14; k++) {
-      range.freq[k].i = uint8_t(k + 1);
-      iw_float2freq(k == 13 ? 2.484e9 : 2.412e9 + 5e6 * k, &range.freq[k]);
-    }
-  }
+  WalkFixture() { WifiSimRange(100, 0, 22, &range); }
   int Walk(const std::vector<uint8_t>& s, WifiInfo* table) {
     return WifiScanWalk(s.data(), int(s.size()), 22, &range, 1, table);
   }
@@ -426,6 +418,77 @@ TEST_F(WifiTest, ATwoSecondScanLetsTheFramesGoOn) {
   EXPECT_GE(seconds, 2.0);
   EXPECT_GE(frames, 30) << "frames while the driver scanned";
   ProcInit();
+}
+
+}  // namespace
+
+// The simulator's networks file: a faulty line is refused with its number and word.
+TEST(WifiSimNetworks, FaultyLinesAreNamed) {
+  struct Case { const char* text; const char* error; } cases[] = {
+      {"cell ap=00:11:22\n", "line 1: bad cell ap"},
+      {"# fine\nlink essid=123456789012345678901234567890123\n", "line 2: bad link essid"},
+      {"adapter row=6\n", "line 1: bad adapter row"},
+      {"scan sometimes\n", "line 1: bad scan sometimes"},
+      {"cell order=aexq\n", "line 1: bad cell order"},
+      {"cell level=300\n", "line 1: bad cell level"},
+      {"antenna gain=3\n", "line 1: unknown word antenna"},
+  };
+  for (const Case& c : cases) {
+    WifiSimConfig config;
+    std::string error;
+    EXPECT_EQ(WifiSimParse(c.text, &config, &error), -1) << c.text;
+    EXPECT_EQ(error, c.error) << c.text;
+  }
+  WifiSimConfig config;
+  ASSERT_EQ(WifiSimParse("cell ap=00:11:22:33:44:55 hidden level=-70 # a comment\ncells count=2\n",
+                         &config, nullptr), 0);
+  ASSERT_EQ(config.cells.size(), 3u);
+  EXPECT_TRUE(config.cells[0].hidden);
+  EXPECT_EQ(config.cells[0].level, 186);
+}
+
+// ---- The attract's hook -------------------------------------------------------------------------
+
+#include "game/game_attract.h"
+#include "online/client/net_engine.h"
+#include "online/client/net_queue.h"
+#include "online/client/net_xfer.h"
+#include "online/online.h"
+
+namespace {
+
+// The online client's start installs the adapter search as the attract's question.
+TEST_F(WifiTest, OnlinesInitAnswersTheAttractsAdapterQuestion) {
+  GameAttractSetHooks(nullptr);
+  char ifname[WIFI_IFNAME] = "none";
+  EXPECT_EQ(GameAttract().wifiFindUsbAdapter(ifname, sizeof ifname), 0) << "the default: no adapter";
+  static const char kSeed[] = "wifi hook test seed";
+  NetClientConfig c{};
+  c.messageDir = "/ordwynuser/messages";
+  c.queryCacheDir = "/ordwynuser/querycache";
+  c.auditDir = "/ordwynuser/aud";
+  c.downloadDir = "/ordwynuser/downloads";
+  c.gamesHost = "127.0.0.1";
+  c.gamesPort = 1;
+  c.gamesCaPath = "/ordwynuser/ssl/ca.pem";
+  c.filesHost = "127.0.0.1";
+  c.filesPort = 1;
+  c.filesCaPath = "/ordwynuser/ssl/files.pem";
+  c.seed = kSeed;
+  c.seedLen = sizeof kSeed;
+  ASSERT_EQ(NetClientInit(&c), 0);
+  EXPECT_EQ(GameAttract().wifiFindUsbAdapter(ifname, sizeof ifname), 0) << "nothing plugged";
+  EXPECT_STREQ(ifname, "none");
+  Plug("adapter row=1");
+  ASSERT_EQ(GameAttract().wifiFindUsbAdapter(ifname, sizeof ifname), 1);
+  EXPECT_STREQ(ifname, "ra0");
+  char small[3] = {};
+  EXPECT_EQ(GameAttract().wifiFindUsbAdapter(small, sizeof small), 1);
+  EXPECT_STREQ(small, "ra") << "cut at the caller's size";
+  NetMsgQueueDiscard();
+  NetXferDiscard();
+  NetEngineDiscard();
+  GameAttractSetHooks(nullptr);
 }
 
 }  // namespace

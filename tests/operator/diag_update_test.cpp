@@ -30,10 +30,14 @@ struct FakeRecord {
   int answer = 1;       // what the version read returns
   std::string version;  // the reply's version field
   int released = 0;
+  bool refused = false;  // no online client to queue the request
   DiagNetStats stats{};
 } gRec;
 
-int Request(uint32_t* handle) { return *handle = 7, 0; }
+int Request(uint32_t* handle) {
+  if (gRec.refused) return *handle = 0, -1;
+  return *handle = 7, 0;
+}
 int State(uint32_t) { return gRec.state; }
 int Release(uint32_t) { return ++gRec.released, 0; }
 int Version(uint32_t, char* out, int size) {
@@ -155,6 +159,17 @@ TEST_F(DiagUpdate, TheSameOrNoVersionIsNoChangeAndThePageReturns) {
     EXPECT_EQ(Current(), DiagPage(DIAG_PG_ONLINE_MENU));
     EXPECT_EQ(Patch(), "<none>");
   }
+}
+
+TEST_F(DiagUpdate, WithoutAClientTheCheckEndsAtOnceWithoutTheNotice) {
+  gRec.refused = true;
+  gRec.stats.lastDbConnect = R().utc - 2 * 86400;
+  gRec.stats.lastQuery = R().utc - 2 * 86400;
+  ASSERT_EQ(DiagPatchStart(1), 0);
+  ProcSchedule();
+  EXPECT_EQ(DiagPatchDone(), 1);
+  for (const Text& t : R().texts) EXPECT_EQ(t.text.find("STAND BY"), std::string::npos) << t.text;
+  EXPECT_EQ(gRec.released, 0);
 }
 
 TEST_F(DiagUpdate, ADifferentVersionIsWrittenWholeAndTheProgramExitsWithZero) {

@@ -127,6 +127,9 @@ struct FileJob {
   FILE* file;
   int count;
   int savedErrno;
+  // Set by the owner: the job's steps run on the calling thread, within the call that starts
+  // each one, for an owner that would only wait for them. Kept when the job is opened anew.
+  int inPlace;
 };
 
 // Whole-file load (mode not beginning with 'w') or save. Length 0 on a load allocates through the

@@ -80,6 +80,10 @@ int Launch(FileJob* job, void (*fn)(void*)) {
   job->error = 0;
   job->count = 0;
   job->savedErrno = 0;
+  if (job->inPlace) {  // no worker to start and wake: the step has ended when this returns
+    fn(job);
+    return 0;
+  }
   pthread_t thread;
   ThreadStart start = {fn, job};
   if (ThreadStartDetached(&thread, &start) != 0) {

@@ -142,6 +142,13 @@ int WifiFindUsbAdapter(char* model_out, char* ifname_out) {
   return 1;
 }
 
+int WifiAttractFindAdapter(char* ifname, int size) {
+  char model[WIFI_MODEL] = {}, name[WIFI_IFNAME] = {};
+  if (!WifiFindUsbAdapter(model, name)) return 0;
+  if (ifname && size > 0) snprintf(ifname, size_t(size), "%s", name);
+  return 1;
+}
+
 int WifiGetLinkInfo(const char* ifname, WifiInfo* r) {
   if (!ifname || !r) return WIFI_LINK_NO_DEVICE;
   if (strcmp(r->ifname, ifname) != 0) Text(r->ifname, "%s", ifname);

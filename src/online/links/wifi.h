@@ -73,6 +73,8 @@ void WifiSetUsbWalk(WifiUsbWalkFn walk);
 // The first table row present on the busses: its model text and interface name copied, 1; else 0
 // with the outputs left alone. model_out holds WIFI_MODEL bytes, ifname_out WIFI_IFNAME.
 int WifiFindUsbAdapter(char* model_out, char* ifname_out);
+// The attract's question: 1 with the adapter's interface name in ifname (size bytes), else 0.
+int WifiAttractFindAdapter(char* ifname, int size);
 // Fills the link fields of record for ifname (the record's interface name becomes ifname).
 int WifiGetLinkInfo(const char* ifname, WifiInfo* record);
 // The link's signal level in dBm; 0 when the link read fails.

@@ -27,6 +27,7 @@ enum {
   kProcSleepMs = 16,      // one unit of a real-time process sleep
   kMaxChannel = 14,
   kStreamPad = sizeof(struct iw_event) + IW_ESSID_MAX_SIZE,
+  kPointWithoutPointer = 19,
 };
 constexpr double kChannelLimit = 1000.0;
 constexpr char kHidden[] = "******** HIDDEN ********";
@@ -47,7 +48,9 @@ WifiClock gClock = kSystemClock;
 
 template <size_t N>
 void Copy(char (&field)[N], const char* text) {
-  snprintf(field, N, "%s", text);
+  size_t n = strnlen(text, N - 1);
+  memcpy(field, text, n);
+  field[n] = '\0';
 }
 
 void MoveQuality(WifiInfo* from, WifiInfo* to) {
@@ -106,6 +109,40 @@ void FillFromApList(WifiSeam* seam, const char* ifname, const iw_range* range, i
   }
 }
 
+// iwlib trusts an event's length and copies its own idea of the value: only the events the walk
+// reads, each long enough for its value (a name within its 32 bytes), go to it, in a copy with
+// room after the last. A length that cannot lead on ends the stream.
+std::vector<uint8_t> WholeEvents(const uint8_t* buffer, size_t length) {
+  std::vector<uint8_t> out;
+  out.reserve(length + kStreamPad);
+  size_t at = 0;
+  while (at + IW_EV_LCP_PK_LEN <= length) {
+    uint16_t len, cmd;
+    memcpy(&len, buffer + at, sizeof len);
+    memcpy(&cmd, buffer + at + sizeof len, sizeof cmd);
+    if (len <= IW_EV_LCP_PK_LEN || at + len > length) break;
+    size_t need = 0;
+    switch (cmd) {
+      case SIOCGIWAP: need = IW_EV_ADDR_LEN; break;
+      case SIOCGIWMODE: need = IW_EV_UINT_LEN; break;
+      case SIOCGIWFREQ: need = IW_EV_FREQ_LEN; break;
+      case IWEVQUAL: need = IW_EV_QUAL_LEN; break;
+      case SIOCGIWESSID: {
+        if (len < IW_EV_POINT_LEN) break;
+        uint16_t n;
+        memcpy(&n, buffer + at + IW_EV_LCP_LEN, sizeof n);
+        if (n <= IW_ESSID_MAX_SIZE && IW_EV_POINT_LEN + n <= len) need = IW_EV_POINT_LEN;
+        break;
+      }
+      default: break;
+    }
+    if (need && len >= need) out.insert(out.end(), buffer + at, buffer + at + len);
+    at += len;
+  }
+  out.resize(out.size() + kStreamPad, 0);
+  return out;
+}
+
 uint64_t Elapsed(uint64_t start) { return gClock.nowMs() - start; }
 
 // Reads the results into *buffer (grown as the driver asks); their length, or a scan result.
@@ -143,19 +180,13 @@ int WifiScanWalk(const uint8_t* buffer, int length, int weVersion, const struct 
                  int hasRange, WifiInfo* table) {
   memset(table, 0, sizeof(WifiInfo) * WIFI_SCAN_MAX);
   if (!buffer || length <= 0) return 0;
-  // iwlib reads an event's whole value even when the event says it is shorter, and a cut last
-  // event past the end: only complete events go to it, in a copy with room after the last.
-  size_t valid = 0;
-  while (valid + IW_EV_LCP_PK_LEN <= size_t(length)) {
-    uint16_t len;
-    memcpy(&len, buffer + valid, sizeof len);
-    if (len <= IW_EV_LCP_PK_LEN || valid + len > size_t(length)) break;
-    valid += len;
-  }
-  std::vector<uint8_t> copy(valid + kStreamPad, 0);
-  memcpy(copy.data(), buffer, valid);
+  std::vector<uint8_t> copy = WholeEvents(buffer, size_t(length));
+  const size_t valid = copy.size() - kStreamPad;
   const uint8_t* begin = copy.data();
   const uint8_t* end = begin + valid;
+  // Kernels of extension 19 on lay pointer events out without the pointer; iwlib's older layout
+  // would copy a name over its event record.
+  if (weVersion < kPointWithoutPointer) weVersion = kPointWithoutPointer;
   // Events past the 64th cell land here and are dropped, except a late quality of the 64th.
   WifiInfo spill{};
   struct stream_descr stream;

@@ -251,6 +251,19 @@ int WifiSimParse(const std::string& text, WifiSimConfig* c, std::string* error) 
   return 0;
 }
 
+void WifiSimRange(uint8_t maxQual, uint8_t maxLevel, int weVersion, struct iw_range* g) {
+  *g = iw_range{};
+  g->we_version_compiled = uint8_t(weVersion);
+  g->we_version_source = uint8_t(weVersion);
+  g->max_qual = {maxQual, maxLevel, 0, 0};
+  g->num_channels = kChannels;
+  g->num_frequency = kChannels;
+  for (int k = 0; k < kChannels; k++) {
+    g->freq[k].i = uint8_t(k + 1);
+    iw_float2freq(k + 1 == kChannels ? kChannel14Hz : kChannel1Hz + kChannelStepHz * k, &g->freq[k]);
+  }
+}
+
 std::vector<WifiSimCell> WifiSimManyCells(int n) {
   std::vector<WifiSimCell> cells;
   for (int i = 0; i < n; i++) {
@@ -415,16 +428,8 @@ std::vector<uint8_t> WifiSimAdapter::Answer(const uint8_t* packet, size_t length
     }
     case SIOCGIWRANGE: {
       if (!c_.hasRange) return reply(EOPNOTSUPP);
-      struct iw_range g{};
-      g.we_version_compiled = uint8_t(c_.weVersion);
-      g.we_version_source = uint8_t(c_.weVersion);
-      g.max_qual = {c_.maxQual, c_.maxLevel, 0, 0};
-      g.num_channels = kChannels;
-      g.num_frequency = kChannels;
-      for (int k = 0; k < kChannels; k++) {
-        g.freq[k].i = uint8_t(k + 1);
-        iw_float2freq(k + 1 == kChannels ? kChannel14Hz : kChannel1Hz + kChannelStepHz * k, &g.freq[k]);
-      }
+      struct iw_range g;
+      WifiSimRange(c_.maxQual, c_.maxLevel, c_.weVersion, &g);
       const auto* p = reinterpret_cast<const uint8_t*>(&g);
       data.assign(p, p + sizeof g);
       return reply(0);

@@ -1,6 +1,6 @@
-// tools/wifisim ROOT [--networks FILE]: puts a WiFi adapter of the adapter table on the simulated
-// USB bus under ROOT and answers its interface's Wireless Extensions requests from FILE until
-// interrupted.
+// wifisim ROOT [--networks FILE] (tools/wifisim): puts a WiFi adapter of the adapter table on
+// the simulated USB bus under ROOT and answers its interface's Wireless Extensions requests from
+// FILE until interrupted.
 #include <signal.h>
 #include <unistd.h>
 

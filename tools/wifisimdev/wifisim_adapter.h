@@ -69,6 +69,10 @@ std::vector<uint8_t> WifiSimEncodeCells(const std::vector<WifiSimCell>& cells);
 // n cells with distinct addresses and names ("net00".."netNN"), channels 1..11 in turn.
 std::vector<WifiSimCell> WifiSimManyCells(int n);
 
+// The range the adapter reports: the 14 channels of 2.4 GHz, the maxima and extension version.
+struct iw_range;
+void WifiSimRange(uint8_t maxQual, uint8_t maxLevel, int weVersion, struct iw_range* out);
+
 class WifiSimAdapter {
  public:
   explicit WifiSimAdapter(const WifiSimConfig& config);
