@@ -1,6 +1,5 @@
 // The online client's start from the start-up configuration, and the hooks through which the
 // audits, the game and the operator menus reach it.
-#include <cstdio>
 #include <cstring>
 
 #include "audits/aud_hooks.h"
@@ -44,14 +43,6 @@ int RetryAtMaxHook() { return NetEngineStats()->backoff.load() >= NET_ENGINE_BAC
 void AdSetDisplayTimeHook(int slot) { AdSetDisplayTime(slot); }
 int AdFileExistsHook(const char* name) { return AdFileExists(name, AD_FOLDER); }
 
-// The attract's wait for an address asks for the adapter's interface name only.
-int WifiAdapterHook(char* ifname, int size) {
-  char model[WIFI_MODEL] = {}, name[WIFI_IFNAME] = {};
-  if (!ifname || size <= 0 || !WifiFindUsbAdapter(model, name)) return 0;
-  snprintf(ifname, size_t(size), "%s", name);
-  return 1;
-}
-
 int VersionHook(char* buffer, int size) {
   NetGetVersion(buffer, size);
   return 0;
@@ -73,7 +64,6 @@ void InstallHooks() {
   GameAttractHooks attract{};
   attract.netRetryAtMax = RetryAtMaxHook;
   attract.netEth0LinkUp = NetEth0LinkUp;
-  attract.wifiFindUsbAdapter = WifiAdapterHook;
   attract.adScheduleState = AdScheduleState;
   attract.adDisplayEnd = AdDisplayEnd;
   attract.adSetDisplayTime = AdSetDisplayTimeHook;
