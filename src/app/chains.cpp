@@ -45,7 +45,6 @@
 #include "online/net_app_hooks.h"
 #include "online/net_requests.h"
 #include "online/net_results.h"
-#include "online/links/wifi.h"
 #include "online/online.h"
 #include "operator/diag_online.h"
 #include "operator/initials_form.h"
@@ -351,12 +350,11 @@ static void AppInstallOnlineCabHooks() {
   cab.netReqSubmitTelemetry = NetReqSubmitTelemetry;
   cab.hwDataMarkEvent = HwDataMarkEvent;
   CabSetHooks(&cab);
-  // The guns' report and the USB bus, which the online jobs and the WiFi adapter's search use.
+  // The guns' report and the USB device count, which the online jobs use.
   NetAppHooks drivers{};
   drivers.gunReportStats = GunReportStats;
   drivers.usbCount = [](uint16_t vendor, uint16_t product) { return UsbCount(vendor, product, USB_BACKEND_LIBUSB1); };
   NetSetAppHooks(&drivers);
-  WifiSetUsbWalk(UsbWalk);
 }
 
 // The modem's reply fills in the identity text; until it answers the text says so.

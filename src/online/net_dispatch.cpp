@@ -22,6 +22,7 @@
 #include "online/net_requests.h"
 #include "online/online.h"
 #include "online/telemetry.h"
+#include "operator/diag_online.h"
 
 namespace {
 
@@ -126,9 +127,9 @@ void HardwareReport() {
 
 void RefreshBody(Proc* proc) { NetUpdateServerInfo(proc); }
 
-// One refresh at a time: the operator's menu may have started one already.
+// One refresh at a time: the operator's menu may have started one already (under its own id).
 void ServerAddressRefresh() {
-  if (ProcFindById(DISPATCH_REFRESH_PROC_ID)) return;
+  if (ProcFindById(DISPATCH_REFRESH_PROC_ID) || ProcFindById(DIAG_SERVER_INFO_PROC_ID)) return;
   Proc* p = nullptr;
   if (ProcCreate(&p, DISPATCH_REFRESH_PROC_NAME, kRefreshStack, 0, DISPATCH_REFRESH_PROC_ID, RefreshBody) != 0)
     SysLog("ServerAddressRefresh: the refresh process was not started\n");

@@ -1,8 +1,12 @@
-// The built game with the simulated modem on its root and the stand-in gateway with MariaDB: the
+// The built game with the simulated WiFi adapter: its link has no address, so the attract's
+// first pass waits with "Please Wait" and "Obtaining IP Address" in yellow until START. Then the
+// built game with the simulated modem on its root and the stand-in gateway with MariaDB: the
 // scheduled jobs' first examination sends the adjustments, ad list, server time, tournament,
 // hardware report, IMEI and counter requests, the IMEI being the one the modem answered to the
 // job's question.
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <regex>
 #include <string>
 #include <vector>
@@ -11,6 +15,8 @@
 #include "boardsim.h"
 #include "core/cryptstream.h"
 #include "modem_sim.h"
+#include "wifisim_adapter.h"
+#include <X11/keysym.h>
 #include "process_fixture.h"
 #include "support/dbservers.h"
 
@@ -21,6 +27,17 @@ using namespace apptest;
 const char kUnit[] = "4242-QUENZ";  // the unit name from "/ordwynsys/unitnumber" 4242
 const char kImei[] = "353456789012348";
 constexpr int kJobsWaitMs = 90000;
+// "Please Wait" and "Obtaining IP Address" in their yellow: well over a few stray pixels.
+constexpr int kWaitTextPixels = 400;
+
+// A binary PPM of a read-back, for a look at the picture.
+void WritePpm(const std::string& path, const Shot& shot) {
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) return;
+  fprintf(f, "P6\n%d %d\n255\n", shot.width, shot.height);
+  for (const Rgb& p : shot.px) fputc(p[0], f), fputc(p[1], f), fputc(p[2], f);
+  fclose(f);
+}
 
 struct Job {
   int number;
@@ -76,6 +93,39 @@ TEST(AppJobs, TheFirstExaminationSendsTheJobsOfTheLinkWithTheModemsImei) {
   EXPECT_NE(std::find(asked.begin(), asked.end(), "ati5"), asked.end());
   EXPECT_EQ(status, APP_EXIT_OK) << log;
   EXPECT_EQ(log.find("FAILED"), std::string::npos) << log;
+}
+
+// The yellow of the wait's two top lines anywhere on the window (the cabinet's portrait screen
+// lies on its side in it).
+int WaitYellow(const Game& game) { return CountColour(game, 0xffff00, 0.0f, 1.0f, 60); }
+
+TEST(AppJobs, TheWifiAdaptersWaitForAnAddressShowsUntilStart) {
+  Game game;
+  game.root.write("ordwynsys/dipsw/wifi_config", "");
+  WifiSimConfig config;  // no ESSID, no access point: no address
+  WifiSimAdapter adapter(config);
+  ASSERT_EQ(adapter.Plug(), 0);
+  BoardSim board(50);
+  ASSERT_EQ(board.Start(), 0);
+  ASSERT_TRUE(game.Start({"-ws", "-r640x480", "-f16"}));
+  ASSERT_TRUE(game.WaitForWindow()) << game.Log();
+  Frames frames;
+  ASSERT_TRUE(frames.Start(game.dpy, game.window));
+  int yellow = 0;
+  bool waits = game.WaitUntil([&] { return (yellow = WaitYellow(game)) > kWaitTextPixels; }, kWaitMs, 100);
+  Shot waiting = game.Read();
+  if (const char* out = getenv("QUENDLE_SHOT_DIR")) WritePpm(std::string(out) + "/app_wifi_wait.ppm", waiting);
+  // START skips the wait: the yellow lines go and the attract plays its passes.
+  game.Tap(XK_s);
+  bool skipped = game.WaitUntil([&] { return WaitYellow(game) == 0; }, kWaitMs, 100);
+  bool plays = game.WaitForLog(std::regex("AtProc: pass [0-9]+ plays "));
+  int status = game.Stop();
+  adapter.Unplug();
+  std::string log = game.Log();
+  EXPECT_TRUE(waits) << "no yellow wait lines (" << yellow << " pixels); log:\n" << log;
+  EXPECT_TRUE(skipped) << "START did not end the wait";
+  EXPECT_TRUE(plays) << log;
+  EXPECT_EQ(status, APP_EXIT_OK) << log;
 }
 
 }  // namespace

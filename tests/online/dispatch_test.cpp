@@ -22,6 +22,7 @@
 #include "online/net_requests.h"
 #include "online/online.h"
 #include "online/telemetry.h"
+#include "operator/diag_online.h"
 #include "support/testroot.h"
 
 namespace {
@@ -217,6 +218,14 @@ TEST_F(DispatchTest, FirstExaminationSendsEachJobsRequest) {
   EXPECT_EQ(ProcFindById(DISPATCH_REFRESH_PROC_ID), refresh);
   EXPECT_EQ(gCalls, (std::vector<std::string>{"adjustments", "ads list 180", "ad downloads", "hardware data",
                                               "gun stats", "samples"}));
+
+  // The operator's refresh, under its own id, keeps the job's from starting beside it.
+  ProcInit();
+  ASSERT_EQ(OnlineServerInfoStart(), 0);
+  Advance(3600);
+  Examine();
+  EXPECT_TRUE(RanNow().count(10));
+  EXPECT_EQ(ProcFindById(DISPATCH_REFRESH_PROC_ID), nullptr);
 }
 
 TEST_F(DispatchTest, OnlyAttractCoinPageAndOperatorModesAllowJobs) {
@@ -328,6 +337,16 @@ TEST_F(DispatchTest, ImeiWithTheModemClosedIsReportedUnreadableOnce) {
   Examine();
   EXPECT_TRUE(RanNow().count(12));
   EXPECT_TRUE(gRecords.empty());
+
+  // The system's own modem driver, never started here, says the port is closed just the same.
+  DispatchActions systemModem = kRecording;
+  systemModem.modemOp = nullptr;
+  DispatchSetActions(&systemModem);
+  snprintf(SysGetState()->modemId, sizeof SysGetState()->modemId, "%s", "356938035643809");
+  Advance(86400);
+  Examine();
+  ASSERT_EQ(gRecords.size(), 1u);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(gRecords[0].data()) + NET_UNIT_ID), "UNABLE TO READ IMEI");
 }
 
 TEST_F(DispatchTest, HardwareReportSendsEveryReadSampleAsATelemetryRecord) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "child_pipe.h"
 #include "game/game.h"
 #include "game/game_attract.h"
 #include "online/links/netlink.h"
@@ -44,6 +45,7 @@ std::string StartAndCheck(const qtest::TempRoot& root) {
   check(GameGetHooks()->dispatchLoop == &DispatchLoop, "the frame's jobs step");
   const GameAttractHooks& a = GameAttract();
   check(a.netEth0LinkUp == &NetEth0LinkUp, "the Ethernet link");
+  check(a.wifiFindUsbAdapter != defaults.wifiFindUsbAdapter, "the WiFi adapter's search");
   check(a.adScheduleState == &AdScheduleState, "adScheduleState");
   check(a.adDisplayEnd == &AdDisplayEnd, "adDisplayEnd");
   check(a.adFileName == &AdFileName, "adFileName");
@@ -61,21 +63,18 @@ std::string StartAndCheck(const qtest::TempRoot& root) {
 
 TEST(NetClientInit, InstallsTheJobsTheLinkAndTheAdHooks) {
   qtest::TempRoot root;
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  pid_t pid = fork();
+  int fd = -1;
+  pid_t pid = nettest::ForkWithPipe(
+      [&](int out) {
+        std::string failed = StartAndCheck(root);
+        return write(out, failed.data(), failed.size()) == ssize_t(failed.size()) ? 0 : 1;
+      },
+      &fd);
   ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    close(fds[0]);
-    std::string failed = StartAndCheck(root);
-    ssize_t n = write(fds[1], failed.data(), failed.size());
-    _exit(n == ssize_t(failed.size()) ? 0 : 1);
-  }
-  close(fds[1]);
   std::string failed;
   char buf[512];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) failed.append(buf, size_t(n));
-  close(fds[0]);
+  for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) failed.append(buf, size_t(n));
+  close(fd);
   int status = 0;
   waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "audits/aud_store.h"
+#include "child_pipe.h"
 #include "core/fs.h"
 #include "online/links/netlink.h"
 #include "support/testroot.h"
@@ -156,18 +157,12 @@ TEST(NetLinkNamespace, TheLinkInUseFollowsTheInterfaces) {
   char stored[NET_CONN_ADDRESS_TEXT] = "10.1.2.3";
   ASSERT_EQ(AudSaveNamedFile(NET_FILE_SERVER_FILE, stored, sizeof stored, nullptr, 0), 0);
   *NetConnInfoRecord() = {};
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  pid_t pid = fork();
+  int fd = -1;
+  pid_t pid = nettest::ForkWithPipe([](int out) -> int { Child(out); }, &fd);
   ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    close(fds[0]);
-    Child(fds[1]);
-  }
-  close(fds[1]);
   std::vector<Found> found;
-  int code = Collect(pid, fds[0], &found);
-  close(fds[0]);
+  int code = Collect(pid, fd, &found);
+  close(fd);
   if (code == kChildNoNamespace) GTEST_SKIP() << "this machine does not let the test's child make a network namespace";
   if (code == kChildNoTun) GTEST_SKIP() << "this machine cannot make tun devices in a network namespace";
   ASSERT_EQ(code, kChildOk);
