@@ -45,6 +45,8 @@ void AppFillDefaults(SysState* st, int regionIndex);
 int AppMakeFolders(const SysState* st);
 // Phase 2: the network-facing services; negative when one of them failed.
 int AppStartServices(SysState* st);
+// The modem's identity question of phase 2, answered through the game's IMEI check. 0 or negative.
+int AppModemSetup(SysState* st);
 // Calls every service of the table in order, also after a failure; each failure logs
 // "<name>() FAILED! (<code>)" (and writes it on standard error). Negative when any failed.
 int AppRunServices(const AppInit* services, int count);

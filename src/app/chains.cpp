@@ -22,6 +22,10 @@
 #include "game/game_credits.h"
 #include "gunshell/gun_state.h"
 #include "gunshell/hitfx.h"
+#include "gunshell/join_prompt.h"
+#include "gunshell/letters.h"
+#include "gunshell/hud.h"
+#include "gunshell/rackup.h"
 #include "gunshell/reticle.h"
 #include "gunshell/shots.h"
 #include "gunshell/weapons.h"
@@ -34,9 +38,12 @@
 #include "objects/sm.h"
 #include "objects/smact.h"
 #include "online/hwdata.h"
+#include "online/links/modem.h"
 #include "online/net_requests.h"
 #include "online/net_results.h"
 #include "online/online.h"
+#include "operator/diag_online.h"
+#include "operator/initials_form.h"
 #include "operator/operator.h"
 #include "operator/text_input.h"
 #include "physics/physics.h"
@@ -161,6 +168,9 @@ static void AppInstallActionHooks() {
 // Pay records go to the server unless the operator record is marked invalid.
 static int AppPayRecordsAllowed() { return AudOperatorRecordState() != AUD_OPERATOR_INVALID ? 1 : 0; }
 
+// The attract loop asks whether online play is off.
+static int AppNetOnlineModeIs0() { return NetOnlineModeIs(0); }
+
 // The operator menus reach the sound layer through theirs.
 static void AppInstallDiagHooks() {
   const DiagHooks d = {
@@ -193,10 +203,16 @@ static void AppInstallGameHooks() {
       .gunLoadWeaponConfig = AppGunLoadWeaponConfig,
       .gunUpdateFireTimers = GunUpdateFireTimers,
       .gunResetAll = GunResetAll,
+      .gunGameReset = HUDGameReset,
+      .gunPlayerJoin = HUDPlayerJoined,
+      .gunPlayerLeave = HUDPlayerLeft,
       .gunSetupWeapon = GunSetupWeapon,
       .gunCreateReticles = AppGunCreateReticles,
+      .hudRemoveJoinPrompt = HUDRemoveJoinPrompt,
   };
   GameSetHooks(&game);
+  // The compiled image's "HUDFunc" routine, before the game's start loads the image.
+  HUDInstallRoutine();
   const SceneHooks scene = {.SndPlayAtPoint = SndPlayAtPoint};
   SceneSetHooks(&scene);
   const GameCreditHooks credit = {.payRecordsAllowed = AppPayRecordsAllowed, .sndGetVolume = SndGetVolume};
@@ -209,8 +225,16 @@ static void AppInstallGameHooks() {
       .sndPlayNumVol = SndPlayNumVol,
       .diagStartFromAttract = DiagStartFromAttract,
       .diagHandOver = DiagHandOver,
+      .patchStart = DiagPatchStart,
+      .patchDone = DiagPatchDone,
+      .serverInfoStart = OnlineServerInfoStart,
+      .serverInfoDone = OnlineServerInfoDone,
+      .netOnlineModeIs0 = AppNetOnlineModeIs0,
+      .fc3DText = fc3DText,
   };
   GameAttractSetHooks(&attract);
+  const RackUpHooks rackup = {.initialsP1 = InitialsSmP1Proc, .initialsP2 = InitialsSmP2Proc};
+  RackUpSetHooks(&rackup);
 }
 
 // The video words' services over the video module.
@@ -325,9 +349,10 @@ static void AppInstallOnlineCabHooks() {
 }
 
 // The modem's reply fills in the identity text; until it answers the text says so.
-static int AppModemSetup(SysState* st) {
+int AppModemSetup(SysState* st) {
   snprintf(st->modemId, sizeof(st->modemId), "%s", "UNABLE TO READ IMEI");
-  ModemRequest handler = {MODEMOP_SETHANDLER, nullptr, 0};
+  // The game's identity check takes the answer, then hands the modem back to the reply list.
+  ModemRequest handler = {MODEMOP_SETHANDLER, reinterpret_cast<const void*>(NetModemImeiCallback), 0};
   if (ModemOp(&handler) < 0) return -1;
   ModemRequest ati = {MODEMOP_SEND, "ati5\r", 5};
   return ModemOp(&ati);

@@ -114,3 +114,12 @@ int UsbLibusb0Count(uint16_t vendor, uint16_t product) {
       if (dev->descriptor.idVendor == vendor && dev->descriptor.idProduct == product) n++;
   return n;
 }
+
+int UsbLibusb0Walk(UsbVisitFn visit, void* arg) {
+  Init();
+  int busses = 0;
+  for (struct usb_bus* bus = usb_get_busses(); bus; bus = bus->next, busses++)
+    for (struct usb_device* dev = bus->devices; dev; dev = dev->next)
+      if (visit(dev->descriptor.idVendor, dev->descriptor.idProduct, arg)) return busses + 1;
+  return busses;
+}

@@ -22,3 +22,5 @@ int UsbLibusb1Open(const UsbOpenSpec* spec, UsbHandle** out, const char* logPref
 int UsbLibusb1Count(uint16_t vendor, uint16_t product);
 int UsbLibusb0Open(const UsbOpenSpec* spec, UsbHandle** out, const char* logPrefix);
 int UsbLibusb0Count(uint16_t vendor, uint16_t product);
+int UsbSimWalk(UsbVisitFn visit, void* arg);
+int UsbLibusb0Walk(UsbVisitFn visit, void* arg);

@@ -43,6 +43,11 @@ int UsbCount(uint16_t vendor, uint16_t product, UsbBackend backend) {
                                         : UsbLibusb1Count(vendor, product);
 }
 
+int UsbWalk(UsbVisitFn visit, void* arg) {
+  if (!visit) return 0;
+  return UsbSimActive() ? UsbSimWalk(visit, arg) : UsbLibusb0Walk(visit, arg);
+}
+
 int UsbInterrupt(UsbHandle* h, int ep, uint8_t* data, int length, int timeoutMs) {
   if (!h) return USB_E_NO_DEVICE;
   if (!data || length < 0) return USB_E_ARG;

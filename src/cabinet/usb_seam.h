@@ -48,6 +48,10 @@ UsbBackend UsbBackendFor(const UsbOpenSpec* spec);
 int UsbOpen(const UsbOpenSpec* spec, UsbHandle** out, const char* logPrefix);
 // Number of attached devices with the ids.
 int UsbCount(uint16_t vendor, uint16_t product, UsbBackend backend);
+// Every attached device's ids, visit(vendor, product, arg) until it returns non-zero; the number
+// of busses walked (the simulation is one bus), 0 without USB.
+typedef int (*UsbVisitFn)(uint16_t vendor, uint16_t product, void* arg);
+int UsbWalk(UsbVisitFn visit, void* arg);
 // Transfers: the byte count moved, or a negative result. ep carries the direction bit 0x80.
 int UsbInterrupt(UsbHandle* h, int ep, uint8_t* data, int length, int timeoutMs);
 int UsbBulk(UsbHandle* h, int ep, uint8_t* data, int length, int timeoutMs);

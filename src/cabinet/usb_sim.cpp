@@ -1,6 +1,7 @@
 // The simulated back-end: a device is a SOCK_SEQPACKET socket "/dev/usbsim/VVVV-PPPP" under the
 // root, one packet a transfer. A missing socket fails at once, so roots without the device start
 // without waiting for it.
+#include <dirent.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -8,10 +9,12 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
 #include "cabinet/usb_local.h"
+#include "core/root.h"
 
 namespace {
 
@@ -145,4 +148,22 @@ int UsbSimCount(uint16_t vendor, uint16_t product) {
   char path[4096];
   if (UsbSimPath(vendor, product, path, sizeof(path)) < 0) return 0;
   return access(path, F_OK) == 0 ? 1 : 0;
+}
+
+int UsbSimWalk(UsbVisitFn visit, void* arg) {
+  char dir[4096];
+  if (SysRootPath("/dev/usbsim/", dir, sizeof(dir)) < 0) return 0;
+  DIR* d = opendir(dir);
+  if (!d) return 0;
+  enum { kNameLength = 9 };  // "VVVV-PPPP"
+  while (struct dirent* e = readdir(d)) {
+    unsigned vendor = 0, product = 0;
+    int used = 0;
+    if (strlen(e->d_name) != kNameLength ||
+        sscanf(e->d_name, "%4x-%4x%n", &vendor, &product, &used) != 2 || used != kNameLength)
+      continue;
+    if (visit(uint16_t(vendor), uint16_t(product), arg)) break;
+  }
+  closedir(d);
+  return 1;
 }

@@ -15,7 +15,9 @@ namespace {
 
 // ---- Routines -----------------------------------------------------------------------------------
 
-ResRoutineFn gAxis, gQuads, gNub, gRcInit;
+ResRoutineFn gAxis, gQuads, gNub, gRcInit, gHudFunc;
+// Bytes of the data block an object made from the routine's record carries after its header.
+size_t gHudFuncBlock;
 
 // The least script function: the game installs its own (ResSetScriptFunction).
 int LeastScript(Obj*, RespCtx*) { return 0; }
@@ -50,9 +52,13 @@ ProgramTable gTables[RES_FT_TABLES_MAX] = {{gSys, RES_SYS_FUNCTIONS}};
 struct NamedRoutine {
   const char* name;
   ResRoutineFn* slot;
+  size_t* block;  // null: no data block
 };
-const NamedRoutine kRoutines[] = {
-    {"axis", &gAxis}, {"quads", &gQuads}, {"nub", &gNub}, {"rcInit", &gRcInit}};
+const NamedRoutine kRoutines[] = {{"axis", &gAxis, nullptr},
+                                  {"quads", &gQuads, nullptr},
+                                  {"nub", &gNub, nullptr},
+                                  {"rcInit", &gRcInit, nullptr},
+                                  {"HUDFunc", &gHudFunc, &gHudFuncBlock}};
 
 // ---- Payloads -----------------------------------------------------------------------------------
 
@@ -115,10 +121,11 @@ FtData SysTable() { return FtData{RES_SYS_FUNCTIONS, gSys}; }
 
 struct Image {
   FtData sys = SysTable();
-  Entry entries[12] = {
+  Entry entries[13] = {
       {RES_F1, "axis", nullptr, 0, &gAxis},
       {RES_F1, "quads", nullptr, 0, &gQuads},
       {RES_F3, "nub", nullptr, 0, &gNub},
+      {RES_F2, "HUDFunc", nullptr, 0, &gHudFunc},
       {RES_D1, "box", &kBox, sizeof(kBox), nullptr},
       {RES_D2, "node", &kNode, sizeof(kNode), nullptr},
       {RES_IMAGE, "checker-img", &kCheckerImg, sizeof(kCheckerImg), nullptr},
@@ -161,6 +168,25 @@ int ResSetCompiledRoutine(const char* name, ResRoutineFn fn) {
       return 0;
     }
   return ResSetScriptFunction(name, reinterpret_cast<ResScriptFn>(fn));
+}
+
+int ResSetCompiledBlock(const char* name, size_t bytes) {
+  if (!name) return -1;
+  for (const NamedRoutine& r : kRoutines)
+    if (r.block && strcmp(r.name, name) == 0) {
+      *r.block = bytes;
+      return 0;
+    }
+  return -1;
+}
+
+size_t ResCompiledBlockSize(const Res* record) {
+  if (!record || !record->data) return 0;
+  for (const NamedRoutine& r : kRoutines)
+    if (r.block && record->data == reinterpret_cast<void*>(*r.slot) &&
+        strncmp(record->name, r.name, sizeof record->name) == 0)
+      return *r.block;
+  return 0;
 }
 
 int ResSetScriptFunction(const char* name, ResScriptFn fn) {

@@ -150,7 +150,7 @@ int respLoad(RespCtx* ctx, Res* source);
 
 // ---- The compiled-in image ----------------------------------------------------------------------
 // Its routines come from a table that the renderer and the game fill before the game starts
-// (each null until then): "axis", "quads" (f1), "nub" (f3), "rcInit" (jmp) and the 27 script
+// (each null until then): "axis", "quads" (f1), "nub" (f3), "HUDFunc" (f2), "rcInit" (jmp) and the 27 script
 // functions of "sys" (ft).
 
 typedef void (*ResRoutineFn)();
@@ -178,6 +178,11 @@ struct FtData {
 // 0, or -1 for a name the image has no routine for. A script function of "sys" set to null gets
 // the least one back (it does nothing and returns 0).
 int ResSetCompiledRoutine(const char* name, ResRoutineFn fn);
+// The data block an object made from a compiled routine's record carries after its header (a
+// routine that has one: "HUDFunc"). 0, or -1 for a routine without a block.
+int ResSetCompiledBlock(const char* name, size_t bytes);
+// The block's bytes for such a record (0 for any other, or before the routine is set).
+size_t ResCompiledBlockSize(const Res* record);
 // The same for one of the 27 script functions of "sys", typed: 0, or -1 for no such name.
 int ResSetScriptFunction(const char* name, ResScriptFn fn);
 // Function tables the program made: only their entries are ever called (a table a file brought

@@ -4,6 +4,7 @@
 // collision, sequence, second animation, levels of detail, shader, program and physics.
 #include <cstring>
 
+#include "cmdlang/res_load.h"
 #include "cmdlang/resp_create_local.h"
 #include "core/text.h"
 #include "objects/anim.h"
@@ -126,7 +127,7 @@ int MakePlan(const CreateReq& q, Plan* p) {
   }
   if (int r = FindResource(q, &p->res)) return r;
   if (int r = KindOf(p->res, p)) return r;
-  if (!p->size) p->size = kKindSize[p->kind];
+  if (!p->size) p->size = kKindSize[p->kind] + (p->kind == OBJ_FUNC ? ResCompiledBlockSize(p->res) : 0);
   if (p->kind == OBJ_DISP) {
     p->shaderUsed = q.shader.given;
     p->shader = q.shader.given ? ResFind(nullptr, q.shader.text, RES_SHADERPROGRAM, nullptr)

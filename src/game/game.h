@@ -81,10 +81,16 @@ struct GameHooks {
   void (*gunUpdateFireTimers)();
   void (*gunResetAll)();
   void (*gunGameReset)();
+  // A player joined (the player's part of the HUD reset, its statistics cleared) or left (its
+  // HUD icons cleared, the tug-of-war pieces rebuilt for the other).
+  void (*gunPlayerJoin)(int player);
+  void (*gunPlayerLeave)(int player);
   // A joining player's weapon (the shell's weapon type) and the mounted weapons' reticles (kind
   // 1 the heat-seeker's, else the turret's).
   int (*gunSetupWeapon)(int player, int type);
   void (*gunCreateReticles)(int kind);
+  // The join prompt on a joining player's side goes first.
+  int (*hudRemoveJoinPrompt)(int player);
 };
 // Each non-null member replaces its hook; null restores every default.
 void GameSetHooks(const GameHooks* hooks);

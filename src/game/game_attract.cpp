@@ -46,6 +46,7 @@ int SceneBusy() { return GameSceneIsRunning() || GameSceneIsLoading(); }
 int64_t Now() { return int64_t(time(nullptr)); }
 int Zero() { return 0; }
 int Done() { return 1; }
+int NoPatch(int) { return 0; }
 int NoAdapter(char*, int) { return 0; }
 int HasAddress(const char* ifname) {
   uint32_t addr = 0, mask = 0;
@@ -65,7 +66,7 @@ const GameAttractHooks kDefaults = {
     .sndPlayNum = NoSound, .sndSetVolume = NoSound, .sndMute = NoMute, .sndGetVolume = FullVolume,
     .sndPlayNumVol = NoSoundVol, .scenePlay = GameScenePlay, .sceneBusy = SceneBusy,
     .clearWorld = GameClearWorld, .timeNow = Now, .timeMs = SysTimeMs,
-    .diagStartFromAttract = Zero, .diagHandOver = Zero, .patchStart = Zero, .patchDone = Done,
+    .diagStartFromAttract = Zero, .diagHandOver = Zero, .patchStart = NoPatch, .patchDone = Done,
     .serverInfoStart = Zero, .serverInfoDone = Done, .wifiFindUsbAdapter = NoAdapter,
     .netIfHasAddress = HasAddress, .netOnlineModeIs0 = Done, .netEth0LinkUp = EthLink,
     .netRetryAtMax = Zero, .cellSigStrengthStart = NoPoll, .adScheduleState = NotRunning,
@@ -353,7 +354,7 @@ int AtPatchCheck(Proc* proc) {
   AudSetDirty(AUD_BLK_AUDIT);
   AudSaveBlock(AUD_BLK_AUDIT);
   gAt.startLock = gAt.attractLock = 1;
-  if (gH.patchStart() >= 0)
+  if (gH.patchStart(gAt.startupPass ? 0 : 1) >= 0)
     while (!gH.patchDone()) ProcControl(proc, PROC_OP_SLEEP, 1);
   gAt.startLock = gAt.attractLock = 0;
   return 1;

@@ -31,8 +31,9 @@ struct GameAttractHooks {
   // ("UpdateServerInfoProc"), each created by its start (0 or negative) and done when its flag
   // says so; the WiFi adapter's interface name (0 none); an interface's IPv4 address (1 when it
   // has one); the effective online mode, the Ethernet link, the client's back-off at its maximum;
-  // the modem's signal poll.
-  int (*patchStart)();
+  // the modem's signal poll. The update check's restart flag is set for the daily check only: a
+  // start-up check never restarts the cabinet.
+  int (*patchStart)(int restart);
   int (*patchDone)();
   int (*serverInfoStart)();
   int (*serverInfoDone)();

@@ -14,6 +14,7 @@
 #include "game/game.h"
 #include "game/game_credits.h"
 #include "game/game_local.h"
+#include "game/game_slots.h"
 #include "game/game_text.h"
 #include "game/scene_player.h"
 #include "objects/cam.h"
@@ -159,6 +160,7 @@ void GameRestartClock() {
   ObjSetFrameClock(0, 0);
   ObjForEach(ObjRestartTimeCb, nullptr, 0, 0);
   GameSetGameStartBusy(0);
+  GameSetMountedWeapon(0);
   gGame.gunGameReset();
   t->loaderBudgetMs = GAME_LOAD_BUDGET_MS;
 }

@@ -41,6 +41,7 @@ void NoFlag(int) {}
 int NoRequest(const char*) { return 0; }
 int NoWeapons(const HashTable*) { return 0; }
 int NoWeapon(int, int) { return 0; }
+int NoPrompt(int) { return 0; }
 
 const GameHooks kLeast = {
     .joystickThreadInit = Zero,
@@ -87,8 +88,11 @@ const GameHooks kLeast = {
     .gunUpdateFireTimers = Nothing,
     .gunResetAll = Nothing,
     .gunGameReset = Nothing,
+    .gunPlayerJoin = NoFlag,
+    .gunPlayerLeave = NoFlag,
     .gunSetupWeapon = NoWeapon,
     .gunCreateReticles = NoFlag,
+    .hudRemoveJoinPrompt = NoPrompt,
 };
 
 }  // namespace
@@ -107,7 +111,8 @@ void GameSetHooks(const GameHooks* h) {
               &G::telemetryInit, &G::telemetrySave, &G::netModemLoop, &G::hwDataSave,
               &G::netMsgLoop, &G::dispatchLoop, &G::netCabLinkPoll, &G::netApplyLocationTimeZone, &G::setCommsActive,
               &G::netReqSetImei, &G::modemNext, &G::gunLoadWeaponConfig, &G::gunUpdateFireTimers,
-              &G::gunResetAll, &G::gunGameReset, &G::gunSetupWeapon, &G::gunCreateReticles);
+              &G::gunResetAll, &G::gunGameReset, &G::gunPlayerJoin, &G::gunPlayerLeave, &G::gunSetupWeapon,
+              &G::gunCreateReticles, &G::hudRemoveJoinPrompt);
 }
 
 const GameHooks* GameGetHooks() { return &gGame; }

@@ -19,6 +19,7 @@ GamePlayerSlotRec gSlots[GAME_SLOTS];
 uint32_t gStartTime[GAME_SLOTS];
 int gPlayersIn;
 int gMountedWeapon;
+int gHudActive;
 
 bool Valid(int i) { return i >= 0 && i < GAME_SLOTS; }
 int StartLamp(int i) { return i == 0 ? GAME_LAMP_START_P1 : GAME_LAMP_START_P2; }
@@ -75,6 +76,7 @@ int GamePlayerJoin(int i) {
     SysLockup(GAME_FAULT_BAD_SLOT);
     return -1;
   }
+  gGame.hudRemoveJoinPrompt(i);
   GamePlayerSlotRec& s = gSlots[i];
   gPlayersIn = gPlayersIn + 1 > GAME_SLOTS ? GAME_SLOTS : gPlayersIn + 1;
   s.flags |= GAME_SLOT_JOINED | GAME_SLOT_IN_GAME;
@@ -84,6 +86,7 @@ int GamePlayerJoin(int i) {
   s.continueState = -1;
   gStartTime[i] = GameFrameClock();
   ArmPlayer(i);
+  gGame.gunPlayerJoin(i);
   AudCountPlayerJoin(i);
   GameCredit().setLamp(StartLamp(i), GAME_LAMP_FULL);
   return 0;
@@ -94,6 +97,7 @@ void GamePlayerLeave(int i) {
   gSlots[i].flags &= ~uint32_t(GAME_SLOT_JOINED | GAME_SLOT_IN_GAME);
   gSlots[i].continueState = -1;
   gPlayersIn = gPlayersIn > 0 ? gPlayersIn - 1 : 0;
+  gGame.gunPlayerLeave(i);
   GameCredit().setLamp(StartLamp(i), 0);
 }
 
@@ -108,6 +112,8 @@ void GameSlotClearNames(int i) {
 int GamePlayersIn() { return gPlayersIn; }
 int GameGetMountedWeapon() { return gMountedWeapon; }
 void GameSetMountedWeapon(int mode) { gMountedWeapon = mode; }
+int GameHudActive() { return gHudActive; }
+void GameSetHudActive(int on) { gHudActive = on; }
 
 int32_t* GamePlayerEntry(int player) {
   return player == 0 || player == 1 ? gPlayerEntries[player] : nullptr;

@@ -16,6 +16,10 @@ struct GamePlayerSlotRec {
   int health;
   int shotStats[4];
   int continueState;  // -1: no continue runs
+  // The gun shell's figures: hits, the HUD's three-digit number (also the tug-of-war score), a
+  // word whose negative value lets the health bar move, kills, the best streak, the streak bonus
+  // and the mission time (ms).
+  int hits, hudNumber, healthPending, kills, bestStreak, streakBonus, missionTime;
 };
 
 GamePlayerSlotRec* GamePlayerSlot(int i);  // null for i other than 0 and 1
@@ -25,6 +29,9 @@ void GamePlayerLeave(int i);
 void GameSlotClearNames(int i);
 int GamePlayersIn();
 int GameGetMountedWeapon();
+// 1 while the gun shell's HUD is in use; this game leaves it 0.
+int GameHudActive();
+void GameSetHudActive(int on);
 void GameSetMountedWeapon(int mode);
 // Each player's entry in the player-slot block: three words.
 enum { GAME_PLAYER_ENTRY_WORDS = 3 };

@@ -1,5 +1,6 @@
 // The gun shell's script table "gun": ObjBelowGround, which tells a program whether its object
-// has come down to the ground.
+// has come down to the ground, the 3-D letters' mover and circle flight, the HUD's lock bar and
+// tug-of-war step, and the join prompts' refresh.
 #include <cstring>
 
 #include "cmdlang/res.h"
@@ -7,6 +8,9 @@
 #include "cmdlang/resp.h"
 #include "game/game_script.h"
 #include "gunshell/hitfx.h"
+#include "gunshell/join_prompt.h"
+#include "gunshell/letters.h"
+#include "gunshell/hud.h"
 #include "objects/util.h"
 
 namespace {
@@ -15,6 +19,12 @@ enum { BELOW_TOKEN = GAME_SC_TOKEN, BELOW_ARG_ERROR = -1 };
 
 ResFtEntry kGunTable[] = {
     {"ObjBelowGround", ObjBelowGround, RES_FT_CONTEXT, nullptr, nullptr},
+    {"Letter3DMoveToSlot", Letter3DMoveToSlot, RES_FT_CONTEXT, nullptr, nullptr},
+    {"Letter3DCircleInit", Letter3DCircleInit, RES_FT_CONTEXT, nullptr, nullptr},
+    {"Letter3DCircleStep", Letter3DCircleStep, RES_FT_CONTEXT, nullptr, nullptr},
+    {"HUDLockBar", HUDLockBar, RES_FT_CONTEXT, nullptr, nullptr},
+    {"HUDTugUpdate", HUDTugUpdate, RES_FT_CONTEXT, nullptr, nullptr},
+    {"HUDJoinCommand", HUDJoinCommand, RES_FT_CONTEXT, nullptr, nullptr},
 };
 FtData gGunTable = {uint16_t(sizeof kGunTable / sizeof kGunTable[0]), kGunTable};
 

@@ -169,7 +169,8 @@ int GunSetupWeapon(int player, int type) {
     GunOp(GUN_OP_AUTOFIRE_OFF, player, 0, 0);
     result = GunSetOutputMode(player, GUN_OUTPUT_SINGLE, 0);
   }
-  if (redraw) return HUDDrawAmmoBar(player, GUN_WEAPON_GRENADE, HUD_AMMO_SETUP);
+  // The bar of the weapon just set up (not a fixed kind: that would draw another weapon's strip).
+  if (redraw) return HUDDrawAmmoBar(player, type, HUD_AMMO_SETUP);
   return result;
 }
 
@@ -356,10 +357,3 @@ int HSTableRank(int value, const int32_t* table, int, int, int player, int ascen
     if (table[i] <= value) return i;
   return -1;
 }
-
-// The HUD draws nothing here: its calls are kept for the weapons' rules.
-int HUDDrawAmmoBar(int, int, int) { return 0; }
-int HUDDrawSecondary(int, int, const char*, int) { return 0; }
-int HUDRemoveSecondary(int) { return 0; }
-int HUDRemovePrimary(int) { return 0; }
-int HUDPlayerState(int) { return 0; }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "cabinet/cab.h"
+#include "gunshell/hud.h"
 
 struct HashTable;
 
@@ -84,10 +85,3 @@ int GunFireMissile(CabPlayer* record);
 // The place a value takes in a ten-entry score table, or -1.
 int HSTableRank(int value, const int32_t* table, int, int, int player, int ascending);
 
-// The HUD's calls, at their least: no HUD draws here.
-enum { HUD_STATE_GUN = 3, HUD_AMMO_REFILL = 0, HUD_AMMO_SETUP = 1, HUD_AMMO_SHOT = 2 };
-int HUDDrawAmmoBar(int player, int type, int mode);
-int HUDDrawSecondary(int player, int type, const char* item, int mode);
-int HUDRemoveSecondary(int player);
-int HUDRemovePrimary(int player);
-int HUDPlayerState(int player);

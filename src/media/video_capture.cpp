@@ -6,9 +6,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
-#include <random>
 
+#include "core/base/hash.h"
 #include "core/mem.h"
 #include "core/sys.h"
 #include "media/video.h"
@@ -218,8 +217,9 @@ int VideoCaptureOpen(VideoCapture** out, const char* path, int width, int height
   c->frameW = (c->width + 15) & ~15;
   c->frameH = (c->height + 15) & ~15;
   BuildTables();
-  std::minstd_rand rng(uint32_t(time(nullptr)));
-  int r = ogg_stream_init(&c->stream, int(rng() % SERIAL_RANGE)) == 0 ? 0 : VIDEO_ERR_OGG;
+  // The stream's serial comes from the file's name, so the same clip written twice is the same
+  // bytes: the data tree's file checks stay valid across rebuilds.
+  int r = ogg_stream_init(&c->stream, int(TextHash(path) % SERIAL_RANGE)) == 0 ? 0 : VIDEO_ERR_OGG;
   c->streamOpen = r == 0;
   if (r == 0) r = Planes(c);
   if (r == 0) r = MakeEncoder(c);

@@ -1,16 +1,21 @@
-// Stand-in online services: no modem, server list or dispatcher runs; every call succeeds at
-// once.
+// Stand-in online services: no dispatcher runs; its start succeeds at once.
 #include "core/mem.h"
+#include "online/links/modem.h"
+#include "online/net_conninfo.h"
 #include "online/online.h"
 
 int NetInit() {
   // The client allocates through the engine's allocator.
   MemSetAllocatorSink(NetSetAllocator);
   NetInstallSensorHooks();
+  NetInstallDiagPageHooks();
+  *NetConnInfoRecord() = {};
+  // The modem's poll and hand-back go in with the modem, whether or not the client starts.
+  NetInstallModemHooks();
+  return NetModemStart();
+}
+int NetShutdown() {
+  NetModemStop();
   return 0;
 }
-int NetShutdown() { return 0; }
 int DispatchInit() { return 0; }
-int ModemOp(ModemRequest*) { return 0; }
-int NetRefreshServers(int) { return 0; }
-int NetDetectConnection() { return 0; }

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstddef>
 
+#include "online/links/netlink.h"
+
 int NetInit();
 int NetShutdown();
 int DispatchInit();
@@ -10,6 +12,8 @@ int HardwareDataInit();
 // The game's and the menus' hooks onto telemetry, the input-activity audit and the linked
 // cabinets' poll.
 void NetInstallSensorHooks();
+// The operator menus' online pages onto the client's figures and tasks.
+void NetInstallDiagPageHooks();
 
 #define MODEMOP_SETHANDLER 1
 #define MODEMOP_SEND 2
@@ -20,8 +24,6 @@ struct ModemRequest {
 };
 int ModemOp(ModemRequest* request);
 
-int NetRefreshServers(int arg);
-int NetDetectConnection();
 void NetSetAllocator(void* (*alloc)(size_t), void (*release)(void*));
 
 // What start-up hands to the online client: its folders, the region's servers with their CA

@@ -41,6 +41,30 @@ const DiagHwDataEntry* NoHwData(int* count) {
   return nullptr;
 }
 
+// No online client: empty records and nothing queued.
+template <class T>
+int NoRecord(T* out) {
+  if (out) *out = T{};
+  return -1;
+}
+int NoRow(int, DiagQueryRow* out) { return NoRecord(out); }
+int NoAd(int, DiagAdRow* out) {
+  NoRecord(out);
+  return 0;
+}
+int NoCall() { return -1; }
+int NoTimeoutCall(int) { return -1; }
+int ModeOff() { return 0; }
+int NoReply(int, char* buffer, int size) { return NoNetVersion(buffer, size); }
+int NoSend(const char*, int) { return -1; }
+int NoHandle(uint32_t* handle) {
+  if (handle) *handle = 0;
+  return -1;
+}
+int NoMessage(uint32_t) { return -1; }
+int NoField(uint32_t, char* buffer, int size) { return NoNetVersion(buffer, size); }
+int NoTimedHandle(uint32_t* handle, int) { return NoHandle(handle); }
+
 const DiagHooks kLeast = {
     .sndPlay = NoPlay,
     .sndPlayNum = NoPlayNum,
@@ -54,6 +78,32 @@ const DiagHooks kLeast = {
     .netGetVersion = NoNetVersion,
     .telemetrySampleSensors = NoSensors,
     .hwDataEntries = NoHwData,
+    .netGetStats = NoRecord<DiagNetStats>,
+    .netGetConnDetails = NoRecord<DiagConnDetails>,
+    .netGetServers = NoRecord<DiagServers>,
+    .netUpdateServerInfo = NoCall,
+    .netCertText = NoNetVersion,
+    .netQueryRow = NoRow,
+    .netOnlineModeWord = ModeOff,
+    .adSlot = NoAd,
+    .netReqGetAds = NoTimeoutCall,
+    .adQueueDownloads = NoCall,
+    .netReqPurgeCache = NoCall,
+    .modemIsOpen = ModeOff,
+    .modemClearReplies = Nothing,
+    .modemReplyCount = ModeOff,
+    .modemReply = NoReply,
+    .modemSend = NoSend,
+    .netReqGameRecord = NoHandle,
+    .netMsgState = NoMessage,
+    .netMsgRelease = NoMessage,
+    .netGameRecordVersion = NoField,
+    .netReqRetryNow = NoHandle,
+    .netReqTimestamp = NoTimedHandle,
+    .netMsgError = NoMessage,
+    .netTimestampReply = NoMessage,
+    .netQueueProbe = NoTimedHandle,
+    .netMsgDownloadStatus = NoMessage,
 };
 DiagHooks gHooks = kLeast;
 DiagTextTraceFn gTrace;
@@ -66,7 +116,13 @@ void DiagSetHooks(const DiagHooks* hooks) {
   HookInstall(gHooks, kLeast, hooks, &H::sndPlay, &H::sndPlayNum, &H::sndSetVolume,
               &H::sndVolumeLimits, &H::sndStopAll, &H::sndGetVersionText, &H::netAllocLocationList,
               &H::netFreeLocationList, &H::netMsgDetachAll, &H::netGetVersion,
-              &H::telemetrySampleSensors, &H::hwDataEntries);
+              &H::telemetrySampleSensors, &H::hwDataEntries, &H::netGetStats, &H::netGetConnDetails,
+              &H::netGetServers, &H::netUpdateServerInfo, &H::netCertText, &H::netQueryRow,
+              &H::netOnlineModeWord, &H::adSlot, &H::netReqGetAds, &H::adQueueDownloads,
+              &H::netReqPurgeCache, &H::modemIsOpen, &H::modemClearReplies, &H::modemReplyCount,
+              &H::modemReply, &H::modemSend, &H::netReqGameRecord, &H::netMsgState, &H::netMsgRelease,
+              &H::netGameRecordVersion, &H::netReqRetryNow, &H::netReqTimestamp, &H::netMsgError,
+              &H::netTimestampReply, &H::netQueueProbe, &H::netMsgDownloadStatus);
 }
 const DiagHooks* DiagGetHooks() { return &gHooks; }
 const DiagHooks& DiagH() { return gHooks; }

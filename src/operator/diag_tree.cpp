@@ -3,6 +3,7 @@
 #include "audits/adj.h"
 #include "audits/aud_counters.h"
 #include "operator/diag_local.h"
+#include "operator/diag_online.h"
 
 namespace {
 
@@ -24,13 +25,13 @@ const DiagItemDef kMainMenu[] = {
     {"OPERATOR_ADJUSTMENTS", DiagItemDefault, Page(DIAG_PG_OPERATOR_ADJUSTMENTS)},
     {"AUDITS", DiagItemDefault, Page(DIAG_PG_AUDITS)},
     {"PROJECTOR_MENU", DiagItemDefault, Page(DIAG_PG_PROJECTOR_MENU), DIAG_FLAG_PROJECTOR},
-    {"ONLINE_MENU", nullptr, Page(DIAG_PG_ONLINE_MENU), kOnline},
+    {"ONLINE_MENU", DiagItemDefault, Page(DIAG_PG_ONLINE_MENU), kOnline},
     {"CONTROLLER_CALIBRATION", DiagCalibrationItem, None()},
     {"RESET_MENU", DiagItemDefault, Page(DIAG_PG_RESET1)},
     {"SYSTEM_INFORMATION_MENU", DiagItemDefault, Page(DIAG_PG_SYSTEM_INFORMATION)},
     {"SYSTEM_TESTS_MENU", DiagItemDefault, Page(DIAG_PG_SYSTEM_TESTS)},
     {"VIEW_LOG", DiagItemDefault, Page(DIAG_PG_VIEW_LOG)},
-    {"COLLECTIONS", nullptr, Page(DIAG_PG_COLLECTIONS), kColl, kNoColl},
+    {"COLLECTIONS", DiagItemDefault, Page(DIAG_PG_COLLECTIONS), kColl, kNoColl},
 };
 
 const DiagItemDef kOperatorAdjustments[] = {
@@ -165,12 +166,12 @@ const DiagItemDef kProjectorMenu[] = {
 const DiagItemDef kOnlineMenu[] = {
     {"EXIT", DiagItemDefault, Page(DIAG_PG_MAIN_MENU)},
     {"WIFI_MENU", nullptr, Page(DIAG_PG_WIFI_MENU)},
-    {"TEST_CONN", nullptr, Page(DIAG_PG_TEST_CONN)},
-    {"CONN_DETAILS", nullptr, Page(DIAG_PG_CONN_DETAILS)},
-    {"CELL_DETAILS", nullptr, Page(DIAG_PG_CELL_DETAILS)},
-    {"SHOW_ADS", nullptr, Page(DIAG_PG_SHOW_ADS), kColl},
-    {"ONLINE_DBG_MENU", nullptr, Page(DIAG_PG_ONLINE_DBG_MENU)},
-    {"GAME_UPDATES", nullptr, Page(DIAG_PG_CHECK_4_UPDATES)},
+    {"TEST_CONN", DiagItemDefault, Page(DIAG_PG_TEST_CONN)},
+    {"CONN_DETAILS", DiagItemDefault, Page(DIAG_PG_CONN_DETAILS)},
+    {"CELL_DETAILS", DiagItemDefault, Page(DIAG_PG_CELL_DETAILS)},
+    {"SHOW_ADS", DiagItemDefault, Page(DIAG_PG_SHOW_ADS), kColl},
+    {"ONLINE_DBG_MENU", DiagItemDefault, Page(DIAG_PG_ONLINE_DBG_MENU)},
+    {"GAME_UPDATES", DiagItemDefault, Page(DIAG_PG_CHECK_4_UPDATES)},
 };
 const DiagItemDef kWifiMenu[] = {
     {"EXIT", DiagItemDefault, Page(DIAG_PG_ONLINE_MENU)},
@@ -178,46 +179,60 @@ const DiagItemDef kWifiMenu[] = {
     {"WIFI_SETUP", nullptr, Page(DIAG_PG_WIFI_SETUP)},
 };
 const DiagItemDef kWifiExit[] = {{"EXIT", nullptr, Page(DIAG_PG_WIFI_MENU)}};
-const DiagItemDef kOnlineExit[] = {{"EXIT", nullptr, Page(DIAG_PG_ONLINE_MENU)}};
+const DiagItemDef kTestConn[] = {{"EXIT", ConnTestExit, Page(DIAG_PG_ONLINE_MENU)}};
+const DiagItemDef kConnDetails[] = {{"EXIT", OnlineConnDetailsExit, Page(DIAG_PG_ONLINE_MENU)}};
+const DiagItemDef kCellDetails[] = {{"EXIT", OnlineCellDetailsExit, Page(DIAG_PG_ONLINE_MENU)}};
+const DiagItemDef kShowAds[] = {{"EXIT", OnlineAdsExit, Page(DIAG_PG_ONLINE_MENU)}};
 const DiagItemDef kOnlineDbgMenu[] = {
     {"EXIT", DiagItemDefault, Page(DIAG_PG_ONLINE_MENU)},
-    {"VIEW_ONLINE_DBG_DETAILS", nullptr, Page(DIAG_PG_VIEW_ONLINE_DBG_DETAILS)},
-    {"ONLINE_DBG_TASKS_MENU", nullptr, Page(DIAG_PG_ONLINE_DBG_TASKS)},
+    {"VIEW_ONLINE_DBG_DETAILS", DiagItemDefault, Page(DIAG_PG_VIEW_ONLINE_DBG_DETAILS)},
+    {"ONLINE_DBG_TASKS_MENU", DiagItemDefault, Page(DIAG_PG_ONLINE_DBG_TASKS)},
 };
 const DiagItemDef kDbgDetails[] = {
     {"EXIT", DiagItemDefault, Page(DIAG_PG_ONLINE_DBG_MENU)},
-    {"SERVER_DETAILS", nullptr, Page(DIAG_PG_SERVER_DETAILS)},
-    {"CERT_DETAILS", nullptr, Page(DIAG_PG_CERT_DETAILS)},
-    {"MESSAGE_DETAILS", nullptr, Page(DIAG_PG_ONLINE_MSG_DETAILS)},
-    {"QUERY_CACHE_DETAILS", nullptr, Page(DIAG_PG_QUERY_CACHE_DETAILS)},
-    {"SHOW_COIN_MESS", nullptr, Page(DIAG_PG_SHOW_COIN_MESS), 0, kNoColl},
+    {"SERVER_DETAILS", DiagItemDefault, Page(DIAG_PG_SERVER_DETAILS)},
+    {"CERT_DETAILS", DiagItemDefault, Page(DIAG_PG_CERT_DETAILS)},
+    {"MESSAGE_DETAILS", DiagItemDefault, Page(DIAG_PG_ONLINE_MSG_DETAILS)},
+    {"QUERY_CACHE_DETAILS", DiagItemDefault, Page(DIAG_PG_QUERY_CACHE_DETAILS)},
+    {"SHOW_COIN_MESS", DiagItemDefault, Page(DIAG_PG_SHOW_COIN_MESS), 0, kNoColl},
 };
 const DiagItemDef kServerDetails[] = {
-    {"EXIT", nullptr, Page(DIAG_PG_VIEW_ONLINE_DBG_DETAILS)},
-    {"REF_SERVER_INFO", nullptr, None()},
+    {"EXIT", OnlineServerDetailsExit, Page(DIAG_PG_VIEW_ONLINE_DBG_DETAILS)},
+    {"REF_SERVER_INFO", OnlineRefreshServersItem, None()},
 };
-const DiagItemDef kDbgDetailsExit[] = {{"EXIT", nullptr, Page(DIAG_PG_VIEW_ONLINE_DBG_DETAILS)}};
+const DiagItemDef kCertDetails[] = {{"EXIT", OnlineCertDetailsExit, Page(DIAG_PG_VIEW_ONLINE_DBG_DETAILS)}};
+const DiagItemDef kMsgDetails[] = {{"EXIT", OnlineMsgDetailsExit, Page(DIAG_PG_VIEW_ONLINE_DBG_DETAILS)}};
+const DiagItemDef kQueryDetails[] = {{"EXIT", OnlineQueryStatsExit, Page(DIAG_PG_VIEW_ONLINE_DBG_DETAILS)}};
+const DiagItemDef kCoinMess[] = {{"EXIT", OnlineCoinAuditExit, Page(DIAG_PG_VIEW_ONLINE_DBG_DETAILS)}};
 const DiagItemDef kDbgTasks[] = {
     {"EXIT", DiagItemDefault, Page(DIAG_PG_ONLINE_DBG_MENU)},
-    {"GET_ADS", nullptr, Page(DIAG_PG_SURE_ADS), 0, kNoColl},
-    {"GET_AD_GFX", nullptr, Page(DIAG_PG_SURE_AD_FILES), 0, kNoColl},
-    {"ONLINE_ADJ", nullptr, Page(DIAG_PG_ONLINE_ADJ), 0, kNoColl},
-    {"PURGE_QUERY_CACHE", nullptr, Page(DIAG_PG_CACHE_PURGE_CONFIRM)},
+    {"GET_ADS", DiagItemDefault, Page(DIAG_PG_SURE_ADS), 0, kNoColl},
+    {"GET_AD_GFX", DiagItemDefault, Page(DIAG_PG_SURE_AD_FILES), 0, kNoColl},
+    {"ONLINE_ADJ", DiagItemDefault, Page(DIAG_PG_ONLINE_ADJ), 0, kNoColl},
+    {"PURGE_QUERY_CACHE", DiagItemDefault, Page(DIAG_PG_CACHE_PURGE_CONFIRM)},
 };
-const DiagItemDef kDbgTasksConfirm[] = {
+const DiagItemDef kSureAds[] = {
     {"NO", DiagItemDefault, Page(DIAG_PG_ONLINE_DBG_TASKS)},
-    {"YES", nullptr, Page(DIAG_PG_ONLINE_DBG_TASKS)},
+    {"YES", OnlineGetAdsYes, Page(DIAG_PG_ONLINE_DBG_TASKS)},
+};
+const DiagItemDef kSureAdFiles[] = {
+    {"NO", DiagItemDefault, Page(DIAG_PG_ONLINE_DBG_TASKS)},
+    {"YES", OnlineGetAdFilesYes, Page(DIAG_PG_ONLINE_DBG_TASKS)},
+};
+const DiagItemDef kPurgeConfirm[] = {
+    {"NO", DiagItemDefault, Page(DIAG_PG_ONLINE_DBG_TASKS)},
+    {"YES", OnlinePurgeCacheYes, Page(DIAG_PG_ONLINE_DBG_TASKS)},
 };
 const DiagItemDef kOnlineAdj[] = {
     {"EXIT", DiagItemDefault, Page(DIAG_PG_ONLINE_DBG_TASKS)},
-    {"REG_PROMPT", nullptr, Val(DIAG_V_REG_PROMPT)},
-    {"GAME_UPDATE_HR", nullptr, Val(DIAG_V_GAME_UPDATE_HR)},
+    {"REG_PROMPT", DiagAdjustItem, Val(DIAG_V_REG_PROMPT)},
+    {"GAME_UPDATE_HR", DiagAdjustItem, Val(DIAG_V_GAME_UPDATE_HR)},
 };
 const DiagItemDef kCheckUpdates[] = {
     {"NO", DiagItemDefault, Page(DIAG_PG_ONLINE_MENU)},
-    {"YES", nullptr, Page(DIAG_PG_GAME_UPDATE_COMPL)},
+    {"YES", DiagItemDefault, Page(DIAG_PG_GAME_UPDATE_COMPL)},
 };
-const DiagItemDef kUpdateDone[] = {{"EXIT", nullptr, Page(DIAG_PG_ONLINE_MENU)}};
+const DiagItemDef kUpdateDone[] = {{"EXIT", GameUpdateExit, Page(DIAG_PG_ONLINE_MENU)}};
 
 const DiagItemDef kReset1[] = {
     {"EXIT", DiagItemDefault, Page(DIAG_PG_MAIN_MENU)},
@@ -296,14 +311,14 @@ const DiagItemDef kViewLog[] = {{"EXIT", DiagViewLogItem, Page(DIAG_PG_MAIN_MENU
 
 const DiagItemDef kCollections[] = {
     {"EXIT", DiagItemDefault, Page(DIAG_PG_MAIN_MENU)},
-    {"SEND_COLL_MSG", nullptr, Page(DIAG_PG_COLL_MESG_PROMPT)},
-    {"SHOW_TALLEX_FEE_DETAILS", nullptr, Page(DIAG_PG_TALLEX_FEE_DETAILS)},
+    {"SEND_COLL_MSG", CollectionItem, Page(DIAG_PG_COLL_MESG_PROMPT)},
+    {"SHOW_TALLEX_FEE_DETAILS", DiagItemDefault, Page(DIAG_PG_TALLEX_FEE_DETAILS)},
 };
 const DiagItemDef kCollPrompt[] = {
     {"NO", DiagItemDefault, Page(DIAG_PG_COLLECTIONS)},
-    {"YES", nullptr, Page(DIAG_PG_COLLECTIONS)},
+    {"YES", CollectionConfirmYes, Page(DIAG_PG_COLLECTIONS)},
 };
-const DiagItemDef kCollExit[] = {{"EXIT", nullptr, Page(DIAG_PG_COLLECTIONS)}};
+const DiagItemDef kCollExit[] = {{"EXIT", FeeDetailsExit, Page(DIAG_PG_COLLECTIONS)}};
 
 #define DIAG_ITEMS_OF(a) a, int(sizeof(a) / sizeof(a[0]))
 
@@ -330,22 +345,22 @@ const DiagPageDef kPages[] = {
     {DIAG_PG_WIFI_MENU, "WIFI_MENU", "", nullptr, DIAG_ITEMS_OF(kWifiMenu)},
     {DIAG_PG_WIFI_DETAILS, "WIFI_DETAILS", "", nullptr, DIAG_ITEMS_OF(kWifiExit)},
     {DIAG_PG_WIFI_SETUP, "WIFI_SETUP", "", nullptr, DIAG_ITEMS_OF(kWifiExit)},
-    {DIAG_PG_TEST_CONN, "TEST_CONN", "", nullptr, DIAG_ITEMS_OF(kOnlineExit)},
-    {DIAG_PG_CONN_DETAILS, "CONN_DETAILS", "", nullptr, DIAG_ITEMS_OF(kOnlineExit)},
-    {DIAG_PG_CELL_DETAILS, "CELL_DETAILS", "", nullptr, DIAG_ITEMS_OF(kOnlineExit)},
-    {DIAG_PG_SHOW_ADS, "SHOW_ADS", "", nullptr, DIAG_ITEMS_OF(kOnlineExit)},
+    {DIAG_PG_TEST_CONN, "TEST_CONN", "", nullptr, DIAG_ITEMS_OF(kTestConn)},
+    {DIAG_PG_CONN_DETAILS, "CONN_DETAILS", "", nullptr, DIAG_ITEMS_OF(kConnDetails)},
+    {DIAG_PG_CELL_DETAILS, "CELL_DETAILS", "", nullptr, DIAG_ITEMS_OF(kCellDetails)},
+    {DIAG_PG_SHOW_ADS, "SHOW_ADS", "", nullptr, DIAG_ITEMS_OF(kShowAds)},
     {DIAG_PG_ONLINE_DBG_MENU, "ONLINE_DBG_MENU", "", nullptr, DIAG_ITEMS_OF(kOnlineDbgMenu)},
     {DIAG_PG_VIEW_ONLINE_DBG_DETAILS, "VIEW_ONLINE_DBG_DETAILS", "", nullptr, DIAG_ITEMS_OF(kDbgDetails)},
     {DIAG_PG_SERVER_DETAILS, "SERVER_DETAILS", "", nullptr, DIAG_ITEMS_OF(kServerDetails)},
-    {DIAG_PG_CERT_DETAILS, "CERT_DETAILS", "", nullptr, DIAG_ITEMS_OF(kDbgDetailsExit)},
-    {DIAG_PG_ONLINE_MSG_DETAILS, "ONLINE_MSG_DETAILS", "", nullptr, DIAG_ITEMS_OF(kDbgDetailsExit)},
-    {DIAG_PG_QUERY_CACHE_DETAILS, "QUERY_CACHE_DETAILS", "", nullptr, DIAG_ITEMS_OF(kDbgDetailsExit)},
-    {DIAG_PG_SHOW_COIN_MESS, "SHOW_COIN_MESS", "", nullptr, DIAG_ITEMS_OF(kDbgDetailsExit)},
+    {DIAG_PG_CERT_DETAILS, "CERT_DETAILS", "", nullptr, DIAG_ITEMS_OF(kCertDetails)},
+    {DIAG_PG_ONLINE_MSG_DETAILS, "ONLINE_MSG_DETAILS", "", nullptr, DIAG_ITEMS_OF(kMsgDetails)},
+    {DIAG_PG_QUERY_CACHE_DETAILS, "QUERY_CACHE_DETAILS", "", nullptr, DIAG_ITEMS_OF(kQueryDetails)},
+    {DIAG_PG_SHOW_COIN_MESS, "SHOW_COIN_MESS", "", nullptr, DIAG_ITEMS_OF(kCoinMess)},
     {DIAG_PG_ONLINE_DBG_TASKS, "ONLINE_DBG_TASKS", "", nullptr, DIAG_ITEMS_OF(kDbgTasks)},
-    {DIAG_PG_SURE_ADS, "SURE", "", nullptr, DIAG_ITEMS_OF(kDbgTasksConfirm)},
-    {DIAG_PG_SURE_AD_FILES, "SURE", "", nullptr, DIAG_ITEMS_OF(kDbgTasksConfirm)},
+    {DIAG_PG_SURE_ADS, "SURE", "", nullptr, DIAG_ITEMS_OF(kSureAds)},
+    {DIAG_PG_SURE_AD_FILES, "SURE", "", nullptr, DIAG_ITEMS_OF(kSureAdFiles)},
     {DIAG_PG_ONLINE_ADJ, "ONLINE_ADJ", "", nullptr, DIAG_ITEMS_OF(kOnlineAdj)},
-    {DIAG_PG_CACHE_PURGE_CONFIRM, "CACHE_PURGE_CONFIRM", "", nullptr, DIAG_ITEMS_OF(kDbgTasksConfirm)},
+    {DIAG_PG_CACHE_PURGE_CONFIRM, "CACHE_PURGE_CONFIRM", "", nullptr, DIAG_ITEMS_OF(kPurgeConfirm)},
     {DIAG_PG_CHECK_4_UPDATES, "CHECK_4_UPDATES", "", nullptr, DIAG_ITEMS_OF(kCheckUpdates)},
     {DIAG_PG_GAME_UPDATE_COMPL, "GAME_UPDATE_COMPL", "", nullptr, DIAG_ITEMS_OF(kUpdateDone)},
     {DIAG_PG_RESET1, "RESET1", "", nullptr, DIAG_ITEMS_OF(kReset1)},

@@ -29,6 +29,84 @@ struct DiagHooks {
   int (*netGetVersion)(char* buffer, int size);
   int (*telemetrySampleSensors)(const struct DiagSensorRow** rows);
   const struct DiagHwDataEntry* (*hwDataEntries)(int* count);
+  // The online pages' view of the client (each 0, or -1 with the record cleared: no client).
+  int (*netGetStats)(struct DiagNetStats* out);
+  int (*netGetConnDetails)(struct DiagConnDetails* out);  // filled afresh
+  int (*netGetServers)(struct DiagServers* out);
+  int (*netUpdateServerInfo)();
+  int (*netCertText)(char* buffer, int size);
+  int (*netQueryRow)(int id, struct DiagQueryRow* out);
+  int (*netOnlineModeWord)();
+  // 1 with the slot's ad, 0 for an empty slot.
+  int (*adSlot)(int slot, struct DiagAdRow* out);
+  int (*netReqGetAds)(int timeout);
+  int (*adQueueDownloads)();
+  int (*netReqPurgeCache)();
+  // The cellular modem: open (1/0), its reply list emptied, the replies in, one reply's text
+  // (DIAG_MODEM_FAILED for one the modem flagged as failed), a command sent.
+  int (*modemIsOpen)();
+  void (*modemClearReplies)();
+  int (*modemReplyCount)();
+  int (*modemReply)(int index, char* buffer, int size);
+  int (*modemSend)(const char* command, int length);
+  // The game-update check: the game record asked for (its message handle), a message's state,
+  // its release, and the version field of its reply (1 with the field, 0 without reply rows,
+  // negative for a reply with an error).
+  int (*netReqGameRecord)(uint32_t* handle);
+  int (*netMsgState)(uint32_t handle);
+  int (*netMsgRelease)(uint32_t handle);
+  int (*netGameRecordVersion)(uint32_t handle, char* buffer, int size);
+  // The connection test: the back-off ended, the server time asked for (its reply handed to the
+  // clock's handler, which releases it), the file server's probe download and its status.
+  int (*netReqRetryNow)(uint32_t* handle);
+  int (*netReqTimestamp)(uint32_t* handle, int timeout);
+  int (*netMsgError)(uint32_t handle);
+  int (*netTimestampReply)(uint32_t handle);
+  int (*netQueueProbe)(uint32_t* handle, int timeout);
+  int (*netMsgDownloadStatus)(uint32_t handle);
+};
+
+// ---- What the online pages show ------------------------------------------------------------------
+enum {
+  DIAG_NET_TEXT = 64,
+  DIAG_NET_ADDRESS_TEXT = 32,
+  DIAG_AD_NAME = 33,
+  DIAG_MODEM_FAILED = -2,
+  DIAG_QUERY_FIRST = 3,  // the query ids the statistics page lists
+  DIAG_QUERY_LAST = 31,
+};
+// The client's counters and times (seconds since 1970, 0 never).
+struct DiagNetStats {
+  int64_t statsBegin;
+  int64_t lastQuery, lastDbConnect, lastDbFail, lastFsConnect, lastFsFail, lastQueryFail;
+  int messages, activeMessages, persistent, stored, activeFtp;
+  int activeQueries, activeClients, clientsFreeA, clientsFreeB;
+  int64_t avgConnectUs, avgQueryUs;
+  int connectFails, connectAttempts, ioErrors, serverErrors, backoff;
+};
+struct DiagConnDetails {
+  char description[DIAG_NET_TEXT];
+  uint32_t address, netmask;  // in memory order
+  char gateway[DIAG_NET_ADDRESS_TEXT];
+  int dbSessions, queued;
+};
+struct DiagServers {
+  char dbHost[DIAG_NET_TEXT], dbAddress[DIAG_NET_ADDRESS_TEXT];
+  int dbPort;
+  char fileHost[DIAG_NET_TEXT], fileAddress[DIAG_NET_ADDRESS_TEXT];
+  int filePort;
+};
+struct DiagQueryRow {
+  char procedure[DIAG_NET_TEXT];
+  int64_t lastUse;
+  int count, averageAge;
+  uint32_t sent, received;
+};
+struct DiagAdRow {
+  int id;
+  char name[DIAG_AD_NAME];
+  int startMonth, startDay, startYear, endMonth, endDay, endYear;
+  int state;  // 0 not started, 1 running, 2 over
 };
 // One telemetry sensor: its name, its value (-1 unreadable), its own text and unit (either empty).
 enum { DIAG_SENSOR_NAME = 32, DIAG_SENSOR_TEXT = 32, DIAG_SENSOR_UNIT = 16 };

@@ -7,6 +7,8 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <cmath>
+
 #include "render/render.h"
 #include "render/shader.h"
 
@@ -138,19 +140,27 @@ void StepPasses(DrawState* ds, const Bloom& b, bool rebuildMips) {
   Blur(ds, GL_COLOR_ATTACHMENT1, b.low->colour[0], n, 1, b.low, &sigma);
 }
 
+// Both blurs added in one pass: the convolver's pair mode sums them already weighted, so the blend
+// adds that as it stands. The weight is clamped as the fixed pipeline clamps a colour's alpha.
 void AddOntoMain(DrawState* ds, const Bloom& b) {
-  ShaderUse(ShaderSlotProgram(SHADER_ROW_0), nullptr, ds, 0);
+  Use(ds, SHADER_ROW_103B);
+  ShaderSetUniformI("uPairSum", 1);
+  ShaderSetUniformF("uScale", std::fmin(std::fmax(b.fx.bloomAlpha, 0.0f), 1.0f));
   DrawBindRenderTarget(b.main);
   glEnable(GL_BLEND);
-  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+  glBlendFunc(GL_ONE, GL_ONE);
   glBlendEquation(GL_FUNC_ADD);
   glDepthMask(GL_FALSE);
   glDrawBuffer(GL_COLOR_ATTACHMENT0);
-  glColor4f(1, 1, 1, b.fx.bloomAlpha);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, b.low->colour[1]);
+  glActiveTexture(GL_TEXTURE0);
   Texture(ds, b.high->colour[1]);
   DrawFullscreenQuad();
-  Texture(ds, b.low->colour[1]);
-  DrawFullscreenQuad();
+  ShaderSetUniformI("uPairSum", 0);  // other users of the program never see the mode
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, 0);
+  glActiveTexture(GL_TEXTURE0);
 }
 
 void End(DrawState* ds) {

@@ -55,41 +55,28 @@ Store ReadStore() {
 }
 
 // A minimum award, and the joystick calibrated with its centre in the middle of the range.
-void Seed(const qtest::TempRoot& root) {
-  for (const char* dir : {"/ordwynuser/aud", "/ordwynuser/adj"})
-    std::filesystem::create_directories(root.path() + dir);
-  AudResetState();
-  ASSERT_EQ(AudInit(), 0);
-  AudLoadAllData();
-  AdjSet(ADJ_MIN_TIX, kMinTickets, 1);
-  // The credits' maximum at one game's price: the coins turn the coin page's money line into
-  // its MAX form, a line of its own that the window shows apart from the plain amount.
-  AdjSet(ADJ_MAXIMUM_CREDITS, AdjGet(ADJ_START_COST), 1);
-  ASSERT_EQ(AdjGet(ADJ_MAXIMUM_CREDITS), AdjGet(ADJ_START_COST));
-  const float centred[6] = {0.0f, 50.0f, 100.0f, 0.0f, 50.0f, 100.0f};
-  std::copy(centred, centred + 6, AudCalibration());
-  ASSERT_EQ(AudSaveBlock(AudBlockByName("calibration")), 0);
-  ASSERT_EQ(AudSaveAdjustments(), 0);
-  AudResetState();
+bool Seed(const qtest::TempRoot& root) {
+  return SeedAudits(root, [] {
+    AdjSet(ADJ_MIN_TIX, kMinTickets, 1);
+    // The credits' maximum at one game's price: the coins turn the coin page's money line into
+    // its MAX form, a line of its own that the window shows apart from the plain amount.
+    AdjSet(ADJ_MAXIMUM_CREDITS, AdjGet(ADJ_START_COST), 1);
+    EXPECT_EQ(AdjGet(ADJ_MAXIMUM_CREDITS), AdjGet(ADJ_START_COST));
+    StoreCentredCalibration();
+  });
 }
 
 TEST(AppGame, AWholeGameFromTheKeysPaysItsTicketsAndReturnsToAttract) {
   Game game;
-  Seed(game.root);
+  ASSERT_TRUE(Seed(game.root));
   // The cabinet's dispenser: the simulated USB I/O board, paying a ticket every 50 ms.
   BoardSim board(50);
   ASSERT_EQ(board.Start(), 0);
   Store before = ReadStore();
   ASSERT_EQ(before.completed, 0);
 
-  ASSERT_TRUE(game.Start({"-ws", "-r640x480", "-f16"}));
-  ASSERT_TRUE(game.WaitForWindow()) << game.Log();
   Frames frames;
-  ASSERT_TRUE(frames.Start(game.dpy, game.window));
-  ASSERT_TRUE(game.WaitForAttract()) << game.Log();
-  // The coin queue's first check, some frames into the run, finds it empty and leaves its
-  // deadline to the first coin; coins before that check would be sent on at once.
-  ASSERT_TRUE(frames.Wait(COINQ_CHECK_EVERY, game.pid));
+  ASSERT_TRUE(StartToCoins(game, frames, {"-ws", "-r640x480", "-f16"}));
   // The first pass is the coin page, with no money in.
   bool coinPageEmpty = game.WaitUntil([&] { return CoinPageShows(game, false); }, kWaitMs, 100);
   for (int i = 0; i < 4; i++) game.Tap(XK_1);

@@ -47,19 +47,12 @@ Store ReadStore() {
   return s;
 }
 
-void Seed(const qtest::TempRoot& root) {
-  for (const char* dir : {"/ordwynuser/aud", "/ordwynuser/adj"})
-    std::filesystem::create_directories(root.path() + dir);
-  AudResetState();
-  ASSERT_EQ(AudInit(), 0);
-  AudLoadAllData();
-  AdjSet(ADJ_FIXED_TIX, 1, 1);
-  AdjSet(ADJ_TIX_PER_GAME, kTickets, 1);
-  const float centred[6] = {0.0f, 50.0f, 100.0f, 0.0f, 50.0f, 100.0f};
-  std::copy(centred, centred + 6, AudCalibration());
-  ASSERT_EQ(AudSaveBlock(AudBlockByName("calibration")), 0);
-  ASSERT_EQ(AudSaveAdjustments(), 0);
-  AudResetState();
+bool Seed(const qtest::TempRoot& root) {
+  return SeedAudits(root, [] {
+    AdjSet(ADJ_FIXED_TIX, 1, 1);
+    AdjSet(ADJ_TIX_PER_GAME, kTickets, 1);
+    StoreCentredCalibration();
+  });
 }
 
 // "name=value" of the simulator's counts line; -1 when absent.
@@ -85,7 +78,7 @@ pid_t StartBoard(const std::string& root, const std::string& script, const std::
 
 TEST(AppJamma, AGameThroughTheBoardPaysItsTicketsAndTheAuditsMatchTheBoard) {
   Game game;
-  Seed(game.root);
+  ASSERT_TRUE(Seed(game.root));
   const std::string go = game.root.path() + "/go", paid = game.root.path() + "/paid";
   const std::string counts = game.root.path() + "/jammasim.counts";
   // The coins once the driver has taken the board's counters over, the start once they are

@@ -30,17 +30,12 @@ using namespace apptest;
 // five coins (five games' worth) make the coin queue send at once.
 constexpr int kCoinsAFlush = COINQ_FLUSH_UNITS;
 
-void Seed(const qtest::TempRoot& root) {
-  for (const char* dir : {"/ordwynuser/aud", "/ordwynuser/adj"})
-    std::filesystem::create_directories(root.path() + dir);
-  AudResetState();
-  ASSERT_EQ(AudInit(), 0);
-  AudLoadAllData();
-  AdjSet(ADJ_START_COST, 1, 1);
-  AdjSet(ADJ_MAXIMUM_CREDITS, 1, 1);
-  ASSERT_EQ(AdjGet(ADJ_MAXIMUM_CREDITS), 1);
-  ASSERT_EQ(AudSaveAdjustments(), 0);
-  AudResetState();
+bool Seed(const qtest::TempRoot& root) {
+  return SeedAudits(root, [] {
+    AdjSet(ADJ_START_COST, 1, 1);
+    AdjSet(ADJ_MAXIMUM_CREDITS, 1, 1);
+    EXPECT_EQ(AdjGet(ADJ_MAXIMUM_CREDITS), 1);
+  });
 }
 
 std::map<long, int> CoinLines(const qtest::TempRoot& root) {
@@ -69,18 +64,13 @@ TEST(AppOnline, CoinsBecomePayRowsOnceAcrossAKill) {
   CopyDataFolder(game.root, "econf");
   std::string names = "US_games_host=127.0.0.1\nUS_games_port=" + std::to_string(servers->port()) + "\n";
   ASSERT_EQ(FsWriteCipherFile("/q7/ordwyndata/econf/servers.txt", names.data(), (int)names.size()), 0);
-  Seed(game.root);
+  ASSERT_TRUE(Seed(game.root));
   BoardSim board(50);
   ASSERT_EQ(board.Start(), 0);
   const std::vector<std::string> args = {"-ws", "-r640x480", "-f16"};
 
-  ASSERT_TRUE(game.Start(args));
-  ASSERT_TRUE(game.WaitForWindow()) << game.Log();
   Frames frames;
-  ASSERT_TRUE(frames.Start(game.dpy, game.window));
-  ASSERT_TRUE(game.WaitForAttract()) << game.Log();
-  // The coin queue's first check finds it empty; coins before it would be sent on at once.
-  ASSERT_TRUE(frames.Wait(COINQ_CHECK_EVERY, game.pid));
+  ASSERT_TRUE(StartToCoins(game, frames, args));
   bool noMoney = game.WaitUntil([&] { return CoinPageShows(game, false); }, kWaitMs, 100);
   for (int i = 0; i < kCoinsAFlush; i++) game.Tap(XK_1);
   bool maxed = game.WaitUntil([&] { return CoinPageShows(game, true); }, kWaitMs, 100);

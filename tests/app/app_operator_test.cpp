@@ -78,8 +78,10 @@ TEST(AppOperator, TheTestKeyOpensTheMenusWhoseSettingsAndTestsReachTheCabinet) {
     // MAIN_MENU: down to OPERATOR_ADJUSTMENTS, in; down four to VOLUME, in; down to GAME_VOLUME,
     // edit, one step up, confirm; up to EXIT and out twice, back on MAIN_MENU's EXIT.
     volume = open && keys.Type("vSvvvvSvSVSVSS");
-    // Up (round, past VIEW_LOG) to SYSTEM_TESTS, in; down to the ticket dispenser test, fire it.
-    ticket = volume && keys.Type("VVSvS") && game.WaitUntil([&] { return board.Counts().ticketsPaid[0] == 1; });
+    // Down to SYSTEM_TESTS, in; down to the ticket dispenser test, fire it.
+    const std::string toTests = std::string(size_t(StepsTo(DIAG_PG_MAIN_MENU, "SYSTEM_TESTS_MENU")), 'v') + "S";
+    ticket = volume && keys.Type(toTests.c_str()) && keys.Type("vS") &&
+             game.WaitUntil([&] { return board.Counts().ticketsPaid[0] == 1; });
     // Down twice to SCREEN_TESTS, in; up (round) to COLOR_SCREENS: the first colour is red.
     red = ticket && keys.Type("vvSVS") && game.WaitUntil([&] {
             redPixels = CountColour(game, 0xFF0000, 0, 1);
@@ -151,6 +153,57 @@ TEST(AppOperator, TheProjectorPageShowsTheSimulatedProjectorsValues) {
   EXPECT_TRUE(closed) << log;
   EXPECT_EQ(status, APP_EXIT_OK);
   RecordProperty("green", green);
+}
+
+// MAIN_MENU to ONLINE_MENU, in; down to CONN_DETAILS, in: the seven labels of the connection
+// record and the five of the connection times in the label colour, the times "Never" in white
+// (no client has connected); EXIT and out.
+TEST(AppOperator, TheConnectionDetailsPageShowsItsLabelsAndTimes) {
+  constexpr float kLabelsTop = 1 - 36.5f / 48, kLabelsBottom = 1 - 6.5f / 48;
+  constexpr float kTimesLeft = 0.6f, kTimesTop = 1 - 17.5f / 48;  // the time block, right of the labels
+  constexpr int kLabelPixels = 300, kNeverPixels = 40;
+  const int toOnline = StepsTo(DIAG_PG_MAIN_MENU, "ONLINE_MENU");
+  const int toDetails = StepsTo(DIAG_PG_ONLINE_MENU, "CONN_DETAILS");
+  ASSERT_GT(toOnline, 0);
+  ASSERT_GT(toDetails, 0);
+  Game game;
+  std::filesystem::create_directories(game.root.path() + "/ordwynuser/aud");
+  BoardSim board(20, 5);
+  ASSERT_EQ(board.Start(), 0);
+  ASSERT_TRUE(game.Start({"-ws", "-r768x1366"}));
+  auto logged = [&](const char* pattern) { return game.WaitForLog(std::regex(pattern)); };
+  bool ready = game.WaitForWindow() && game.WaitForAttract();
+  bool open = false, shown = false, closed = false;
+  int labels = 0, never = 0;
+  if (Frames frames; ready && frames.Start(game.dpy, game.window)) {
+    Keyboard keys{game, frames};
+    int title = 0, highlight = 0;
+    open = OpenMenus(game, keys, frames, &title, &highlight);
+    std::string walk = std::string(size_t(toOnline), 'v') + "S" + std::string(size_t(toDetails), 'v') + "S";
+    shown = open && keys.Type(walk.c_str()) && game.WaitUntil([&] {
+              // The small font's glyphs are thin and smoothed: a label pixel is of the label's hue.
+              const int top = int(kLabelsTop * float(game.height)), bottom = int(kLabelsBottom * float(game.height));
+              Shot band = game.Read(0, top, game.width, bottom - top);
+              labels = band.Empty() ? -1 : band.Count([](const Rgb& p) {
+                return p[0] >= 120 && p[0] > p[1] && p[1] > p[2] + 20 && p[2] <= 140;
+              });
+              const int x = int(kTimesLeft * float(game.width)), timesTop = int(kTimesTop * float(game.height));
+              Shot times = game.Read(x, timesTop, game.width - x, bottom - timesTop);
+              never = times.Empty() ? -1 : times.Count([](const Rgb& p) { return p[0] > 150 && p[1] > 150 && p[2] > 150; });
+              return labels >= kLabelPixels && never >= kNeverPixels;
+            });
+    closed = shown && keys.Type("SSS") && logged("DiagProcExit\\(\\): the operator menus are closed");
+  }
+  int status = game.Stop();
+  board.Stop();
+  std::string log = game.Log();
+  ASSERT_TRUE(ready) << log;
+  EXPECT_TRUE(open) << log;
+  EXPECT_TRUE(shown) << "label pixels " << labels << ", white time pixels " << never << "\n" << log;
+  EXPECT_TRUE(closed) << log;
+  EXPECT_EQ(status, APP_EXIT_OK);
+  RecordProperty("labels", labels);
+  RecordProperty("never", never);
 }
 
 }  // namespace

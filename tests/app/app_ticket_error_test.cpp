@@ -19,22 +19,18 @@ using namespace apptest;
 constexpr int kLookFrames = 60;
 
 // The store as the previous run left it: a ticket error with 12 tickets owed, payout off.
-void SeedTicketError(const qtest::TempRoot& root) {
-  for (const char* dir : {"/ordwynuser/aud", "/ordwynuser/adj"})
-    std::filesystem::create_directories(root.path() + dir);
-  AudResetState();
-  ASSERT_EQ(AudInit(), 0);
-  AudLoadAllData();
-  AdjSet(ADJ_TICK_USE, 0, 1);
-  AudCoinWords()[AUD_COIN_CURR_TIX_OWED] = 12;
-  AudCoinWords()[AUD_COIN_TICKET_ERROR] = 1;
-  ASSERT_EQ(AudSaveBlock(AudBlockByName("coin")), 0);
-  ASSERT_EQ(AudSaveAdjustments(), 0);
+bool SeedTicketError(const qtest::TempRoot& root) {
+  bool seeded = SeedAudits(root, [] {
+    AdjSet(ADJ_TICK_USE, 0, 1);
+    AudCoinWords()[AUD_COIN_CURR_TIX_OWED] = 12;
+    AudCoinWords()[AUD_COIN_TICKET_ERROR] = 1;
+    EXPECT_EQ(AudSaveBlock(AudBlockByName("coin")), 0);
+  });
   if (const char* keep = getenv("QUENDLE_TEST_KEEP_SEED")) {
     std::string cmd = std::string("cp -r ") + getenv("QUENDLE_ROOT") + "/ordwynuser " + keep;
-    ASSERT_EQ(system(cmd.c_str()), 0);
+    EXPECT_EQ(system(cmd.c_str()), 0);
   }
-  AudResetState();
+  return seeded;
 }
 
 // Pure red pixels: the text's colour and its smoothed edges (the attract's red sign carries some
@@ -65,7 +61,7 @@ TEST(AppTicketLine, ASeededTicketErrorShowsTheRedOwedLineOnTop) {
   ASSERT_GE(unseeded, 0) << plain.Log();
 
   Game seeded;
-  SeedTicketError(seeded.root);
+  ASSERT_TRUE(SeedTicketError(seeded.root));
   const int kLineRed = 60;  // more than the smoothed edges of a few letters
   int red = RunAndCount(seeded, unseeded + kLineRed + 1);
   EXPECT_GT(red - unseeded, kLineRed) << unseeded << " before; " << seeded.Log();

@@ -93,20 +93,27 @@ void PrintTo(const PromptCase& c, std::ostream* os) { *os << c.mode; }
 
 class PromptView : public ::testing::TestWithParam<PromptCase> {};
 
-// The prompt grows in and flashes: the largest box of the reads after it first shows, over the
-// frames drawn once a second and a half has passed (the game's clock is the wall clock here), is
-// the whole line.
+// The prompt grows in and flashes: the widest box of the reads after it first shows in attract,
+// over the frames drawn once a second and a half has passed (the game's clock is the wall clock
+// here), is the whole line.
 TEST_P(PromptView, TheCoinPagesPromptReadsAlongItsRow) {
   const PromptCase& c = GetParam();
   Game game;
   Box best;
   auto firstSeen = std::chrono::steady_clock::time_point::max();
   int readsSince = 0, grownFrames = 0;
+  bool attract = false;
   bool mapped = Watch(game, {"-ws", std::string("-r") + c.mode}, [&](const Shot& s, int drawn) {
+    // The start-up's update check shows its notice, its status line within the prompt's band,
+    // before the attract loop's first pass.
+    if (!attract && !(attract = std::regex_search(game.Log(), kAttractPlays))) return false;
     Box b = PromptBox(s, c.turned);
     if (b.count > 50 && firstSeen == std::chrono::steady_clock::time_point::max())
       firstSeen = std::chrono::steady_clock::now();
-    if (b.count > best.count) best = b;
+    // The widest read: a frame caught while the prompt still grows may hold more lit pixels (its
+    // flash's bright half) over a shorter line.
+    auto along = [&](const Box& x) { return c.turned ? x.Height() : x.Width(); };
+    if (b.count > 50 && along(b) > along(best)) best = b;
     if (firstSeen == std::chrono::steady_clock::time_point::max()) return false;
     readsSince++;
     if (std::chrono::steady_clock::now() - firstSeen > kPromptGrows) grownFrames += drawn;

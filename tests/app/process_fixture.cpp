@@ -13,10 +13,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
 
 #include "audits/aud_counters.h"
 #include "audits/aud_store.h"
+#include "cabinet/coinq.h"
 #include "operator/operator.h"
 #include "support/child.h"
 // After the fixture: XTest's and Xutil's headers need Xlib's types.
@@ -461,6 +463,50 @@ void SeedCalibration(const std::string& root) {
   AudResetState();
   if (was) setenv("QUENDLE_ROOT", previous.c_str(), 1);
   else unsetenv("QUENDLE_ROOT");
+}
+
+bool SeedAudits(const qtest::TempRoot& root, const std::function<void()>& change) {
+  for (const char* dir : {"/ordwynuser/aud", "/ordwynuser/adj"})
+    std::filesystem::create_directories(root.path() + dir);
+  AudResetState();
+  bool ok = AudInit() == 0;
+  if (ok) {
+    AudLoadAllData();
+    change();
+    ok = AudSaveAdjustments() == 0;
+  }
+  if (!ok) ADD_FAILURE() << "the audit stores under " << root.path() << " could not be seeded";
+  AudResetState();
+  return ok;
+}
+
+bool StoreCentredCalibration() {
+  const float centred[6] = {0.0f, 50.0f, 100.0f, 0.0f, 50.0f, 100.0f};
+  std::copy(centred, centred + 6, AudCalibration());
+  bool ok = AudSaveBlock(AudBlockByName("calibration")) == 0;
+  if (!ok) ADD_FAILURE() << "the calibration block could not be saved";
+  return ok;
+}
+
+bool StartToCoins(Game& game, Frames& frames, const std::vector<std::string>& args) {
+  if (!game.Start(args)) return false;
+  if (!game.WaitForWindow()) {
+    ADD_FAILURE() << "no window; log:\n" << game.Log();
+    return false;
+  }
+  if (!frames.Start(game.dpy, game.window)) {
+    ADD_FAILURE() << "the window's draws cannot be watched";
+    return false;
+  }
+  if (!game.WaitForAttract()) {
+    ADD_FAILURE() << "no attract; log:\n" << game.Log();
+    return false;
+  }
+  if (!frames.Wait(COINQ_CHECK_EVERY, game.pid)) {
+    ADD_FAILURE() << "no frames after the attract; log:\n" << game.Log();
+    return false;
+  }
+  return true;
 }
 
 bool Game::Start(std::vector<std::string> args, const SpawnOptions& opt) {

@@ -91,6 +91,13 @@ void CopyDataFolder(const qtest::TempRoot& root, const std::string& own);
 // process's audit state is reset after.
 void SeedCalibration(const std::string& root);
 
+// A run's settings: opens the root's audit stores, lets `change` set adjustments and blocks, and
+// saves the adjustments (a block `change` alters it saves itself); this process's audit state is
+// reset after. False, with a failure added, when the stores could not be opened or saved.
+bool SeedAudits(const qtest::TempRoot& root, const std::function<void()>& change);
+// Inside SeedAudits' change: the handle's calibration with its centre in the middle of the range.
+bool StoreCentredCalibration();
+
 // An inotify descriptor watching one folder for the events of `mask`.
 int WatchFolder(const std::string& folder, uint32_t mask);
 // Blocks until events name the file, or the child ends first: how many of the events read at
@@ -213,6 +220,12 @@ class Game {
  private:
   bool focused_ = false;
 };
+
+// A run up to the point where coins count: the child started with args, its window mapped and
+// watched, the attract taking keys, and the coin queue's first check passed (it finds the queue
+// empty and leaves its deadline to the first coin; coins before it would be sent on at once).
+// False, with a failure and the log added, at the first step that did not come.
+bool StartToCoins(Game& game, Frames& frames, const std::vector<std::string>& args);
 
 // A key as a person types it: held for a few drawn frames, Shift held for a capital. Printable
 // ASCII characters are their own keysyms; a letter's names its key, not its case.

@@ -118,6 +118,25 @@ TEST_F(CheckTest, ToolReportsTrailingBytesAndFailsIfAnyFileFails) {
   EXPECT_NE(out.find("cannot open"), std::string::npos) << out;
 }
 
+// The online client keeps files of its own formats in the audit folder: a folder's check passes
+// over them, while a damaged copy of a block, even in another format, still fails it.
+TEST_F(CheckTest, FolderCheckPassesOverOtherFormatsButNotDamagedBlocks) {
+  Write("coin.000", Good());
+  Write("hwdata.000", std::string(64, '\x07'));
+  Write("dbquerystats.000", "rows");
+  std::string out;
+  EXPECT_EQ(RunAudcheck({Dir()}, &out), 0) << out;
+  EXPECT_NE(out.find("hwdata.000.aud: not an audit store, skipped"), std::string::npos) << out;
+  EXPECT_NE(out.find("dbquerystats.000.aud: not an audit store, skipped"), std::string::npos) << out;
+  out.clear();
+  // Named on the command line, a file is always checked.
+  EXPECT_EQ(RunAudcheck({File("hwdata.000")}, &out), 1) << out;
+  out.clear();
+  Write("coin.001", WithByte(Good(), 0, 'X'));
+  EXPECT_EQ(RunAudcheck({Dir()}, &out), 1) << out;
+  EXPECT_NE(out.find(std::string("coin.001.aud: ") + AudCheckText(AUD_CHECK_MAGIC)), std::string::npos) << out;
+}
+
 TEST_F(CheckTest, LengthAndVersionRulesFollowTheStore) {
   AudFileInfo info;
   auto check = [&](const char* file, const std::string& image) {

@@ -38,6 +38,7 @@ struct Rec {
   std::vector<std::string> adChecks;
   uint32_t busyUntil = 0;
   int patches = 0, adShown = -1;
+  int restart = -1;  // the last update check's restart flag
   int64_t now = 0;
   int online0 = 0, eth = 0, retryMax = 0;
 };
@@ -70,7 +71,7 @@ class AttractTest : public ::testing::Test {
     h.sndSetVolume = [](int) { return gRec.sound.push_back(P("vol")), 0; };
     h.sndPlayNum = [](int n) { return gRec.played.push_back(n), 0; };
     h.timeNow = [] { return gRec.now; };
-    h.patchStart = [] { return ++gRec.patches, 0; };
+    h.patchStart = [](int restart) { return gRec.restart = restart, ++gRec.patches, 0; };
     h.netOnlineModeIs0 = [] { return gRec.online0; };
     h.netEth0LinkUp = [] { return gRec.eth; };
     h.netRetryAtMax = [] { return gRec.retryMax; };
@@ -243,9 +244,19 @@ TEST_F(AttractTest, TheUpdateCheckRunsOnceADayFromTheUnitsMinute) {
     gRec.patches = 0;
     EXPECT_EQ(AtPatchCheck(nullptr), c.runs);
     EXPECT_EQ(gRec.patches, c.runs);
+    if (c.runs) EXPECT_EQ(gRec.restart, 1) << "the daily check may restart";
     EXPECT_EQ(AtStartLocked(), 0);
     EXPECT_EQ(GameAttractLocked(), 0);
   }
+  // The start-up pass checks at any hour but never with the restart flag: a cabinet offline for
+  // a day would otherwise restart at every start.
+  gRec.now = LocalAt(9, 0);
+  gRec.patches = 0;
+  AtGetState()->startupPass = 1;
+  EXPECT_EQ(AtPatchCheck(nullptr), 1);
+  AtGetState()->startupPass = 0;
+  EXPECT_EQ(gRec.patches, 1);
+  EXPECT_EQ(gRec.restart, 0);
 }
 
 TEST_F(AttractTest, TheNetworkScreensWaitForTheAdaptersAddressBeforeThePasses) {

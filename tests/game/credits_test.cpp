@@ -193,5 +193,23 @@ TEST_F(CoinTest, SlotsCountJoinsAndRefuseBadIndexes) {
   EXPECT_EQ(GamePlayerIsPlaying(1), 0);
 }
 
+// The shell hears each join and leave with the player (its HUD part reset, its icons cleared);
+// this game leaves the HUD-active flag 0.
+TEST_F(CoinTest, SlotsHandTheShellTheirJoinsAndLeaves) {
+  static std::vector<int> heard;
+  heard.clear();
+  GameHooks g = {};
+  g.gunPlayerJoin = [](int p) { heard.push_back(p); };
+  g.gunPlayerLeave = [](int p) { heard.push_back(10 + p); };
+  GameSetHooks(&g);
+  EXPECT_EQ(GameHudActive(), 0);
+  EXPECT_EQ(GamePlayerJoin(1), 0);
+  EXPECT_EQ(GamePlayerJoin(-1), -1);
+  GamePlayerLeave(1);
+  GamePlayerLeave(5);
+  GameSetHooks(nullptr);
+  EXPECT_EQ(heard, (std::vector<int>{1, 11}));
+}
+
 }  // namespace
 }  // namespace credtest

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "gunshell/harness/harness_layout.h"
+#include "gunshell/harness/hud_view.h"
 #include "support/xvfb.h"
 #undef Status
 
@@ -387,6 +388,69 @@ TEST(GunHarness, Shots) {
   Mouse(d, cx, cy, MOUSE_RIGHT, true);
   EXPECT_TRUE(printed("shots: grenade burst (1)\n")) << h.printed;
   Mouse(d, cx, cy, MOUSE_RIGHT, false);
+  int status = h.Stop();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  XCloseDisplay(d);
+}
+
+// The hud view: both players' frames pop in with full strips; three of player 1's shots widen the
+// cover over its strip by three rounds' share; empty pulls show the reload prompt; a reload fills
+// the strip again; the tug meter leans to player 1's better number; a hurt player's health bar is
+// the shorter.
+TEST(GunHarness, Hud) {
+  qtest::Xvfb x;
+  ASSERT_TRUE(x.Start());
+  Harness h;
+  ASSERT_TRUE(h.Start(x.display(), {"hud"}));
+  Display* d = XOpenDisplay(x.display().c_str());
+  ASSERT_NE(d, nullptr);
+  auto until = [&](const std::string& line) {
+    return WaitUntil([&] {
+      h.Read();
+      return h.printed.find("hud: " + line + "\n") != std::string::npos;
+    }, 90);
+  };
+  // Strip pixels in a player's row: player 1's from the strip's left end to the cover's anchor.
+  const int row = int(HudWindowY(kStripY)), top = int(HudWindowY(kStripY + kStripHalfH)) + 1;
+  const int bottom = int(HudWindowY(kStripY - kStripHalfH)) - 1;
+  auto strip = [&](const Shot& s, int player) {
+    float l = player == 0 ? kStripLeft : kHudUnits - kStripRight, r = player == 0 ? kStripRight : kHudUnits - kStripLeft;
+    return s.Count(int(HudWindowX(l)), top, int(HudWindowX(r)) + 1, bottom, Near(kStripRgb));
+  };
+  const int rows = bottom - top;
+  ASSERT_TRUE(until("frames built")) << h.printed;
+  Shot built(d);
+  int full[2] = {strip(built, 0), strip(built, 1)};
+  // At a full clip the cover hides its stub alone: about 13.4 of the strip's 14.49 units show.
+  const float kFullShown = 13.4f * kHudPx;
+  for (int p = 0; p < 2; p++) EXPECT_NEAR(float(full[p]) / float(rows), kFullShown, 3.0f) << p << " row " << row;
+  ASSERT_TRUE(until("three shots")) << h.printed;
+  Shot shot(d);
+  // Three of 30 rounds: the cover grows by a tenth of the strip less its stub.
+  const float u = (0.19f + 0.87f) / 14.49f, kThree = 14.49f * (1 - u) * 3 / 30 * kHudPx;
+  EXPECT_NEAR(float(full[0] - strip(shot, 0)) / float(rows), kThree, 2.0f);  // each edge within a pixel
+  EXPECT_NEAR(strip(shot, 1), full[1], rows);
+  // The meter off the middle, towards player 1: blue the longer bar.
+  int ty = int(HudWindowY(kTugY));
+  int blue = shot.Count(0, ty - 1, kW, ty + 2, Near(kTugBlueRgb));
+  int yellow = shot.Count(0, ty - 1, kW, ty + 2, Near(kTugYellowRgb));
+  EXPECT_GT(blue, 4 * yellow) << blue << " " << yellow;
+  EXPECT_GT(yellow, 0);
+  ASSERT_TRUE(until("reload prompt")) << h.printed;
+  Shot prompt(d);
+  EXPECT_GT(prompt.Count(0, 0, kW, kH, Near(kReloadRgb)), 20);
+  EXPECT_LT(strip(prompt, 0), full[0] / 4);  // the clip ran dry
+  ASSERT_TRUE(until("reloaded")) << h.printed;
+  Shot reloaded(d);
+  EXPECT_NEAR(strip(reloaded, 0), full[0], rows);
+  ASSERT_TRUE(until("hurt")) << h.printed;
+  Shot hurt(d);
+  int hy = int(HudWindowY(kHealthY));
+  auto health = [&](int x0, int x1) {
+    return hurt.Count(x0, hy - 1, x1, hy + 2, Near(kPulseRgb)) + hurt.Count(x0, hy - 1, x1, hy + 2, Near(kHealthRgb));
+  };
+  int h1 = health(0, kW / 2), h2 = health(kW / 2, kW);
+  EXPECT_LT(h1 * 4, h2 * 3) << h1 << " " << h2;  // 16.4 of the 28 units show
   int status = h.Stop();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   XCloseDisplay(d);

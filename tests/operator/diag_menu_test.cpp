@@ -100,16 +100,17 @@ TEST_F(DiagTest, MainMenuShowsItsItemsWithHandlersAndTheCursorWrapsWithItsCues) 
   Enter(DIAG_PG_MAIN_MENU);
   Draw();
   EXPECT_EQ(Shown(), (std::vector<std::string>{"EXIT", "OPERATOR_ADJUSTMENTS", "AUDITS", "PROJECTOR_MENU",
-                                              "CONTROLLER_CALIBRATION", "RESET_MENU", "SYSTEM_INFORMATION_MENU",
-                                              "SYSTEM_TESTS_MENU", "VIEW_LOG"}));
+                                              "ONLINE_MENU", "CONTROLLER_CALIBRATION", "RESET_MENU",
+                                              "SYSTEM_INFORMATION_MENU", "SYSTEM_TESTS_MENU", "VIEW_LOG",
+                                              "COLLECTIONS"}));
   Key('v');  // volume down: next
   EXPECT_STREQ(Cursor()->label, "OPERATOR_ADJUSTMENTS");
   EXPECT_EQ(R().sounds.back(), "diag_MenuDown");
   Keys("VV");  // volume up: previous, from EXIT round to the last shown item
-  EXPECT_STREQ(Cursor()->label, "VIEW_LOG");
+  EXPECT_STREQ(Cursor()->label, "COLLECTIONS");
   EXPECT_EQ(R().sounds.back(), "diag_MenuUp");
   Key('S');  // start selects
-  EXPECT_EQ(Current(), DiagPage(DIAG_PG_VIEW_LOG));
+  EXPECT_EQ(Current(), DiagPage(DIAG_PG_COLLECTIONS));
   EXPECT_EQ(Count("DiagStartButton"), 1);
   EXPECT_EQ(Count("KillTune"), 2) << "each page entry stops the tune";
 }

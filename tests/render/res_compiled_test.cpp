@@ -29,10 +29,10 @@ TEST_F(Q7Test, TheCompiledImageLoadsUnderItsOwnTag) {
   ASSERT_EQ(ResLoadGroup(&g, "COMP*"), 0);  // '*' ends the comparison with "compiled"
   ASSERT_TRUE(g);
   EXPECT_STREQ(g->name, "COMP*");
-  const char* const names[] = {"axis", "quads", "nub", "box", "node", "checker-img", "2x2-img",
-                               "cam2d", "sys", "shdef", "rcInit"};
+  const char* const names[] = {"axis",    "quads",       "nub",     "HUDFunc", "box", "node",
+                               "checker-img", "2x2-img", "cam2d", "sys",     "shdef", "rcInit"};
   auto kids = Kids(g);
-  ASSERT_EQ(kids.size(), 11u);
+  ASSERT_EQ(kids.size(), 12u);
   for (size_t i = 0; i < kids.size(); i++) {
     EXPECT_STREQ(kids[i]->name, names[i]);
     EXPECT_EQ(std::string(kids[i]->tag, 2), "cm");
@@ -63,9 +63,9 @@ TEST_F(Q7Test, TheCompiledImageLoadsUnderItsOwnTag) {
   EXPECT_EQ(ObjGetParent(&box->lnk), &g->lnk);
   ResMarkUnload(g);
   ResFlushUnloaded();
-  ASSERT_EQ(Kids(second).size(), 9u);
-  EXPECT_STREQ(Kids(second)[3]->name, "box");
-  EXPECT_STREQ(Kids(second)[5]->name, "cam2d");
+  ASSERT_EQ(Kids(second).size(), 10u);
+  EXPECT_STREQ(Kids(second)[4]->name, "box");
+  EXPECT_STREQ(Kids(second)[6]->name, "cam2d");
   ResSetCompiledRoutine("rcInit", nullptr);
 }
 
@@ -76,7 +76,7 @@ TEST_F(Q7Test, ARecordOfTheImageIsUnlinkedButItsMemoryGoesWithTheBlock) {
   ASSERT_TRUE(node);
   EXPECT_EQ(ResMarkUnload(node), 0);
   EXPECT_EQ(ResFlushUnloaded(), 1);
-  EXPECT_EQ(Kids(g).size(), 10u);  // unlinked; the sanitizer would see a free of the block's middle
+  EXPECT_EQ(Kids(g).size(), 11u);  // unlinked; the sanitizer would see a free of the block's middle
   EXPECT_EQ(ResFind(nullptr, "node", RES_D2, nullptr), nullptr);
 }
 

@@ -1,6 +1,7 @@
 // audcheck [--show] FILE|FOLDER...: prints the header, length, CRC and version of each audit file
 // and whether the store's loader would take it, by the check the loader itself uses; a folder
-// stands for its ".aud" files. With --show it then prints the counted words of the coin and
+// stands for its ".aud" files (those of other formats that the online client keeps beside the
+// stores, named as none of the store's blocks, are listed as skipped). With --show it then prints the counted words of the coin and
 // audit blocks by name (credits, coins, games, tickets won and owed), from the copy the loader
 // would take. Exit status 1 when any file would be rejected, 2 for bad arguments.
 #include <dirent.h>
@@ -71,9 +72,20 @@ const char* ReadAll(const char* path, std::vector<uint8_t>* bytes) {
   return access(path, R_OK) != 0 ? "cannot open" : "read error";
 }
 
+// A file of the folder that is no audit store: not in the store's format, and not named as one of
+// its blocks (whose copies, however damaged, are always checked).
+bool ForeignFile(const char* path, const std::vector<uint8_t>& bytes) {
+  static const char kMagic[] = "QNAD";
+  const size_t magicSize = sizeof kMagic - 1;
+  bool storeFormat = bytes.size() >= magicSize && memcmp(bytes.data(), kMagic, magicSize) == 0;
+  char store[AUD_NAME_MAX + 1];
+  return !storeFormat && AudStoreNameOf(path, store, sizeof store) == 0 && AudBlockByName(store) < 0;
+}
+
 // Checks one file; a good copy of a store with words is kept in `good` when it comes earlier in
-// the loader's order than the one kept so far.
-int CheckOne(const char* path, std::map<std::string, GoodCopy>* good) {
+// the loader's order than the one kept so far. A file found in a folder that is no store is
+// listed and passed over.
+int CheckOne(const char* path, bool fromFolder, std::map<std::string, GoodCopy>* good) {
   std::vector<uint8_t> bytes;
   if (const char* fault = ReadAll(path, &bytes)) {
     printf("%s: %s\n", path, fault);
@@ -81,6 +93,10 @@ int CheckOne(const char* path, std::map<std::string, GoodCopy>* good) {
   }
   AudFileInfo info;
   int r = AudCheckFile(path, bytes.data(), bytes.size(), &info);
+  if (fromFolder && ForeignFile(path, bytes)) {
+    printf("%s: not an audit store, skipped\n", path);
+    return kExitOk;
+  }
   printf("%s: %s; index %u, format %u, %u data bytes (%u read), CRC %08X (data %08X), version 0x%X",
          path, AudCheckText(r), info.blockIndex, info.formatVersion, info.dataLength,
          info.checkedLength, info.storedCrc, info.dataCrc, info.version);
@@ -116,6 +132,7 @@ void Show(const std::map<std::string, GoodCopy>& good) {
 int main(int argc, char** argv) {
   bool show = false;
   std::vector<std::string> files;
+  std::vector<bool> fromFolder;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
     if (a == "--show") {
@@ -124,8 +141,10 @@ int main(int argc, char** argv) {
       std::vector<std::string> in = AudFiles(a);
       if (in.empty()) fprintf(stderr, "audcheck: no .aud files in %s\n", a.c_str());
       files.insert(files.end(), in.begin(), in.end());
+      fromFolder.resize(files.size(), true);
     } else {
       files.push_back(a);
+      fromFolder.push_back(false);
     }
   }
   if (files.empty()) {
@@ -134,7 +153,7 @@ int main(int argc, char** argv) {
   }
   int bad = kExitOk;
   std::map<std::string, GoodCopy> good;
-  for (const std::string& f : files) bad |= CheckOne(f.c_str(), &good);
+  for (size_t i = 0; i < files.size(); i++) bad |= CheckOne(files[i].c_str(), fromFolder[i], &good);
   if (show) Show(good);
   return bad;
 }

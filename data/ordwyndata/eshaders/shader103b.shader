@@ -6,3 +6,4 @@ VertShader: eye.vert
 FragShader: convolve_scaled.frag
 FragShader: kernel2.frag
 UniformData: int uTex0 0
+UniformData: int uTex1 1

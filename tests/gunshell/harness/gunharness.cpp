@@ -14,6 +14,8 @@
 //           simulated JAMMA board's gun lines holding its trigger at a crate, the tracker's aim
 //           moving its reticle there; the mouse reloads and throws; the crate's lights, the
 //           bursts and the reloads reported.
+//   hud     the gun shell's HUD (hud_view.cpp): both players' frames, shots, an empty clip's
+//           reload prompt, a reload, a health change and the tug-of-war meter.
 #include <GL/freeglut.h>
 #include <dlfcn.h>
 #include <link.h>
@@ -34,6 +36,7 @@
 #include "game/game.h"
 #include "gun_cam_sim.h"
 #include "gunshell/harness/harness_layout.h"
+#include "gunshell/harness/hud_view.h"
 #include "gunshell/harness/shots_view.h"
 #include "gunshell/tracker/irt_record.h"
 #include "gunshell/tracker/tracker.h"
@@ -419,10 +422,12 @@ extern "C" const char* __lsan_default_suppressions() {
 int main(int argc, char** argv) {
   g_aimView = argc >= 2 && strcmp(argv[1], "aim") == 0;
   bool shots = argc >= 2 && strcmp(argv[1], "shots") == 0;
+  bool hud = argc >= 2 && strcmp(argv[1], "hud") == 0;
   if (g_aimView && argc >= 3) g_aimMode = atoi(argv[2]);
-  bool known = argc >= 2 && (g_aimView || shots || strcmp(argv[1], "status") == 0);
+  bool known = argc >= 2 && (g_aimView || shots || hud || strcmp(argv[1], "status") == 0);
   if (!known || g_aimMode < 0 || g_aimMode >= AIM_MODES || argc > (g_aimView ? 3 : 2)) {
-    fprintf(stderr, "usage: gunharness status | gunharness aim [0|1|2] | gunharness shots\n");
+    fprintf(stderr, "usage: gunharness status | gunharness aim [0|1|2] | gunharness shots | "
+                    "gunharness hud\n");
     return 2;
   }
   if (!MakeRoot() || (shots && !ShotsBoard(g_root.c_str()))) {
@@ -440,11 +445,11 @@ int main(int argc, char** argv) {
   signal(SIGUSR2, OnUsr2);
   dl_iterate_phdr(PinDriver, nullptr);
   if (status == APP_EXIT_OK && !SysTermRequested()) {
-    if (shots ? !ShotsStart() : (!StartCameras(g_aimView ? kAims : nullptr) || !MakeScene())) {
+    if (hud ? !HudStart() : shots ? !ShotsStart() : (!StartCameras(g_aimView ? kAims : nullptr) || !MakeScene())) {
       fprintf(stderr, "gunharness: could not set up the cameras or the view\n");
       status = 1;
     } else {
-      glutDisplayFunc(shots ? ShotsFrame : Frame);
+      glutDisplayFunc(hud ? HudFrame : shots ? ShotsFrame : Frame);
       glutTimerFunc(FRAME_MS, Tick, 0);
       glutMainLoop();
     }

@@ -1,0 +1,132 @@
+// The online branch of the operator menus: its status pages, its tests, the game-update check and
+// the collections. Main thread only.
+#pragma once
+#include <cstdint>
+
+#include "operator/operator.h"
+
+enum {
+  DIAG_AD_SLOTS = 50,
+  DIAG_CELL_QUESTIONS = 8,
+  DIAG_CELL_REPLY = 256,
+  DIAG_CELL_ANSWER = 64,
+  DIAG_CELL_SIGNAL = 2,
+  DIAG_CELL_BATTERY = 4,
+  DIAG_CELL_ROAMING = 5,
+  DIAG_CELL_ICCID = 6,
+  DIAG_CELL_SUBSCRIBER = 7,
+  DIAG_CELL_NO_SIGNAL = 99,
+  DIAG_CELL_FULL_SIGNAL = 31,
+  DIAG_SERVER_INFO_PROC_ID = 29,
+  DIAG_COIN_LINES_PER_PAGE = 12,
+  DIAG_PATCH_PROC_ID = 28,
+  DIAG_RESTART_STATUS = 222,
+  DIAG_VERSION_MAJOR = 1,
+  DIAG_VERSION_MINOR = 80,
+  DIAG_VERSION_BUILD = 0,
+  DIAG_VERSION_PREFIX = 9,  // "NN.NN.NN."
+  DIAG_VERSION_MAX = 31,
+  DIAG_VERSION_FIELD = 32,  // the version field of the game record's reply
+  DIAG_PATH_SIZE = 512,
+};
+#define DIAG_PATCH_FILE "/q7/patchme"
+
+// The audits' clock, seconds since 1970 UTC (tests inject it).
+int64_t DiagUtcNow();
+
+// A text from outside (an ad name, a modem answer, a host name) after the tags, drawn literally
+// with its control characters (but line feeds) left out.
+void DiagPlainText(const char* font, uint32_t colour, const char* tags, const char* text, float x, float y,
+                   int align);
+
+// The connection-time block of the connection pages.
+void OnlineDrawConnTimes();
+// The MAC text of CONN_DETAILS: the first WiFi interface's, "N/A (ppp0)", the Ethernet's or "N/A".
+void OnlineMacText(char* out, int size);
+
+struct DiagCellQuestion {
+  const char* label;
+  const char* command;
+  float y;
+};
+const DiagCellQuestion* OnlineCellQuestions();  // DIAG_CELL_QUESTIONS rows
+// The shown answer of question (row of the table) from the modem's reply.
+void OnlineCellAnswer(int question, const char* reply, char* out, int size);
+
+int OnlineConnDetailsExit(int event, DiagMenuItem* item);
+int OnlineCellDetailsExit(int event, DiagMenuItem* item);
+int OnlineAdsExit(int event, DiagMenuItem* item);
+int OnlineAdsPage();
+int OnlineServerDetailsExit(int event, DiagMenuItem* item);
+int OnlineRefreshServersItem(int event, DiagMenuItem* item);
+int OnlineCertDetailsExit(int event, DiagMenuItem* item);
+int OnlineMsgDetailsExit(int event, DiagMenuItem* item);
+int OnlineQueryStatsExit(int event, DiagMenuItem* item);
+int OnlineQueryPage();
+int OnlineCoinAuditExit(int event, DiagMenuItem* item);
+int OnlineGetAdsYes(int event, DiagMenuItem* item);
+int OnlineGetAdFilesYes(int event, DiagMenuItem* item);
+int OnlinePurgeCacheYes(int event, DiagMenuItem* item);
+
+// The coin viewer's month and year, page and last page (-1 without a file).
+void OnlineCoinAuditView(int* month, int* year, int* page, int* lastPage);
+void OnlineCoinAuditReset();
+
+// The server-address refresh: started unless one runs (0, or the process module's refusal), and
+// whether the last one has finished.
+void UpdateServerInfoProc(struct Proc* self);
+int OnlineServerInfoStart();
+int OnlineServerInfoDone();
+
+// ---- TEST_CONN ----------------------------------------------------------------------------------
+enum { DIAG_CONN_INTERFACES = 5, DIAG_CONN_PROC_ID = 27 };
+// The addresses of "eth0" (while its link is up), "rausb0", "ra0", "wlan0" and "ppp0" (0 none),
+// the three times in milliseconds (-1 failed), the finished flag and the dots' clock.
+struct DiagConnTest {
+  uint32_t address[DIAG_CONN_INTERFACES];
+  float serverPing, dbPing, fsPing;
+  int finished;
+  uint64_t stepMs;
+  int dots;
+};
+// The interfaces as the pages read them (null: the system's own; tests give their own).
+struct DiagNetIfHooks {
+  int (*linkUp)(const char* name);                       // 1 up, 0 down, -1 error
+  int (*address)(const char* name, uint32_t* address);  // 0 with the address
+  int (*mac)(const char* name, char* text);             // 0 with "xx:xx:xx:xx:xx:xx"
+};
+void DiagSetNetIfHooks(const DiagNetIfHooks* hooks);
+const DiagNetIfHooks& DiagNetIf();
+void TestConnectionProc(struct Proc* self);
+int ConnTestExit(int event, DiagMenuItem* item);
+const DiagConnTest* DiagConnTestState();
+void DiagConnTestReset();
+
+// 1 when the effective online mode allows mode m (0 asks whether online play is off).
+int NetOnlineModeIs(int mode);
+
+// The game-update check: the running version text, whether a server's text has its form, the
+// patch request written and the program ended (returns only when the file could not be written),
+// the check's process started (restart: the daily check, which may restart an offline cabinet)
+// and whether it has finished.
+void DiagRunningVersion(char* out, int size);
+int DiagVersionTextValid(const char* text);
+int DoPatchNow(const char* version);
+// How the check ends the program (null: exit). A test's child leaves by _exit: the exit comes from
+// inside a process, whose stack hides the main stack's blocks from the leak check.
+void DiagSetExitFunction(void (*fn)(int));
+void DoPatchProc(struct Proc* self);
+void DoPatchProcEnd(struct Proc* self);
+int DiagPatchStart(int restart);
+int DiagPatchDone();
+int GameUpdateExit(int event, DiagMenuItem* item);
+void DiagUpdateReset();
+
+// The collections pages.
+void CollectionLastTimeText(char* out, int size);
+int CollectionItem(int event, DiagMenuItem* item);
+int CollectionConfirmYes(int event, DiagMenuItem* item);
+int FeeDetailsExit(int event, DiagMenuItem* item);
+
+// Every page state of the branch forgotten.
+void OnlinePagesReset();

@@ -1,0 +1,453 @@
+// The cellular modem's driver and client layer, against the simulated modem on a pseudo-terminal
+// under a temporary root.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/base/dlist.h"
+#include "core/clock.h"
+#include "core/proc.h"
+#include "game/game.h"
+#include "game/game_attract.h"
+#include "modem_sim.h"
+#include "online/links/modem.h"
+#include "online/online.h"
+#include "operator/operator.h"
+#include "support/testroot.h"
+
+namespace {
+
+constexpr int kWaitMs = 20000;  // generous: the machine may be busy
+
+struct Seen {
+  int kind;
+  std::string text;
+};
+std::vector<Seen> g_seen;
+void Record(int kind, const char* text, int length) { g_seen.push_back({kind, std::string(text, size_t(length))}); }
+
+int Op(int op, const void* data = nullptr, int length = 0) {
+  ModemRequest r = {op, data, length};
+  return ModemOp(&r);
+}
+int Send(const std::string& s) { return Op(MODEMOP_SEND, s.data(), int(s.size())); }
+void SetHandler(ModemResultFn fn) { ASSERT_EQ(Op(MODEMOP_SETHANDLER, reinterpret_cast<const void*>(fn)), 0); }
+
+std::vector<ModemReply> Listed() {
+  std::vector<ModemReply> out;
+  for (DListNode* n = ModemReplyList()->first; n; n = n->next) out.push_back(*static_cast<ModemReply*>(n->data));
+  return out;
+}
+
+class ModemTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_seen.clear();
+    NetModemStop();
+  }
+  void TearDown() override {
+    NetModemStop();
+    if (sim_) ModemSimDestroy(sim_);
+    GameSetHooks(nullptr);
+    GameAttractSetHooks(nullptr);
+  }
+  // The simulator first (threaded unless told), then the driver, which opens it at once.
+  void StartWithSim(bool threaded = true) {
+    sim_ = ModemSimCreate(root_.path().c_str());
+    ASSERT_NE(sim_, nullptr);
+    if (threaded) ModemSimStart(sim_);
+    ASSERT_EQ(NetModemStart(), 0);
+    ASSERT_EQ(Op(MODEMOP_ISOPEN), 0);
+  }
+  // Polls the driver (and a simulator without its thread) until the condition holds.
+  template <typename F>
+  bool PollUntil(F done, bool pump = false) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      EXPECT_EQ(NetModemLoop(), 0);
+      if (pump) ModemSimPump(sim_);
+      if (ModemGetStatus().retryCountdown == 0) usleep(200);
+    }
+    return true;
+  }
+  qtest::TempRoot root_;
+  ModemSim* sim_ = nullptr;
+};
+
+TEST_F(ModemTest, OperationsAndTheirAnswersWithAndWithoutAContext) {
+  char small[3] = "xx", big[16];
+  EXPECT_EQ(Op(MODEMOP_VERSION, small, sizeof small), 0);
+  EXPECT_STREQ(small, "1a");
+  EXPECT_EQ(Op(MODEMOP_VERSION, big, sizeof big), 0);
+  EXPECT_STREQ(big, "1a R");
+  struct Case {
+    int op;
+    int without, with;  // without a context; with one and no device
+  } cases[] = {
+      {MODEMOP_SETHANDLER, MODEM_NO_CONTEXT, MODEM_OK}, {MODEMOP_SEND, MODEM_NO_CONTEXT, MODEM_OK},
+      {MODEMOP_ISOPEN, MODEM_NO_CONTEXT, MODEM_NOT_OPEN}, {MODEMOP_RESET, MODEM_BAD_OP, MODEM_BAD_OP},
+      {-1, MODEM_BAD_OP, MODEM_BAD_OP},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Op(c.op, "at\r", 3), c.without) << c.op;
+  EXPECT_EQ(ModemLoop(), MODEM_NO_CONTEXT);
+  EXPECT_EQ(NetModemLoop(), 0);  // silent without a context
+  ASSERT_EQ(NetModemStart(), 0);
+  for (const Case& c : cases) EXPECT_EQ(Op(c.op, "at\r", 3), c.with) << c.op;
+  EXPECT_EQ(CellSigStrengthStart([](int) {}), 0);  // not open: no question
+}
+
+// A full send ring refuses the whole command and keeps what it held; what it held goes out in
+// order at the next polls, across the ring's end.
+TEST_F(ModemTest, AFullSendRingRefusesTheCommandAndLosesNothingHeld) {
+  StartWithSim();
+  std::string fill;
+  for (int i = 0; i < 85; i++) fill += "at\r";  // 255 bytes
+  ASSERT_EQ(Send(fill), 0);
+  EXPECT_EQ(Send("at+gsn\r"), MODEM_SEND_FULL);
+  EXPECT_EQ(ModemGetStatus().txHeld, 255);
+  EXPECT_EQ(Send("\r"), 0);
+  EXPECT_EQ(ModemGetStatus().txHeld, MODEM_TX_SIZE);
+  EXPECT_EQ(Send("\r"), MODEM_SEND_FULL);
+  ASSERT_TRUE(PollUntil([&] { return ModemSimCommands(sim_).size() == 86; }));
+  EXPECT_EQ(ModemGetStatus().txHeld, 0);
+  EXPECT_EQ(ModemGetStatus().errorFlags, 0u);
+  // Two batches of 196 bytes: the second wraps at 256.
+  std::string batch;
+  for (int i = 0; i < 28; i++) batch += "at+gmi\r";
+  for (int round = 0; round < 2; round++) {
+    ASSERT_EQ(Send(batch), 0);
+    size_t want = 86 + 28 * size_t(round + 1);
+    ASSERT_TRUE(PollUntil([&] { return ModemSimCommands(sim_).size() == want; }));
+  }
+  std::vector<std::string> got = ModemSimCommands(sim_);
+  EXPECT_EQ(got[84], "at");
+  EXPECT_EQ(got[85], "");
+  for (size_t i = 86; i < got.size(); i++) ASSERT_EQ(got[i], "at+gmi") << i;
+}
+
+// A reply counts as complete only when its line break and "OK" arrive in one read; an ending
+// split over two reads waits for the next reply, which then carries both.
+TEST_F(ModemTest, AReplyIsCompleteOnlyWhenItsEndingArrivesInOneRead) {
+  const std::string csq = "at+csq\r\r\n+CSQ: 17,99\r\n\r\nOK\r\n";
+  struct Case {
+    const char* name;
+    int split;
+    bool alone;  // handed out by itself
+  } cases[] = {
+      {"in one write", -1, true},
+      {"split in the values", 12, true},
+      {"split before OK", int(csq.find("OK")), false},
+      {"split inside the line break before OK", int(csq.find("OK")) - 1, false},
+  };
+  StartWithSim(false);
+  SetHandler(Record);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_seen.clear();
+    ModemSimSplitNext(sim_, c.split);
+    ASSERT_EQ(Send("at+csq\r"), 0);
+    if (c.alone) {
+      ASSERT_TRUE(PollUntil([&] { return !g_seen.empty(); }, true));
+      EXPECT_EQ(g_seen[0].kind, MODEM_KIND_OK);
+      EXPECT_EQ(g_seen[0].text, csq);
+      continue;
+    }
+    ASSERT_TRUE(PollUntil([&] { return ModemGetStatus().rxHeld == int(csq.size()); }, true));
+    for (int i = 0; i < 50; i++) NetModemLoop();
+    EXPECT_TRUE(g_seen.empty());
+    ASSERT_EQ(Send("at\r"), 0);
+    ASSERT_TRUE(PollUntil([&] { return !g_seen.empty(); }, true));
+    EXPECT_EQ(g_seen[0].text, csq + "at\r\r\nOK\r\n");
+    EXPECT_EQ(ModemGetStatus().rxHeld, 0);
+  }
+  // A refused command comes back as an error.
+  g_seen.clear();
+  ModemSimFail(sim_, "at+csq", true);
+  ASSERT_EQ(Send("at+csq\r"), 0);
+  ASSERT_TRUE(PollUntil([&] { return !g_seen.empty(); }, true));
+  EXPECT_EQ(g_seen[0].kind, MODEM_KIND_ERROR);
+  EXPECT_EQ(g_seen[0].text, "at+csq\r\r\nERROR\r\n");
+}
+
+// More than the ring holds before a reply ends: the newest bytes stay, the overflow is flagged,
+// and the reply is cut to 4095 characters that keep its ending.
+TEST_F(ModemTest, AnOverflowingReceiveRingKeepsTheNewestBytes) {
+  StartWithSim();
+  SetHandler(Record);
+  std::string sent;
+  for (int i = 0; i < 5000; i++) sent += char('a' + i % 26);
+  sent += "\r\nOK\r\n";
+  ASSERT_EQ(ModemSimSendRaw(sim_, sent), 0);
+  ASSERT_TRUE(PollUntil([&] { return !g_seen.empty(); }));
+  ASSERT_EQ(g_seen.size(), 1u);
+  EXPECT_EQ(g_seen[0].text.size(), size_t(MODEM_REPLY_MAX));
+  EXPECT_EQ(g_seen[0].text, sent.substr(sent.size() - MODEM_REPLY_MAX));
+  EXPECT_EQ(g_seen[0].kind, MODEM_KIND_OK);
+  EXPECT_EQ(ModemGetStatus().overflowFlags & MODEM_OVERFLOW_RX, MODEM_OVERFLOW_RX);
+  EXPECT_EQ(ModemGetStatus().rxHeld, 0);
+}
+
+// Unplugged, the port closes and is tried again after 2400 polls; the reopened port starts with
+// empty rings, so a command queued meanwhile is not sent to the fresh line.
+TEST_F(ModemTest, UnpluggedTheModemIsRetriedEvery2400Polls) {
+  StartWithSim();
+  ModemSimUnplug(sim_);
+  ASSERT_TRUE(PollUntil([] { return Op(MODEMOP_ISOPEN) == MODEM_NOT_OPEN; }));
+  EXPECT_EQ(ModemGetStatus().retryCountdown, MODEM_RETRY_POLLS);
+  EXPECT_EQ(CellSigStrengthStart([](int) {}), 0);
+  ASSERT_EQ(Send("at+gsn\r"), 0);
+  // Still unplugged when the countdown ends: the open fails and the countdown starts again.
+  for (int i = 0; i < MODEM_RETRY_POLLS + 1; i++) NetModemLoop();
+  EXPECT_EQ(Op(MODEMOP_ISOPEN), MODEM_NOT_OPEN);
+  EXPECT_EQ(ModemGetStatus().retryCountdown, MODEM_RETRY_POLLS);
+  ASSERT_EQ(ModemSimPlug(sim_), 0);
+  for (int i = 0; i < MODEM_RETRY_POLLS; i++) NetModemLoop();
+  EXPECT_EQ(Op(MODEMOP_ISOPEN), MODEM_NOT_OPEN);
+  NetModemLoop();
+  EXPECT_EQ(Op(MODEMOP_ISOPEN), MODEM_OK);
+  EXPECT_EQ(ModemGetStatus().txHeld, 0);
+  ASSERT_EQ(Send("at+gsn\r"), 0);
+  ASSERT_TRUE(PollUntil([&] { return ModemSimCommands(sim_).size() == 1 && ModemReplyList()->count == 1; }));
+  EXPECT_EQ(ModemSimCommands(sim_)[0], "at+gsn");
+  EXPECT_EQ(std::string(Listed()[0].text), std::string("at+gsn\r\r\n") + kModemSimImei + "\r\n\r\nOK\r\n");
+}
+
+// The menu's eight questions: each answered and listed in order, and the cuts the page makes.
+TEST_F(ModemTest, TheMenusEightQuestionsAreAnsweredAndCut) {
+  struct Case {
+    const char* command;
+    const char* pattern;
+    char end;
+    const char* shown;
+  } cases[] = {
+      {"at+gmi\r", "l", '\r', "Sierra Wireless, Incorporated"},
+      {"at+gmm\r", "l", '\r', "MC8775"},
+      {"at+csq\r", "lw", ',', "17"},
+      {"at+gsn\r", "l", '\r', kModemSimImei},
+      {"at+cbc\r", "lw,", ',', "80"},
+      {"at+cgreg?\r", "lw,", '\r', "1"},
+      {"at!iccid?\r", "lw", '\r', "89014103211118510720"},
+      {"at+cnum\r", "lw\"\"\"", '"', "+15551234567"},
+  };
+  StartWithSim();
+  for (const Case& c : cases) {
+    int before = ModemReplyList()->count;
+    ASSERT_EQ(Send(c.command), 0);
+    ASSERT_TRUE(PollUntil([&] { return ModemReplyList()->count == before + 1; })) << c.command;
+  }
+  std::vector<ModemReply> got = Listed();
+  ASSERT_EQ(got.size(), 8u);
+  for (size_t i = 0; i < got.size(); i++) {
+    EXPECT_EQ(got[i].outcome, MODEM_OUTCOME_OK);
+    EXPECT_EQ(ModemReplyCut(&got[i], cases[i].pattern, cases[i].end), 1) << cases[i].command;
+    EXPECT_STREQ(got[i].text, cases[i].shown) << cases[i].command;
+  }
+  ModemReplyListClear();
+  EXPECT_EQ(ModemReplyList()->count, 0);
+}
+
+TEST(ModemReplyText, CutsOfAReply) {
+  struct Case {
+    const char* text;
+    const char* pattern;
+    char end;
+    int result;
+    const char* after;
+  } cases[] = {
+      {"at+gmi\r\r\nSierra\r\n\r\nOK\r\n", "l", '\n', 1, "Sierra\r"},
+      {"at+csq\r\r\n+CSQ: 17,99\r\n", "lw", ',', 1, "17"},
+      {"no line feed", "l", '\n', -1, "no line feed"},       // nothing left: unchanged
+      {"first\n\nOK", "l", '\n', -1, ""},                     // an empty cut
+      {"first\nlast", "l", '\n', 1, "last"},                  // to the end of the text
+      {"a\nb c,d", "lw,", '\n', 1, "d"},
+      {"a\nb", "lww", '\n', -1, "a\nb"},                      // every step stops at the end
+      {"x\n+CNUM: \"\",\"+1555\",129", "lw\"\"\"", '"', 1, "+1555"},
+  };
+  for (const Case& c : cases) {
+    char buf[64];
+    snprintf(buf, sizeof buf, "%s", c.text);
+    ModemReply r{buf, MODEM_OUTCOME_OK};
+    EXPECT_EQ(ModemReplyCut(&r, c.pattern, c.end), c.result) << c.text << " / " << c.pattern;
+    EXPECT_STREQ(r.text, c.after) << c.text << " / " << c.pattern;
+  }
+}
+
+TEST(ModemReplyText, TheEchoLineIsDroppedAtItsFirstDifference) {
+  struct Case {
+    const char* text;
+    int outcome;
+    const char* after;
+  } cases[] = {
+      {"at+csq\r\r\n+CSQ: 17,99\r\n\r\nOK\r\n", MODEM_OUTCOME_OK, "at+csq\r\r\n+CSQ: 17,99\r\n\r\nOK\r\n"},  // command ends first
+      {"at+csq\n+CSQ: 17,99\r\nOK\r\n", MODEM_OUTCOME_OK, "+CSQ: 17,99"},
+      {"at+cs!\r\n+CSQ: 5,0\r\n", MODEM_OUTCOME_OK, "+CSQ: 5,0"},
+      {"at+csq\n\r\nOK", MODEM_OUTCOME_OK, ""},              // an empty next line
+      {"at+cx", MODEM_OUTCOME_OK, ""},                        // no next line
+      {"at+c", MODEM_OUTCOME_OK, "at+c"},                     // the text ends first
+      {"AT+CSQ\n+CSQ: 17,99\r\n", MODEM_OUTCOME_OK, "AT+CSQ\n+CSQ: 17,99\r\n"},  // another first letter
+      {"at+csq\n+CSQ: 17,99\r\n", MODEM_OUTCOME_ERROR, "at+csq\n+CSQ: 17,99\r\n"},
+  };
+  for (const Case& c : cases) {
+    char buf[64];
+    snprintf(buf, sizeof buf, "%s", c.text);
+    ModemReply r{buf, c.outcome};
+    ModemReplyDropEcho(&r, "at+csq\r");
+    EXPECT_STREQ(r.text, c.after) << c.text;
+  }
+}
+
+TEST(ModemReplyText, TheListTakesKindsOneToThreeWithTheirOutcomes) {
+  ModemReplyListClear();
+  const int kinds[] = {MODEM_KIND_OK, 0, MODEM_KIND_ERROR, 4, MODEM_KIND_OTHER};
+  for (int k : kinds) ModemResultCallback(k, "at\r\r\nOK\r\n", 9);
+  std::vector<ModemReply> got = Listed();
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].outcome, MODEM_OUTCOME_OK);
+  EXPECT_EQ(got[1].outcome, MODEM_OUTCOME_ERROR);
+  EXPECT_EQ(got[2].outcome, MODEM_OUTCOME_OTHER);
+  EXPECT_STREQ(got[0].text, "at\r\r\nOK\r\n");
+  ModemReplyListClear();
+}
+
+// The signal-strength process on an injected clock: the answer's first number, or nothing once
+// 5000 ms have passed.
+uint64_t g_clockUs;
+int FakeClock(int64_t* us) {
+  *us = int64_t(g_clockUs);
+  return 0;
+}
+std::vector<int> g_bars;
+void Bars(int v) { g_bars.push_back(v); }
+
+class ModemSig : public ModemTest {
+ protected:
+  void SetUp() override {
+    ModemTest::SetUp();
+    g_bars.clear();
+    g_clockUs = 1800000000ull * 1000000;
+    SysClockSetSource(FakeClock);
+    SysClockInit();
+    ASSERT_EQ(ProcInit(), 0);
+  }
+  void TearDown() override {
+    ProcInit();
+    SysClockSetSource(nullptr);
+    SysClockInit();
+    ModemTest::TearDown();
+  }
+  // Frames of 16 ms until the process has ended; the game time it took.
+  uint64_t RunProcess() {
+    uint64_t start = SysTimeMs();
+    for (int frame = 0; frame < 1000 && ProcFindById(CELL_SIG_PROC_ID); frame++) {
+      g_clockUs += 16000;
+      NetModemLoop();
+      ProcSchedule();
+      ProcFreeDead();
+    }
+    return SysTimeMs() - start;
+  }
+};
+
+TEST_F(ModemSig, TheAnswersFirstNumberReachesTheCallback) {
+  StartWithSim();
+  ModemResultCallback(MODEM_KIND_OK, "stale", 5);
+  ASSERT_EQ(CellSigStrengthStart(Bars), 1);
+  EXPECT_EQ(ModemReplyList()->count, 0);  // the list starts empty
+  EXPECT_EQ(CellSigStrengthStart(Bars), 1);  // one process at a time
+  ASSERT_TRUE(PollUntil([] { return ModemReplyList()->count == 1; }));
+  RunProcess();
+  EXPECT_EQ(g_bars, std::vector<int>{17});
+  EXPECT_EQ(ModemReplyList()->count, 0);  // taken off the list
+  EXPECT_EQ(ModemSimCommands(sim_), std::vector<std::string>{"at+csq"});
+}
+
+TEST_F(ModemSig, AnUnansweredOrRefusedQuestionEndsAfter5000msWithoutACall) {
+  StartWithSim();
+  struct Case {
+    const char* name;
+    bool silent;
+  } cases[] = {{"unanswered", true}, {"refused", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ModemSimSilent(sim_, "at+csq", c.silent);
+    ModemSimFail(sim_, "at+csq", !c.silent);
+    size_t asked = ModemSimCommands(sim_).size();
+    ASSERT_EQ(CellSigStrengthStart(Bars), 1);
+    ASSERT_TRUE(PollUntil([&] { return ModemSimCommands(sim_).size() == asked + 1; }));
+    if (!c.silent) ASSERT_TRUE(PollUntil([] { return ModemReplyList()->count == 1; }));
+    uint64_t took = RunProcess();
+    EXPECT_FALSE(ProcFindById(CELL_SIG_PROC_ID));
+    EXPECT_GE(took, uint64_t(CELL_SIG_WAIT_MS));
+    EXPECT_LE(took, uint64_t(CELL_SIG_WAIT_MS + 16 * CELL_SIG_SLEEP_UNITS + 16));
+    EXPECT_TRUE(g_bars.empty());
+  }
+}
+
+// The start-up's identity question through the game's check, which then hands the modem back to
+// the reply list.
+std::vector<std::string> g_reported;
+int ReportImei(const char* imei) {
+  g_reported.push_back(imei);
+  return 0;
+}
+
+TEST_F(ModemTest, TheIdentityAnswerGoesThroughTheGamesImeiCheck) {
+  struct Case {
+    const char* name;
+    const char* imei;
+    bool refused;
+    const char* shown;
+  } cases[] = {
+      {"a valid IMEI", kModemSimImei, false, kModemSimImei},
+      {"the last digit off", "490154203237519", false, "*490154203237519"},
+      {"refused", kModemSimImei, true, "UNABLE TO READ IMEI"},
+  };
+  StartWithSim();
+  NetInstallModemHooks();
+  const GameHooks report = {.netReqSetImei = ReportImei};
+  GameSetHooks(&report);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_reported.clear();
+    ModemReplyListClear();
+    ModemSimSetImei(sim_, c.imei);
+    ModemSimFail(sim_, "ati5", c.refused);
+    SetHandler(NetModemImeiCallback);
+    ASSERT_EQ(Send("ati5\r"), 0);
+    ASSERT_TRUE(PollUntil([] { return !g_reported.empty(); }));
+    EXPECT_EQ(g_reported, std::vector<std::string>{c.shown});
+    EXPECT_STREQ(GameImeiText(), c.shown);
+    EXPECT_EQ(ModemReplyList()->count, 0);  // the game took the answer
+    // Handed back: the next answer is listed.
+    ASSERT_EQ(Send("at+csq\r"), 0);
+    ASSERT_TRUE(PollUntil([] { return ModemReplyList()->count == 1; }));
+  }
+}
+
+// The online layer's start opens the modem with the reply list's callback and installs the
+// game's poll, hand-back and signal question; its end forgets the modem.
+TEST_F(ModemTest, NetInitOpensTheModemAndInstallsItsHooksAndNetShutdownClosesIt) {
+  sim_ = ModemSimCreate(root_.path().c_str());
+  ASSERT_NE(sim_, nullptr);
+  ModemSimStart(sim_);
+  GameSetHooks(nullptr);
+  GameAttractSetHooks(nullptr);
+  ASSERT_EQ(NetInit(), 0);
+  EXPECT_EQ(GameGetHooks()->netModemLoop, NetModemLoop);
+  EXPECT_EQ(GameGetHooks()->modemNext, NetModemNext);
+  EXPECT_EQ(GameAttract().cellSigStrengthStart, CellSigStrengthStart);
+  EXPECT_EQ(Op(MODEMOP_ISOPEN), 0);
+  ASSERT_EQ(Send("at\r"), 0);
+  ASSERT_TRUE(PollUntil([] { return ModemReplyList()->count == 1; }));
+  EXPECT_EQ(NetShutdown(), 0);
+  EXPECT_EQ(Op(MODEMOP_ISOPEN), MODEM_NO_CONTEXT);
+  EXPECT_EQ(ModemReplyList()->count, 0);
+  DiagSetHooks(nullptr);
+}
+
+}  // namespace
