@@ -12,6 +12,7 @@
 #include "cabinet/cabinet.h"
 #include "cabinet/inp.h"
 #include "cabinet/gun_aim.h"
+#include "cabinet/usb_seam.h"
 #include "cmdlang/cmdlang.h"
 #include "cmdlang/resp.h"
 #include "core/core.h"
@@ -39,6 +40,8 @@
 #include "objects/smact.h"
 #include "online/hwdata.h"
 #include "online/links/modem.h"
+#include "online/links/wifi.h"
+#include "online/net_app_hooks.h"
 #include "online/net_requests.h"
 #include "online/net_results.h"
 #include "online/online.h"
@@ -346,6 +349,12 @@ static void AppInstallOnlineCabHooks() {
   cab.netReqSubmitTelemetry = NetReqSubmitTelemetry;
   cab.hwDataMarkEvent = HwDataMarkEvent;
   CabSetHooks(&cab);
+  // The guns' report and the USB bus, which the online jobs and the WiFi adapter's search use.
+  NetAppHooks drivers{};
+  drivers.gunReportStats = GunReportStats;
+  drivers.usbCount = [](uint16_t vendor, uint16_t product) { return UsbCount(vendor, product, USB_BACKEND_LIBUSB1); };
+  NetSetAppHooks(&drivers);
+  WifiSetUsbWalk(UsbWalk);
 }
 
 // The modem's reply fills in the identity text; until it answers the text says so.

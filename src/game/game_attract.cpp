@@ -21,6 +21,7 @@
 #include "game/game_lamps.h"
 #include "game/game_local.h"
 #include "game/game_script.h"
+#include "game/game_text.h"
 #include "game/play_objects.h"
 #include "game/scene_player.h"
 #include "objects/obj.h"
@@ -32,7 +33,7 @@ namespace {
 enum { kStack = 4096, kUserData = 32, kStartLamp = 2, kAttractTimeKind = 2 };
 enum { kSoundOffAfter = 5, kSoundOnAfter = 7, kTuneEvery = 9, kTuneRedraws = 100, kAdSleep = 560 };
 enum { kSoundsOff = 0, kSoundsAlways = 2 };
-enum : uint32_t { kAdCreateFlags = 896 };
+constexpr float kAdDepth = 1.0f;
 constexpr int kTunes[] = {AT_TUNE_PLAYLIST};
 constexpr float kJitter = 0.01f;
 
@@ -151,14 +152,8 @@ void AtAdsScene(Proc* self) {
   const char* name = gH.adFileName(i);
   // The name comes from the server: a name that is no plain name counts as a missing file.
   if (!name || !respIsPlainName(name, nullptr) || !gH.adFileExists(name)) return;
-  ObjSetMark("cam3");
-  ObjVel* v = nullptr;
-  if (GameMakeDisp("ads", "ads", "shader1", nullptr, kAdCreateFlags, &v)) {
-    if (v) {
-      v->velFlags |= VELF_SCALE;
-      v->scale[0] = v->scale[1] = v->scale[2] = 1.0f;
-      v->translation[0] = 38.4f, v->translation[1] = 68.3f, v->translation[2] = 1.0f;
-    }
+  // Linked after the cam3 marker, so that it draws through the screen camera at the centre.
+  if (GameDispAt("ads", "ads", nullptr, "cam3", GAME_SCREEN_W / 2, GAME_SCREEN_H / 2, "shader1", kAdDepth)) {
     Lamps(kSetA);
     char path[256];
     snprintf(path, sizeof path, "/ordwynuser/ads/%s", name);
@@ -171,6 +166,9 @@ void AtAdsScene(Proc* self) {
 }
 
 // ---- The passes -----------------------------------------------------------------------------------
+
+// The name that makes every pass the advertisements' pass.
+constexpr char kAdsPassName[] = "ads";
 
 // A scene that failed is tried again on the next pass, without a line for each try.
 char gFailedScene[sizeof gAt.onlyScene];
@@ -186,7 +184,12 @@ void PlayScene(const char* name) {
 void ScenePass(Proc* self) {
   if (gAt.onlyScene[0]) {
     Lamps(kSetA);
-    PlayScene(gAt.onlyScene);
+    if (strcmp(gAt.onlyScene, kAdsPassName) == 0) {
+      gH.clearWorld(1);
+      AtAdsScene(self);
+    } else {
+      PlayScene(gAt.onlyScene);
+    }
     return;
   }
   switch (gAt.pass % AT_SCENE_PASSES) {
@@ -365,8 +368,8 @@ void AtSigBarsCallback(int value) {
   else gAt.signalBars = (value * 5 + 30) / 31;  // value / 31 x 5, raised to the next whole
 }
 
-// An optional scene name (a plain word) makes every pass play that scene alone: the process
-// tests start the cabinet so to see one scene again and again.
+// An optional scene name (a plain word) makes every pass play that scene alone ("ads": the
+// advertisements' pass): the process tests start the cabinet so to see one scene again and again.
 int fcAtStart(Obj*, RespCtx* ctx) {
   char scene[sizeof gAt.onlyScene] = {};
   if (GameScArg(ctx, 's', sizeof scene, scene) >= 0 && respIsWord(scene))

@@ -1,4 +1,5 @@
-// Stand-in online services: no dispatcher runs; its start succeeds at once.
+// The online layer's start and stop: the connection record, the menus' and sensors' hooks, and
+// the modem with its own hooks.
 #include "core/mem.h"
 #include "online/links/modem.h"
 #include "online/net_conninfo.h"
@@ -18,4 +19,3 @@ int NetShutdown() {
   NetModemStop();
   return 0;
 }
-int DispatchInit() { return 0; }

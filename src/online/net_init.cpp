@@ -11,6 +11,7 @@
 #include "online/client/net_engine_stats.h"
 #include "online/client/net_queue.h"
 #include "online/net_ads.h"
+#include "online/net_dispatch.h"
 #include "online/net_requests.h"
 #include "online/net_results.h"
 #include "online/online.h"
@@ -57,9 +58,11 @@ void InstallHooks() {
   game.netMsgLoop = NetMsgLoop;
   game.netApplyLocationTimeZone = ApplyTimeZoneHook;
   game.netReqSetImei = SetImeiHook;
+  game.dispatchLoop = DispatchLoop;
   GameSetHooks(&game);
   GameAttractHooks attract{};
   attract.netRetryAtMax = RetryAtMaxHook;
+  attract.netEth0LinkUp = NetEth0LinkUp;
   attract.adScheduleState = AdScheduleState;
   attract.adDisplayEnd = AdDisplayEnd;
   attract.adSetDisplayTime = AdSetDisplayTimeHook;

@@ -172,6 +172,8 @@ class TicketDay {
 
   // Coins for a game and its start; true once the game has started.
   bool StartAGame() {
+    // The start-up's update check holds the start lock until the attract loop's first pass.
+    if (!WaitLog(apptest::kAttractPlays, kWaitMs)) return false;
     for (int i = 0; i < kCoinsAGame; i++) {
       board_.Transitions(kCoin1, 2);
       tally_.coins++;

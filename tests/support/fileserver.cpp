@@ -66,11 +66,18 @@ bool FileServer::Start() {
   dir_ = tmpl;
   chmod(dir_.c_str(), 0755);
   mkdir(docRoot().c_str(), 0755);
-  TestCa ca;
-  if (!ca.ok() ||
-      DevCaWritePair(&ca.ca, (dir_ + "/ca.key").c_str(), caFile().c_str()) != DEVCA_OK) {
-    fprintf(stderr, "the file server's CA could not be made\n");
-    return false;
+  // Signed by the build's development CA when there is one, as the data tree's region
+  // certificates are: the built game, too, verifies it. Otherwise by a CA of this program's own.
+  std::string devCert = ReadFile(DevCaDir() + "/ca.crt"), devKey = ReadFile(DevCaDir() + "/ca.key");
+  if (!devCert.empty() && !devKey.empty()) {
+    WriteFile(caFile(), devCert);
+    WriteFile(dir_ + "/ca.key", devKey);
+  } else {
+    TestCa ca;
+    if (!ca.ok() || DevCaWritePair(&ca.ca, (dir_ + "/ca.key").c_str(), caFile().c_str()) != DEVCA_OK) {
+      fprintf(stderr, "the file server's CA could not be made\n");
+      return false;
+    }
   }
   for (int i = 0; i < kPortTries; i++) {
     int port = FreePort();

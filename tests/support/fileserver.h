@@ -1,7 +1,8 @@
 // The maker's file server stand-in for a test program: nginx (tests/support/fileserver.sh) on a
 // free port of 127.0.0.1, started once per process under a temporary folder of its own, serving
-// that folder's "www" tree over HTTPS with byte ranges, its certificate signed by a CA made for
-// the program. Stopped when the program ends.
+// that folder's "www" tree over HTTPS with byte ranges, its certificate signed by the build's
+// development CA (the data tree's region certificates), or by a CA made for the program when the
+// build has none. Stopped when the program ends.
 #pragma once
 #include <sys/types.h>
 

@@ -5,6 +5,7 @@
 // on empty (the reload prompt), reloads, and is hurt; the tug meter leans to player 1's better
 // number. Each stage prints a line ("hud: ...") once it is on the screen.
 #include "gunshell/harness/hud_view.h"
+#include "gunshell/harness/shots_view.h"
 
 #include <cstdio>
 #include <cstring>
@@ -14,12 +15,8 @@
 #include <vector>
 
 #include "cabinet/cab.h"
-#include "cmdlang/nbload.h"
 #include "cmdlang/res.h"
 #include "cmdlang/res_load.h"
-#include "core/base/hash.h"
-#include "core/base/settings.h"
-#include "core/mem.h"
 #include "game/game.h"
 #include "game/game_slots.h"
 #include "gunshell/hud.h"
@@ -30,7 +27,6 @@
 #include "objects/util.h"
 #include "render/draw.h"
 #include "render/render.h"
-#include "q7write.h"
 
 namespace gunharness {
 namespace {
@@ -73,34 +69,11 @@ bool ReadFile(const char* path, std::string* out) {
   return true;
 }
 
-bool LoadBytes(const char* chunk, std::vector<uint8_t>* bytes) {
-  uint32_t id = 0;
-  if (NBLoadRequestBytes(chunk, bytes->data(), bytes->size(), nullptr, &id) != 0) return false;
-  NBLoadWait(id);
-  bool loaded = NBLoadStatus(id, nullptr) == NBLOAD_LOADED;
-  NBLoadRelease(id);
-  NBLoadStep();
-  return loaded;
-}
-
-// A description, written by the q7 writer as q7tool writes it.
-bool LoadChunk(const char* path, const char* chunk, std::vector<uint8_t>* bytes) {
-  std::string text, error;
-  if (!ReadFile(path, &text)) return false;
-  q7::File file;
-  if (!q7::Parse(text, &file, &error)) {
-    fprintf(stderr, "gunharness: %s: %s\n", path, error.c_str());
-    return false;
-  }
-  *bytes = q7::Write(file);
-  return LoadBytes(chunk, bytes);
-}
-
 bool LoadFonts(std::vector<uint8_t>* bytes) {
   std::string data;
   if (!ReadFile(QUENDLE_HARNESS_HUD_FONTS, &data)) return false;
   bytes->assign(data.begin(), data.end());
-  return LoadBytes("hudfonts", bytes);
+  return LoadChunkBytes("hudfonts", bytes);
 }
 
 // Each line of the sequence file is a "seq" command.
@@ -116,14 +89,6 @@ bool LoadSequences() {
     }
   }
   return true;
-}
-
-bool LoadWeapons() {
-  HashTable conf = {};
-  if (CfgParseText(&conf, kWeaponConf, nullptr, nullptr, MemAlloc, MemFree) < 0) return false;
-  int rc = GunLoadWeaponConfig(&conf);
-  HashFree(&conf);
-  return rc >= 0;
 }
 
 // The HUD's camera at the end of the root list, the mark "cam3" after it: what the HUD makes at
@@ -206,13 +171,13 @@ void Script() {
 bool HudStart() {
   const char* failed = nullptr;
   if (ResStartup() < 0) failed = "the compiled image, the programs and the shaders";
-  else if (!LoadChunk(QUENDLE_HARNESS_SHOTS_DATA, "shots", &gBytes[0])) failed = "the shots' pieces";
-  else if (!LoadChunk(QUENDLE_HARNESS_HUD_DATA, "hud", &gBytes[1])) failed = "the HUD's pieces";
+  else if (!LoadDescription(QUENDLE_HARNESS_SHOTS_DATA, "shots", &gBytes[0])) failed = "the shots' pieces";
+  else if (!LoadDescription(QUENDLE_HARNESS_HUD_DATA, "hud", &gBytes[1])) failed = "the HUD's pieces";
   else if (!LoadFonts(&gBytes[2])) failed = "the HUD's fonts";
   else if (!LoadSequences()) failed = "the HUD's sequences";
   else if (ObjWorldSetup() < 0) failed = "the world";
   else if (!AddHudCamera()) failed = "the HUD's camera";
-  else if (!LoadWeapons()) failed = "the weapons";
+  else if (!LoadWeaponSettings(kWeaponConf)) failed = "the weapons";
   else if (!MakeHud()) failed = "the HUD object";
   else if (!JoinBoth()) failed = "the players' joins";
   if (failed) {

@@ -68,35 +68,10 @@ int gLights, gBursts, gReloads, gLastRounds;
 float gCrateAt[2];  // the crate's middle in window pixels (y downwards)
 bool gAiming;
 
-bool LoadChunk() {
-  std::ifstream in(QUENDLE_HARNESS_SHOTS_DATA);
-  if (!in) return false;
-  std::ostringstream text;
-  text << in.rdbuf();
-  q7::File file;
-  std::string error;
-  if (!q7::Parse(text.str(), &file, &error)) {
-    fprintf(stderr, "gunharness: %s\n", error.c_str());
-    return false;
-  }
-  gBytes = q7::Write(file);
-  uint32_t id = 0;
-  if (NBLoadRequestBytes(kChunk, gBytes.data(), gBytes.size(), nullptr, &id) != 0) return false;
-  NBLoadWait(id);
-  bool loaded = NBLoadStatus(id, nullptr) == NBLOAD_LOADED;
-  NBLoadRelease(id);
-  NBLoadStep();
-  return loaded;
-}
+bool LoadChunk() { return LoadDescription(QUENDLE_HARNESS_SHOTS_DATA, kChunk, &gBytes); }
 
 // The gun's settings as gameconf.txt would give them.
-bool LoadWeapons() {
-  HashTable conf = {};
-  if (CfgParseText(&conf, kWeaponConf, nullptr, nullptr, MemAlloc, MemFree) < 0) return false;
-  int rc = GunLoadWeaponConfig(&conf);
-  HashFree(&conf);
-  return rc >= 0;
-}
+bool LoadWeapons() { return LoadWeaponSettings(kWeaponConf); }
 
 // The world camera set from the chunk's "view", fixed at its eye and looking at kLookAt.
 bool PlaceWorldCamera() {
@@ -223,6 +198,39 @@ void Report() {
 }
 
 }  // namespace
+
+bool LoadChunkBytes(const char* chunk, std::vector<uint8_t>* bytes) {
+  uint32_t id = 0;
+  if (NBLoadRequestBytes(chunk, bytes->data(), bytes->size(), nullptr, &id) != 0) return false;
+  NBLoadWait(id);
+  bool loaded = NBLoadStatus(id, nullptr) == NBLOAD_LOADED;
+  NBLoadRelease(id);
+  NBLoadStep();
+  return loaded;
+}
+
+bool LoadDescription(const char* path, const char* chunk, std::vector<uint8_t>* bytes) {
+  std::ifstream in(path);
+  if (!in) return false;
+  std::ostringstream text;
+  text << in.rdbuf();
+  q7::File file;
+  std::string error;
+  if (!q7::Parse(text.str(), &file, &error)) {
+    fprintf(stderr, "gunharness: %s: %s\n", path, error.c_str());
+    return false;
+  }
+  *bytes = q7::Write(file);
+  return LoadChunkBytes(chunk, bytes);
+}
+
+bool LoadWeaponSettings(const char* text) {
+  HashTable conf = {};
+  if (CfgParseText(&conf, text, nullptr, nullptr, MemAlloc, MemFree) < 0) return false;
+  int rc = GunLoadWeaponConfig(&conf);
+  HashFree(&conf);
+  return rc >= 0;
+}
 
 bool ShotsBoard(const char* root) {
   gBoard = JamSimCreate(root);

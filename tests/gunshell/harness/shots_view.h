@@ -1,7 +1,16 @@
 // The harness's "shots" view (shots_view.cpp).
 #pragma once
+#include <cstdint>
+#include <vector>
 
 namespace gunharness {
+
+// The views' test data: a chunk's bytes loaded as the game loads its files (kept by the caller
+// for the life of the process), a q7 description written first as q7tool writes it, and the gun's
+// settings from "key=value" lines as gameconf.txt gives them. False when any fails.
+bool LoadChunkBytes(const char* chunk, std::vector<uint8_t>* bytes);
+bool LoadDescription(const char* path, const char* chunk, std::vector<uint8_t>* bytes);
+bool LoadWeaponSettings(const char* text);
 
 // Before the process's start: the simulated JAMMA board on the root's serial port, so that the
 // input layer finds it. False when it cannot be made.
