@@ -362,23 +362,27 @@ TEST_F(ShotsData, ItsWallNamesItsImpactItsDrumLocksAndItsLightsEndWithTheirAnima
   EXPECT_EQ(HitFxGrenadeLight(), 0);
 }
 
-// The scene places the wall ("add"), and a shot that flies past the targets strikes its
-// polygons; one over its top flies on.
-TEST_F(ShotsData, TheScenePlacesItsWallAndAShotStrikesIt) {
-  Res* wallRes = ResFind(nullptr, "wall", RES_COL, nullptr);
-  ASSERT_NE(wallRes, nullptr);
-  ObjSetMark("3dz");
-  ASSERT_EQ(ResPlaceObjects(wallRes, RES_PLACE_NOW, nullptr), 0);
-  struct Found {
-    Res* res;
-    ObjColr* colr;
-  } found = {wallRes, nullptr};
-  ObjForEach([](Obj* o, void* data) {
-    auto* f = static_cast<Found*>(data);
-    if (o->lnk.sub == OBJ_COLR && reinterpret_cast<ObjHead*>(o)->res == f->res) f->colr = reinterpret_cast<ObjColr*>(o);
-    return 0;
-  }, &found, OBJWALK_LEVELS, 0);
-  ObjColr* wall = found.colr;
+// The scene places the ground and the wall ("add"), and a shot that flies past the targets
+// strikes the wall's polygons; one over its top flies on.
+TEST_F(ShotsData, TheScenePlacesItsGroundAndWallAndAShotStrikesTheWall) {
+  // The collider the scene placed for a resource, or null.
+  auto placed = [](const char* name) -> ObjColr* {
+    Res* res = ResFind(nullptr, name, RES_COL, nullptr);
+    ObjSetMark("3dz");
+    if (!res || ResPlaceObjects(res, RES_PLACE_NOW, nullptr) != 0) return nullptr;
+    struct Found {
+      Res* res;
+      ObjColr* colr;
+    } found = {res, nullptr};
+    ObjForEach([](Obj* o, void* data) {
+      auto* f = static_cast<Found*>(data);
+      if (o->lnk.sub == OBJ_COLR && reinterpret_cast<ObjHead*>(o)->res == f->res) f->colr = reinterpret_cast<ObjColr*>(o);
+      return 0;
+    }, &found, OBJWALK_LEVELS, 0);
+    return found.colr;
+  };
+  EXPECT_NE(placed("ground"), nullptr);
+  ObjColr* wall = placed("wall");
   ASSERT_NE(wall, nullptr);
   struct Case {
     float y;
