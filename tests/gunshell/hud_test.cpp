@@ -5,6 +5,7 @@
 #include "game/game.h"
 #include "gunshell/hud.h"
 #include "objects/strgrp.h"
+#include "hud_object.h"
 #include "shell_fixture.h"
 
 namespace shelltest {
@@ -42,15 +43,7 @@ class Hud : public ShellTest {
     GameSetHudActive(0);
     ShellTest::TearDown();
   }
-  static HUDData* MakeHud() {
-    Obj* o = nullptr;
-    EXPECT_EQ(ObjAlloc(&o, OBJ_FUNC, sizeof(ObjFunc) + sizeof(HUDData), OBJA_ROOT), 0);
-    auto* f = reinterpret_cast<ObjFunc*>(o);
-    snprintf(f->h.name, sizeof f->h.name, "HUDFunc");
-    f->callKind = FUNC_CALL_OBJECT;
-    f->fn = reinterpret_cast<ObjCallbackFn>(&HUDUpdate);
-    return HUDGetData();
-  }
+  static HUDData* MakeHud() { return MakeHudObject(); }
   static Obj* HudObject() { return ObjFindByName("HUDFunc", OBJ_FUNC); }
   static void Update() { HUDUpdate(HudObject()); }
   // Commands since mark.

@@ -18,6 +18,7 @@
 #include "gunshell/hiscore.h"
 #include "gunshell/hud.h"
 #include "objects/strgrp.h"
+#include "hud_object.h"
 #include "shell_fixture.h"
 
 namespace shelltest {
@@ -42,16 +43,7 @@ class ScreenTest : public ShellTest {
  protected:
   uint32_t time_ = 0;
   HUDData* hud = nullptr;
-  // The HUD's function object with its data block, as the game makes it.
-  static HUDData* MakeHud() {
-    Obj* o = nullptr;
-    EXPECT_EQ(ObjAlloc(&o, OBJ_FUNC, sizeof(ObjFunc) + sizeof(HUDData), OBJA_ROOT), 0);
-    auto* f = reinterpret_cast<ObjFunc*>(o);
-    snprintf(f->h.name, sizeof f->h.name, "HUDFunc");
-    f->callKind = FUNC_CALL_OBJECT;
-    f->fn = reinterpret_cast<ObjCallbackFn>(&HUDUpdate);
-    return HUDGetData();
-  }
+  static HUDData* MakeHud() { return MakeHudObject(); }
   void SetUp() override {
     ShellTest::SetUp();
     ObjHooks h = *ObjGetHooks();

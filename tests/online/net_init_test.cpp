@@ -14,6 +14,7 @@
 #include "online/net_ads.h"
 #include "online/net_dispatch.h"
 #include "online/online.h"
+#include "net_test_support.h"
 #include "support/testroot.h"
 
 namespace {
@@ -30,17 +31,7 @@ std::string StartAndCheck(const qtest::TempRoot& root) {
   GameSetHooks(nullptr);
   GameAttractSetHooks(nullptr);
   const GameAttractHooks defaults = GameAttract();
-  NetClientConfig c{};
-  c.messageDir = "/ordwynuser/messages";
-  c.queryCacheDir = "/ordwynuser/querycache";
-  c.auditDir = "/ordwynuser/aud";
-  c.downloadDir = "/ordwynuser/downloads";
-  c.gamesHost = "127.0.0.1";
-  c.gamesPort = 1;
-  c.filesHost = "127.0.0.1";
-  c.filesPort = 1;
-  c.seed = kSeed;
-  c.seedLen = sizeof kSeed;
+  NetClientConfig c = nettest::UnreachableClientConfig(kSeed);
   if (NetClientInit(&c) != 0) return "the client did not start\n";
   check(GameGetHooks()->dispatchLoop == &DispatchLoop, "the frame's jobs step");
   const GameAttractHooks& a = GameAttract();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "online/client/net_client.h"
+#include "online/online.h"
 #include "support/testroot.h"
 
 namespace nettest {
@@ -54,5 +55,25 @@ class ClientTest : public ::testing::Test {
   }
   qtest::TempRoot root_;
 };
+
+// The game's client configuration under the root's folders, with both servers on a port nothing
+// listens on: for the tests of what the client's start installs, not of its traffic.
+template <size_t N>
+NetClientConfig UnreachableClientConfig(const char (&seed)[N]) {
+  NetClientConfig c{};
+  c.messageDir = "/ordwynuser/messages";
+  c.queryCacheDir = "/ordwynuser/querycache";
+  c.auditDir = "/ordwynuser/aud";
+  c.downloadDir = "/ordwynuser/downloads";
+  c.gamesHost = "127.0.0.1";
+  c.gamesPort = 1;
+  c.gamesCaPath = "/ordwynuser/ssl/ca.pem";
+  c.filesHost = "127.0.0.1";
+  c.filesPort = 1;
+  c.filesCaPath = "/ordwynuser/ssl/files.pem";
+  c.seed = seed;
+  c.seedLen = N;
+  return c;
+}
 
 }  // namespace nettest

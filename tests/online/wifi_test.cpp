@@ -15,6 +15,7 @@
 #include "cabinet/usb_seam.h"
 #include "core/proc.h"
 #include "online/links/wifi_local.h"
+#include "net_test_support.h"
 #include "support/testroot.h"
 #include "wifisim_adapter.h"
 
@@ -463,19 +464,7 @@ TEST_F(WifiTest, OnlinesInitAnswersTheAttractsAdapterQuestion) {
   char ifname[WIFI_IFNAME] = "none";
   EXPECT_EQ(GameAttract().wifiFindUsbAdapter(ifname, sizeof ifname), 0) << "the default: no adapter";
   static const char kSeed[] = "wifi hook test seed";
-  NetClientConfig c{};
-  c.messageDir = "/ordwynuser/messages";
-  c.queryCacheDir = "/ordwynuser/querycache";
-  c.auditDir = "/ordwynuser/aud";
-  c.downloadDir = "/ordwynuser/downloads";
-  c.gamesHost = "127.0.0.1";
-  c.gamesPort = 1;
-  c.gamesCaPath = "/ordwynuser/ssl/ca.pem";
-  c.filesHost = "127.0.0.1";
-  c.filesPort = 1;
-  c.filesCaPath = "/ordwynuser/ssl/files.pem";
-  c.seed = kSeed;
-  c.seedLen = sizeof kSeed;
+  NetClientConfig c = nettest::UnreachableClientConfig(kSeed);
   ASSERT_EQ(NetClientInit(&c), 0);
   EXPECT_EQ(GameAttract().wifiFindUsbAdapter(ifname, sizeof ifname), 0) << "nothing plugged";
   EXPECT_STREQ(ifname, "none");
