@@ -17,6 +17,7 @@
 #include "core/fs.h"
 #include "core/root.h"
 #include "online/links/wifi.h"
+#include "online/links/wifi_event.h"
 #include "online/links/wifi_seam.h"
 #include "usbsim_device.h"
 
@@ -93,12 +94,12 @@ void AddEvent(std::vector<uint8_t>& out, uint16_t cmd, const void* value, size_t
 void AddPoint(std::vector<uint8_t>& out, uint16_t cmd, uint16_t flags, const void* data, uint16_t n) {
   struct iw_event iwe{};
   iwe.cmd = cmd;
-  iwe.len = uint16_t(IW_EV_POINT_LEN + n);
+  iwe.len = uint16_t(kWifiEvPointLen + n);
   iwe.u.data.length = n;
   iwe.u.data.flags = flags;
-  std::vector<uint8_t> e(IW_EV_POINT_LEN, 0);
+  std::vector<uint8_t> e(kWifiEvPointLen, 0);
   memcpy(e.data(), &iwe, IW_EV_LCP_LEN);
-  memcpy(e.data() + IW_EV_LCP_LEN, reinterpret_cast<const uint8_t*>(&iwe.u.data) + IW_EV_POINT_OFF,
+  memcpy(e.data() + IW_EV_LCP_LEN, reinterpret_cast<const uint8_t*>(&iwe.u.data) + kWifiEvPointOff,
          IW_EV_POINT_PK_LEN - IW_EV_LCP_PK_LEN);
   out.insert(out.end(), e.begin(), e.end());
   const auto* d = static_cast<const uint8_t*>(data);

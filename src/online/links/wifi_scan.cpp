@@ -12,6 +12,7 @@
 
 #include "core/clock.h"
 #include "core/proc.h"
+#include "online/links/wifi_event.h"
 #include "online/links/wifi.h"
 #include "online/links/wifi_local.h"
 #include "online/links/wifi_seam.h"
@@ -65,7 +66,8 @@ void MoveQuality(WifiInfo* from, WifiInfo* to) {
 void Frequency(const iw_event& iwe, const iw_range* range, int hasRange, WifiInfo* e) {
   double freq = iw_freq2float(&iwe.u.freq);
   int channel = -1;
-  if (freq <= kChannelLimit)
+  // A driver's number below 1 is no channel, and a negative one would not fit an int.
+  if (freq >= 1.0 && freq <= kChannelLimit)
     channel = int(freq);
   else if (hasRange)
     channel = iw_freq_to_channel(freq, range);
@@ -128,10 +130,10 @@ std::vector<uint8_t> WholeEvents(const uint8_t* buffer, size_t length) {
       case SIOCGIWFREQ: need = IW_EV_FREQ_LEN; break;
       case IWEVQUAL: need = IW_EV_QUAL_LEN; break;
       case SIOCGIWESSID: {
-        if (len < IW_EV_POINT_LEN) break;
+        if (len < kWifiEvPointLen) break;
         uint16_t n;
         memcpy(&n, buffer + at + IW_EV_LCP_LEN, sizeof n);
-        if (n <= IW_ESSID_MAX_SIZE && IW_EV_POINT_LEN + n <= len) need = IW_EV_POINT_LEN;
+        if (n <= IW_ESSID_MAX_SIZE && kWifiEvPointLen + n <= len) need = kWifiEvPointLen;
         break;
       }
       default: break;
