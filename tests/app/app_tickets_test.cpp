@@ -102,18 +102,14 @@ class TicketDay {
 
   // 25 fixed tickets a game, the joystick calibrated for the simulated range.
   void Seed() {
-    for (const char* d : {"/ordwynuser/aud", "/ordwynuser/adj"}) fs::create_directories(root_.path() + d);
-    AudResetState();
-    ASSERT_EQ(AudInit(), 0);
-    AudLoadAllData();
-    AdjSet(ADJ_FIXED_TIX, 1, 1);
-    AdjSet(ADJ_TIX_PER_GAME, kTicketsAGame, 1);
-    ASSERT_EQ(AdjGet(ADJ_TICKET_MULTIPLIER), 1);
-    const float range[6] = {0, 4095, 2048, 0, 4095, 2048};
-    std::copy(range, range + 6, AudCalibration());
-    ASSERT_EQ(AudSaveBlock(AudBlockByName("calibration")), 0);
-    ASSERT_EQ(AudSaveAdjustments(), 0);
-    AudResetState();
+    ASSERT_TRUE(SeedAudits(root_, [] {
+      AdjSet(ADJ_FIXED_TIX, 1, 1);
+      AdjSet(ADJ_TIX_PER_GAME, kTicketsAGame, 1);
+      EXPECT_EQ(AdjGet(ADJ_TICKET_MULTIPLIER), 1);
+      const float range[6] = {0, 4095, 2048, 0, 4095, 2048};
+      std::copy(range, range + 6, AudCalibration());
+      EXPECT_EQ(AudSaveBlock(AudBlockByName("calibration")), 0);
+    }));
   }
 
   // Between two runs: tickets owed as a run that died before paying them leaves them.
