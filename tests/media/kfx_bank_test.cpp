@@ -103,6 +103,32 @@ TEST_F(KfxBank, TimePrefixesAndWaitFor) {
   EXPECT_EQ(b->playlists.items[0].tracksUsed, 1);
 }
 
+// A value is a 32-bit word, signed or an unsigned hex mask; a number or a sum past that is
+// refused, not wrapped or overflowed.
+TEST_F(KfxBank, ExpressionsOutsideAWordAreRefused) {
+  struct Case {
+    const char* text;
+    int result, value;
+  } const cases[] = {
+      {"7+5-2", 0, 10},
+      {"0xFFFFFFFF", 0, -1},
+      {"-2147483648", 0, int(-2147483648LL)},
+      {"11111111111111111111111111111111111+1", -1, 0},
+      {"0xFFFFFFFF+1", -1, 0},
+      {"-2147483648-1", -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    int value = 0;
+    EXPECT_EQ(kfx_eval_expr(c.text, &value, nullptr), c.result);
+    if (c.result == 0) {
+      EXPECT_EQ(value, c.value);
+    } else {
+      EXPECT_TRUE(Logged("VALUE OUT OF RANGE"));
+    }
+  }
+}
+
 TEST_F(KfxBank, PlaylistLineArgumentsConstantsAndExpressions) {
   kfx_bank* b = Load("p.txt",
                      "; comment\n"

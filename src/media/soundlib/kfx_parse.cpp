@@ -13,6 +13,9 @@ namespace {
 
 enum Section { SEC_FILE, SEC_PLAYLIST, SEC_GROUP };
 
+// An expression's terms and value: a 32-bit word, signed or as an unsigned hex mask.
+constexpr long kExprMin = -2147483648L, kExprMax = 0xFFFFFFFFL;
+
 struct Constant {
   char name[KFX_CONSTANT_NAME];
   int value;
@@ -570,6 +573,10 @@ int kfx_eval_expr(const char* text, int* value, const char** end) {
       char* e;
       term = strtol(hex ? p + 2 : p, &e, hex ? 16 : 10);
       if (hex && e == p + 2) return -1;
+      if (term > kExprMax) {
+        KFX_LOG("VALUE OUT OF RANGE: '%.*s'\n", int(e - p), p);
+        return -1;
+      }
       p = e;
     } else if (NameChar(*p)) {
       char name[KFX_CONSTANT_NAME];
@@ -593,6 +600,10 @@ int kfx_eval_expr(const char* text, int* value, const char** end) {
     if (*p != '+' && *p != '-') break;
     sign = *p == '-' ? -1 : 1;
     p = SkipBlanks(p + 1);
+  }
+  if (sum < kExprMin || sum > kExprMax) {
+    KFX_LOG("VALUE OUT OF RANGE: '%.*s'\n", int(p - text), text);
+    return -1;
   }
   *value = int(sum);
   if (end) *end = p;
