@@ -318,8 +318,8 @@ bool ReticleBlue(const Px& p) { return p.b >= 200 && p.r + 60 <= p.b && p.g + 40
 // The shots view: the drum stands in the world camera's picture, in its half of the window and
 // about 88 x 84 pixels; the tracker's aim puts player 1's reticle over the crate's middle; the
 // board's trigger pulls light the crate, which shows brightest where the lights fall; the
-// mouse's middle button reloads and its right button throws a grenade that bursts; the process
-// stops cleanly.
+// mouse's middle button reloads and its right button throws a grenade that bursts, launching
+// its effects group and running its post-effect program; the process stops cleanly.
 TEST(GunHarness, Shots) {
   qtest::Xvfb x;
   ASSERT_TRUE(x.Start());
@@ -388,6 +388,9 @@ TEST(GunHarness, Shots) {
   Mouse(d, cx, cy, MOUSE_RIGHT, true);
   EXPECT_TRUE(printed("shots: grenade burst (1)\n")) << h.printed;
   Mouse(d, cx, cy, MOUSE_RIGHT, false);
+  // The burst launches its effects group and runs its post-effect program.
+  EXPECT_TRUE(printed("shots: effects group fxgGrenade (1)\n")) << h.printed;
+  EXPECT_TRUE(printed("shots: program grenadePostFX (1)\n")) << h.printed;
   int status = h.Stop();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   XCloseDisplay(d);

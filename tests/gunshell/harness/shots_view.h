@@ -15,7 +15,7 @@ bool LoadWeaponSettings(const char* text);
 // Before the process's start: the simulated JAMMA board on the root's serial port, so that the
 // input layer finds it. False when it cannot be made.
 bool ShotsBoard(const char* root);
-// After the process's end: the board's simulator gone.
+// After the process's end: the board's simulator and the effects groups gone.
 void ShotsBoardEnd();
 // After the process's start: the pieces, the cameras, player 1 joined. False when any fails.
 bool ShotsStart();
