@@ -315,11 +315,15 @@ bool Warm(const Px& p) { return p.r >= kFloor && p.r > p.g && p.g > p.b; }
 // Player 1's reticle: its blue well above its red and green, which neither target has.
 bool ReticleBlue(const Px& p) { return p.b >= 200 && p.r + 60 <= p.b && p.g + 40 <= p.b; }
 
+// A burst's sparks: green well above red and blue, which nothing else in the view shows.
+bool SparkGreen(const Px& p) { return p.g >= 120 && p.g >= p.r + 50 && p.g >= p.b + 50; }
+
 // The shots view: the drum stands in the world camera's picture, in its half of the window and
 // about 88 x 84 pixels; the tracker's aim puts player 1's reticle over the crate's middle; the
 // board's trigger pulls light the crate, which shows brightest where the lights fall; the
 // mouse's middle button reloads and its right button throws a grenade that bursts, launching
-// its effects group and running its post-effect program; the process stops cleanly.
+// its effects group (its sparks show) and running its post-effect program; the process stops
+// cleanly.
 TEST(GunHarness, Shots) {
   qtest::Xvfb x;
   ASSERT_TRUE(x.Start());
@@ -388,9 +392,18 @@ TEST(GunHarness, Shots) {
   Mouse(d, cx, cy, MOUSE_RIGHT, true);
   EXPECT_TRUE(printed("shots: grenade burst (1)\n")) << h.printed;
   Mouse(d, cx, cy, MOUSE_RIGHT, false);
-  // The burst launches its effects group and runs its post-effect program.
+  // The burst launches its effects group, whose green sparks fly out of it clear of the crate,
+  // and runs its post-effect program.
   EXPECT_TRUE(printed("shots: effects group fxgGrenade (1)\n")) << h.printed;
   EXPECT_TRUE(printed("shots: program grenadePostFX (1)\n")) << h.printed;
+  const int kFewestSparks = 100;  // a spark shows as about 15 x 15 pixels
+  bool sparks = WaitUntil([&] {
+    Shot s(d);
+    int green = s.Count(0, 0, kW, kH, SparkGreen);
+    seen = "green " + std::to_string(green);
+    return green >= kFewestSparks;
+  }, 90);
+  EXPECT_TRUE(sparks) << seen;
   int status = h.Stop();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   XCloseDisplay(d);

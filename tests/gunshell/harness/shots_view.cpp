@@ -113,7 +113,7 @@ bool LoadEffects() {
       SceneReadFxGroups(gEffects, t.c_str()) != 0)
     return false;
   SceneSetCurrent(gEffects);
-  return SceneFindFxGroup(gEffects, "fxgGrenade") && SceneFindEmitterDef(gEffects, "gun_burst_streak");
+  return SceneFindFxGroup(gEffects, "fxgGrenade") && SceneFindEmitterDef(gEffects, "gun_burst_spark");
 }
 
 // The gun's settings as gameconf.txt would give them.
