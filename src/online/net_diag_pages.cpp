@@ -222,6 +222,25 @@ int LinkInfo(const char* name, DiagWifiLink* out) {
   return rc;
 }
 
+int Scan(const char* name, DiagWifiNetwork* out, int max) {
+  int count = 0;
+  if (!out || max <= 0 || scan_networks(name, &count) != WIFI_SCAN_OK) return -1;
+  const WifiInfo* table = WifiScanTable();
+  int n = count < max ? count : max;
+  for (int i = 0; i < n; i++) {
+    const WifiInfo& w = table[i];
+    DiagWifiNetwork& d = out[i];
+    d = DiagWifiNetwork{};
+    snprintf(d.ssid, sizeof d.ssid, "%.*s", int(sizeof d.ssid) - 1, w.essid);
+    snprintf(d.accessPointMac, sizeof d.accessPointMac, "%.*s", int(sizeof d.accessPointMac) - 1, w.accessPoint);
+    snprintf(d.channel, sizeof d.channel, "%.*s", int(sizeof d.channel) - 1, w.channel);
+    snprintf(d.quality, sizeof d.quality, "%.*s", int(sizeof d.quality) - 1, w.quality);
+    snprintf(d.signal, sizeof d.signal, "%.*s", int(sizeof d.signal) - 1, w.signal);
+    d.signalDbm = w.signalLevel;
+  }
+  return n;
+}
+
 }  // namespace
 
 void NetInstallDiagPageHooks() {
@@ -254,5 +273,6 @@ void NetInstallDiagPageHooks() {
   d.wifiFindUsbAdapter = FindAdapter;
   d.wifiGetLinkInfo = LinkInfo;
   d.wifiSignalBars = WifiSignalBars;
+  d.wifiScanNetworks = Scan;
   DiagSetHooks(&d);
 }

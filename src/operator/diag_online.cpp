@@ -636,4 +636,5 @@ void OnlinePagesReset() {
   DiagConnTestReset();
   DiagCardTestReset();
   DiagWifiDetailsReset();
+  DiagWifiSetupReset();
 }
