@@ -7,6 +7,7 @@
 #include "core/base/dlist.h"
 
 #include "online/client/net_client.h"
+#include "online/client/net_engine.h"
 #include "online/client/net_engine_stats.h"
 #include "online/client/net_queue.h"
 #include "online/client/net_xfer.h"
@@ -55,13 +56,20 @@ int Stats(DiagNetStats* out) {
   uint32_t x[NET_XSTAT_WORDS] = {};
   NetXferGetStats(x);
   out->lastFsFail = Later(x[NET_XSTAT_CONNECT_FAIL_TIME], x[NET_XSTAT_REQUEST_FAIL_TIME]);
+  out->lastFsConnect = int64_t(NetXferLastSuccessTime());
   NetMsgCounts c{};
   NetMsgGetCounts(&c);
   out->messages = c.total;
-  out->activeMessages = c.total;
+  out->activeMessages = c.active;
   out->persistent = c.kept;
   out->stored = c.storedFiles;
   out->activeFtp = c.download;
+  return 0;
+}
+
+int CertText(char* buffer, int size) {
+  if (!buffer || size <= 0) return -1;
+  snprintf(buffer, size_t(size), "%s", NetEngineDescription());
   return 0;
 }
 
@@ -248,6 +256,7 @@ void NetInstallDiagPageHooks() {
   d.netGetStats = Stats;
   d.netGetConnDetails = ConnDetails;
   d.netGetServers = Servers;
+  d.netCertText = CertText;
   d.netUpdateServerInfo = UpdateServers;
   d.netQueryRow = QueryRow;
   d.netOnlineModeWord = NetOnlineMode;
