@@ -399,6 +399,7 @@ void EditWiFiSettingsProc(Proc* self) {
   Buttons(kLabels, kActions);
   gS.shotSound = "diag_GunShot";
   Guns(true);
+  SysLog("WIFI_SETUP: scan or enter the network by hand?\n");
   while (gS.state == kStateUndecided) Wait(self, 1);
   KillDialog();
   if (gS.state == kStateScan) {
@@ -476,6 +477,7 @@ void DisplayAvailableWiFiNetworksProc(Proc* self) {
                     {"Link Quality:", 15.5f}};
     for (const auto& d : kDetails) Line(&gS.textA, kDiagFont, kLabel, 33, d.y, DIAG_ALIGN_LEFT, d.label);
     DrawNetworks();
+    SysLog("WIFI_SETUP: the network list is shown\n");
     while (!gS.handled) Wait(self, kLookFrames);
     gS.list = kListNone;
     if (gS.refresh) {
@@ -528,6 +530,7 @@ int RunList(Proc* self, int list, const char* use) {
             encryption ? "ENCRYPTION TYPES" : "CHANNELS", !encryption);
   if (encryption) DrawEncryptions();
   else DrawChannels();
+  SysLog("WIFI_SETUP: the %s list is shown\n", encryption ? "encryption" : "channel");
   while (!gS.handled) Wait(self, kLookFrames);
   gS.list = kListNone;
   if (gS.done) {
@@ -583,6 +586,7 @@ void ConfirmSaveWiFiSettingsProc(Proc* self) {
   Buttons(kLabels, kActions);
   gS.shotSound = "diag_GunShot";
   Guns(true);
+  SysLog("WIFI_SETUP: the settings are shown for confirmation\n");
   while (gS.confirm == kConfirmPending) Wait(self, 1);
   Guns(false);
   KillDialog();
@@ -666,6 +670,7 @@ void WiFiEnterNetworkInfoProc(Proc* self) {
     if (e.keyPrompt) {
       // A cancelled key is no key: the setup ends rather than save what was typed so far.
       char typed[sizeof gNet.key] = "";
+      SysLog("WIFI_SETUP: the key is asked for (%d to %d characters)\n", e.keyMin, e.keyMax);
       int rc = TextInputGetAnyMasked(self, typed, sizeof typed, e.keyPrompt, e.keyPrompt, e.keyMin, e.keyMax);
       if (rc != 0) return Leave();
       snprintf(gNet.key, sizeof gNet.key, "%s", typed);
