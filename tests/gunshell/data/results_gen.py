@@ -2,7 +2,7 @@
 """Writes the results screen's test pieces from one table: the groups "rackup" (panels, boxes, total
 lines, stars, rank words), "rackupo", "rackupc" and "rackuppop" (the three shutter sets), "thanks"
 (the thanks card), "f3d" (the 3-D letters A to Z and digits 0 to 9 as small boxes, their camera and
-lights), the view's own chunk "results" (its camera "rackcam" and white image) and the sequences
+lights), the chunk "results" (the pieces' white image) and the sequences
 the screens name (results_seqs.txt). Every flat piece is a quad of its own colour in the units of
 the 2-D camera "cam3" (the landscape design screen in tenths: 136.6 x 76.8, y up). Pieces the screen
 places (panels, boxes, stars, rank words, the thanks card) are drawn about their origin; the
@@ -14,10 +14,11 @@ MID = W / 2
 # Every piece takes a white image times its colour (the textured "shader1").
 IMAGE_ID = 9480
 
-# Placed by the screen: name, colour, x0 y0 x1 y1 about the origin.
+# Placed by the screen: name, colour, x0 y0 x1 y1 about the origin. A panel stands above its total's
+# box, the stars and the rank word, so that they show beside it.
 PLACED = [
-    ("p1",        (40, 55, 90),    -30.0, -46.0, 30.0, 6.0),
-    ("p2",        (90, 75, 30),    -30.0, -46.0, 30.0, 6.0),
+    ("p1",        (40, 55, 90),    -30.0, -18.0, 30.0, 6.0),
+    ("p2",        (90, 75, 30),    -30.0, -18.0, 30.0, 6.0),
     ("p1_box",    (150, 30, 30),   -12.0, -4.0, 12.0, 4.0),
     ("p2_box",    (150, 30, 30),   -12.0, -4.0, 12.0, 4.0),
     ("p1_dna",    (20, 90, 70),    -26.0, -22.0, 26.0, 22.0),
@@ -116,10 +117,8 @@ def write(out_dir, name, lines):
 
 def main():
     out_dir = sys.argv[1] if len(sys.argv) > 1 else "."
-    view = header("results", "The view's camera and the white image.")
-    view += ["cam rackcam", "  ortho", "  fov 0.8", f"  orthowidth {W:g}", "  near 0.1", "  far 100000",
-             f"  position {MID:g} {H / 2:g} 100", "",
-             "i1 results-white", "  format rgb", "  size 4 4", f"  id {IMAGE_ID}", "  fill 255 255 255"]
+    view = header("results", "The pieces' white image.")
+    view += ["i1 results-white", "  format rgb", "  size 4 4", f"  id {IMAGE_ID}", "  fill 255 255 255"]
     write(out_dir, "results", view)
     rackup = header("rackup", "The panels, boxes, total lines, stars and rank words.")
     for piece in PLACED + LINES:
