@@ -24,6 +24,8 @@
 
 #include "gunshell/harness/harness_layout.h"
 #include "gunshell/harness/hud_view.h"
+#include "gunshell/harness/results_view.h"
+#include "support/testroot.h"
 #include "support/xvfb.h"
 #undef Status
 
@@ -475,6 +477,109 @@ TEST(GunHarness, Hud) {
   };
   int h1 = health(0, kW / 2), h2 = health(kW / 2, kW);
   EXPECT_LT(h1 * 4, h2 * 3) << h1 << " " << h2;  // 16.4 of the 28 units show
+  int status = h.Stop();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  XCloseDisplay(d);
+}
+
+// The rest of the first line the harness printed that starts with "<view>: <start>" (empty until
+// it comes, waiting up to `seconds`).
+std::string PrintedLine(Harness& h, const std::string& start, int seconds) {
+  std::string found;
+  WaitUntil([&] {
+    h.Read();
+    for (size_t at = 0; at < h.printed.size();) {
+      size_t end = h.printed.find('\n', at);
+      if (end == std::string::npos) break;
+      if (h.printed.compare(at, start.size(), start) == 0) {
+        found = h.printed.substr(at, end - at);
+        return true;
+      }
+      at = end + 1;
+    }
+    return false;
+  }, seconds);
+  return found;
+}
+
+// A row of the score table as the harness reads it back: place, names, accuracy, kills, score.
+std::string Row(int place, const std::string& names, int tenths, int kills, int score) {
+  char text[128];
+  snprintf(text, sizeof text, "table %d %s %d.%d%% %d %d", place, names.c_str(), tenths / 10, tenths % 10, kills,
+           score);
+  return text;
+}
+
+const int kSlow = 240;  // seconds: the screens run some 40 s of fixed frames, slower under a sanitizer
+
+// The results view on the test's root: the join prompt before and after the board's coins, player
+// 1's final panel with its stars and rank word beside player 2's join panel, player 1's entry in the
+// score table; after SIGTERM the scores view, started afresh on the same root, finds the entry in
+// the audits' store.
+TEST(GunHarness, Results) {
+  qtest::Xvfb x;
+  ASSERT_TRUE(x.Start());
+  qtest::TempRoot root;
+  Harness h;
+  ASSERT_TRUE(h.Start(x.display(), {"results", root.path()}));
+  Display* d = XOpenDisplay(x.display().c_str());
+  ASSERT_NE(d, nullptr);
+  // Price 4 at the store's default coin value of a quarter; a coin is one credit.
+  EXPECT_EQ(PrintedLine(h, "results: prompt INSERT", kSlow), "results: prompt INSERT $1.00 TO JOIN") << h.printed;
+  EXPECT_EQ(PrintedLine(h, "results: prompt PRESS", kSlow), "results: prompt PRESS START TO JOIN (credits 4)");
+  const int percent = (kResultHits * 100 + kResultShots / 2) / kResultShots;
+  const int total = kResultScore + kResultStreakBonus + 100 * percent;
+  char panel[160];
+  snprintf(panel, sizeof panel, "results: panel ENEMIES KILLED %d STREAK BONUS %d ACCURACY %d.0%% TOTAL %d,%03d",
+           kResultKills, kResultStreak, percent, total / 1000, total % 1000);
+  ASSERT_EQ(PrintedLine(h, "results: panel", kSlow), panel) << h.printed;
+  Shot final(d);
+  // Player 1's panel and player 2's join panel, each some thousands of pixels of its colour.
+  EXPECT_GT(final.Count(0, 0, kW, kH, Near(kPanelP1Rgb)), 3000);
+  EXPECT_GT(final.Count(0, 0, kW, kH, Near(kDnaRgb)), 3000);
+  // Kills 12 of the range's 40, accuracy 0.75 and a streak of 6: (0.3 + 0.75 + 0.6) x 5 / 3 rounds to 3.
+  EXPECT_EQ(PrintedLine(h, "results: stars", kSlow), "results: stars 3 rank l_fearless");
+  EXPECT_EQ(PrintedLine(h, "results: join", kSlow), "results: join JOIN THE RESISTANCE");
+  ASSERT_NE(PrintedLine(h, "results: table shown", kSlow), "") << h.printed;
+  // The store's first entry is its factory one, above player 1's score.
+  const std::string entry =
+      "results: " + Row(2, std::string(kResultName) + " " + (kResultSecond + 1), percent * 10, kResultKills, kResultScore);
+  EXPECT_NE(h.printed.find(entry + "\n"), std::string::npos) << h.printed;
+  EXPECT_NE(h.printed.find("results: table 3 -- -- -- --\n"), std::string::npos);
+  Shot table(d);
+  EXPECT_GT(table.Count(0, 0, kW, kH, White), 1000);
+  int status = h.Stop();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+
+  Harness again;
+  ASSERT_TRUE(again.Start(x.display(), {"scores", root.path()}));
+  ASSERT_NE(PrintedLine(again, "scores: table shown", kSlow), "") << again.printed;
+  EXPECT_NE(again.printed.find("scores: " + entry.substr(strlen("results: ")) + "\n"), std::string::npos)
+      << again.printed;
+  status = again.Stop();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  XCloseDisplay(d);
+}
+
+// The scores view on a fresh store: its ten entries, best first, each read back from the window's
+// texts; the name that holds markup shows it as plain characters.
+TEST(GunHarness, Scores) {
+  qtest::Xvfb x;
+  ASSERT_TRUE(x.Start());
+  qtest::TempRoot root;
+  Harness h;
+  ASSERT_TRUE(h.Start(x.display(), {"scores", root.path()}));
+  Display* d = XOpenDisplay(x.display().c_str());
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(PrintedLine(h, "scores: table shown", kSlow), "scores: table shown (0)") << h.printed;
+  for (int i = 0; i < 10; i++) {
+    std::string names = std::string(kFilledNames[i]) + " P" + std::to_string(i + 1);
+    std::string row = Row(i + 1, names, kFilledAccuracy - kFilledAccuracyStep * i, kFilledKills - kFilledKillsStep * i,
+                          kFilledTop - kFilledStep * i);
+    EXPECT_NE(h.printed.find("scores: " + row + "\n"), std::string::npos) << row << "\n" << h.printed;
+  }
+  Shot s(d);
+  EXPECT_GT(s.Count(0, 0, kW, kH, White), 1000);
   int status = h.Stop();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   XCloseDisplay(d);

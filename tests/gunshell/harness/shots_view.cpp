@@ -253,6 +253,8 @@ bool ShotsBoard(const char* root) {
   return true;
 }
 
+JamSim* HarnessBoard() { return gBoard; }
+
 void ShotsBoardEnd() {
   if (!gBoard) return;
   JamSimStop(gBoard);
