@@ -6,7 +6,9 @@
 // them; the two simulated cameras see the LED bar as guns aiming at the crate and at the barrel,
 // so that the tracker's aim moves player 1's reticles over the crate and player 2's seeker
 // reticle over the barrel, where the pick by screen point finds a target to lock on. The mouse's
-// middle and right buttons reload and throw (a grenade is given now and then). The world is drawn
+// middle and right buttons reload and throw (a grenade is given now and then); a grenade's burst
+// launches its effects group (the current scene's, read from the view's emitter file) and runs
+// its post-effect program (written into the root's programs folder). The world is drawn
 // by the world camera (the pieces lie between the world's "3da" and "3dz" markers); the reticles
 // by a 2-D camera after it.
 #include "gunshell/harness/shots_view.h"
