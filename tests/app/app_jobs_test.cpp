@@ -3,9 +3,8 @@
 // built game with the simulated modem on its root and the stand-in gateway with MariaDB: the
 // scheduled jobs' first examination sends the adjustments, ad list, server time, tournament,
 // hardware report, IMEI and counter requests, the IMEI being the one the modem answered to the
-// job's question.
-#include <fcntl.h>
-#include <sched.h>
+// job's question. And the whole of it in a network namespace of the test's own, with the modem's
+// signal bars on the coin page.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -162,29 +161,6 @@ TEST(AppJobs, TheWifiAdaptersWaitForAnAddressShowsUntilStart) {
 
 // ---- The whole game in a network of its own --------------------------------------------------------
 
-// This thread, and every process it starts from now on, in a network namespace of its own with
-// only its loopback up: none of the machine's interfaces (its eth0 with an address) is seen. The
-// thread goes back to the machine's network at scope exit.
-class OwnNetwork {
- public:
-  OwnNetwork() {
-    home_ = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
-    ok_ = home_ >= 0 && unshare(CLONE_NEWNET) == 0 && system("ip link set lo up >/dev/null 2>&1") == 0;
-  }
-  ~OwnNetwork() {
-    if (home_ < 0) return;
-    setns(home_, CLONE_NEWNET);
-    close(home_);
-  }
-  OwnNetwork(const OwnNetwork&) = delete;
-  OwnNetwork& operator=(const OwnNetwork&) = delete;
-  bool ok() const { return ok_; }
-
- private:
-  int home_ = -1;
-  bool ok_ = false;
-};
-
 // cuGreen's green (0.1, 0.85, 0.2), and nothing greyer.
 bool BarGreen(const Rgb& p) { return p[1] >= 150 && p[0] <= 100 && p[2] <= 120; }
 constexpr int kBarLinePixels = 2;  // a row or column of a bar: more than a stray pixel
@@ -224,8 +200,9 @@ std::string Tool(const char* rel) { return std::string(QUENDLE_TEST_BINARY_DIR) 
 // sends the link's jobs, the IMEI job with the simulator's.
 TEST(AppJobs, InItsOwnNetworkTheGameWaitsShowsTheModemsBarsAndSendsTheJobs) {
   if (geteuid() != 0) GTEST_SKIP() << "a network namespace needs root: this run is not root";
-  OwnNetwork net;
-  if (!net.ok()) GTEST_SKIP() << "this machine does not let the test make a network namespace";
+  Namespace ns;
+  if (!ns.entered() || system("ip link set lo up >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "this machine does not let the test make a network namespace with its loopback";
   qtest::DbServers servers;
   ASSERT_TRUE(servers.Start()) << "MariaDB and the gateway did not start in the namespace";
   Game game(Game::kNoData);
