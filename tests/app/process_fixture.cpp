@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -633,6 +634,16 @@ bool CoinPageShows(const Game& game, bool max) {
   int amount = LitInRow(game, 0.447f), maxed = LitInRow(game, 0.497f);
   return LitInRow(game, 0.564f) > 0 && LitInRow(game, 0.356f) > 0 &&
          (max ? maxed > 0 && amount == 0 : amount > 0 && maxed == 0);
+}
+
+Namespace::Namespace() {
+  home_ = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+  entered_ = home_ >= 0 && unshare(CLONE_NEWNET) == 0;
+}
+
+Namespace::~Namespace() {
+  if (entered_) setns(home_, CLONE_NEWNET);
+  if (home_ >= 0) close(home_);
 }
 
 }  // namespace apptest

@@ -271,4 +271,20 @@ bool CoinPageShows(const Game& game, bool max);
 // show them: the page's flags as its draw refreshes them (a fresh root's region, the USA).
 int StepsTo(int page, const char* label);
 
+// The test's thread in a network namespace of its own while it lives (the game, its X server and
+// any server or tool started from this thread are born in it, and see none of the machine's
+// interfaces); back in the one it came from at the end.
+class Namespace {
+ public:
+  Namespace();
+  ~Namespace();
+  Namespace(const Namespace&) = delete;
+  Namespace& operator=(const Namespace&) = delete;
+  bool entered() const { return entered_; }
+
+ private:
+  int home_ = -1;
+  bool entered_ = false;
+};
+
 }  // namespace apptest
