@@ -251,13 +251,21 @@ TEST(AppOperator, AWifiSetupSavesTheSettingsAndRestartsWith222) {
     open = OpenMenus(game, keys, frames, &title, &highlight);
     std::string walk = std::string(size_t(toOnline), 'v') + "S" + std::string(size_t(toWifi), 'v') + "S" +
                        std::string(size_t(toSetup), 'v') + "S";
-    dialog = open && keys.Type(walk.c_str()) && logged("WIFI_SETUP: scan or enter the network by hand");
-    list = dialog && keys.Type("v") && logged("WIFI_SETUP: the network list is shown");
-    encryption = list && keys.Type("V") && logged("WIFI_SETUP: the encryption list is shown");
+    // With QUENDLE_SHOT_DIR set, the dialogs' pictures are kept there.
+    auto shot = [&](const char* name) {
+      const char* dir = getenv("QUENDLE_SHOT_DIR");
+      if (dir && frames.Wait(kSettleFrames * 4, game.pid)) WritePpm(std::string(dir) + "/" + name + ".ppm", game.Read());
+      return true;
+    };
+    dialog = open && keys.Type(walk.c_str()) && logged("WIFI_SETUP: scan or enter the network by hand") &&
+             shot("wifi_setup_start");
+    list = dialog && keys.Type("v") && logged("WIFI_SETUP: the network list is shown") && shot("wifi_setup_networks");
+    encryption = list && keys.Type("V") && logged("WIFI_SETUP: the encryption list is shown") &&
+                 shot("wifi_setup_encryption");
     key = encryption && keys.Type((std::string(size_t(kWpa2Row), '6') + "V").c_str()) &&
-          logged("WIFI_SETUP: the key is asked for");
+          logged("WIFI_SETUP: the key is asked for") && shot("wifi_setup_key");
     confirm = key && keys.Type(("v" + std::string(size_t(kKeyLength), 'D') + "VVD").c_str()) &&
-              logged("WIFI_SETUP: the settings are shown for confirmation");
+              logged("WIFI_SETUP: the settings are shown for confirmation") && shot("wifi_setup_confirm");
     if (confirm) keys.Type("V");
   }
   int status = confirm ? game.Wait() : game.Stop();
