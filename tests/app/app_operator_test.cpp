@@ -7,7 +7,8 @@
 // changed. The projector page reads the simulated serial projector and shows its error state in
 // green. WIFI_SETUP over the simulated USB WiFi adapter: the scan's network taken, WPA2 picked, a
 // key typed on the keyboard, saved: the program ends with 222 and the settings file holds the five
-// lines at mode 0600.
+// lines at mode 0600. TEST_CONN against the stand-in database gateway and file server: the three
+// pings succeed and their verdicts stand in green.
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -22,6 +23,9 @@
 #include "process_fixture.h"
 #include "proj_sim.h"
 #include "wifisim_adapter.h"
+#include "core/cryptstream.h"
+#include "support/dbservers.h"
+#include "support/fileserver.h"
 #include <sys/stat.h>
 #include <X11/keysym.h>
 
@@ -287,6 +291,62 @@ TEST(AppOperator, AWifiSetupSavesTheSettingsAndRestartsWith222) {
   // The key is in the file alone: never in the log.
   const size_t at = file.find("KEY=\"");
   if (at != std::string::npos) EXPECT_EQ(log.find(file.substr(at + 5, kKeyLength)), std::string::npos);
+}
+
+// MAIN_MENU to ONLINE_MENU, TEST_CONN: the ICMP echo to the games host, the database's server time
+// and the file server's probe all answer; the verdict column holds three green "SUCCESS" at least
+// (more with the machine's own interfaces).
+TEST(AppOperator, TheConnectionTestShowsThreeGreenSuccesses) {
+  constexpr float kVerdictLeft = 57.0f / 64;  // the verdicts stand at x 59 of 64
+  constexpr int kOneVerdictPixels = 40;
+  qtest::DbServers* servers = qtest::DbServers::Get();
+  ASSERT_NE(servers, nullptr);
+  qtest::FileServer* files = qtest::FileServer::Get();
+  ASSERT_NE(files, nullptr);
+  ASSERT_TRUE(files->Put("index.html", "<html></html>\n"));
+  const int toOnline = StepsTo(DIAG_PG_MAIN_MENU, "ONLINE_MENU");
+  const int toTest = StepsTo(DIAG_PG_ONLINE_MENU, "TEST_CONN");
+  ASSERT_GT(toOnline, 0);
+  ASSERT_GT(toTest, 0);
+  Game game(Game::kNoData);
+  CopyDataFolder(game.root, "econf");
+  std::filesystem::create_directories(game.root.path() + "/ordwynuser/aud");
+  std::string names = "US_games_host=127.0.0.1\nUS_games_port=" + std::to_string(servers->port()) +
+                      "\nUS_files_host=127.0.0.1\nUS_files_port=" + std::to_string(files->port()) + "\n";
+  ASSERT_EQ(FsWriteCipherFile("/q7/ordwyndata/econf/servers.txt", names.data(), (int)names.size()), 0);
+  BoardSim board(20, 5);
+  ASSERT_EQ(board.Start(), 0);
+  ASSERT_TRUE(game.Start({"-ws", "-r768x1366"}));
+  bool ready = game.WaitForWindow() && game.WaitForAttract();
+  bool open = false, tested = false, green = false;
+  int greenPixels = 0;
+  std::smatch pings;
+  if (Frames frames; ready && frames.Start(game.dpy, game.window)) {
+    Keyboard keys{game, frames};
+    int title = 0, highlight = 0;
+    open = OpenMenus(game, keys, frames, &title, &highlight);
+    std::string walk = std::string(size_t(toOnline), 'v') + "S" + std::string(size_t(toTest), 'v') + "S";
+    tested = open && keys.Type(walk.c_str()) &&
+             game.WaitForLog(std::regex("TEST_CONN: server ping [0-9.]+ ms, database ping [0-9.]+ ms, "
+                                        "file server ping [0-9.]+ ms"));
+    green = tested && game.WaitUntil([&] {
+              const int x = int(kVerdictLeft * float(game.width));
+              Shot column = game.Read(x, 0, game.width - x, game.height);
+              greenPixels = column.Empty() ? -1 : column.Count([](const Rgb& p) {
+                return p[1] >= 120 && p[0] <= 60 && p[2] <= 60;
+              });
+              return greenPixels >= 3 * kOneVerdictPixels;
+            });
+    if (const char* dir = getenv("QUENDLE_SHOT_DIR")) WritePpm(std::string(dir) + "/test_conn.ppm", game.Read());
+  }
+  int status = game.Stop();
+  board.Stop();
+  std::string log = game.Log();
+  ASSERT_TRUE(ready) << log;
+  EXPECT_TRUE(open && tested) << log;
+  EXPECT_TRUE(green) << "green verdict pixels " << greenPixels << "\n" << log;
+  EXPECT_EQ(status, APP_EXIT_OK);
+  RecordProperty("green", greenPixels);
 }
 
 }  // namespace
