@@ -634,6 +634,7 @@ void OnlinePagesReset() {
   OnlineCoinAuditReset();
   DiagUpdateReset();
   DiagConnTestReset();
+  DiagEthTestReset();
   DiagCardTestReset();
   DiagWifiDetailsReset();
   DiagWifiSetupReset();
