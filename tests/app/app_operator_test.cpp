@@ -8,7 +8,8 @@
 // green. WIFI_SETUP over the simulated USB WiFi adapter: the scan's network taken, WPA2 picked, a
 // key typed on the keyboard, saved: the program ends with 222 and the settings file holds the five
 // lines at mode 0600. TEST_CONN against the stand-in database gateway and file server: the three
-// pings succeed and their verdicts stand in green.
+// pings succeed and their verdicts stand in green. A server game record naming another version:
+// the program ends with 0, "/q7/patchme" holding that version.
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -347,6 +348,38 @@ TEST(AppOperator, TheConnectionTestShowsThreeGreenSuccesses) {
   EXPECT_TRUE(green) << "green verdict pixels " << greenPixels << "\n" << log;
   EXPECT_EQ(status, APP_EXIT_OK);
   RecordProperty("green", greenPixels);
+}
+
+// The server's record of this cabinet names version 01.81.00.US, the running one is 01.80.00: the
+// start-up's update check writes the patch request and the program ends with 0 (before the
+// attract, so the operator's own check is never reached).
+TEST(AppOperator, ADifferentServerVersionIsRequestedAndTheProgramEndsWith0) {
+  static constexpr char kUnitName[] = "4141-QUENZ", kVersion[] = "01.81.00.US";
+  qtest::DbServers* servers = qtest::DbServers::Get();
+  ASSERT_NE(servers, nullptr);
+  servers->Sql(std::string("REPLACE INTO physical_games (unit_id, f16) VALUES ('") + kUnitName + "', '" + kVersion +
+               "')");
+  // The gateway serves every test of the program: the record goes again whatever happens here.
+  struct Forget {
+    qtest::DbServers* servers;
+    ~Forget() { servers->Sql(std::string("DELETE FROM physical_games WHERE unit_id = '") + kUnitName + "'"); }
+  } forget{servers};
+  Game game(Game::kNoData);
+  CopyDataFolder(game.root, "econf");
+  game.root.write("ordwynsys/unitnumber", "4141\n");
+  std::filesystem::create_directories(game.root.path() + "/ordwynuser/aud");
+  std::string names = "US_games_host=127.0.0.1\nUS_games_port=" + std::to_string(servers->port()) + "\n";
+  ASSERT_EQ(FsWriteCipherFile("/q7/ordwyndata/econf/servers.txt", names.data(), (int)names.size()), 0);
+  BoardSim board(20, 5);
+  ASSERT_EQ(board.Start(), 0);
+  ASSERT_TRUE(game.Start({"-ws", "-r768x1366"}));
+  bool asked = game.WaitForLog(std::regex("DoPatchNow has told the game to exit"));
+  int status = asked ? game.Wait() : game.Stop();
+  board.Stop();
+  std::string log = game.Log();
+  EXPECT_TRUE(asked) << log;
+  EXPECT_EQ(status, 0) << log;
+  EXPECT_EQ(game.root.read("q7/patchme"), kVersion);
 }
 
 }  // namespace
