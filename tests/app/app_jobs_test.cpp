@@ -36,15 +36,6 @@ constexpr int kJobsWaitMs = 90000;
 // "Please Wait" and "Obtaining IP Address" in their yellow: well over a few stray pixels.
 constexpr int kWaitTextPixels = 400;
 
-// A binary PPM of a read-back, for a look at the picture.
-void WritePpm(const std::string& path, const Shot& shot) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return;
-  fprintf(f, "P6\n%d %d\n255\n", shot.width, shot.height);
-  for (const Rgb& p : shot.px) fputc(p[0], f), fputc(p[1], f), fputc(p[2], f);
-  fclose(f);
-}
-
 struct Job {
   int number;
   std::string call;  // what its request leaves in the gateway's log

@@ -598,6 +598,14 @@ int Game::Wait() {
   return status;
 }
 
+void WritePpm(const std::string& path, const Shot& shot) {
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) return;
+  fprintf(f, "P6\n%d %d\n255\n", shot.width, shot.height);
+  for (const Rgb& p : shot.px) fputc(p[0], f), fputc(p[1], f), fputc(p[2], f);
+  fclose(f);
+}
+
 int CountColour(const Game& game, uint32_t rgb, float top, float bottom, int tolerance) {
   const int want[3] = {int(rgb >> 16 & 255), int(rgb >> 8 & 255), int(rgb & 255)};
   Shot s = game.Read();

@@ -253,6 +253,9 @@ struct Keyboard {
   }
 };
 
+// A binary PPM of a read-back, for a look at the picture.
+void WritePpm(const std::string& path, const Shot& shot);
+
 // Pixels of the window within `tolerance` of a colour in a band of its rows, given as fractions
 // of its height from the top; -1 when the window could not be read.
 int CountColour(const Game& game, uint32_t rgb, float top, float bottom, int tolerance = 24);
