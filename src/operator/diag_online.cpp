@@ -637,4 +637,5 @@ void OnlinePagesReset() {
   DiagEthTestReset();
   DiagCardTestReset();
   DiagWifiDetailsReset();
+  DiagWifiSetupReset();
 }

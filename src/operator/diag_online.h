@@ -189,6 +189,9 @@ int DoPatchNow(const char* version);
 // How the check ends the program (null: exit). A test's child leaves by _exit: the exit comes from
 // inside a process, whose stack hides the main stack's blocks from the leak check.
 void DiagSetExitFunction(void (*fn)(int));
+// The audits flushed, the I/O board's watchdog told, the shutdown chain run, then the program
+// ended with the status through the exit function.
+void DiagRestartProgram(int watchdog, int status);
 void DoPatchProc(struct Proc* self);
 void DoPatchProcEnd(struct Proc* self);
 int DiagPatchStart(int restart);

@@ -177,9 +177,9 @@ const DiagItemDef kOnlineMenu[] = {
 const DiagItemDef kWifiMenu[] = {
     {"EXIT", DiagItemDefault, Page(DIAG_PG_ONLINE_MENU)},
     {"WIFI_DETAILS", DiagItemDefault, Page(DIAG_PG_WIFI_DETAILS)},
-    {"WIFI_SETUP", nullptr, Page(DIAG_PG_WIFI_SETUP)},
+    {"WIFI_SETUP", DiagItemDefault, Page(DIAG_PG_WIFI_SETUP)},
 };
-const DiagItemDef kWifiExit[] = {{"EXIT", nullptr, Page(DIAG_PG_WIFI_MENU)}};
+const DiagItemDef kWifiExit[] = {{"EXIT", WifiSetupItem, Page(DIAG_PG_WIFI_MENU)}};
 const DiagItemDef kWifiDetails[] = {{"EXIT", WifiDetailsExit, Page(DIAG_PG_WIFI_MENU)}};
 const DiagItemDef kTestConn[] = {{"EXIT", ConnTestExit, Page(DIAG_PG_ONLINE_MENU)}};
 const DiagItemDef kConnDetails[] = {{"EXIT", OnlineConnDetailsExit, Page(DIAG_PG_ONLINE_MENU)}};
