@@ -30,7 +30,8 @@ enum {
 
 DiagEthTest gTest;
 int gStarted;
-int gFd = -1;  // the packet socket while the process holds it
+int gFd = -1;          // the packet socket while a process holds it
+Proc* gOwner = nullptr;  // that process
 DiagEthSystem gSys = DiagEthSystemCalls();
 
 float X(float units) { return units / kDiagUnitsX; }
@@ -41,9 +42,13 @@ uint32_t Dotted(const char* text) {
   return inet_pton(AF_INET, text, &a) == 1 ? a.s_addr : 0;
 }
 
-void CloseSocket(Proc*) {
+// The cleanup of the process that holds the socket (a killed one's runs at the end of the pass,
+// perhaps after a new one opened its own), or of the page (null).
+void CloseSocket(Proc* p) {
+  if (p && p != gOwner) return;
   if (gFd >= 0) gSys.close(gFd);
   gFd = -1;
+  gOwner = nullptr;
 }
 
 void Sleep(Proc* self, int frames) { ProcControl(self, PROC_OP_SLEEP, frames); }
@@ -164,6 +169,7 @@ void EthPortTestProc(Proc* self) {
   gTest.budget = DIAG_ETH_PACKETS;
   ProcControl(self, PROC_OP_SET_CLEANUP, reinterpret_cast<intptr_t>(CloseSocket));
   gFd = gSys.open();
+  gOwner = self;
   if (gFd < 0) SysLog("EthPortTestProc: no packet socket\n");
   TakeInterface(self);
   DiagEthPort port{};
