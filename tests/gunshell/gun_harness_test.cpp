@@ -337,12 +337,17 @@ bool ReticleBlue(const Px& p) { return p.b >= 200 && p.r + 60 <= p.b && p.g + 40
 // green barrel has.
 bool LockRed(const Px& p) { return p.r >= 200 && p.g <= 60 && p.b <= 60; }
 
+// A burst's sparks: magenta, red and blue both well above green, which nothing else in the view
+// shows (the lit crate's blue stays low, the reticles' red or blue).
+bool SparkMagenta(const Px& p) { return p.r >= 150 && p.b >= 150 && p.g + 80 <= std::min(p.r, p.b); }
+
 // The shots view: the drum stands in the world camera's picture, in its half of the window and
 // about 88 x 84 pixels; the tracker's aim puts player 1's reticle over the crate's middle and
 // player 2's seeker reticle, red, over the barrel's; the
 // board's trigger pulls light the crate, which shows brightest where the lights fall; the
-// mouse's middle button reloads and its right button throws a grenade that bursts; the process
-// stops cleanly.
+// mouse's middle button reloads and its right button throws a grenade that bursts, launching
+// its effects group (its sparks show) and running its post-effect program; the process stops
+// cleanly.
 TEST(GunHarness, Shots) {
   qtest::Xvfb x;
   ASSERT_TRUE(x.Start());
@@ -414,6 +419,18 @@ TEST(GunHarness, Shots) {
   Mouse(d, cx, cy, MOUSE_RIGHT, true);
   EXPECT_TRUE(printed("shots: grenade burst (1)\n")) << h.printed;
   Mouse(d, cx, cy, MOUSE_RIGHT, false);
+  // The burst launches its effects group, whose magenta sparks fly out of it clear of the crate,
+  // and runs its post-effect program.
+  EXPECT_TRUE(printed("shots: effects group fxgGrenade (1)\n")) << h.printed;
+  EXPECT_TRUE(printed("shots: program grenadePostFX (1)\n")) << h.printed;
+  const int kFewestSparks = 100;  // a spark shows as about 15 x 15 pixels
+  bool sparks = WaitUntil([&] {
+    Shot s(d);
+    int count = s.Count(0, 0, kW, kH, SparkMagenta);
+    seen = "magenta " + std::to_string(count);
+    return count >= kFewestSparks;
+  }, 90);
+  EXPECT_TRUE(sparks) << seen;
   int status = h.Stop();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   XCloseDisplay(d);
@@ -526,7 +543,8 @@ TEST(GunHarness, Results) {
   ASSERT_NE(d, nullptr);
   // Price 4 at the store's default coin value of a quarter; a coin is one credit.
   EXPECT_EQ(PrintedLine(h, "results: prompt INSERT", kSlow), "results: prompt INSERT $1.00 TO JOIN") << h.printed;
-  EXPECT_EQ(PrintedLine(h, "results: prompt PRESS", kSlow), "results: prompt PRESS START TO JOIN (credits 4)");
+  EXPECT_EQ(PrintedLine(h, "results: prompt PRESS", kSlow), "results: prompt PRESS START TO JOIN (credits 4)")
+      << h.printed;
   const int percent = (kResultHits * 100 + kResultShots / 2) / kResultShots;
   const int total = kResultScore + kResultStreakBonus + 100 * percent;
   char panel[160];
@@ -534,20 +552,21 @@ TEST(GunHarness, Results) {
            kResultKills, kResultStreak, percent, total / 1000, total % 1000);
   ASSERT_EQ(PrintedLine(h, "results: panel", kSlow), panel) << h.printed;
   Shot final(d);
-  // Player 1's panel and player 2's join panel, each some thousands of pixels of its colour.
-  EXPECT_GT(final.Count(0, 0, kW, kH, Near(kPanelP1Rgb)), 3000);
-  EXPECT_GT(final.Count(0, 0, kW, kH, Near(kDnaRgb)), 3000);
+  // Player 1's panel shows round the final panel's texts, which stand over most of it (some
+  // hundreds of pixels; over 10,000 once the texts go); player 2's join panel whole.
+  EXPECT_GT(final.Count(0, 0, kW, kH, Near(kPanelP1Rgb)), 250) << h.printed;
+  EXPECT_GT(final.Count(0, 0, kW, kH, Near(kDnaRgb)), 10000) << h.printed;
   // Kills 12 of the range's 40, accuracy 0.75 and a streak of 6: (0.3 + 0.75 + 0.6) x 5 / 3 rounds to 3.
-  EXPECT_EQ(PrintedLine(h, "results: stars", kSlow), "results: stars 3 rank l_fearless");
-  EXPECT_EQ(PrintedLine(h, "results: join", kSlow), "results: join JOIN THE RESISTANCE");
+  EXPECT_EQ(PrintedLine(h, "results: stars", kSlow), "results: stars 3 rank l_fearless") << h.printed;
+  EXPECT_EQ(PrintedLine(h, "results: join", kSlow), "results: join JOIN THE RESISTANCE") << h.printed;
   ASSERT_NE(PrintedLine(h, "results: table shown", kSlow), "") << h.printed;
   // The store's first entry is its factory one, above player 1's score.
   const std::string entry =
       "results: " + Row(2, std::string(kResultName) + " " + (kResultSecond + 1), percent * 10, kResultKills, kResultScore);
   EXPECT_NE(h.printed.find(entry + "\n"), std::string::npos) << h.printed;
-  EXPECT_NE(h.printed.find("results: table 3 -- -- -- --\n"), std::string::npos);
+  EXPECT_NE(h.printed.find("results: table 3 -- -- -- --\n"), std::string::npos) << h.printed;
   Shot table(d);
-  EXPECT_GT(table.Count(0, 0, kW, kH, White), 1000);
+  EXPECT_GT(table.Count(0, 0, kW, kH, White), 1000) << h.printed;
   int status = h.Stop();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 

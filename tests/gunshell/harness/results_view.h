@@ -28,7 +28,8 @@ constexpr int kFilledTop = 10000, kFilledStep = 900, kFilledAccuracy = 900, kFil
 constexpr int kFilledKills = 40, kFilledKillsStep = 3;
 constexpr const char* kFilledNames[10] = {"ACE", "<f x>ZED", "CORA", "DEX", "EVE", "FINN", "GUS", "HAL", "IVY", "JO"};
 
-// The panels' colours (the pieces of tests/gunshell/data/rackup.q7d) and the prompt's white.
+// The colours of player 1's panel and of player 2's join panel (the pieces of
+// tests/gunshell/data/rackup.q7d).
 constexpr int kPanelP1Rgb[3] = {40, 55, 90}, kDnaRgb[3] = {20, 90, 70};
 // The texts stand where the text layer puts a screen's fractions of the portrait window: the join
 // prompt along its bottom, the table's rows from 0.725 of its height down by 0.0708 a row.
