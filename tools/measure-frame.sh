@@ -10,7 +10,8 @@
 #   attract  main-thread CPU per frame (us) and frames a second over SECONDS of attract
 #   game     the same over SECONDS of a game (blocks dropping)
 #   peak     the process's peak RSS (VmHWM, MB) at the end of the game window
-# and at the end the median of every figure per DIR, side by side.
+# and at the end the median of every figure per DIR, side by side. With -m each run also prints
+# tools/memory-breakdown.sh's split of the resident pages at their sampled peak.
 #
 # The main thread's CPU time comes from /proc/PID/task/PID/schedstat, the frames from the game's
 # own frame counter read out of /proc/PID/mem (the process is never stopped), so a Release build
@@ -19,15 +20,17 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 runs=3
 secs=10
-while getopts "n:s:" opt; do
+mem=0
+while getopts "n:s:m" opt; do
   case $opt in
     n) runs=$OPTARG ;;
     s) secs=$OPTARG ;;
-    *) echo "usage: $0 [-n RUNS] [-s SECONDS] DIR..." >&2; exit 2 ;;
+    m) mem=1 ;;
+    *) echo "usage: $0 [-n RUNS] [-s SECONDS] [-m] DIR..." >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
-[ $# -ge 1 ] || { echo "usage: $0 [-n RUNS] [-s SECONDS] DIR..." >&2; exit 2; }
+[ $# -ge 1 ] || { echo "usage: $0 [-n RUNS] [-s SECONDS] [-m] DIR..." >&2; exit 2; }
 dirs=()
 for d in "$@"; do
   d=$(cd "$d" && pwd)
@@ -93,6 +96,12 @@ measure() {  # measure DIR INDEX: one line "coin attract-us attract-fps game-us 
     "$d/quendle" -ws -r640x480 -f16 >"$work/out$2.txt" 2>&1 &
   local q=$!
   pids+=("$q")
+  local sampler=""
+  if [ $mem = 1 ]; then
+    "$here/tools/memory-breakdown.sh" $q >"$work/mem$2.txt" 2>/dev/null &
+    sampler=$!
+    pids+=("$sampler")
+  fi
   local base off addr
   for _ in $(seq 1000); do grep -q "$d/quendle" /proc/$q/maps 2>/dev/null && break; sleep 0.001; done
   base=$(grep -m1 "$d/quendle" /proc/$q/maps | cut -d- -f1)
@@ -117,6 +126,10 @@ measure() {  # measure DIR INDEX: one line "coin attract-us attract-fps game-us 
   peak=$(awk '/VmHWM/ {printf "%d", $2 / 1024}' /proc/$q/status)
   kill $q $sim $xpid 2>/dev/null || true
   wait $q $sim $xpid 2>/dev/null || true
+  if [ -n "$sampler" ]; then
+    wait $sampler 2>/dev/null || true
+    sed 's/^/    /' "$work/mem$2.txt" >&2
+  fi
   echo "$coin $attract $game $peak"
 }
 

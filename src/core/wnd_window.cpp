@@ -36,6 +36,26 @@ static void WndLimitDriverThreads() {
   setenv("LP_NUM_THREADS", count, 0);
 }
 
+// The library Mesa's software rasterizer builds its shaders with. Its static constructors, run as
+// the driver loads, are spread over all of its code, and each page touched maps the 64 KB around
+// it: most of the library stays resident, and every shader build maps in another 25 MB or so,
+// for the life of the process, although only a build runs that code. Its code pages are handed
+// back after the work that builds shaders (MemReleaseRanges): the driver's start, console lines,
+// texture uploads, frames that load or link.
+static constexpr char kDriverCompilerLibrary[] = "libLLVM";
+static constexpr int kDriverCodeRanges = 4;
+static MemRange g_driverCode[kDriverCodeRanges];
+static int g_driverCodeCount = -1;  // -1 until looked for with a driver loaded
+
+void WndReleaseDriverCode() {
+  if (g_driverCodeCount < 0) {
+    if (!glXGetCurrentContext()) return;
+    g_driverCodeCount = MemFindLibraryText(kDriverCompilerLibrary, g_driverCode, kDriverCodeRanges);
+    if (g_driverCodeCount < 0) g_driverCodeCount = 0;
+  }
+  MemReleaseRanges(g_driverCode, g_driverCodeCount);
+}
+
 int WndInit() {
   WndLimitDriverThreads();
   memset(&g_wnd, 0, sizeof(g_wnd));

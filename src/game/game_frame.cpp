@@ -53,10 +53,12 @@ int LoaderStep() {
 
 // Programs link at their first use; those a game starts with are linked beforehand, one on each
 // frame whose loader had nothing to do, so that the game's first frame does not wait for them.
-void LinkStep() {
-  if (DrawLinkNextPassProgram()) return;
+// True when it linked one.
+bool LinkStep() {
+  if (DrawLinkNextPassProgram()) return true;
   for (const char* name : kPlayPrograms)
-    if (ShaderLinkIfPending(ResFind(nullptr, name, RES_SHADERPROGRAM, nullptr))) return;
+    if (ShaderLinkIfPending(ResFind(nullptr, name, RES_SHADERPROGRAM, nullptr))) return true;
+  return false;
 }
 
 // A camera of the root set from "cam2d" (named, or unnamed), announced to the renderer.
@@ -204,7 +206,8 @@ void GameDisplayFrame() {
   gGame.lampSeqStep(t->prevDelta);
   gLoaderWorked = false;
   GameLoaderLoop(LoaderStep, SysTimeMs, t->loaderBudgetMs);
-  if (!gLoaderWorked) LinkStep();
+  // A frame that loaded or linked has built shaders: the driver's compiler code goes back.
+  if (gLoaderWorked || LinkStep() || first) WndReleaseDriverCode();
   GameScenePlayerStep(1000, 10);
   GameTicketErrorText();
   ObjSweep();

@@ -6,6 +6,7 @@
 
 #include "core/sys.h"
 #include "core/text.h"
+#include "core/wnd.h"
 #include "render/img.h"
 #include "render/img_local.h"
 #include "render/res_fixup.h"
@@ -109,6 +110,7 @@ void UploadImage(Res* r) {
   auto* d = static_cast<ImageData*>(r->data);
   if (!d || (d->flags & IMGF_UPLOADED) || !ImgGlCurrent()) return;
   imgLoad(d);
+  WndReleaseDriverCode();  // the mip chain's build runs the driver's shader compiler
   CheckAfter("ImgLoad", r);
 }
 
@@ -116,6 +118,7 @@ void UploadMipMap(Res* r) {
   auto* d = static_cast<MipMapData*>(r->data);
   if (!d || (d->flags & IMGF_UPLOADED) || d->texture || !ImgGlCurrent()) return;
   MipMapImgLoad(d);
+  WndReleaseDriverCode();
   CheckAfter("MipMapImgLoad", r);
 }
 
