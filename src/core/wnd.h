@@ -58,7 +58,7 @@ int WndOpen(int width, int height, int fullScreen);
 void WndStop();
 WndState* WndGetState();
 WndVsyncState* WndGetVsync();
-void WndSwapBuffers();
+void WndSwapBuffers();  // and then WndReleaseDriverCode
 // Hands back the resident code pages of the software driver's shader compiler (nothing with a
 // driver that has none, or before a context is current): call after work that may build shaders.
 void WndReleaseDriverCode();

@@ -40,8 +40,8 @@ static void WndLimitDriverThreads() {
 // the driver loads, are spread over all of its code, and each page touched maps the 64 KB around
 // it: most of the library stays resident, and every shader build maps in another 25 MB or so,
 // for the life of the process, although only a build runs that code. Its code pages are handed
-// back after the work that builds shaders (MemReleaseRanges): the driver's start, console lines,
-// texture uploads, frames that load or link.
+// back after each frame and each console line, and after texture uploads, which a long loading
+// frame holds many of (MemReleaseRanges). Where nothing is resident that costs a microsecond.
 static constexpr char kDriverCompilerLibrary[] = "libLLVM";
 static constexpr int kDriverCodeRanges = 4;
 static MemRange g_driverCode[kDriverCodeRanges];
@@ -199,4 +199,5 @@ void WndSwapBuffers() {
   WndVsyncWait();
   WndGetVsync()->lastSwapUs = SysTimeUs();
   glutSwapBuffers();
+  WndReleaseDriverCode();
 }

@@ -53,12 +53,10 @@ int LoaderStep() {
 
 // Programs link at their first use; those a game starts with are linked beforehand, one on each
 // frame whose loader had nothing to do, so that the game's first frame does not wait for them.
-// True when it linked one.
-bool LinkStep() {
-  if (DrawLinkNextPassProgram()) return true;
+void LinkStep() {
+  if (DrawLinkNextPassProgram()) return;
   for (const char* name : kPlayPrograms)
-    if (ShaderLinkIfPending(ResFind(nullptr, name, RES_SHADERPROGRAM, nullptr))) return true;
-  return false;
+    if (ShaderLinkIfPending(ResFind(nullptr, name, RES_SHADERPROGRAM, nullptr))) return;
 }
 
 // A camera of the root set from "cam2d" (named, or unnamed), announced to the renderer.
@@ -206,8 +204,7 @@ void GameDisplayFrame() {
   gGame.lampSeqStep(t->prevDelta);
   gLoaderWorked = false;
   GameLoaderLoop(LoaderStep, SysTimeMs, t->loaderBudgetMs);
-  // A frame that loaded or linked has built shaders: the driver's compiler code goes back.
-  if (gLoaderWorked || LinkStep() || first) WndReleaseDriverCode();
+  if (!gLoaderWorked) LinkStep();
   GameScenePlayerStep(1000, 10);
   GameTicketErrorText();
   ObjSweep();

@@ -35,7 +35,6 @@ void Redraw() {
     if (*line) DrawBitmapText(line, GCON_X, GCON_Y_STEP * (i + 1), width, height, 0, nullptr);
   }
   VidSwap();
-  WndReleaseDriverCode();
 }
 
 // The console line takes the text as it is: it is drawn, never read as a format.

@@ -31,7 +31,6 @@ int VidSetViewport(int x, int y, int width, int height);
 int VidStart();
 int VidClose();
 
-
 // ---- Projection -----------------------------------------------------------------------------------
 // World points to screen points and back, through the view and projection matrices stored from the
 // camera of the frame (VidSetCamera). The matrices are kept as doubles, column-major, as GLU takes
