@@ -30,6 +30,9 @@ struct MemRange {
 // is empty or the process's map cannot be read.
 int MemFindLibraryText(const char* library, MemRange* out, int max);
 long MemReleaseRanges(const MemRange* ranges, int count);  // the bytes of address space handed back
+// Hands back the whole pages inside [bytes, bytes + size) of a block that stays allocated and
+// whose bytes there are never read again (they read as zero): the bytes handed back.
+size_t MemReleasePages(const void* bytes, size_t size);
 
 // Hands (MemAlloc, MemFree) to the sink installed below (the online client's allocator); 0.
 int MemInit();

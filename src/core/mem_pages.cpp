@@ -1,6 +1,9 @@
-// Resident pages of a library's code that the process no longer runs. Dropping the mapping of
-// clean code pages loses nothing: the next call faults in again from the page cache what it runs.
+// Resident pages that the process no longer reads: a library's code that nothing runs any more
+// (the next call faults in again from the file what it runs), and the whole pages inside a block
+// whose bytes are dead (read again they are zero; the block stays allocated and is freed as
+// usual: the heap's own words at its ends lie outside the pages given back).
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cinttypes>
 #include <cstdio>
@@ -41,4 +44,13 @@ long MemReleaseRanges(const MemRange* ranges, int count) {
     if (madvise(reinterpret_cast<void*>(ranges[i].start), n, MADV_DONTNEED) == 0) released += long(n);
   }
   return released;
+}
+
+size_t MemReleasePages(const void* bytes, size_t size) {
+  if (!bytes || size == 0) return 0;
+  static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  uintptr_t start = (uintptr_t(bytes) + page - 1) & ~(page - 1);
+  uintptr_t end = (uintptr_t(bytes) + size) & ~(page - 1);
+  if (end <= start || madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED) != 0) return 0;
+  return end - start;
 }

@@ -62,6 +62,7 @@ void WndSwapBuffers();  // and then WndReleaseDriverCode
 // Hands back the resident code pages of the software driver's shader compiler (nothing with a
 // driver that has none, or before a context is current): call after work that may build shaders.
 void WndReleaseDriverCode();
+void WndReleaseLibraryCode();
 void WndPostHeldKey();
 
 // Video sync: tests the GLX sync counter (it must move within 64 ms) and sets the swap interval,

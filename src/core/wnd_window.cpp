@@ -54,6 +54,14 @@ void WndReleaseDriverCode() {
     if (g_driverCodeCount < 0) g_driverCodeCount = 0;
   }
   MemReleaseRanges(g_driverCode, g_driverCodeCount);
+  static int frames;
+  if (++frames % 300 == 0) WndReleaseLibraryCode();
+}
+
+void WndReleaseLibraryCode() {
+  static MemRange all[512];
+  int n = MemFindLibraryText(".so", all, 512);
+  if (n > 0) MemReleaseRanges(all, n);
 }
 
 int WndInit() {

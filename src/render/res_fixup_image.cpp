@@ -4,6 +4,7 @@
 // its texture. Without a current GL context nothing is uploaded.
 #include <cstring>
 
+#include "core/mem.h"
 #include "core/sys.h"
 #include "core/text.h"
 #include "core/wnd.h"
@@ -106,10 +107,13 @@ void CheckAfter(const char* what, const Res* r) {
   ImgCheckGl(label);
 }
 
+// Once uploaded, the texture holds the pixels: the copy in the chunk (or the carve) is never
+// read again, and its pages go back. A record parsed again uploads nothing.
 void UploadImage(Res* r) {
   auto* d = static_cast<ImageData*>(r->data);
   if (!d || (d->flags & IMGF_UPLOADED) || !ImgGlCurrent()) return;
-  imgLoad(d);
+  const uint8_t* pixels = d->pixels;
+  if (imgLoad(d) == 0) MemReleasePages(pixels, d->dataSize);
   WndReleaseDriverCode();  // the mip chain's build runs the driver's shader compiler
   CheckAfter("ImgLoad", r);
 }
@@ -117,7 +121,10 @@ void UploadImage(Res* r) {
 void UploadMipMap(Res* r) {
   auto* d = static_cast<MipMapData*>(r->data);
   if (!d || (d->flags & IMGF_UPLOADED) || d->texture || !ImgGlCurrent()) return;
-  MipMapImgLoad(d);
+  const uint8_t* levels[MIPMAP_LEVELS];
+  memcpy(levels, d->levelData, sizeof levels);
+  if (MipMapImgLoad(d) == 0)
+    for (int i = 0; i < MIPMAP_LEVELS; i++) MemReleasePages(levels[i], d->levelSize[i]);
   WndReleaseDriverCode();
   CheckAfter("MipMapImgLoad", r);
 }

@@ -95,6 +95,6 @@ int VidStart() {
   BaseState();
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &v->maxTextureSize);
   VidCaptureMatrices();
-  WndReleaseDriverCode();
+  WndReleaseLibraryCode();
   return 0;
 }
