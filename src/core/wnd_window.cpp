@@ -54,14 +54,19 @@ void WndReleaseDriverCode() {
     if (g_driverCodeCount < 0) g_driverCodeCount = 0;
   }
   MemReleaseRanges(g_driverCode, g_driverCodeCount);
-  static int frames;
-  if (++frames % 300 == 0) WndReleaseLibraryCode();
 }
 
+// Every library's code: what the start-up's static constructors and one-time work touched (the
+// cipher, XML, image and physics libraries, the driver's own set-up) stays resident otherwise.
+// Looked up each time (libraries may load later); a frame's own code faults back in at once.
+static constexpr char kLibraryMark[] = ".so";
+static constexpr int kLibraryRanges = 512;
+static constexpr unsigned kLibraryReleaseFrames = 300;  // 5 s at 60 frames a second
+
 void WndReleaseLibraryCode() {
-  static MemRange all[512];
-  int n = MemFindLibraryText(".so", all, 512);
-  if (n > 0) MemReleaseRanges(all, n);
+  static MemRange ranges[kLibraryRanges];
+  int n = MemFindLibraryText(kLibraryMark, ranges, kLibraryRanges);
+  if (n > 0) MemReleaseRanges(ranges, n);
 }
 
 int WndInit() {
@@ -207,5 +212,7 @@ void WndSwapBuffers() {
   WndVsyncWait();
   WndGetVsync()->lastSwapUs = SysTimeUs();
   glutSwapBuffers();
-  WndReleaseDriverCode();
+  static unsigned frames;
+  if (++frames % kLibraryReleaseFrames == 0) WndReleaseLibraryCode();
+  else WndReleaseDriverCode();
 }
