@@ -6,6 +6,8 @@
 # of the machine falls on all of them alike) the game starts on a fresh root under its own Xvfb,
 # at 640x480 with a fixed 16 ms frame step, the simulated USB board and the null sound device;
 # the script keys in a paid game once attract has played a while. Per run it prints:
+#   start    ms from exec to the first frame drawn after the start-up console's last line (the
+#            attract loop's first frame: the start-up update check's notice, then the coin page)
 #   coin     ms from exec to the first frame drawn after the attract loop started the coin page
 #   attract  main-thread CPU per frame (us) and frames a second over SECONDS of attract
 #   game     the same over SECONDS of a game (blocks dropping)
@@ -76,7 +78,7 @@ window() {  # window PID ADDR: "us-per-frame fps" over $secs seconds
   awk -v c=$((c1 - c0)) -v n=$n -v t=$((t1 - t0)) 'BEGIN { printf "%d %.1f\n", c / n / 1000, n * 1e9 / t }'
 }
 
-measure() {  # measure DIR INDEX: one line "coin attract-us attract-fps game-us game-fps peak-MB"
+measure() {  # measure DIR INDEX: one line "start coin attract-us attract-fps game-us game-fps peak-MB"
   local d=$1 root="$work/root$2"
   rm -rf "$root"; mkdir -p "$root/dev/usbsim"
   ln -s "$d/root/q7" "$root/q7"
@@ -107,7 +109,12 @@ measure() {  # measure DIR INDEX: one line "coin attract-us attract-fps game-us 
   base=$(grep -m1 "$d/quendle" /proc/$q/maps | cut -d- -f1)
   off=$(nm "$d/quendle" | awk '/g_frames/ {print $1; exit}')
   addr=$((0x$base + 0x$off))
-  local coin=-1 f
+  local start=-1 coin=-1 f
+  if wait_log "$log" $q "the game is running" 30000; then
+    f=$(frames $q x $addr)
+    while [ "$(frames $q x $addr)" -lt $((f + 1)) ]; do sleep 0.001; done
+    start=$(( $(now_ms) - t0 ))
+  fi
   if wait_log "$log" $q "plays coinpage" 30000; then
     # The page is drawn in the frame after the one whose processes started it: wait for the
     # counter to pass that frame.
@@ -130,22 +137,22 @@ measure() {  # measure DIR INDEX: one line "coin attract-us attract-fps game-us 
     wait $sampler 2>/dev/null || true
     sed 's/^/    /' "$work/mem$2.txt" >&2
   fi
-  echo "$coin $attract $game $peak"
+  echo "$start $coin $attract $game $peak"
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else print v[int((NR + 1) / 2)] }'; }
 
-printf "%-40s %8s %10s %8s %10s %8s %8s\n" build coin_ms attract_us fps game_us fps peak_MB
+printf "%-40s %8s %8s %10s %8s %10s %8s %8s\n" build start_ms coin_ms attract_us fps game_us fps peak_MB
 for r in $(seq "$runs"); do
   for i in "${!dirs[@]}"; do
     line=$(measure "${dirs[$i]}" "$i")
     echo "$line" >>"$work/figures$i"
-    printf "%-40s %8s %10s %8s %10s %8s %8s\n" "run $r: ${dirs[$i]}" $line
+    printf "%-40s %8s %8s %10s %8s %10s %8s %8s\n" "run $r: ${dirs[$i]}" $line
   done
 done
 echo "medians of $runs runs:"
 for i in "${!dirs[@]}"; do
   row=()
-  for c in 1 2 3 4 5 6; do row+=("$(awk -v c=$c '{print $c}' "$work/figures$i" | median)"); done
-  printf "%-40s %8s %10s %8s %10s %8s %8s\n" "${dirs[$i]}" "${row[@]}"
+  for c in 1 2 3 4 5 6 7; do row+=("$(awk -v c=$c '{print $c}' "$work/figures$i" | median)"); done
+  printf "%-40s %8s %8s %10s %8s %10s %8s %8s\n" "${dirs[$i]}" "${row[@]}"
 done
