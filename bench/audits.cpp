@@ -8,6 +8,10 @@
 // and handing them over; the round itself is waited for outside the time.
 // BM_TwelveBlocksToOne: a flush of twelve dirty blocks, waited for, against one block's save,
 // in turn; ratio = twelve / one.
+// BM_RoundSteps: the same two in turn with every file operation of the rounds timed, to show where
+// a round's time goes: per round, the microseconds of writing the spares (open, write, close), of
+// writing them out (to the device, no flush), of the flush, of the exchanges and of the folder
+// sync, for the twelve ("twelve_*_us") and for the one ("one_*_us").
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "audits/aud_io.h"
 #include "audits/audits.h"
 
 #if __has_include("audits/aud_saver.h")
@@ -149,5 +154,68 @@ void BM_TwelveBlocksToOne(benchmark::State& state) {
   InTurn(state, twelve, BlockSave, "twelve_us", "one_us");
 }
 BENCHMARK(BM_TwelveBlocksToOne)->Unit(benchmark::kMicrosecond);
+
+// ---- The steps of a round ----
+
+enum Step { kWrite, kWriteOut, kFlush, kExchange, kFolderSync, kSteps };
+const char* const kStepNames[kSteps] = {"write", "writeout", "flush", "exchange", "dirsync"};
+double gStepSeconds[kSteps];
+
+struct Timed {
+  Step step;
+  Clock::time_point start = Clock::now();
+  explicit Timed(Step s) : step(s) {}
+  ~Timed() { gStepSeconds[step] += Seconds(start, Clock::now()); }
+};
+
+const AudIo& Posix() { return *AudPosixIo(); }
+
+AudIo TimedIo() {
+  AudIo io = Posix();
+  io.openWrite = [](const char* p) { Timed t(kWrite); return Posix().openWrite(p); };
+  io.write = [](void* f, const void* d, size_t n) { Timed t(kWrite); return Posix().write(f, d, n); };
+  io.setLength = [](void* f, size_t n) { Timed t(kWrite); return Posix().setLength(f, n); };
+  io.holdsInPlace = [](void* f, size_t n) { Timed t(kWrite); return Posix().holdsInPlace(f, n); };
+  io.close = [](void* f) { Timed t(kWrite); return Posix().close(f); };
+  io.remove = [](const char* p) { Timed t(kWrite); return Posix().remove(p); };
+  io.startSync = [](void* f) { Timed t(kWriteOut); Posix().startSync(f); };
+  io.writeOut = [](void* f) { Timed t(kWriteOut); return Posix().writeOut(f); };
+  io.sync = [](void* f) { Timed t(kFlush); return Posix().sync(f); };
+  io.exchange = [](const char* a, const char* b) { Timed t(kExchange); return Posix().exchange(a, b); };
+  io.rename = [](const char* a, const char* b) { Timed t(kExchange); return Posix().rename(a, b); };
+  io.syncDir = [](const char* d) { Timed t(kFolderSync); return Posix().syncDir(d); };
+  return io;
+}
+
+// Runs f and adds the time of each step it took to sums.
+template <typename F>
+void Steps(F f, double* sums) {
+  for (double& s : gStepSeconds) s = 0;
+  f();
+  for (int i = 0; i < kSteps; i++) sums[i] += gStepSeconds[i];
+}
+
+void BM_RoundSteps(benchmark::State& state) {
+  TheRoot();
+  static const AudIo io = TimedIo();
+  AudSetIo(&io);
+  double twelve[kSteps] = {}, one[kSteps] = {};
+  for (auto _ : state) {
+    Steps(
+        [] {
+          AudAuditWords()[AUD_GAMES_STARTED]++;
+          if (Root::SaveTwelve() != 0) abort();
+        },
+        twelve);
+    Steps(BlockSave, one);
+  }
+  AudSetIo(nullptr);
+  double n = double(state.iterations());
+  for (int i = 0; i < kSteps; i++) {
+    state.counters[std::string("twelve_") + kStepNames[i] + "_us"] = 1e6 * twelve[i] / n;
+    state.counters[std::string("one_") + kStepNames[i] + "_us"] = 1e6 * one[i] / n;
+  }
+}
+BENCHMARK(BM_RoundSteps)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

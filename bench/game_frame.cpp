@@ -6,6 +6,9 @@
 // the refresh, init hook and cursor fix run for each drawn item, the switch callbacks checked;
 // once as the menus run (the menu time added when the audit clock moved a second), once with the
 // menu time added and the audit block saved in every frame.
+// The online pages' frames: CONN_DETAILS (the connection record, the addresses and the five times
+// built every frame), and WIFI_SETUP's network list of 64 scanned networks with the service switch
+// pressed in every frame (the nine rows, the details and the signal icon made again).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -26,7 +29,10 @@
 #include "objects/obj.h"
 #include "objects/objects.h"
 #include "objects/smact.h"
+#include "operator/diag_wifi.h"
 #include "operator/operator.h"
+#include "cabinet/inp.h"
+#include "core/root.h"
 #include "physics/physics.h"
 #include "render/res_fixup.h"
 #include "scene/trig.h"
@@ -167,5 +173,94 @@ void BM_MainMenuFrameSavingEachFrame(benchmark::State& state) {
   if (AudGetBlock(AUD_BLK_AUDIT)->dirty) state.SkipWithError("the audit block was not saved");
 }
 BENCHMARK(BM_MainMenuFrameSavingEachFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_ConnDetailsFrame(benchmark::State& state) {
+  if (!SetUpGame() || !OpenMenus()) {
+    state.SkipWithError("the menus did not open over the data tree");
+    return;
+  }
+  DiagEnterPage(DiagPage(DIAG_PG_CONN_DETAILS));
+  DiagSetTextTrace(CountText);
+  gMenuTexts = 0;
+  for (auto _ : state) FrameWithoutPicture();
+  DiagSetTextTrace(nullptr);
+  DiagEnterPage(DiagPage(DIAG_PG_MAIN_MENU));
+  state.counters["texts"] = benchmark::Counter(gMenuTexts, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_ConnDetailsFrame);
+
+int BenchAdapter(char* model, int modelSize, char* name, int nameSize) {
+  snprintf(model, size_t(modelSize), "%s", "Ralink RT2870");
+  snprintf(name, size_t(nameSize), "%s", "rausb0");
+  return 1;
+}
+int BenchScan(const char*, DiagWifiNetwork* out, int max) {
+  int n = max < DIAG_WIFI_SCAN_MAX ? max : DIAG_WIFI_SCAN_MAX;
+  for (int i = 0; i < n; i++) {
+    out[i] = DiagWifiNetwork{};
+    snprintf(out[i].ssid, sizeof out[i].ssid, "network-with-a-long-name-%07d", i);
+    snprintf(out[i].accessPointMac, sizeof out[i].accessPointMac, "00:0E:2E:5A:11:%02X", i);
+    snprintf(out[i].channel, sizeof out[i].channel, "%d", i % 11 + 1);
+    snprintf(out[i].quality, sizeof out[i].quality, "%d/100", 40 + i % 60);
+    snprintf(out[i].signal, sizeof out[i].signal, "%d dBm", -40 - i);
+    out[i].signalDbm = -40 - i;
+  }
+  return n;
+}
+int BenchBars(int dbm) { return dbm > -50 ? 10 : dbm < -100 ? 0 : (dbm + 100) / 5; }
+
+constexpr int kDialogFrames = 3000;
+std::string gSeen;
+void SeeText(const char* text, int, uint32_t, float, float, int) { gSeen += text; }
+bool Saw(const char* words) { return gSeen.find(words) != std::string::npos; }
+
+void Tap(const char* key) {
+  InpPostEvent(INP_EV_KEY_DOWN, key);
+  InpPostEvent(INP_EV_KEY_UP, key);
+  InpLoop();
+}
+
+bool OpenNetworkList() {
+  static bool open = [] {
+    // WiFi support as "/proc/net/wireless" tells it, under the benchmark's root.
+    fs::path proc = fs::path(getenv("QUENDLE_ROOT")) / "proc";
+    fs::create_directories(proc / "net");
+    FILE* f = fopen((proc / "net" / "wireless").c_str(), "w");
+    if (!f) return false;
+    fclose(f);
+    static std::string procRoot = proc.string();
+    SysSetProcRoot(procRoot.c_str());
+    DiagHooks h{};
+    h.wifiFindUsbAdapter = BenchAdapter;
+    h.wifiScanNetworks = BenchScan;
+    h.wifiSignalBars = BenchBars;
+    DiagSetHooks(&h);
+    DiagSetTextTrace(SeeText);
+    DiagEnterPage(DiagPage(DIAG_PG_WIFI_SETUP));
+    for (int i = 0; i < kDialogFrames && !Saw("WOULD YOU LIKE TO SCAN"); i++) FrameWithoutPicture();
+    Tap("v");  // "Scan Networks": the scan's waits, then the list
+    for (int i = 0; i < kDialogFrames && !Saw("SELECT AN AVAILABLE"); i++) FrameWithoutPicture();
+    DiagSetTextTrace(nullptr);
+    return Saw("SELECT AN AVAILABLE");
+  }();
+  return open;
+}
+
+void BM_NetworkListFrame(benchmark::State& state) {
+  if (!SetUpGame() || !OpenMenus() || !OpenNetworkList()) {
+    state.SkipWithError("the network list did not open over the data tree");
+    return;
+  }
+  DiagSetTextTrace(CountText);
+  gMenuTexts = 0;
+  for (auto _ : state) {
+    Tap("6");  // the service switch scrolls the list: every row drawn again
+    FrameWithoutPicture();
+  }
+  DiagSetTextTrace(nullptr);
+  state.counters["texts"] = benchmark::Counter(gMenuTexts, benchmark::Counter::kAvgIterations);
+  state.counters["selection"] = DiagWifiSetupSelection();
+}
+BENCHMARK(BM_NetworkListFrame);
 
 }  // namespace

@@ -3,7 +3,9 @@
 // holds only while it takes its snapshots and while it hands its results back; the files are
 // written outside it. Results wait in their slots until the main thread books them.
 #include <pthread.h>
+#include <sched.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -60,6 +62,11 @@ struct Saver {
 // Made once and never freed: the saver thread may still wait on them while the process exits.
 Sync* gSync;
 Saver* gSaver;
+// Whether a snapshot waits or a round runs: written under the lock, read without it, so that the
+// reads of the store, which must see every save handed over before them, cost nothing while the
+// saver has nothing to do.
+std::atomic<bool> gBusy{false};
+void NoteBusy();
 
 void Prepare() { gSync->m.lock(); }
 void Parent() { gSync->m.unlock(); }
@@ -79,6 +86,7 @@ void Child() {
     if (!s.next.ticket) std::swap(s.next, s.busy);
     s.busy.ticket = 0;
   }
+  NoteBusy();
 }
 
 void DrainAtExit() { AudSaverIdle(); }
@@ -133,6 +141,9 @@ bool AnyPending() {
   return false;
 }
 
+// After any change of the rounds or the snapshots (lock held).
+void NoteBusy() { gBusy.store(gSaver->roundBusy || AnyPending(), std::memory_order_release); }
+
 void TakeSnapshots(std::vector<Slot*>* taken) {
   for (Slot& s : gSaver->slots) {
     if (!s.next.ticket) continue;
@@ -169,6 +180,7 @@ void RunRound(std::unique_lock<std::mutex>& lock) {
     s->busy.ticket = 0;
   }
   gSaver->roundBusy = false;
+  NoteBusy();
   gSync->cv.notify_all();
 }
 
@@ -184,6 +196,10 @@ void WaitUntil(std::unique_lock<std::mutex>& lock, Done done) {
 }
 
 void ThreadLoop() {
+  // A round woken by a hand-over does not take the CPU from the thread that handed over (the
+  // game's frame): it runs on a free core, or once the frame's thread waits.
+  sched_param batch = {};
+  sched_setscheduler(0, SCHED_BATCH, &batch);
   std::unique_lock<std::mutex> lock(gSync->m);
   for (;;) {
     gSync->cv.wait(lock, [] { return gSaver->stopping || (!gSaver->roundBusy && AnyQueued()); });
@@ -222,25 +238,35 @@ struct Booking {
 
 uint64_t AudSaverPut(const char* name, const void* data, uint32_t length, uint32_t index,
                      uint32_t version, int block, int async, uint32_t* crcOut) {
+  AudSaverPutItem item = {name, data, length, index, version, block, 0, 0};
+  AudSaverPutAll(&item, 1, async);
+  if (crcOut) *crcOut = item.crc;
+  return item.ticket;
+}
+
+void AudSaverPutAll(AudSaverPutItem* items, int n, int async) {
   Setup();
-  uint32_t crc = AudCrc32(data, length);
-  if (crcOut) *crcOut = crc;
+  for (int i = 0; i < n; i++) items[i].crc = AudCrc32(items[i].data, items[i].length);
   char dir[AUD_PATH_MAX];
   int noDir = AudSaveDir(dir, sizeof dir);
   std::unique_lock<std::mutex> lock(gSync->m);
-  Slot* s = SlotFor(name);
-  if (!s) return 0;
-  Snapshot& n = s->next;
-  // A newer snapshot replaces one still waiting; its result is booked where either asked.
-  if (!n.ticket || block >= 0) n.block = block;
-  Fill(&n, data, length, crc, index, version, dir, noDir);
-  n.ticket = ++gSaver->lastTicket;
-  uint64_t ticket = n.ticket;
-  if (async) {
-    StartThread();
-    gSync->cv.notify_all();
+  for (int i = 0; i < n; i++) {
+    AudSaverPutItem& it = items[i];
+    it.ticket = 0;
+    Slot* s = SlotFor(it.name);
+    if (!s) continue;
+    Snapshot& next = s->next;
+    // A newer snapshot replaces one still waiting; its result is booked where either asked.
+    if (!next.ticket || it.block >= 0) next.block = it.block;
+    Fill(&next, it.data, it.length, it.crc, it.index, it.version, dir, noDir);
+    next.ticket = it.ticket = ++gSaver->lastTicket;
   }
-  return ticket;
+  NoteBusy();
+  if (!async) return;
+  StartThread();
+  // Woken after the unlock, the thread does not wake only to wait for the lock.
+  lock.unlock();
+  gSync->cv.notify_all();
 }
 
 int AudSaverResult(const char* name, uint64_t ticket) {
@@ -266,6 +292,7 @@ int AudSaverWaitFor(const char* name, uint64_t ticket) {
 }
 
 void AudSaverIdle() {
+  if (!gBusy.load(std::memory_order_acquire)) return;
   Setup();
   std::unique_lock<std::mutex> lock(gSync->m);
   WaitUntil(lock, [] { return !gSaver->roundBusy && !AnyPending(); });
@@ -301,10 +328,12 @@ int AudSaverWriteAlone(AudRoundItem* item) {
   std::unique_lock<std::mutex> lock(gSync->m);
   WaitUntil(lock, [] { return !gSaver->roundBusy && !AnyPending(); });
   gSaver->roundBusy = true;
+  NoteBusy();
   lock.unlock();
   AudSaveRound(item, 1);
   lock.lock();
   gSaver->roundBusy = false;
+  NoteBusy();
   gSync->cv.notify_all();
   return item->fault.code;
 }

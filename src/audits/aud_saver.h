@@ -45,11 +45,24 @@ void AudNoteSaveResult(const char* name, const AudSaveFault& fault);
 // gets the data's CRC-32. The ticket of the save (> 0), or 0 when no slot is free.
 uint64_t AudSaverPut(const char* name, const void* data, uint32_t length, uint32_t index,
                      uint32_t version, int block, int async, uint32_t* crcOut);
+// One snapshot of a hand-over of several, with AudSaverPut's arguments and results.
+struct AudSaverPutItem {
+  const char* name;
+  const void* data;
+  uint32_t length, index, version;
+  int block;
+  uint32_t crc;     // out: the data's CRC-32
+  uint64_t ticket;  // out: as AudSaverPut's result
+};
+// Hands several snapshots over at once: no round takes some of them without the others, so a
+// flush of every dirty block is one round whenever the saver thread wakes.
+void AudSaverPutAll(AudSaverPutItem* items, int n, int async);
 // Waits for the save of a ticket and books what is done: 0, or the save's Q7_ERR_* code.
 int AudSaverWaitFor(const char* name, uint64_t ticket);
 // The result of a ticket once done (0 or Q7_ERR_*); 1 while it is not done.
 int AudSaverResult(const char* name, uint64_t ticket);
-// Waits until every snapshot handed over is saved or failed (no booking; any thread).
+// Waits until every snapshot handed over is saved or failed (no booking; any thread). Returns at
+// once, without the saver's lock, while nothing is pending: every store read asks.
 void AudSaverIdle();
 // Books every result not yet booked (main thread). The number of booked block saves that failed.
 int AudSaverBook();

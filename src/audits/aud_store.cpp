@@ -155,19 +155,35 @@ static int Unloaded() { return !gLoaded && !gLoading; }
 
 static int Refused(const AudBlock* b) { return !b || b->saveBlocked || Unloaded(); }
 
-// Hands a block over: its ticket, or 0 when the saver has no room (counted as a failed save).
-static uint64_t HandOver(int block, int async) {
-  AudBlock* b = &gBlocks[block];
-  uint64_t t = AudSaverPut(b->blockName, b->blockData, b->blockSize, (uint32_t)block,
-                           b->fileVersion, block, async, &b->lastCrc);
-  if (!t) {
-    b->dirty = 1;
-    b->saveErrors++;
-    return 0;
+// Hands blocks over together, so that one round takes them all: tickets[i] for blocks[i], 0 where
+// the saver has no room (counted as a failed save).
+static void HandOverBlocks(const int* blocks, int n, int async, uint64_t* tickets) {
+  AudSaverPutItem items[AUD_BLOCK_COUNT];
+  if (n > AUD_BLOCK_COUNT) n = AUD_BLOCK_COUNT;
+  for (int i = 0; i < n; i++) {
+    const AudBlock& b = gBlocks[blocks[i]];
+    items[i] = {b.blockName, b.blockData, b.blockSize, (uint32_t)blocks[i], b.fileVersion,
+                blocks[i], 0, 0};
   }
-  b->dirty = 0;
-  b->pending = 1;
-  b->pendingTicket = t;
+  AudSaverPutAll(items, n, async);
+  for (int i = 0; i < n; i++) {
+    AudBlock* b = &gBlocks[blocks[i]];
+    b->lastCrc = items[i].crc;
+    tickets[i] = items[i].ticket;
+    if (!tickets[i]) {
+      b->dirty = 1;
+      b->saveErrors++;
+      continue;
+    }
+    b->dirty = 0;
+    b->pending = 1;
+    b->pendingTicket = tickets[i];
+  }
+}
+
+static uint64_t HandOver(int block, int async) {
+  uint64_t t = 0;
+  HandOverBlocks(&block, 1, async, &t);
   return t;
 }
 
@@ -208,15 +224,19 @@ int AudSaveWait() {
 // Hands the wanted blocks over in one round and waits for it: the number that were refused or
 // failed.
 static int SaveTogether(const int* wanted) {
-  uint64_t tickets[AUD_BLOCK_COUNT] = {};
-  int failed = 0;
+  int blocks[AUD_BLOCK_COUNT], n = 0, failed = 0;
   for (int i = 0; i < AUD_BLOCK_COUNT; i++) {
     if (!wanted[i]) continue;
-    if (Refused(&gBlocks[i]) || !(tickets[i] = HandOver(i, 0))) failed++;
+    if (Refused(&gBlocks[i]))
+      failed++;
+    else
+      blocks[n++] = i;
   }
+  uint64_t tickets[AUD_BLOCK_COUNT] = {};
+  HandOverBlocks(blocks, n, 0, tickets);
   AudSaverIdle();
-  for (int i = 0; i < AUD_BLOCK_COUNT; i++)
-    if (tickets[i] && AudSaverResult(gBlocks[i].blockName, tickets[i]) != 0) failed++;
+  for (int i = 0; i < n; i++)
+    if (!tickets[i] || AudSaverResult(gBlocks[blocks[i]].blockName, tickets[i]) != 0) failed++;
   AudSaverBook();
   return failed;
 }
@@ -242,23 +262,36 @@ int AudFlushAll() {
   return -SaveTogether(dirty);
 }
 
+// Queues the blocks that pick() chooses, in one hand-over: the number refused.
+template <typename Pick>
+static int QueueTogether(Pick pick) {
+  int blocks[AUD_BLOCK_COUNT], n = 0, refused = 0;
+  for (int i = 0; i < AUD_BLOCK_COUNT; i++) {
+    if (!pick(gBlocks[i])) continue;
+    if (Refused(&gBlocks[i]))
+      refused++;
+    else
+      blocks[n++] = i;
+  }
+  if (n == 0) return refused;
+  uint64_t tickets[AUD_BLOCK_COUNT];
+  HandOverBlocks(blocks, n, 1, tickets);
+  for (int i = 0; i < n; i++)
+    if (!tickets[i]) refused++;
+  return refused;
+}
+
 int AudQueueDirty() {
   EnsureTable();
   AudSaverBook();
-  int refused = 0;
-  for (int i = 0; i < AUD_BLOCK_COUNT; i++)
-    if (gBlocks[i].dirty && AudQueueBlock(i) != 0) refused++;
-  return -refused;
+  return -QueueTogether([](const AudBlock& b) { return b.dirty != 0; });
 }
 
 int AudLoop() {
   EnsureTable();
   int result = AudSaverBook() ? AUD_ERR_SAVE : 0;
-  for (int i = 0; i < AUD_BLOCK_COUNT; i++) {
-    AudBlock* b = &gBlocks[i];
-    if (!(b->frameSave & AUD_FRAME_SAVE) || !Due(b)) continue;
-    if (AudQueueBlock(i) != 0) result = AUD_ERR_SAVE;
-  }
+  auto due = [](const AudBlock& b) { return (b.frameSave & AUD_FRAME_SAVE) && Due(&b); };
+  if (QueueTogether(due)) result = AUD_ERR_SAVE;
   return result;
 }
 

@@ -26,7 +26,6 @@ namespace {
 
 enum { RETICLE_TEXT = 96, LOCKABLE_BITS = 0x3, LOCKABLE = 1, LOCK_VALUE = 8 };
 constexpr float kPixelsPerUnit = 10.0f;
-constexpr float kScreenRows = 768.0f;
 constexpr float kUnitsHigh = 76.8f;
 constexpr float kRound = 0.5f;
 const float kLocked[4] = {1, 0, 0, 1};
@@ -75,6 +74,19 @@ bool FollowAim(Obj* func, float* xy) {
   }
   xy[0] = x;
   xy[1] = y;
+  return true;
+}
+
+// The aim's 2-D units are tenths of the window's pixels, y upwards from its bottom row; the
+// pick takes its point on the logical 1366 x 768 screen whatever the window's size (on a
+// 1366 x 768 window: 10 x and 768 - 10 y).
+bool PickPoint(const float* xy, int* px, int* py) {
+  int w = 0, h = 0;
+  FbGetSize(&w, &h);
+  if (w <= 0 || h <= 0) return false;
+  const float cols = float(w), rows = float(h);
+  *px = int(kPixelsPerUnit * xy[0] * float(PICK_LOGICAL_WIDTH) / cols + kRound);
+  *py = int((rows - kPixelsPerUnit * xy[1]) * float(PICK_LOGICAL_HEIGHT) / rows + kRound);
   return true;
 }
 
@@ -140,9 +152,11 @@ int GunReticleSeekerUpdate(Obj* func) {
   if (!FollowAim(func, xy)) return 0;
   Obj* marker = MarkerOf(func);
   GunLockStateRec& lock = GunLockState[PlayerOf(func) - 1];
-  int px = int(kPixelsPerUnit * xy[0] + kRound), py = int(kScreenRows - kPixelsPerUnit * xy[1] + kRound);
+  int px = 0, py = 0;
   uint32_t id = 0;
-  Obj* hit = ObjPickScreenRay(px, py, &id) == 0 && id ? ObjFindById(id) : nullptr;
+  // Without a window there is nothing to pick: the reticle searches.
+  bool picked = PickPoint(xy, &px, &py) && ObjPickScreenRay(px, py, &id) == 0 && id;
+  Obj* hit = picked ? ObjFindById(id) : nullptr;
   if (hit && GunIsLockable(hit)) {
     ObjSetColor(marker, 0, kLocked[0], kLocked[1], kLocked[2], kLocked[3]);
     lock.targetId = int32_t(id);

@@ -7,6 +7,7 @@
 #include "core/base/dlist.h"
 
 #include "online/client/net_client.h"
+#include "online/client/net_engine.h"
 #include "online/client/net_engine_stats.h"
 #include "online/client/net_queue.h"
 #include "online/client/net_xfer.h"
@@ -55,13 +56,20 @@ int Stats(DiagNetStats* out) {
   uint32_t x[NET_XSTAT_WORDS] = {};
   NetXferGetStats(x);
   out->lastFsFail = Later(x[NET_XSTAT_CONNECT_FAIL_TIME], x[NET_XSTAT_REQUEST_FAIL_TIME]);
+  out->lastFsConnect = int64_t(NetXferLastSuccessTime());
   NetMsgCounts c{};
   NetMsgGetCounts(&c);
   out->messages = c.total;
-  out->activeMessages = c.total;
+  out->activeMessages = c.active;
   out->persistent = c.kept;
   out->stored = c.storedFiles;
   out->activeFtp = c.download;
+  return 0;
+}
+
+int CertText(char* buffer, int size) {
+  if (!buffer || size <= 0) return -1;
+  snprintf(buffer, size_t(size), "%s", NetEngineDescription());
   return 0;
 }
 
@@ -222,6 +230,25 @@ int LinkInfo(const char* name, DiagWifiLink* out) {
   return rc;
 }
 
+int Scan(const char* name, DiagWifiNetwork* out, int max) {
+  int count = 0;
+  if (!out || max <= 0 || scan_networks(name, &count) != WIFI_SCAN_OK) return -1;
+  const WifiInfo* table = WifiScanTable();
+  int n = count < max ? count : max;
+  for (int i = 0; i < n; i++) {
+    const WifiInfo& w = table[i];
+    DiagWifiNetwork& d = out[i];
+    d = DiagWifiNetwork{};
+    snprintf(d.ssid, sizeof d.ssid, "%.*s", int(sizeof d.ssid) - 1, w.essid);
+    snprintf(d.accessPointMac, sizeof d.accessPointMac, "%.*s", int(sizeof d.accessPointMac) - 1, w.accessPoint);
+    snprintf(d.channel, sizeof d.channel, "%.*s", int(sizeof d.channel) - 1, w.channel);
+    snprintf(d.quality, sizeof d.quality, "%.*s", int(sizeof d.quality) - 1, w.quality);
+    snprintf(d.signal, sizeof d.signal, "%.*s", int(sizeof d.signal) - 1, w.signal);
+    d.signalDbm = w.signalLevel;
+  }
+  return n;
+}
+
 }  // namespace
 
 void NetInstallDiagPageHooks() {
@@ -229,6 +256,7 @@ void NetInstallDiagPageHooks() {
   d.netGetStats = Stats;
   d.netGetConnDetails = ConnDetails;
   d.netGetServers = Servers;
+  d.netCertText = CertText;
   d.netUpdateServerInfo = UpdateServers;
   d.netQueryRow = QueryRow;
   d.netOnlineModeWord = NetOnlineMode;
@@ -254,5 +282,6 @@ void NetInstallDiagPageHooks() {
   d.wifiFindUsbAdapter = FindAdapter;
   d.wifiGetLinkInfo = LinkInfo;
   d.wifiSignalBars = WifiSignalBars;
+  d.wifiScanNetworks = Scan;
   DiagSetHooks(&d);
 }

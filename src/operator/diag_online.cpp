@@ -634,6 +634,8 @@ void OnlinePagesReset() {
   OnlineCoinAuditReset();
   DiagUpdateReset();
   DiagConnTestReset();
+  DiagEthTestReset();
   DiagCardTestReset();
   DiagWifiDetailsReset();
+  DiagWifiSetupReset();
 }

@@ -1,6 +1,8 @@
 // The online branch of the operator menus: its status pages, its tests, the game-update check and
 // the collections. Main thread only.
 #pragma once
+#include <linux/if_packet.h>
+
 #include <cstdint>
 
 #include "operator/operator.h"
@@ -102,6 +104,55 @@ int ConnTestExit(int event, DiagMenuItem* item);
 const DiagConnTest* DiagConnTestState();
 void DiagConnTestReset();
 
+// ---- ETH_TEST_PROGRESS ----------------------------------------------------------------------------
+enum {
+  DIAG_ETH_PROC_ID = 34,
+  DIAG_ETH_PACKETS = 1000,  // the requests of one run
+  DIAG_ETH_MAC_TEXT = 18,
+};
+#define DIAG_ETH_INTERFACE "eth0"
+#define DIAG_ETH_ADDRESS "10.10.10.10"  // the interface's own address while it tests, and the target
+#define DIAG_ETH_NETMASK "255.255.255.0"
+#define DIAG_ETH_SCRIPT "/ordwynsys/dipsw/eth.sh"  // the cabinet's own network start-up (under the root)
+// The counters, the inconclusive flag, the interface's index, MAC text and own address (network
+// order), the finished flag and the dots' clock.
+struct DiagEthTest {
+  int sent, received, budget, inconclusive, finished;
+  int ifIndex;
+  char mac[DIAG_ETH_MAC_TEXT];
+  uint32_t ownAddress;
+  uint64_t stepMs;
+  int dots;
+};
+// The port the requests go out on, as the system's calls set it up.
+struct DiagEthPort {
+  int fd;  // the packet socket
+  int ifIndex;
+  char mac[DIAG_ETH_MAC_TEXT];
+  uint32_t source, target;  // network order
+  struct sockaddr_ll me, dest;  // the own link-layer address and the broadcast one
+};
+// What the test does to the cabinet (null: the system's own calls; tests record theirs). Programs
+// start from fixed argument lists, without a shell, and are not waited for.
+struct DiagEthSystem {
+  int (*run)(const char* const* argv);  // 0 started; -1
+  int (*down)(const char* ifName);      // the interface down: 0; -1
+  int (*up)(const char* ifName, uint32_t address, uint32_t netmask);  // up with that address: 0; -1
+  int (*open)();                        // a packet socket for datagrams: its descriptor; -1
+  // The interface's MAC text, index and up state, the source address towards target, the socket
+  // bound to the interface for ARP: 0 ready; -1 at the first step that failed.
+  int (*prepare)(int fd, const char* ifName, uint32_t target, DiagEthPort* port);
+  int (*send)(DiagEthPort* port);     // one request: 0 it went out whole; 1
+  int (*receive)(DiagEthPort* port);  // one look, not waiting: 0 the own request came back; 1 another frame; -1 none
+  void (*close)(int fd);
+};
+void DiagSetEthSystem(const DiagEthSystem* system);
+const DiagEthSystem& DiagEthSystemCalls();  // the system's own
+void EthPortTestProc(struct Proc* self);
+int EthTestExit(int event, DiagMenuItem* item);
+const DiagEthTest* DiagEthTestState();
+void DiagEthTestReset();
+
 // ---- CARD_TEST ------------------------------------------------------------------------------------
 enum { DIAG_CARD_PROC_ID = 31, DIAG_CARD_NAME = 80 };
 enum DiagCardResult {
@@ -130,6 +181,9 @@ int DoPatchNow(const char* version);
 // How the check ends the program (null: exit). A test's child leaves by _exit: the exit comes from
 // inside a process, whose stack hides the main stack's blocks from the leak check.
 void DiagSetExitFunction(void (*fn)(int));
+// The audits flushed, the I/O board's watchdog told, the shutdown chain run, then the program
+// ended with the status through the exit function.
+void DiagRestartProgram(int watchdog, int status);
 void DoPatchProc(struct Proc* self);
 void DoPatchProcEnd(struct Proc* self);
 int DiagPatchStart(int restart);

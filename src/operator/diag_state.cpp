@@ -71,6 +71,7 @@ int NoLink(const char*, DiagWifiLink* out) {
   return -19;
 }
 int NoBars(int) { return 0; }
+int NoScan(const char*, DiagWifiNetwork*, int) { return -1; }
 
 const DiagHooks kLeast = {
     .sndPlay = NoPlay,
@@ -114,6 +115,7 @@ const DiagHooks kLeast = {
     .wifiFindUsbAdapter = NoAdapter,
     .wifiGetLinkInfo = NoLink,
     .wifiSignalBars = NoBars,
+    .wifiScanNetworks = NoScan,
 };
 DiagHooks gHooks = kLeast;
 DiagTextTraceFn gTrace;
@@ -133,7 +135,7 @@ void DiagSetHooks(const DiagHooks* hooks) {
               &H::modemReply, &H::modemSend, &H::netReqGameRecord, &H::netMsgState, &H::netMsgRelease,
               &H::netGameRecordVersion, &H::netReqRetryNow, &H::netReqTimestamp, &H::netMsgError,
               &H::netTimestampReply, &H::netQueueProbe, &H::netMsgDownloadStatus, &H::wifiFindUsbAdapter,
-              &H::wifiGetLinkInfo, &H::wifiSignalBars);
+              &H::wifiGetLinkInfo, &H::wifiSignalBars, &H::wifiScanNetworks);
 }
 const DiagHooks* DiagGetHooks() { return &gHooks; }
 const DiagHooks& DiagH() { return gHooks; }

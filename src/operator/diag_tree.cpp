@@ -177,9 +177,9 @@ const DiagItemDef kOnlineMenu[] = {
 const DiagItemDef kWifiMenu[] = {
     {"EXIT", DiagItemDefault, Page(DIAG_PG_ONLINE_MENU)},
     {"WIFI_DETAILS", DiagItemDefault, Page(DIAG_PG_WIFI_DETAILS)},
-    {"WIFI_SETUP", nullptr, Page(DIAG_PG_WIFI_SETUP)},
+    {"WIFI_SETUP", DiagItemDefault, Page(DIAG_PG_WIFI_SETUP)},
 };
-const DiagItemDef kWifiExit[] = {{"EXIT", nullptr, Page(DIAG_PG_WIFI_MENU)}};
+const DiagItemDef kWifiExit[] = {{"EXIT", WifiSetupItem, Page(DIAG_PG_WIFI_MENU)}};
 const DiagItemDef kWifiDetails[] = {{"EXIT", WifiDetailsExit, Page(DIAG_PG_WIFI_MENU)}};
 const DiagItemDef kTestConn[] = {{"EXIT", ConnTestExit, Page(DIAG_PG_ONLINE_MENU)}};
 const DiagItemDef kConnDetails[] = {{"EXIT", OnlineConnDetailsExit, Page(DIAG_PG_ONLINE_MENU)}};
@@ -284,14 +284,14 @@ const DiagItemDef kSystemTests[] = {
 };
 const DiagItemDef kOnlineTests[] = {
     {"EXIT", DiagItemDefault, Page(DIAG_PG_SYSTEM_TESTS)},
-    {"ETH_PORT_TEST", nullptr, Page(DIAG_PG_CONN_LOOPBACK_TEST), kOnline},
+    {"ETH_PORT_TEST", DiagItemDefault, Page(DIAG_PG_CONN_LOOPBACK_TEST), kOnline},
     {"CARD_TEST", DiagItemDefault, Page(DIAG_PG_CARD_TEST), kOnline},
 };
 const DiagItemDef kLoopback[] = {
     {"EXIT", DiagItemDefault, Page(DIAG_PG_ONLINE_TESTS_MENU)},
-    {"RUN_TEST", nullptr, Page(DIAG_PG_ETH_TEST_PROGRESS)},
+    {"RUN_TEST", DiagItemDefault, Page(DIAG_PG_ETH_TEST_PROGRESS)},
 };
-const DiagItemDef kOnlineTestsExit[] = {{"EXIT", nullptr, Page(DIAG_PG_ONLINE_TESTS_MENU)}};
+const DiagItemDef kEthTest[] = {{"EXIT", EthTestExit, Page(DIAG_PG_ONLINE_TESTS_MENU)}};
 const DiagItemDef kCardTest[] = {{"EXIT", CardTestExit, Page(DIAG_PG_ONLINE_TESTS_MENU)}};
 
 const DiagItemDef kScreenTests[] = {
@@ -374,7 +374,7 @@ const DiagPageDef kPages[] = {
     {DIAG_PG_SYSTEM_TESTS, "SYSTEM_TESTS", "", DiagHideRegionPages, DIAG_ITEMS_OF(kSystemTests)},
     {DIAG_PG_ONLINE_TESTS_MENU, "ONLINE_TESTS_MENU", "", nullptr, DIAG_ITEMS_OF(kOnlineTests)},
     {DIAG_PG_CONN_LOOPBACK_TEST, "CONN_LOOPBACK_TEST", "", nullptr, DIAG_ITEMS_OF(kLoopback)},
-    {DIAG_PG_ETH_TEST_PROGRESS, "ETH_TEST_PROGRESS", "", nullptr, DIAG_ITEMS_OF(kOnlineTestsExit)},
+    {DIAG_PG_ETH_TEST_PROGRESS, "ETH_TEST_PROGRESS", "", nullptr, DIAG_ITEMS_OF(kEthTest)},
     {DIAG_PG_CARD_TEST, "CARD_TEST", "", nullptr, DIAG_ITEMS_OF(kCardTest)},
     {DIAG_PG_SCREEN_TESTS, "SCREEN_TESTS", "", nullptr, DIAG_ITEMS_OF(kScreenTests)},
     {DIAG_PG_SND_TEST1, "SND_TEST1", "", nullptr, DIAG_ITEMS_OF(kSoundTest)},

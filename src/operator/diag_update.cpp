@@ -110,12 +110,16 @@ void MaybeRestart() {
     return;
   SysLog("Last successful connection %u day(s) ago or more.  Rebooting \n",
          unsigned((now - s.lastDbConnect) / kDaySeconds));
-  AudFlushAll();
-  Reboot(kWatchdogRestart);
-  gExit(DIAG_RESTART_STATUS);
+  DiagRestartProgram(kWatchdogRestart, DIAG_RESTART_STATUS);
 }
 
 }  // namespace
+
+void DiagRestartProgram(int watchdog, int status) {
+  AudFlushAll();
+  Reboot(watchdog);
+  gExit(status);
+}
 
 void DiagSetExitFunction(void (*fn)(int)) { gExit = fn ? fn : exit; }
 

@@ -9,6 +9,8 @@ enum {
   DIAG_WIFI_SSID_TYPED = 32,
   DIAG_WIFI_KEY_TYPED = 63,
   DIAG_WIFI_FILE_MAX = 1023,
+  DIAG_WIFI_SCAN_MAX = 64,
+  DIAG_WIFI_BARS = 10,
 };
 #define DIAG_WIFI_FILE "/ordwynsys/dipsw/wifi_config"
 #define DIAG_WIFI_HIDDEN "******** HIDDEN ********"
@@ -59,3 +61,24 @@ enum { DIAG_WIFI_DETAILS_PROC_ID = 35 };
 void WiFiDetailsProc(struct Proc* self);
 int WifiDetailsExit(int event, DiagMenuItem* item);
 void DiagWifiDetailsReset();
+
+// The signal icon "wifiSig<bars>" (0..10) alone at x, y of the 2-D camera, and the icons killed.
+void DiagWifiIcon(int bars, float x, float y);
+void DiagWifiKillIcons();
+
+// WIFI_SETUP: the item's handler starts the dialog; its processes hand over through the setup's
+// flags; the way back to WIFI_MENU; the switch callbacks of the dialog buttons and the list scroll
+// removed.
+int WifiSetupItem(int event, DiagMenuItem* item);
+void EditWiFiSettingsProc(struct Proc* self);
+void DisplayAvailableWiFiNetworksProc(struct Proc* self);
+void WiFiEnterNetworkInfoProc(struct Proc* self);
+void DisplayEncryptionTypesProc(struct Proc* self);
+void DisplayWiFiChannelsProc(struct Proc* self);
+void ConfirmSaveWiFiSettingsProc(struct Proc* self);
+void WifiLeave();
+void WifiClearSwitchCallbacks();
+// The settings entered so far, the list's selection, and the whole setup forgotten.
+const WifiNetworkSettings* DiagWifiEntered();
+int DiagWifiSetupSelection();
+void DiagWifiSetupReset();

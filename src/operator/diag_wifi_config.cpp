@@ -18,6 +18,7 @@
 namespace {
 
 constexpr mode_t kFileMode = 0600;
+constexpr const char* kSimulatedAdapters = "/dev/wifisim";
 
 const DiagWifiEncryption kEncryptions[DIAG_WIFI_ENCRYPTIONS] = {
     {"Disabled / Open", "NONE", "", {"No Security", "", "", ""}, 0, 0, nullptr},
@@ -116,6 +117,10 @@ int DiagWifiSave(const WifiNetworkSettings* s) {
 
 int DiagWifiSupported() {
   char path[DIAG_PATH_SIZE];
+  // The simulated adapter of the test rigs answers for the system's wireless extensions.
+  struct stat st{};
+  if (SysRootPath(kSimulatedAdapters, path, sizeof path) >= 0 && stat(path, &st) == 0 && S_ISDIR(st.st_mode))
+    return 1;
   if (SysProcPath("net/wireless", path, sizeof path) < 0) return 0;
   FILE* f = fopen(path, "r");
   if (!f) return 0;

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "cmdlang/resp.h"
 #include "core/proc.h"
 #include "core/sys.h"
 #include "objects/obj.h"
@@ -14,7 +13,9 @@ namespace {
 
 constexpr uint32_t kGreen = 0x00FF00, kYellow = 0xFFFF00;
 constexpr const char* kBigFont = "sans20";
-enum { kStack = 16384, kReadFrames = 40, kNoSignalDbm = -120, kTextSize = 128 };
+// The signal icon beside the signal rows, in the 2-D camera.
+constexpr float kIconX = 48.0f, kIconY = 30.45f;
+enum { kStack = 16384, kReadFrames = 40, kNoSignalDbm = -120 };
 
 struct Details {
   int found;  // an adapter whose link could be read
@@ -25,7 +26,7 @@ struct Details {
 } gRead;
 int gStarted, gSupported;
 
-void KillIcons() { ObjKillAllByName("wifiSig*", OBJ_DISP); }
+void KillIcons() { DiagWifiKillIcons(); }
 
 void KillProc() {
   int32_t kill[2] = {0xFFFF, DIAG_WIFI_DETAILS_PROC_ID};
@@ -80,14 +81,8 @@ void DrawDetails() {
   Row("BIT RATE: ", 14, linked ? l.bitRate : "N/A", DIAG_WHITE);
   Row("LINK QUALITY: ", 11, linked ? l.quality : "N/A", DIAG_WHITE);
   Row("SIGNAL STRENGTH: ", 8, linked ? l.signal : "N/A", DIAG_WHITE);
-  if (strcmp(l.signal, "UNKNOWN") != 0) {
-    KillIcons();
-    respExecString("mark(cam2dT)");
-    char command[kTextSize];
-    snprintf(command, sizeof command, "create(wifiSig%d .f=d2 .v .la)",
-             DiagH().wifiSignalBars(linked ? l.signalDbm : kNoSignalDbm));
-    respExecString(command);
-  }
+  if (strcmp(l.signal, "UNKNOWN") != 0)
+    DiagWifiIcon(DiagH().wifiSignalBars(linked ? l.signalDbm : kNoSignalDbm), kIconX, kIconY);
 }
 
 }  // namespace

@@ -69,6 +69,9 @@ struct DiagHooks {
   int (*wifiFindUsbAdapter)(char* model, int modelSize, char* interfaceName, int interfaceSize);
   int (*wifiGetLinkInfo)(const char* interfaceName, struct DiagWifiLink* out);
   int (*wifiSignalBars)(int dbm);
+  // A scan for networks on the interface into at most max records: their number, or negative when
+  // the scan failed. Waits in the running process's sleeps.
+  int (*wifiScanNetworks)(const char* interfaceName, struct DiagWifiNetwork* out, int max);
 };
 // A WiFi link as the details page shows it: mode 0 not associated, 1 locating the access point,
 // 2 associated; the texts as the reader formats them.
@@ -83,6 +86,17 @@ struct DiagWifiLink {
   char signal[DIAG_WIFI_TEXT];
   int signalDbm;
   char adapterMac[DIAG_WIFI_TEXT];
+};
+// One network of a scan, its texts as the scanner formats them (a channel it could not tell is
+// not a number).
+enum { DIAG_WIFI_SSID = 65 };
+struct DiagWifiNetwork {
+  char ssid[DIAG_WIFI_SSID];
+  char accessPointMac[DIAG_WIFI_TEXT];
+  char channel[DIAG_WIFI_TEXT];
+  char quality[DIAG_WIFI_TEXT];
+  char signal[DIAG_WIFI_TEXT];
+  int signalDbm;
 };
 
 // ---- What the online pages show ------------------------------------------------------------------

@@ -158,6 +158,9 @@ int TextInputGetUpperDigits(Proc* caller, char* out, int size, const char* promp
                             int maxLength);
 int TextInputGetAny(Proc* caller, char* out, int size, const char* prompt, const char* hint, int minLength,
                     int maxLength);
+// As TextInputGetAny with the typed text shown as the mask (a secret such as a network key).
+int TextInputGetAnyMasked(Proc* caller, char* out, int size, const char* prompt, const char* hint, int minLength,
+                          int maxLength);
 // Takes the text as the others do but returns 0 however the keyboard ended.
 int TextInputGetAlnum(Proc* caller, char* out, int size, const char* prompt, const char* hint, int minLength,
                       int maxLength);

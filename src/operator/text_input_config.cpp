@@ -84,9 +84,10 @@ void Prepare(const char* prompt, const char* hint, int minLength, int maxLength,
 }
 
 int LaunchText(Proc* caller, char* out, int size, const char* prompt, const char* hint, int minLength,
-               int maxLength, const LaunchRows& l) {
+               int maxLength, const LaunchRows& l, int masked = 0) {
   if (!caller || !out || size <= 0) return TEXT_INPUT_FAILED;
   Prepare(prompt, hint, minLength, maxLength, l);
+  if (masked) TextInputSetFlags(TEXT_INPUT_FLAG_MASKED);
   TextInputRun(caller);
   return TextInputTakeText(out, size);
 }
@@ -376,15 +377,21 @@ int TextInputGetUpperDigits(Proc* caller, char* out, int size, const char* promp
   return LaunchText(caller, out, size, prompt, hint, minLength, maxLength, l);
 }
 
+const LaunchRows kAnyRows{{{TEXT_INPUT_LOWER, TEXT_INPUT_UPPER},
+                           {TEXT_INPUT_PAGE_BREAK, TEXT_INPUT_PAGE_BREAK},
+                           {TEXT_INPUT_DIGITS, 0},
+                           {TEXT_INPUT_PAGE_BREAK, TEXT_INPUT_PAGE_BREAK},
+                           {TEXT_INPUT_ALL, 0}},
+                          5, 1, 1};
+
 int TextInputGetAny(Proc* caller, char* out, int size, const char* prompt, const char* hint, int minLength,
                     int maxLength) {
-  LaunchRows l{{{TEXT_INPUT_LOWER, TEXT_INPUT_UPPER},
-                {TEXT_INPUT_PAGE_BREAK, TEXT_INPUT_PAGE_BREAK},
-                {TEXT_INPUT_DIGITS, 0},
-                {TEXT_INPUT_PAGE_BREAK, TEXT_INPUT_PAGE_BREAK},
-                {TEXT_INPUT_ALL, 0}},
-               5, 1, 1};
-  return LaunchText(caller, out, size, prompt, hint, minLength, maxLength, l);
+  return LaunchText(caller, out, size, prompt, hint, minLength, maxLength, kAnyRows);
+}
+
+int TextInputGetAnyMasked(Proc* caller, char* out, int size, const char* prompt, const char* hint, int minLength,
+                          int maxLength) {
+  return LaunchText(caller, out, size, prompt, hint, minLength, maxLength, kAnyRows, 1);
 }
 
 int TextInputGetAlnum(Proc* caller, char* out, int size, const char* prompt, const char* hint, int minLength,

@@ -1,12 +1,13 @@
 // A whole game from the keys, in the built process at a fixed frame step: in the attract loop '1'
-// four times (four coin units at US prices) and 'S' pay for a game and start it; nobody moves the
-// handle, so the blocks drop as the game's flow drops them until the game ends; the outcome, the
-// award, the play-again countdown and the return to attract follow. The store is seeded with a
-// minimum award, so a lost game pays too, a centred joystick calibration, and the credits'
-// maximum at one game's price. The window is read back: the coin page with no money in, the coin
-// page with the coins' money in its MAX form, attract's scenes after the game. The files the
-// process leaves show the award paid by the cabinet's dispenser, nothing owed, the credits spent,
-// coin 1's four coins and one more game record.
+// four times (four coin units at US prices) and 'S' pay for a game and start it; mouse clicks
+// pull player 1's trigger, whose empty gun shows nothing (no reload prompt pieces loaded, no shot
+// fired); nobody moves the handle, so the blocks drop as the game's flow drops them until the
+// game ends; the outcome, the award, the play-again countdown and the return to attract follow.
+// The store is seeded with a minimum award, so a lost game pays too, a centred joystick
+// calibration, and the credits' maximum at one game's price. The window is read back: the coin
+// page with no money in, the coin page with the coins' money in its MAX form, attract's scenes
+// after the game. The files the process leaves show the award paid by the cabinet's dispenser,
+// nothing owed, the credits spent, coin 1's four coins and one more game record.
 #include <algorithm>
 #include <filesystem>
 #include <regex>
@@ -27,6 +28,7 @@ namespace {
 using namespace apptest;
 
 constexpr int kMinTickets = 6;
+constexpr unsigned kMouseLeft = 1;
 constexpr int kGameWaitMs = 800000;  // the whole game under the sanitizers' slower frames
 
 struct Store {
@@ -85,6 +87,18 @@ TEST(AppGame, AWholeGameFromTheKeysPaysItsTicketsAndReturnsToAttract) {
   bool coinPage = game.WaitUntil([&] { return CoinPageShows(game, true); }, kWaitMs, 100);
   game.Tap(XK_s);
   bool started = game.WaitForLog(std::regex("GameStartButton\\(\\): player 1 starts a game, 0 credits left"));
+  // The start armed player 1's single gun with an empty clip: clicks of the mouse, player 1's
+  // pointer, pull its trigger into the reload prompt (its second pull makes the prompt's piece),
+  // whose pieces the block game does not load: the clicks show nothing, and fire no shot. A press
+  // and a release a poll apart, so in frames of their own.
+  const std::regex prompt("respCREATE got -?[0-9]+ from ObjCreateDispRes! \\('p1_reload1'\\)");
+  bool down = false;
+  bool clickShowsNothing = started && game.WaitUntil([&] {
+    down = !down;
+    game.Mouse(game.width / 2, game.height / 2, kMouseLeft, down);
+    return std::regex_search(game.Log(), prompt);
+  }, kWaitMs, 100);
+  if (down) game.Mouse(game.width / 2, game.height / 2, kMouseLeft, false);
   // The coins wait in the queue until enough money or time has collected.
   int32_t queued[COINQ_SLOTS] = {};
   int queueRead = -1;
@@ -100,6 +114,8 @@ TEST(AppGame, AWholeGameFromTheKeysPaysItsTicketsAndReturnsToAttract) {
   int status = game.Stop();
   std::string log = game.Log();
   ASSERT_TRUE(started) << log;
+  EXPECT_TRUE(clickShowsNothing) << log;
+  EXPECT_EQ(log.find("('p1b3d')"), std::string::npos) << "a click fired a shot";
   EXPECT_TRUE(awarded) << log;
   EXPECT_TRUE(over) << log;
   EXPECT_TRUE(coinPageEmpty) << "no coin page before the coins";

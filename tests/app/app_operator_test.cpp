@@ -5,7 +5,9 @@
 // of red) and walk the six colours back to their page, and leave by EXIT. After SIGTERM the
 // stored GAME_VOLUME is the new one, the board paid the test's one ticket, and no ticket audit
 // changed. The projector page reads the simulated serial projector and shows its error state in
-// green.
+// green. WIFI_SETUP over the simulated USB WiFi adapter: the scan's network taken, WPA2 picked, a
+// key typed on the keyboard, saved: the program ends with 222 and the settings file holds the five
+// lines at mode 0600.
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -19,6 +21,8 @@
 #include "operator/operator.h"
 #include "process_fixture.h"
 #include "proj_sim.h"
+#include "wifisim_adapter.h"
+#include <sys/stat.h>
 #include <X11/keysym.h>
 
 namespace {
@@ -208,6 +212,73 @@ TEST(AppOperator, TheConnectionDetailsPageShowsItsLabelsAndTimes) {
   EXPECT_EQ(status, APP_EXIT_OK);
   RecordProperty("labels", labels);
   RecordProperty("never", never);
+}
+
+// MAIN_MENU to ONLINE_MENU, WIFI_MENU, WIFI_SETUP: "Scan Networks" (volume down), the one network
+// taken (volume up), WPA2 six rows down the encryption list (service), the key typed: the keyboard's
+// first key eight times (volume down, then test eight times), back round to OK (volume up twice)
+// and taken (test); "Save Settings" (volume up). The scan gave the channel: no channel list.
+TEST(AppOperator, AWifiSetupSavesTheSettingsAndRestartsWith222) {
+  constexpr int kRestart = 222, kKeyLength = 8, kWpa2Row = 6;
+  const int toOnline = StepsTo(DIAG_PG_MAIN_MENU, "ONLINE_MENU");
+  const int toWifi = StepsTo(DIAG_PG_ONLINE_MENU, "WIFI_MENU");
+  const int toSetup = StepsTo(DIAG_PG_WIFI_MENU, "WIFI_SETUP");
+  ASSERT_GT(toOnline, 0);
+  ASSERT_GE(toWifi, 0);
+  ASSERT_GT(toSetup, 0);
+  Game game;
+  std::filesystem::create_directories(game.root.path() + "/ordwynuser/aud");
+  std::filesystem::create_directories(game.root.path() + "/ordwynsys/dipsw");
+  WifiSimConfig config;
+  WifiSimCell cell;
+  cell.ap[5] = 0x42;
+  cell.essid = "Shop";
+  cell.freq = 6;
+  cell.quality = 60;
+  cell.level = 200;
+  config.cells.push_back(cell);
+  WifiSimAdapter adapter(config);
+  ASSERT_EQ(adapter.Plug(), 0);
+  BoardSim board(20, 5);
+  ASSERT_EQ(board.Start(), 0);
+  ASSERT_TRUE(game.Start({"-ws", "-r768x1366"}));
+  auto logged = [&](const char* pattern) { return game.WaitForLog(std::regex(pattern)); };
+  bool ready = game.WaitForWindow() && game.WaitForAttract();
+  bool open = false, dialog = false, list = false, encryption = false, key = false, confirm = false;
+  if (Frames frames; ready && frames.Start(game.dpy, game.window)) {
+    Keyboard keys{game, frames};
+    int title = 0, highlight = 0;
+    open = OpenMenus(game, keys, frames, &title, &highlight);
+    std::string walk = std::string(size_t(toOnline), 'v') + "S" + std::string(size_t(toWifi), 'v') + "S" +
+                       std::string(size_t(toSetup), 'v') + "S";
+    dialog = open && keys.Type(walk.c_str()) && logged("WIFI_SETUP: scan or enter the network by hand");
+    list = dialog && keys.Type("v") && logged("WIFI_SETUP: the network list is shown");
+    encryption = list && keys.Type("V") && logged("WIFI_SETUP: the encryption list is shown");
+    key = encryption && keys.Type((std::string(size_t(kWpa2Row), '6') + "V").c_str()) &&
+          logged("WIFI_SETUP: the key is asked for");
+    confirm = key && keys.Type(("v" + std::string(size_t(kKeyLength), 'D') + "VVD").c_str()) &&
+              logged("WIFI_SETUP: the settings are shown for confirmation");
+    if (confirm) keys.Type("V");
+  }
+  int status = confirm ? game.Wait() : game.Stop();
+  board.Stop();
+  adapter.Unplug();
+  std::string log = game.Log();
+  ASSERT_TRUE(ready) << log;
+  EXPECT_TRUE(open && dialog) << log;
+  EXPECT_TRUE(list && encryption) << log;
+  EXPECT_TRUE(key && confirm) << log;
+  EXPECT_EQ(status, kRestart) << log;
+  const std::string file = game.root.read("ordwynsys/dipsw/wifi_config");
+  EXPECT_TRUE(std::regex_match(file, std::regex("ESSID=\"Shop\"\nENCRYPTION_TYPE=\"WPA2\"\nCIPHER=\"\"\n"
+                                                "KEY=\"(.)\\1{7}\"\nCHANNEL=\"6\"\n")))
+      << file;
+  struct stat st{};
+  ASSERT_EQ(stat((game.root.path() + "/ordwynsys/dipsw/wifi_config").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // The key is in the file alone: never in the log.
+  const size_t at = file.find("KEY=\"");
+  if (at != std::string::npos) EXPECT_EQ(log.find(file.substr(at + 5, kKeyLength)), std::string::npos);
 }
 
 }  // namespace

@@ -564,6 +564,19 @@ void Game::Key(KeySym sym, bool down, bool shift) {
   XSync(dpy, False);
 }
 
+void Game::Mouse(int x, int y, unsigned button, bool down) {
+  if (!dpy || !window) {
+    ADD_FAILURE() << "a click before the window";
+    return;
+  }
+  int rootX = 0, rootY = 0;
+  Window child = 0;
+  XTranslateCoordinates(dpy, window, DefaultRootWindow(dpy), x, y, &rootX, &rootY, &child);
+  XTestFakeMotionEvent(dpy, -1, rootX, rootY, 0);
+  XTestFakeButtonEvent(dpy, button, down ? True : False, 0);
+  XSync(dpy, False);
+}
+
 void Game::Tap(KeySym sym) {
   Key(sym, true);
   Key(sym, false);

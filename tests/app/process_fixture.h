@@ -201,6 +201,9 @@ class Game {
   // Presses (down) or releases a key, with Shift held around it when shift is set, for a key a
   // test holds over frames of its own choosing; the same order guarantee as Tap.
   void Key(KeySym sym, bool down, bool shift = false);
+  // Moves the pointer to a point of the window and presses (down) or releases a mouse button
+  // there (1 left, 2 middle, 3 right); the same order guarantee as Tap.
+  void Mouse(int x, int y, unsigned button, bool down);
   // The whole window, or a box of it.
   Shot Read() const { return Read(0, 0, width, height); }
   Shot Read(int x, int y, int w, int h) const;

@@ -8,7 +8,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "aud_fixture.h"
 
@@ -24,6 +26,8 @@ struct Gate {
   int waiting = 0;
   bool slow = false;  // the next open for writing takes kSlowOpen once the gate lets it through
   std::atomic<int> opens{0}, syncs{0}, writeOuts{0}, syncDirs{0};
+  // The spares each round opened, one list per round, the running one last.
+  std::vector<std::vector<std::string>> rounds{1};
 };
 Gate* gGate;
 constexpr auto kDeadline = std::chrono::seconds(60);
@@ -45,6 +49,10 @@ void* GatedOpenWrite(const char* path) {
     std::this_thread::sleep_for(kSlowOpen);
   }
   gGate->opens++;
+  {
+    std::lock_guard<std::mutex> lock(gGate->m);
+    gGate->rounds.back().push_back(path);
+  }
   return AudPosixIo()->openWrite(path);
 }
 int CountedSync(void* f) {
@@ -57,6 +65,10 @@ int CountedWriteOut(void* f) {
 }
 int CountedSyncDir(const char* dir) {
   gGate->syncDirs++;
+  {
+    std::lock_guard<std::mutex> lock(gGate->m);
+    if (!gGate->rounds.back().empty()) gGate->rounds.emplace_back();
+  }
   return AudPosixIo()->syncDir(dir);
 }
 
@@ -146,6 +158,36 @@ TEST_F(AsyncSaveTest, FlushOfEveryBlockIsOneRoundWithOneFolderSync) {
   for (int b = 0; b < AUD_BLOCK_COUNT; b++) EXPECT_EQ(AudBlockUnsaved(b), 0) << b;
   Restart();
   EXPECT_EQ(AudAuditWord(AUD_GAMES_STARTED), 41);
+}
+
+// The saver thread wakes at the end of every round, also one that a waiting caller ran; a flush
+// that hands its blocks over right after one must still be one round, however the threads run.
+TEST_F(AsyncSaveTest, FlushIsOneRoundWhileTheSaverThreadWakes) {
+  ASSERT_EQ(AudQueueBlock(AUD_BLK_COIN), 0);  // the saver thread is up from here on
+  ASSERT_EQ(AudSaveWait(), 0);
+  gate.rounds.assign(1, {});
+  constexpr int kFlushes = 200;
+  const std::string adjustDef = Dir() + "adjustdef.000.aud.tmp";
+  const std::string pTrail = Dir() + "pTrailId.002.aud.tmp";
+  for (int k = 0; k < kFlushes; k++) {
+    AudAuditWords()[AUD_GAMES_STARTED] = k;
+    ASSERT_EQ(AudTouch(AUD_BLK_COIN), 0);  // a round on this thread; its end wakes the saver's
+    for (int b = 0; b < AUD_BLOCK_COUNT; b++) AudSetDirty(b);
+    ASSERT_EQ(AudFlushAll(), 0);
+    std::lock_guard<std::mutex> lock(gate.m);
+    // The flush's first and last blocks in the table were written by the same round.
+    int first = -1, last = -1;
+    for (size_t r = 0; r < gate.rounds.size(); r++)
+      for (const std::string& p : gate.rounds[r]) {
+        if (p == adjustDef) first = (int)r;
+        if (p == pTrail) last = (int)r;
+      }
+    ASSERT_GE(first, 0);
+    ASSERT_EQ(first, last) << "flush " << k << " took " << gate.rounds.size() - 1 << " rounds";
+    gate.rounds.assign(1, {});
+  }
+  Restart();
+  EXPECT_EQ(AudAuditWord(AUD_GAMES_STARTED), kFlushes - 1);
 }
 
 TEST_F(AsyncSaveTest, ProcessThatExitsWaitsForItsLastRound) {

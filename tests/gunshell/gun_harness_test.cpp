@@ -24,6 +24,8 @@
 
 #include "gunshell/harness/harness_layout.h"
 #include "gunshell/harness/hud_view.h"
+#include "gunshell/harness/results_view.h"
+#include "support/testroot.h"
 #include "support/xvfb.h"
 #undef Status
 
@@ -193,24 +195,39 @@ TEST(GunHarness, Status) {
   XCloseDisplay(d);
 }
 
-// The centre of the pixels of a colour inside the screen panel, and how many there are.
+// The centre of the pixels of a colour in a box of the window (the whole of it by default), and
+// how many there are.
 struct Mark {
   int count = 0;
   double x = 0, y = 0;
 };
-Mark Crosshair(const Shot& s, const std::function<bool(const Px&)>& is) {
+Mark Centre(const Shot& s, const std::function<bool(const Px&)>& is, int x0 = 0, int y0 = 0, int x1 = kW,
+            int y1 = kH) {
   Mark m;
-  int x0 = int(WindowX(AimX(0))), x1 = int(WindowX(AimX(800))), y0 = int(WindowY(AimY(0))),
-      y1 = int(WindowY(AimY(600)));
-  for (int y = y0 + 1; y < y1; y++)
-    for (int x = x0 + 1; x < x1; x++)
+  for (int y = y0; y < y1; y++)
+    for (int x = x0; x < x1; x++)
       if (is(s.At(x, y))) m.count++, m.x += x, m.y += y;
   if (m.count) m.x /= m.count, m.y /= m.count;
   return m;
 }
+// Inside the screen panel.
+Mark Crosshair(const Shot& s, const std::function<bool(const Px&)>& is) {
+  int x0 = int(WindowX(AimX(0))), x1 = int(WindowX(AimX(800))), y0 = int(WindowY(AimY(0))),
+      y1 = int(WindowY(AimY(600)));
+  return Centre(s, is, x0 + 1, y0 + 1, x1, y1);
+}
 // A crosshair's arms are 20 pixels long and 2 wide.
 const int kCrossPixels = 60;
 const double kCrossTolerance = 3;
+
+// A mark of at least `fewest` pixels centred within kCrossTolerance of the pixel centre of window
+// point (x, y) (its coordinates less half a pixel); what was seen goes into *seen.
+bool MarkNear(const Mark& m, int fewest, double x, double y, const std::string& what, std::string* seen) {
+  *seen = what + " " + std::to_string(m.count) + " at " + std::to_string(m.x) + "," + std::to_string(m.y) +
+          " for " + std::to_string(x) + "," + std::to_string(y);
+  return m.count >= fewest && std::fabs(m.x - (x - 0.5)) <= kCrossTolerance &&
+         std::fabs(m.y - (y - 0.5)) <= kCrossTolerance;
+}
 
 bool CrosshairAt(const Shot& s, int player, std::string* seen) {
   Mark m = Crosshair(s, player == 0 ? Blue : Yellow);
@@ -292,11 +309,13 @@ std::function<bool(const Px&)> Near(const int* rgb) {
   };
 }
 
-// Where the view printed that player 1 aims (the crate's middle, window pixels), or false.
-bool AimOf(const std::string& printed, double* x, double* y) {
-  size_t at = printed.find("shots: aim ");
+// Where the view printed that a player aims (window pixels), or false: "aim" is player 1's at the
+// crate's middle, "seeker aim" player 2's at the barrel's.
+bool AimOf(const std::string& printed, double* x, double* y, const std::string& which = "aim") {
+  const std::string head = "shots: " + which + " ";
+  size_t at = printed.find(head);
   float fx = 0, fy = 0;
-  if (at == std::string::npos || sscanf(printed.c_str() + at, "shots: aim %f %f", &fx, &fy) != 2) return false;
+  if (at == std::string::npos || sscanf(printed.c_str() + at + head.size(), "%f %f", &fx, &fy) != 2) return false;
   *x = fx, *y = fy;
   return true;
 }
@@ -314,9 +333,13 @@ bool Warm(const Px& p) { return p.r >= kFloor && p.r > p.g && p.g > p.b; }
 
 // Player 1's reticle: its blue well above its red and green, which neither target has.
 bool ReticleBlue(const Px& p) { return p.b >= 200 && p.r + 60 <= p.b && p.g + 40 <= p.b; }
+// A locked seeker reticle's red, which neither the lit crate (its green follows its red) nor the
+// green barrel has.
+bool LockRed(const Px& p) { return p.r >= 200 && p.g <= 60 && p.b <= 60; }
 
 // The shots view: the drum stands in the world camera's picture, in its half of the window and
-// about 88 x 84 pixels; the tracker's aim puts player 1's reticle over the crate's middle; the
+// about 88 x 84 pixels; the tracker's aim puts player 1's reticle over the crate's middle and
+// player 2's seeker reticle, red, over the barrel's; the
 // board's trigger pulls light the crate, which shows brightest where the lights fall; the
 // mouse's middle button reloads and its right button throws a grenade that bursts; the process
 // stops cleanly.
@@ -338,24 +361,27 @@ TEST(GunHarness, Shots) {
   }, 90);
   EXPECT_TRUE(shown) << seen;
   // The reticle: a square of its own colour, its centre within 3 pixels of the aim's pixel
-  // centre (the window coordinates less half a pixel).
+  // centre.
   const int kReticlePixels = 20;
   double ax = 0, ay = 0;
   bool aimed = WaitUntil([&] {
     h.Read();
     if (!AimOf(h.printed, &ax, &ay)) return false;
-    Shot s(d);
-    Mark m;
-    for (int y = 0; y < kH; y++)
-      for (int x = 0; x < kW; x++)
-        if (ReticleBlue(s.At(x, y))) m.count++, m.x += x, m.y += y;
-    if (m.count) m.x /= m.count, m.y /= m.count;
-    seen = "reticle " + std::to_string(m.count) + " at " + std::to_string(m.x) + "," + std::to_string(m.y) +
-           " for " + std::to_string(ax) + "," + std::to_string(ay);
-    return m.count >= kReticlePixels && std::fabs(m.x - (ax - 0.5)) <= kCrossTolerance &&
-           std::fabs(m.y - (ay - 0.5)) <= kCrossTolerance;
+    return MarkNear(Centre(Shot(d), ReticleBlue), kReticlePixels, ax, ay, "reticle", &seen);
   }, 90);
   EXPECT_TRUE(aimed) << seen << "\n" << h.printed;
+  // Player 2's seeker reticle over the skinned barrel: the pick at its aim finds the barrel, whose
+  // lock bits make it red, a frame centred within 3 pixels of the aim; player 1's seeker frame
+  // over the crate (no pickable mesh) stays grey, so nothing else is red.
+  const int kSeekerRed = 600;  // the frame's 50 x 50 pixels less its 35 x 35 opening: about 1,275
+  double sx = 0, sy = 0;
+  bool locked = WaitUntil([&] {
+    h.Read();
+    bool lockPrinted = h.printed.find("shots: seeker locked on the barrel\n") != std::string::npos;
+    if (!AimOf(h.printed, &sx, &sy, "seeker aim") || !lockPrinted) return false;
+    return MarkNear(Centre(Shot(d), LockRed), kSeekerRed, sx, sy, "red", &seen);
+  }, 90);
+  EXPECT_TRUE(locked) << seen << "\n" << h.printed;
   // The held trigger's shots strike the crate's own collider and light it, one light after
   // another.
   auto printed = [&](const char* line) {
@@ -451,6 +477,111 @@ TEST(GunHarness, Hud) {
   };
   int h1 = health(0, kW / 2), h2 = health(kW / 2, kW);
   EXPECT_LT(h1 * 4, h2 * 3) << h1 << " " << h2;  // 16.4 of the 28 units show
+  int status = h.Stop();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  XCloseDisplay(d);
+}
+
+// The rest of the first line the harness printed that starts with "<view>: <start>" (empty until
+// it comes, waiting up to `seconds`).
+std::string PrintedLine(Harness& h, const std::string& start, int seconds) {
+  std::string found;
+  WaitUntil([&] {
+    h.Read();
+    for (size_t at = 0; at < h.printed.size();) {
+      size_t end = h.printed.find('\n', at);
+      if (end == std::string::npos) break;
+      if (h.printed.compare(at, start.size(), start) == 0) {
+        found = h.printed.substr(at, end - at);
+        return true;
+      }
+      at = end + 1;
+    }
+    return false;
+  }, seconds);
+  return found;
+}
+
+// A row of the score table as the harness reads it back: place, names, accuracy, kills, score.
+std::string Row(int place, const std::string& names, int tenths, int kills, int score) {
+  char text[128];
+  snprintf(text, sizeof text, "table %d %s %d.%d%% %d %d", place, names.c_str(), tenths / 10, tenths % 10, kills,
+           score);
+  return text;
+}
+
+const int kSlow = 240;  // seconds: the screens run some 40 s of fixed frames, slower under a sanitizer
+
+// The results view on the test's root: the join prompt before and after the board's coins, player
+// 1's final panel with its stars and rank word beside player 2's join panel, player 1's entry in the
+// score table; after SIGTERM the scores view, started afresh on the same root, finds the entry in
+// the audits' store.
+TEST(GunHarness, Results) {
+  qtest::Xvfb x;
+  ASSERT_TRUE(x.Start());
+  qtest::TempRoot root;
+  Harness h;
+  ASSERT_TRUE(h.Start(x.display(), {"results", root.path()}));
+  Display* d = XOpenDisplay(x.display().c_str());
+  ASSERT_NE(d, nullptr);
+  // Price 4 at the store's default coin value of a quarter; a coin is one credit.
+  EXPECT_EQ(PrintedLine(h, "results: prompt INSERT", kSlow), "results: prompt INSERT $1.00 TO JOIN") << h.printed;
+  EXPECT_EQ(PrintedLine(h, "results: prompt PRESS", kSlow), "results: prompt PRESS START TO JOIN (credits 4)")
+      << h.printed;
+  const int percent = (kResultHits * 100 + kResultShots / 2) / kResultShots;
+  const int total = kResultScore + kResultStreakBonus + 100 * percent;
+  char panel[160];
+  snprintf(panel, sizeof panel, "results: panel ENEMIES KILLED %d STREAK BONUS %d ACCURACY %d.0%% TOTAL %d,%03d",
+           kResultKills, kResultStreak, percent, total / 1000, total % 1000);
+  ASSERT_EQ(PrintedLine(h, "results: panel", kSlow), panel) << h.printed;
+  Shot final(d);
+  // Player 1's panel shows round the final panel's texts, which stand over most of it (some
+  // hundreds of pixels; over 10,000 once the texts go); player 2's join panel whole.
+  EXPECT_GT(final.Count(0, 0, kW, kH, Near(kPanelP1Rgb)), 250) << h.printed;
+  EXPECT_GT(final.Count(0, 0, kW, kH, Near(kDnaRgb)), 10000) << h.printed;
+  // Kills 12 of the range's 40, accuracy 0.75 and a streak of 6: (0.3 + 0.75 + 0.6) x 5 / 3 rounds to 3.
+  EXPECT_EQ(PrintedLine(h, "results: stars", kSlow), "results: stars 3 rank l_fearless") << h.printed;
+  EXPECT_EQ(PrintedLine(h, "results: join", kSlow), "results: join JOIN THE RESISTANCE") << h.printed;
+  ASSERT_NE(PrintedLine(h, "results: table shown", kSlow), "") << h.printed;
+  // The store's first entry is its factory one, above player 1's score.
+  const std::string entry =
+      "results: " + Row(2, std::string(kResultName) + " " + (kResultSecond + 1), percent * 10, kResultKills, kResultScore);
+  EXPECT_NE(h.printed.find(entry + "\n"), std::string::npos) << h.printed;
+  EXPECT_NE(h.printed.find("results: table 3 -- -- -- --\n"), std::string::npos) << h.printed;
+  Shot table(d);
+  EXPECT_GT(table.Count(0, 0, kW, kH, White), 1000) << h.printed;
+  int status = h.Stop();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+
+  Harness again;
+  ASSERT_TRUE(again.Start(x.display(), {"scores", root.path()}));
+  ASSERT_NE(PrintedLine(again, "scores: table shown", kSlow), "") << again.printed;
+  EXPECT_NE(again.printed.find("scores: " + entry.substr(strlen("results: ")) + "\n"), std::string::npos)
+      << again.printed;
+  status = again.Stop();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+  XCloseDisplay(d);
+}
+
+// The scores view on a fresh store: its ten entries, best first, each read back from the window's
+// texts; the name that holds markup shows it as plain characters.
+TEST(GunHarness, Scores) {
+  qtest::Xvfb x;
+  ASSERT_TRUE(x.Start());
+  qtest::TempRoot root;
+  Harness h;
+  ASSERT_TRUE(h.Start(x.display(), {"scores", root.path()}));
+  Display* d = XOpenDisplay(x.display().c_str());
+  ASSERT_NE(d, nullptr);
+  ASSERT_EQ(PrintedLine(h, "scores: table shown", kSlow), "scores: table shown (0)") << h.printed;
+  for (int i = 0; i < 10; i++) {
+    std::string names = std::string(kFilledNames[i]) + " P" + std::to_string(i + 1);
+    std::string row = Row(i + 1, names, kFilledAccuracy - kFilledAccuracyStep * i, kFilledKills - kFilledKillsStep * i,
+                          kFilledTop - kFilledStep * i);
+    EXPECT_NE(h.printed.find("scores: " + row + "\n"), std::string::npos) << row << "\n" << h.printed;
+  }
+  Shot s(d);
+  EXPECT_GT(s.Count(0, 0, kW, kH, White), 1000);
   int status = h.Stop();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   XCloseDisplay(d);

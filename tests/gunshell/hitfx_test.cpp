@@ -408,3 +408,164 @@ TEST_F(ShotsData, TheScenePlacesItsGroundAndWallAndAShotStrikesTheWall) {
 
 }  // namespace
 }  // namespace shelltest
+
+
+namespace shelltest {
+namespace {
+
+// The test data's parted destructables, made by the command language's create and run by their
+// own program: what a shot's probe and a burst's splash do to them.
+class Destructables : public ShotsData {
+ protected:
+  void SetUp() override {
+    ShotsData::SetUp();
+    ObjHooks h = {};
+    h.execStringEx = [](Obj* owner, intptr_t* run, void*, const char* text) {
+      return respExecStringEx(owner, run, nullptr, text, nullptr);
+    };
+    ObjSetHooks(&h);
+    SmActionHooks a = {};
+    a.gameConf = []() -> const HashTable* { return gZones; };
+    SmSetActionHooks(&a);
+    gunsmtest::WriteSmFiles(root);
+    for (const char* name : {"destructable", "grenadePostFX"}) {
+      std::ifstream in(std::string(QUENDLE_TEST_SOURCE_DIR) + "/tests/gunshell/data/programs/" + name + ".txt");
+      std::ostringstream text;
+      text << in.rdbuf();
+      gunsmtest::WriteProgram(name, text.str().c_str());
+    }
+    SmInstallEngineActions();
+    ASSERT_EQ(SmInit(), 0);
+    VidSetDisplayFlags(VidGetDisplayFlags() | VID_DISPLAY_OBJECTS);
+    Templates("default.HITS=1\ndefault.DMGFX=fxDamage\ndefault.HITFX=fxSpark\n");
+    // The splash zones: everything within 10 takes the kind's whole amount.
+    gZones = Table(zones_, "GRENADE_MAX_DAMAGE_ZONE=10\nGRENADE_MAX_DAM_HITS=0.5\n"
+                           "MISSILE_MAX_DAMAGE_ZONE=10\nMISSILE_MAX_DAM_HITS=0.25\n");
+  }
+  void TearDown() override {
+    ObjClose();
+    SmClose();
+    for (int t : {SM_TABLE_GP, SM_TABLE_SCENE, SM_TABLE_PARTICLES, SM_TABLE_DESTRUCT}) SmSetActionTable(t, nullptr, 0);
+    HashFree(&zones_);
+    gZones = nullptr;
+    ShotsData::TearDown();
+  }
+
+ public:
+  // A destructable of the data standing at x, after the frame that starts its program.
+  static Obj* Place(const char* model, float x) {
+    char text[96];
+    snprintf(text, sizeof text, "create(%s .f=dg .v .e=destructable)", model);
+    Obj* made = nullptr;
+    EXPECT_EQ(ObjExecString(text, nullptr, &made), 0) << model;
+    if (!made) return nullptr;
+    if (ObjVel* v = VelOf(made)) v->translation[0] = x;
+    return made;
+  }
+  static SM_DestructSM_Params* Params(Obj* d) {
+    auto* ctx = reinterpret_cast<ObjExeContext*>(ObjFindExeContext(d));
+    return ctx ? static_cast<SM_DestructSM_Params*>(ctx->sm.params) : nullptr;
+  }
+  static Obj* Part(Obj* d, const char* name) {
+    Obj* parts = ObjFindGrp(d);
+    for (N2* n = parts ? ObjKids(parts)->next : nullptr; n && n->type != N2_HEAD; n = n->next)
+      if (n->type == N2_OBJ && !(n->flags & OBJF_KILLED) && strcmp(reinterpret_cast<ObjHead*>(n)->name, name) == 0)
+        return reinterpret_cast<Obj*>(n);
+    return nullptr;
+  }
+  static void Frame() {
+    ObjSetFrameClock(16, GameClockMs + 16);
+    ObjExecAll();
+    ObjSweep();
+  }
+  HashTable zones_{};
+  static inline const HashTable* gZones;
+};
+
+TEST_F(Destructables, AShotsProbeTellsThePartItStruckAndPassesItsStage) {
+  Obj* tank = Place("tank_s1", 0);
+  ASSERT_NE(tank, nullptr);
+  Frame();
+  SM_DestructSM_Params* p = Params(tank);
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(p->pieceCount, 2);
+  EXPECT_STREQ(p->baseName, "tank");
+  EXPECT_STREQ(p->pieceNames[0], "hull");
+  EXPECT_STREQ(p->pieceNames[1], "turret");
+  Obj* turret = Part(tank, "turret");
+  ASSERT_NE(turret, nullptr);
+  EXPECT_EQ(GunIsLockable(turret), 1);
+  Res* firstModel = reinterpret_cast<ObjHead*>(turret)->res;
+
+  // Player 2's shot strikes the turret: the engine calls the probe's handler, which tells the
+  // tank with the record filled from the probe; the turret passes its one-hit stage.
+  Obj* shot = MakeDisp("p2b3d", {0, 1.3f, 10});
+  ObjCola* probe = nullptr;
+  ASSERT_EQ(GunAttachProbe(shot, 1, GUN_DAMAGE_GUN, HitFxProj, VelOf(shot), &probe), 0);
+  probe->probeFlags |= COLAF_HIT;
+  probe->hitObj = turret;
+  const float point[3] = {0.2f, 1.3f, 0}, direction[3] = {0, 0, -1};
+  memcpy(probe->hitPoint, point, sizeof point);
+  memcpy(probe->direction, direction, sizeof direction);
+  ObjColaPreFrame(&probe->h.o);
+  EXPECT_EQ(p->stage[1], 1);
+  EXPECT_EQ(p->stage[0], 0);
+  EXPECT_FLOAT_EQ(p->totalDamage, 1.0f);
+  Obj* swapped = Part(tank, "turret");
+  ASSERT_NE(swapped, nullptr);
+  EXPECT_NE(reinterpret_cast<ObjHead*>(swapped)->res, firstModel);  // the second stage's turret
+  // The stage's damage effect, not the plain hit's; the impact light on the tank itself.
+  EXPECT_EQ(gCalls.effects, std::vector<std::string>{"rvel fxDamage"});
+  EXPECT_NE(ObjFindLightChild(tank, "shotlight"), nullptr);
+  EXPECT_EQ(GunHitRecords[1].object, turret);
+  EXPECT_FLOAT_EQ(GunHitRecords[1].point[0], 0.2f);
+  EXPECT_FLOAT_EQ(GunHitRecords[1].direction[2], -1.0f);
+  EXPECT_TRUE(probe->h.o.lnk.flags & OBJF_KILLED);
+}
+
+// A grenade and a missile each strike the cart's wheel: the cart hears the burst once and no
+// splash; the tank beside it takes the splash with the kind's amount (3 or 8) and its zones.
+TEST_F(Destructables, ABurstOnThePartOfOneSplashesTheOtherByKind) {
+  struct Row {
+    ObjColaHitFn handler;
+    int damageKind, amount;
+    float perHit;  // the kind's MAX_DAM_HITS
+  } const rows[] = {{HitFxGrenade, GUN_DAMAGE_GRENADE, GUN_EXPLOSION_GRENADE, 0.5f},
+                    {HitFxMissile, GUN_DAMAGE_MISSILE, GUN_EXPLOSION_MISSILE, 0.25f}};
+  for (const Row& r : rows) {
+    Obj* tank = Place("tank_s1", 4);
+    Obj* cart = Place("cart_s1", 0);
+    ASSERT_TRUE(tank && cart);
+    Frame();
+    SM_DestructSM_Params* tp = Params(tank);
+    SM_DestructSM_Params* cp = Params(cart);
+    ASSERT_TRUE(tp && cp);
+    ASSERT_EQ(cp->pieceCount, 2);
+    Obj* wheel = Part(cart, "wheel");
+    ASSERT_NE(wheel, nullptr);
+    EXPECT_EQ(GunIsLockable(wheel), 0);  // the tank's parts lock, the cart's do not
+    Obj* shot = MakeDisp("grenproj", {0, 0.2f, 10});
+    ObjCola* probe = nullptr;
+    ASSERT_EQ(GunAttachProbe(shot, 0, r.damageKind, r.handler, VelOf(shot), &probe), 0);
+    probe->probeFlags |= COLAF_HIT;
+    probe->hitObj = wheel;
+    const float point[3] = {0.1f, 0.2f, 0}, normal[3] = {0, 0, 1};
+    memcpy(probe->hitPoint, point, sizeof point);
+    memcpy(probe->hitNormal, normal, sizeof normal);
+    ObjColaPreFrame(&probe->h.o);
+    EXPECT_EQ(GunSplashRecord[0].kind, r.amount);
+    EXPECT_FLOAT_EQ(GunSplashRecord[0].point[0], 0.1f);
+    EXPECT_EQ(GunSplashRecord[0].hit->object, wheel);
+    // Both of the tank's parts took the splash once; the cart only its own burst.
+    EXPECT_FLOAT_EQ(tp->damage[0], r.perHit) << r.amount;
+    EXPECT_FLOAT_EQ(tp->damage[1], r.perHit) << r.amount;
+    EXPECT_FLOAT_EQ(cp->damage[0], r.perHit) << r.amount;
+    EXPECT_FLOAT_EQ(cp->damage[1], r.perHit) << r.amount;
+    ObjKill(tank);
+    ObjKill(cart);
+    Frame();
+  }
+}
+
+}  // namespace
+}  // namespace shelltest

@@ -1,6 +1,10 @@
 // Reticles and calibration dots: who gets one, the marker following the tracker's aim each frame,
 // the heat-seeker's grey search and its lock state, and which objects can be locked on.
+#include <array>
+#include <vector>
+
 #include "cabinet/gun_aim.h"
+#include "core/wnd.h"
 #include "cabinet/inp.h"
 #include "objects/control.h"
 #include "objects/payload.h"
@@ -88,6 +92,46 @@ TEST_F(Reticles, TheSeekerGreysWithNothingUnderItAndKeepsItsTargetOnlyWhenHeld) 
   ObjExecAll();
   EXPECT_EQ(GunLockState[0].targetId, 555);
   EXPECT_EQ(GunLockState[0].timer, 284);
+}
+
+// The seeker picks at the window point under its aim, whatever the window's size: the pick's
+// ray is cast through that point's ten-pixel cell (x across, y down from the top).
+TEST_F(Reticles, TheSeekerPicksUnderItsAimInEveryWindowSize) {
+  static std::vector<std::array<float, 2>> cast;
+  ObjHooks h = *ObjGetHooks();
+  h.unprojectScreen = [](const float* screen, float* out) {
+    cast.push_back({screen[0], screen[1]});
+    out[0] = out[1] = out[2] = 0;
+    return 0;
+  };
+  ObjSetHooks(&h);
+  const float saved[2] = {gAim[0][0], gAim[0][1]};
+  Join(0);
+  GunCreateReticles(GUN_RETICLES_SEEKER);
+  ObjSetFrameClock(16, 2000);
+  struct Row {
+    const char* mode;
+    float x, y;     // the aim's window pixel, y down from the top
+    int cellX, cellY;  // its ten-pixel cell
+  };
+  const Row rows[] = {
+      {"1366x768", 683, 384, 68, 38},  {"1366x768", 15, 755, 1, 75},  {"384x683", 195, 345, 19, 34},
+      {"384x683", 375, 15, 37, 1},     {"768x1366", 195, 1025, 19, 102}, {"640x480", 85, 405, 8, 40},
+      {"1024x768", 1015, 5, 101, 0},
+  };
+  for (const Row& r : rows) {
+    ASSERT_EQ(FbSetMode(FbModeByName(r.mode)), 0) << r.mode;
+    int w = 0, hgt = 0;
+    FbGetSize(&w, &hgt);
+    gAim[0][0] = r.x * 800.0f / float(w);
+    gAim[0][1] = r.y * 600.0f / float(hgt);
+    cast.clear();
+    ObjExecAll();
+    ASSERT_FALSE(cast.empty()) << r.mode;
+    EXPECT_EQ(int(cast[0][0]), r.cellX) << r.mode << " at " << r.x << "," << r.y;
+    EXPECT_EQ(int(cast[0][1]), r.cellY) << r.mode << " at " << r.x << "," << r.y;
+  }
+  gAim[0][0] = saved[0], gAim[0][1] = saved[1];
 }
 
 TEST_F(Reticles, OnlyADisplayObjectWhoseLockBitsAreOneCanBeLocked) {

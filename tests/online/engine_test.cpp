@@ -118,6 +118,8 @@ class EngineTest : public ::testing::Test {
 };
 
 TEST_F(EngineTest, TwoEqualRequestsAreAnsweredByOneExchange) {
+  // The certificate page's text: the client certificate as the identity describes it.
+  EXPECT_EQ(std::string(NetEngineDescription()).rfind("-----BEGIN CERTIFICATE-----", 0), 0u) << NetEngineDescription();
   int before = servers_->CallCount();
   Unit u = MakeUnit(kUnit);
   NetRequest* a = Push(Make(9, 0, &u, sizeof u));

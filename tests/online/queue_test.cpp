@@ -125,9 +125,12 @@ TEST_F(QueueTest, QueryRoundTripRunsReplyOnceAndCountsDelivery) {
   EXPECT_EQ(NetMsgStateByHandle(h), NET_STATE_NEW);
   NetMsgLoop();
   EXPECT_EQ(NetMsgStateByHandle(h), NET_STATE_SENDING);
+  EXPECT_EQ(Counts().active, 1);
   Answer();
   for (int i = 0; i < 3; ++i) NetMsgLoop();
   EXPECT_EQ(gCalls.replies, 1);
+  EXPECT_EQ(Counts().active, 0) << "an answered message is no longer active";
+  EXPECT_EQ(Counts().total, 1);
   EXPECT_EQ(NetMsgStateByHandle(h), NET_STATE_DONE);
   EXPECT_EQ(NetMsgErrorByHandle(h), NET_CLASS_ROWS);
   EXPECT_EQ(NetMsgTypeByHandle(h), kType);

@@ -241,7 +241,11 @@ TEST_F(XferTest, UnreachableServerRetriesWithWaitsAndFails) {
 TEST_F(XferTest, RoundAnswersThroughTheReplyQueue) {
   Publish("/q", {{"one", "1"}});
   ASSERT_EQ(QueuePush(NetXferInputQueue(), DownloadMessage(77, "/q")), QUEUE_OK);
+  constexpr time_t kNow = 1767225600;
+  NetSetTimeSource([] { return kNow; });
   EXPECT_EQ(NetXferRound(), 1);
+  NetSetTimeSource(nullptr);
+  EXPECT_EQ(NetXferLastSuccessTime(), uint32_t(kNow)) << "the connection pages' last file-server success";
   EXPECT_EQ(NetXferRound(), 0);
   void* item = nullptr;
   ASSERT_EQ(QueuePop(NetXferReplyQueue(), &item), QUEUE_OK);

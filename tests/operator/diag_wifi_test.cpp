@@ -121,6 +121,10 @@ TEST_F(DiagWifi, SupportFollowsTheWirelessFileOfProc) {
   EXPECT_EQ(DiagWifiSupported(), 0);
   std::ofstream(proc + "/net/wireless") << "Inter-| sta-|   Quality\n";
   EXPECT_EQ(DiagWifiSupported(), 1);
+  // The simulated adapter's sockets under the root stand in for the wireless extensions.
+  fs::remove(proc + "/net/wireless");
+  fs::create_directories(root.path() + "/dev/wifisim");
+  EXPECT_EQ(DiagWifiSupported(), 1);
 }
 
 }  // namespace

@@ -3,10 +3,13 @@
 // tolerance. Also the resource tool's "file" key that embeds a clip in a vid record.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "clipframes.h"
@@ -159,6 +162,40 @@ TEST_F(ClipTool, TheTitleClipShowsTheGamesNameOverItsBlocks) {
   std::string none = dir_.path() + "/none.ogv";
   EXPECT_NE(system((kClipTool + " title " + none + " 256 128 10 " + dir_.path() + "/noface.ttf 2>/dev/null").c_str()), 0);
   EXPECT_FALSE(std::filesystem::exists(none));
+}
+
+std::string FileBytes(const std::string& path) {
+  std::string out;
+  if (FILE* f = fopen(path.c_str(), "rb")) {
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+    fclose(f);
+  }
+  return out;
+}
+
+// A clip made again, a second later, is the same file: the data tree's file tables made from the
+// first stay valid for a tree that a partial build remade.
+TEST(ClipToolBytes, SameClipWrittenAgainIsTheSameFile) {
+  qtest::TempDir dir;
+  for (const char* args : {"alpha %s 64 64 6", "title %s 128 64 6"}) {
+    SCOPED_TRACE(args);
+    std::string path = dir.path() + "/clip.ogv";
+    char cmd[512];
+    snprintf(cmd, sizeof cmd, args, path.c_str());
+    std::string command = kClipTool + " " + cmd;
+    ASSERT_EQ(system(command.c_str()), 0);
+    std::string first = FileBytes(path);
+    ASSERT_FALSE(first.empty());
+    // The wall clock moves on to its next second (what a seed from the time would show).
+    time_t start = time(nullptr);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (time(nullptr) == start && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(system(command.c_str()), 0);
+    EXPECT_TRUE(FileBytes(path) == first);
+  }
 }
 
 TEST(Q7ToolFile, EmbedsANamedFileAndRefusesPaths) {

@@ -357,6 +357,7 @@ BoundedQueue* NetEngineInputQueue() { return &g_engine.input; }
 BoundedQueue* NetEngineReplyQueue() { return &g_engine.reply; }
 NetExchange* NetEngineExchange() { return &g_engine.exchange; }
 int NetEngineBackoff() { return g_engine.backoff; }
+const char* NetEngineDescription() { return g_engine.description; }
 int NetEngineCooldownLeft() { return NetEngineCooldownAt(NetNow()); }
 
 void NetEngineDiscard() {

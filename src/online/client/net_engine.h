@@ -77,6 +77,8 @@ BoundedQueue* NetEngineReplyQueue();
 // thread or a stopped engine only).
 NetExchange* NetEngineExchange();
 int NetEngineBackoff();
+// The client certificate's description (empty before the client is set up, "N/A" without one).
+const char* NetEngineDescription();
 int NetEngineCooldownLeft();
 
 // A query message's deep copy (payload and result copied) and its release; null when no memory.

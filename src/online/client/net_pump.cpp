@@ -163,6 +163,7 @@ N2* StepOne(N2* node, time_t now) {
   if (m->kind == NET_KIND_QUERY) q->counted.query++;
   if (m->kind == NET_KIND_DOWNLOAD) q->counted.download++;
   if (m->keep) q->counted.kept++;
+  if (!m->finished && m->state != NET_STATE_DONE && m->state != NET_STATE_CANCELLED) q->counted.active++;
 
   if (m->finished) {
     if (m->onDisk) NetMsgDeleteFile(m);

@@ -79,6 +79,7 @@ void NetGetVersion(char* buffer, int size);
 // The counts of the last pump and the running file counts (menus, tests).
 struct NetMsgCounts {
   int total, kept, text, query, download;
+  int active;  // not yet answered, cancelled or timed out
   int storedFiles;
   uint32_t nextId;
   uint32_t made;

@@ -83,6 +83,9 @@ void NetXferWaitAvailable() {
   while (gX.availability && gX.availability() == 0) NetXferSleep(NET_XFER_WAIT_MS);
 }
 
+// The last request the file server answered, for the connection pages (the thread writes it).
+std::atomic<uint32_t> gLastSuccess{0};
+
 void NetXferCount(int word, int timeWord) {
   gX.stats[word]++;
   if (timeWord >= 0) gX.stats[timeWord] = uint32_t(NetNow());
@@ -193,6 +196,7 @@ void NetXferSetServer(const char* host, int port) {
 
 int NetXferBusy() { return gX.busy.load(); }
 void NetXferGetStats(uint32_t out[NET_XSTAT_WORDS]) { memcpy(out, gX.stats, sizeof gX.stats); }
+uint32_t NetXferLastSuccessTime() { return gLastSuccess.load(); }
 
 BoundedQueue* NetXferInputQueue() { return &gQ.input; }
 BoundedQueue* NetXferReplyQueue() { return &gQ.reply; }
@@ -255,5 +259,6 @@ int NetXferGet(const char* path, int rangeStart, const char* target, char* buffe
     return h->status == kStatusRange ? NET_GET_RANGE : NET_GET_FAILED;
   }
   NetXferCount(NET_XSTAT_SUCCEEDED, -1);
+  gLastSuccess.store(uint32_t(NetNow()));
   return NET_GET_OK;
 }

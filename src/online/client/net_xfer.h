@@ -122,6 +122,9 @@ void NetXferSetServer(const char* host, int port);
 // 1 while a job runs.
 int NetXferBusy();
 void NetXferGetStats(uint32_t out[NET_XSTAT_WORDS]);
+// When the file server last answered a request with its file (seconds since 1970; 0 not since the
+// program started).
+uint32_t NetXferLastSuccessTime();
 
 // The size (when above 0) and the SHA-1 of a file (a regular file, not followed through a link):
 // 0 equal, -1 null argument, -2 a different size or no digest, -3 a different digest.

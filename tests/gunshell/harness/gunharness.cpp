@@ -16,6 +16,11 @@
 //           bursts and the reloads reported.
 //   hud     the gun shell's HUD (hud_view.cpp): both players' frames, shots, an empty clip's
 //           reload prompt, a reload, a health change and the tug-of-war meter.
+//   results [ROOT]  the join prompt paid by the board's coins, the results screen of player 1's
+//           mission, the ranking and the score table (results_view.cpp).
+//   scores [ROOT]   the score table of the stored list.
+// With ROOT the process runs on that folder (made when missing) and leaves it, so that a later
+// run finds the audits' store the earlier one saved.
 #include <GL/freeglut.h>
 #include <dlfcn.h>
 #include <link.h>
@@ -37,6 +42,7 @@
 #include "gun_cam_sim.h"
 #include "gunshell/harness/harness_layout.h"
 #include "gunshell/harness/hud_view.h"
+#include "gunshell/harness/results_view.h"
 #include "gunshell/harness/shots_view.h"
 #include "gunshell/tracker/irt_record.h"
 #include "gunshell/tracker/tracker.h"
@@ -62,6 +68,7 @@ constexpr unsigned kDotColour[CAMS] = {0x8888FF, 0xFFF000};  // the players' col
 
 volatile sig_atomic_t g_unplug = 0, g_nextMode = 0;
 std::string g_root;
+bool g_keepRoot;  // the caller's root: left at the end
 GunCamSim g_cams[CAMS];
 bool g_plugged[CAMS];
 bool g_tracking;
@@ -333,7 +340,7 @@ void Tick(int) {
 
 void RemoveRoot() {
   std::error_code ec;
-  if (!g_root.empty()) std::filesystem::remove_all(g_root, ec);
+  if (!g_root.empty() && !g_keepRoot) std::filesystem::remove_all(g_root, ec);
 }
 
 void StopCameras() {
@@ -351,16 +358,26 @@ void StopCameras() {
   for (bool& p : g_plugged) p = false;
 }
 
-// The root the process runs on: the built data tree linked in, the rest its own.
-bool MakeRoot() {
-  char tmpl[] = "/tmp/gunharness.XXXXXX";
-  if (!mkdtemp(tmpl)) return false;
-  g_root = tmpl;
+// The root the process runs on: the built data tree linked in, the rest its own; the caller's
+// folder when given (kept, its link made once).
+bool MakeRoot(const char* keep) {
+  std::error_code ec;
+  if (keep) {
+    std::filesystem::create_directories(keep, ec);
+    if (ec) return false;
+    g_root = keep;
+    g_keepRoot = true;
+  } else {
+    char tmpl[] = "/tmp/gunharness.XXXXXX";
+    if (!mkdtemp(tmpl)) return false;
+    g_root = tmpl;
+  }
   setenv("QUENDLE_ROOT", g_root.c_str(), 1);
   // Sound goes to ALSA's null device unless the caller chose one: the machine may have no card.
   setenv("ALSA_CONFIG_PATH", QUENDLE_HARNESS_ALSA_CONF, 0);
-  std::string data = std::string(QUENDLE_HARNESS_DATA_ROOT) + "/q7";
-  return symlink(data.c_str(), (g_root + "/q7").c_str()) == 0;
+  std::string data = std::string(QUENDLE_HARNESS_DATA_ROOT) + "/q7", link = g_root + "/q7";
+  if (std::filesystem::is_symlink(link, ec)) return true;
+  return symlink(data.c_str(), link.c_str()) == 0;
 }
 
 // The cameras with the spots of the status view, or with aims (tracker units, one per player)
@@ -423,14 +440,18 @@ int main(int argc, char** argv) {
   g_aimView = argc >= 2 && strcmp(argv[1], "aim") == 0;
   bool shots = argc >= 2 && strcmp(argv[1], "shots") == 0;
   bool hud = argc >= 2 && strcmp(argv[1], "hud") == 0;
+  bool results = argc >= 2 && strcmp(argv[1], "results") == 0;
+  bool scores = argc >= 2 && strcmp(argv[1], "scores") == 0;
   if (g_aimView && argc >= 3) g_aimMode = atoi(argv[2]);
-  bool known = argc >= 2 && (g_aimView || shots || hud || strcmp(argv[1], "status") == 0);
-  if (!known || g_aimMode < 0 || g_aimMode >= AIM_MODES || argc > (g_aimView ? 3 : 2)) {
+  bool known = argc >= 2 && (g_aimView || shots || hud || results || scores || strcmp(argv[1], "status") == 0);
+  if (!known || g_aimMode < 0 || g_aimMode >= AIM_MODES || argc > (g_aimView || results || scores ? 3 : 2)) {
     fprintf(stderr, "usage: gunharness status | gunharness aim [0|1|2] | gunharness shots | "
-                    "gunharness hud\n");
+                    "gunharness hud | gunharness results [ROOT] | gunharness scores [ROOT]\n");
     return 2;
   }
-  if (!MakeRoot() || (shots && !ShotsBoard(g_root.c_str()))) {
+  const char* keep = (results || scores) && argc >= 3 ? argv[2] : nullptr;
+  bool board = shots || results || scores;
+  if (!MakeRoot(keep) || (board && !ShotsBoard(g_root.c_str()))) {
     fprintf(stderr, "gunharness: could not make the root\n");
     RemoveRoot();
     return 1;
@@ -445,18 +466,23 @@ int main(int argc, char** argv) {
   signal(SIGUSR2, OnUsr2);
   dl_iterate_phdr(PinDriver, nullptr);
   if (status == APP_EXIT_OK && !SysTermRequested()) {
-    if (hud ? !HudStart() : shots ? !ShotsStart() : (!StartCameras(g_aimView ? kAims : nullptr) || !MakeScene())) {
+    bool started = hud       ? HudStart()
+                   : shots   ? ShotsStart()
+                   : results ? ResultsStart()
+                   : scores  ? ScoresStart()
+                             : StartCameras(g_aimView ? kAims : nullptr) && MakeScene();
+    if (!started) {
       fprintf(stderr, "gunharness: could not set up the cameras or the view\n");
       status = 1;
     } else {
-      glutDisplayFunc(hud ? HudFrame : shots ? ShotsFrame : Frame);
+      glutDisplayFunc(hud ? HudFrame : shots ? ShotsFrame : results || scores ? ResultsFrame : Frame);
       glutTimerFunc(FRAME_MS, Tick, 0);
       glutMainLoop();
     }
   }
   StopCameras();
   status = AppStop(status);
-  if (shots) ShotsBoardEnd();
+  if (board) ShotsBoardEnd();
   RemoveRoot();
   return status;
 }

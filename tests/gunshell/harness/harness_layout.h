@@ -60,8 +60,11 @@ constexpr int kLoneSpots[2][3] = {{300, 200, 3}, {340, 200, 3}};
 // targets' depth.
 constexpr float kEye[3] = {0, 2, 20}, kLookAt[3] = {0, 1, 0};
 constexpr float kCratePos[3] = {-2.2f, 0, 0}, kDrumPos[3] = {2.2f, 0, 0};
+// The skinned barrel player 2's seeker aims at: above the two, in its own texture's colour.
+constexpr float kBarrelPos[3] = {0, 3.0f, 0};
 constexpr char kTargetShader[] = "shader108b";
 constexpr char kLitShader[] = "shader4";
+constexpr char kSkinnedShader[] = "shader0";
 constexpr int kCreateText = 160;
 // The drum's colour as the window shows it, and the window's columns each target stands in.
 constexpr int kDrumRgb[3] = {77, 77, 89};

@@ -69,50 +69,6 @@ bool ReadFile(const char* path, std::string* out) {
   return true;
 }
 
-bool LoadFonts(std::vector<uint8_t>* bytes) {
-  std::string data;
-  if (!ReadFile(QUENDLE_HARNESS_HUD_FONTS, &data)) return false;
-  bytes->assign(data.begin(), data.end());
-  return LoadChunkBytes("hudfonts", bytes);
-}
-
-// Each line of the sequence file is a "seq" command.
-bool LoadSequences() {
-  std::string text;
-  if (!ReadFile(QUENDLE_HARNESS_HUD_SEQS, &text)) return false;
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    if (ObjExecString(line.c_str(), nullptr, nullptr) < 0) {
-      fprintf(stderr, "gunharness: %s\n", line.c_str());
-      return false;
-    }
-  }
-  return true;
-}
-
-// The HUD's camera at the end of the root list, the mark "cam3" after it: what the HUD makes at
-// the mark comes after the camera and is drawn by it.
-bool AddHudCamera() {
-  Res* res = ResFind(nullptr, kHudCam, RES_CAMERA, nullptr);
-  ObjCam* cam = nullptr;
-  if (!res || ObjAllocT(&cam, OBJ_CAM, OBJA_KIDS | OBJA_KIDS_FIRST | OBJA_ROOT) < 0 || !cam) return false;
-  snprintf(cam->h.name, sizeof cam->h.name, "%s", kHudCam);
-  ObjCamSet(cam, res, 0, 0);
-  cam->camFlags |= CAMF_CLEAR_DEPTH | CAMF_FIXED;
-  if (CamAdded(&cam->h.o) < 0) return false;
-  ObjMrk* mark = nullptr;
-  if (ObjAllocT(&mark, OBJ_MRK, OBJA_ROOT) < 0 || !mark) return false;
-  snprintf(mark->h.name, sizeof mark->h.name, "%s", kHudMark);
-  return true;
-}
-
-bool MakeHud() {
-  GameSetHudActive(1);
-  ObjSetMark(kHudMark);
-  Obj* made = nullptr;
-  return ObjExecString("create(HUDFunc)", nullptr, &made) >= 0 && HUDGetData();
-}
 
 bool JoinBoth() {
   for (int p = 0; p < 2; p++) {
@@ -168,17 +124,62 @@ void Script() {
 
 }  // namespace
 
+bool HudLoadFonts(const char* path, const char* chunk, std::vector<uint8_t>* bytes) {
+  std::string data;
+  if (!ReadFile(path, &data)) return false;
+  bytes->assign(data.begin(), data.end());
+  return LoadChunkBytes(chunk, bytes);
+}
+
+// Each line of the sequence file is a "seq" command.
+bool HudLoadSequences(const char* path) {
+  std::string text;
+  if (!ReadFile(path, &text)) return false;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    if (ObjExecString(line.c_str(), nullptr, nullptr) < 0) {
+      fprintf(stderr, "gunharness: %s\n", line.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+// The HUD's camera at the end of the root list, the mark "cam3" after it: what the HUD makes at
+// the mark comes after the camera and is drawn by it.
+bool HudAddCamera() {
+  Res* res = ResFind(nullptr, kHudCam, RES_CAMERA, nullptr);
+  ObjCam* cam = nullptr;
+  if (!res || ObjAllocT(&cam, OBJ_CAM, OBJA_KIDS | OBJA_KIDS_FIRST | OBJA_ROOT) < 0 || !cam) return false;
+  snprintf(cam->h.name, sizeof cam->h.name, "%s", kHudCam);
+  ObjCamSet(cam, res, 0, 0);
+  cam->camFlags |= CAMF_CLEAR_DEPTH | CAMF_FIXED;
+  if (CamAdded(&cam->h.o) < 0) return false;
+  ObjMrk* mark = nullptr;
+  if (ObjAllocT(&mark, OBJ_MRK, OBJA_ROOT) < 0 || !mark) return false;
+  snprintf(mark->h.name, sizeof mark->h.name, "%s", kHudMark);
+  return true;
+}
+
+bool HudMake() {
+  GameSetHudActive(1);
+  ObjSetMark(kHudMark);
+  Obj* made = nullptr;
+  return ObjExecString("create(HUDFunc)", nullptr, &made) >= 0 && HUDGetData();
+}
+
 bool HudStart() {
   const char* failed = nullptr;
   if (ResStartup() < 0) failed = "the compiled image, the programs and the shaders";
   else if (!LoadDescription(QUENDLE_HARNESS_SHOTS_DATA, "shots", &gBytes[0])) failed = "the shots' pieces";
   else if (!LoadDescription(QUENDLE_HARNESS_HUD_DATA, "hud", &gBytes[1])) failed = "the HUD's pieces";
-  else if (!LoadFonts(&gBytes[2])) failed = "the HUD's fonts";
-  else if (!LoadSequences()) failed = "the HUD's sequences";
+  else if (!HudLoadFonts(QUENDLE_HARNESS_HUD_FONTS, "hudfonts", &gBytes[2])) failed = "the HUD's fonts";
+  else if (!HudLoadSequences(QUENDLE_HARNESS_HUD_SEQS)) failed = "the HUD's sequences";
   else if (ObjWorldSetup() < 0) failed = "the world";
-  else if (!AddHudCamera()) failed = "the HUD's camera";
+  else if (!HudAddCamera()) failed = "the HUD's camera";
   else if (!LoadWeaponSettings(kWeaponConf)) failed = "the weapons";
-  else if (!MakeHud()) failed = "the HUD object";
+  else if (!HudMake()) failed = "the HUD object";
   else if (!JoinBoth()) failed = "the players' joins";
   if (failed) {
     fprintf(stderr, "gunharness: could not set up %s\n", failed);

@@ -2,9 +2,20 @@
 // the test that reads them back.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "gunshell/harness/harness_layout.h"
 
 namespace gunharness {
+
+// Shared with the results views: a font file made by the font tool loaded as the chunk (its bytes
+// kept by the caller), a file of "seq" commands run, the HUD's camera "hudcam" with the mark "cam3"
+// after it (from the loaded HUD pieces), the HUD object made at the mark. False when any fails.
+bool HudLoadFonts(const char* path, const char* chunk, std::vector<uint8_t>* bytes);
+bool HudLoadSequences(const char* path);
+bool HudAddCamera();
+bool HudMake();
 
 // After the process's start: the pieces, the HUD object, both players joined. False when any fails.
 bool HudStart();

@@ -1,12 +1,14 @@
 // The harness's "shots" view: the gun shell's test pieces loaded into the tree as the game loads
-// its files, a crate (struck through a collider of its own) and a drum in the world, player 1
-// joined through the game's own join with the cabinet's mounted gun. The simulated JAMMA board's
-// gun lines hold player 1's trigger at the crate, through the input layer and the cabinet's
-// player loop as the game's frame runs them; the two simulated cameras see the LED bar as guns
-// aiming at the crate and at the drum, so that the tracker's aim moves player 1's reticle over
-// the crate. The mouse's middle and right buttons reload and throw (a grenade is given now and
-// then). The world is drawn by the world camera (the pieces lie between the world's "3da" and
-// "3dz" markers); the reticles by a 2-D camera after it.
+// its files, a crate (struck through a collider of its own), a drum and a skinned barrel in the
+// world, player 1 joined through the game's own join with the cabinet's mounted gun, player 2
+// with the mounted heat-seeker. The simulated JAMMA board's gun lines hold player 1's trigger at
+// the crate, through the input layer and the cabinet's player loop as the game's frame runs
+// them; the two simulated cameras see the LED bar as guns aiming at the crate and at the barrel,
+// so that the tracker's aim moves player 1's reticles over the crate and player 2's seeker
+// reticle over the barrel, where the pick by screen point finds a target to lock on. The mouse's
+// middle and right buttons reload and throw (a grenade is given now and then). The world is drawn
+// by the world camera (the pieces lie between the world's "3da" and "3dz" markers); the reticles
+// by a 2-D camera after it.
 #include "gunshell/harness/shots_view.h"
 
 #include <cstdio>
@@ -29,6 +31,7 @@
 #include "game/game.h"
 #include "game/game_slots.h"
 #include "gunshell/harness/harness_layout.h"
+#include "gunshell/reticle.h"
 #include "gunshell/shots.h"
 #include "gunshell/weapons.h"
 #include "jamma_sim.h"
@@ -54,17 +57,20 @@ constexpr int kFrameMs = 40;  // the harness's frame period
 constexpr int kAimFrame = 2;  // the first frame drawn gives the view's projection
 constexpr int kFirstShotFrame = 25, kGrenadeEvery = 60;
 constexpr float kTargetMiddle = 1.0f;  // a target's middle above its feet
-constexpr int kMountedGun = 1;         // the cabinet's mounted weapon: the gun with its reticles
+constexpr int kMountedGun = 1;         // the cabinet's mounted weapons: the gun with its reticles,
+constexpr int kMountedSeeker = 2;      // the heat-seeker with its own
+constexpr int kSeeker = 1;             // player 2
 constexpr float kHalfPixel = 0.5f;
 constexpr float kPixelsPerUnit = 10.0f;  // the 2-D camera's text units
 constexpr float kTrackerW = 800.0f, kTrackerH = 600.0f;  // the tracker's aim units over the screen
 
 std::vector<uint8_t> gBytes;  // the loaded chunk's bytes, kept for the life of the process
 JamSim* gBoard;
-uint32_t gTargets[2];
+uint32_t gTargets[3];  // the crate, the drum, the barrel
 int gFrame;
 uint32_t gLastLight, gLastBurst;
 int gLights, gBursts, gReloads, gLastRounds;
+bool gLocked;
 float gCrateAt[2];  // the crate's middle in window pixels (y downwards)
 bool gAiming;
 
@@ -91,11 +97,13 @@ bool PlaceWorldCamera() {
   return true;
 }
 
-// A piece of the chunk in the world, standing at pos; its id, or 0.
-uint32_t PlaceTarget(const char* name, const float* pos, const char* shader) {
+// A piece of the chunk in the world, standing at pos; its id, or 0. A skinned piece comes with its
+// skeleton and its own skinned collider, as the pick by screen point wants them.
+uint32_t PlaceTarget(const char* name, const float* pos, const char* shader, bool skinned = false) {
   ObjSetMark("3dz");
   char text[kCreateText];
-  snprintf(text, sizeof text, "create(%s .f=d2 .v .shader=%s .nsr .nsc)", name, shader);
+  if (skinned) snprintf(text, sizeof text, "create(%s .f=d3 .v .sk=%s .shader=%s .nsr .nsc)", name, name, shader);
+  else snprintf(text, sizeof text, "create(%s .f=d2 .v .shader=%s .nsr .nsc)", name, shader);
   Obj* made = nullptr;
   if (ObjExecString(text, nullptr, &made) < 0 || !made) return 0;
   auto* vel = reinterpret_cast<ObjVel*>(ObjFindVel(made));
@@ -154,17 +162,18 @@ bool ScreenPoint(const float* feet, float* xy) {
   return true;
 }
 
-// The tracker's aim of each player at a target: the crate for player 1, the drum for player 2.
+// The tracker's aim of each player at a target: the crate for player 1, the barrel for player 2.
 bool StartAims() {
-  float drum[2];
-  if (!ScreenPoint(kCratePos, gCrateAt) || !ScreenPoint(kDrumPos, drum)) return false;
+  float barrel[2];
+  if (!ScreenPoint(kCratePos, gCrateAt) || !ScreenPoint(kBarrelPos, barrel)) return false;
   int w = 0, h = 0;
   FbGetSize(&w, &h);
   if (w <= 0 || h <= 0) return false;
   const float aims[2][2] = {{kTrackerW * gCrateAt[0] / float(w), kTrackerH * gCrateAt[1] / float(h)},
-                            {kTrackerW * drum[0] / float(w), kTrackerH * drum[1] / float(h)}};
+                            {kTrackerW * barrel[0] / float(w), kTrackerH * barrel[1] / float(h)}};
   if (!StartTrackerAt(aims)) return false;
   printf("shots: aim %.1f %.1f\n", gCrateAt[0], gCrateAt[1]);
+  printf("shots: seeker aim %.1f %.1f\n", barrel[0], barrel[1]);
   return true;
 }
 
@@ -192,6 +201,11 @@ void Report() {
   uint32_t burstId = burst ? burst->oid : 0;
   if (burstId && burstId != gLastBurst) printf("shots: grenade burst (%d)\n", ++gBursts);
   gLastBurst = burstId;
+  // Player 2's seeker reticle over the barrel: the lock test's pick found it.
+  if (!gLocked && gTargets[2] && GunLockState[kSeeker].targetId == int32_t(gTargets[2])) {
+    gLocked = true;
+    printf("shots: seeker locked on the barrel\n");
+  }
   int rounds = GunPlayerStates[kShooter].rounds;
   if (rounds > gLastRounds && gFrame > kFirstShotFrame) printf("shots: reloaded (%d)\n", ++gReloads);
   gLastRounds = rounds;
@@ -239,6 +253,8 @@ bool ShotsBoard(const char* root) {
   return true;
 }
 
+JamSim* HarnessBoard() { return gBoard; }
+
 void ShotsBoardEnd() {
   if (!gBoard) return;
   JamSimStop(gBoard);
@@ -253,7 +269,8 @@ bool ShotsStart() {
   else if (ObjWorldSetup() < 0) failed = "the world";
   else if (!PlaceWorldCamera() || !AddCam2d()) failed = "the cameras";
   else if (!(gTargets[0] = PlaceTarget("crate", kCratePos, kLitShader)) ||
-           !(gTargets[1] = PlaceTarget("drum", kDrumPos, kTargetShader)))
+           !(gTargets[1] = PlaceTarget("drum", kDrumPos, kTargetShader)) ||
+           !(gTargets[2] = PlaceTarget("barrel", kBarrelPos, kSkinnedShader, true)))
     failed = "the targets";
   else if (!PlaceColliders()) failed = "the ground and the wall";
   else if (!GiveCollider(gTargets[0], "crate_col") || !GiveCollider(gTargets[1], "drum_col"))
@@ -262,6 +279,9 @@ bool ShotsStart() {
   else if (GameSetMountedWeapon(kMountedGun), GamePlayerJoin(kShooter) != 0) failed = "player 1's join";
   // The mounted gun's join made the reticles; in hand, the gun whose clip the reload refills.
   else if (GunSetupWeapon(kShooter, GUN_WEAPON_GUN) < 0) failed = "player 1's gun";
+  // Player 2 joins with the mounted heat-seeker: its join makes both players' seeker reticles,
+  // which look for a target to lock on (player 1's over the crate, which it cannot lock).
+  else if (GameSetMountedWeapon(kMountedSeeker), GamePlayerJoin(kSeeker) != 0) failed = "player 2's join";
   if (failed) {
     fprintf(stderr, "gunharness: could not set up %s\n", failed);
     return false;

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+struct JamSim;
+
 namespace gunharness {
 
 // The views' test data: a chunk's bytes loaded as the game loads its files (kept by the caller
@@ -15,6 +17,8 @@ bool LoadWeaponSettings(const char* text);
 // Before the process's start: the simulated JAMMA board on the root's serial port, so that the
 // input layer finds it. False when it cannot be made.
 bool ShotsBoard(const char* root);
+// The board made by ShotsBoard (null before), for a view that presses its keys.
+JamSim* HarnessBoard();
 // After the process's end: the board's simulator gone.
 void ShotsBoardEnd();
 // After the process's start: the pieces, the cameras, player 1 joined. False when any fails.

@@ -1,0 +1,39 @@
+// The harness's "results" and "scores" views (results_view.cpp), and where their pieces stand in
+// the window, shared with the test that reads them back.
+#pragma once
+
+#include "gunshell/harness/hud_view.h"
+
+namespace gunharness {
+
+// After the process's start: the pieces, fonts and sequences of the HUD and of the results
+// screens, the HUD object; for "results" player 1 joined with its mission's figures. False when
+// any fails.
+bool ResultsStart();
+bool ScoresStart();
+// One frame: the script, the input layer's and the cabinet's loops, the processes, the objects'
+// step, the drawing.
+void ResultsFrame();
+
+// Player 1's mission in the results view, and the names it is entered under (the second text's
+// first character is a mark that the lists leave out).
+constexpr int kResultKills = 12, kResultScore = 1200, kResultStreak = 6, kResultStreakBonus = 1200;
+constexpr int kResultShots = 40, kResultHits = 30;
+constexpr char kResultName[] = "HARNESS", kResultSecond[] = " ONE";
+
+// The scores view's list when the store holds no more than its first entry: place i (0-based)
+// has kFilledTop - kFilledStep i points, accuracy (tenths) and kills likewise; the second name is
+// "P" and the place. The second name holds markup, shown as it is.
+constexpr int kFilledTop = 10000, kFilledStep = 900, kFilledAccuracy = 900, kFilledAccuracyStep = 50;
+constexpr int kFilledKills = 40, kFilledKillsStep = 3;
+constexpr const char* kFilledNames[10] = {"ACE", "<f x>ZED", "CORA", "DEX", "EVE", "FINN", "GUS", "HAL", "IVY", "JO"};
+
+// The colours of player 1's panel and of player 2's join panel (the pieces of
+// tests/gunshell/data/rackup.q7d).
+constexpr int kPanelP1Rgb[3] = {40, 55, 90}, kDnaRgb[3] = {20, 90, 70};
+// The texts stand where the text layer puts a screen's fractions of the portrait window: the join
+// prompt along its bottom, the table's rows from 0.725 of its height down by 0.0708 a row.
+constexpr float kPromptTop = 0.05f;
+constexpr float kRowsTop = 0.725f + 0.02f, kRowStep = 0.0708f;
+
+}  // namespace gunharness
