@@ -4,9 +4,15 @@
 // scheduled jobs' first examination sends the adjustments, ad list, server time, tournament,
 // hardware report, IMEI and counter requests, the IMEI being the one the modem answered to the
 // job's question.
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -18,6 +24,7 @@
 #include "wifisim_adapter.h"
 #include <X11/keysym.h>
 #include "process_fixture.h"
+#include "support/child.h"
 #include "support/dbservers.h"
 
 namespace {
@@ -44,14 +51,42 @@ struct Job {
   std::string call;  // what its request leaves in the gateway's log
 };
 
+// The jobs of the first examination on an Ethernet or WiFi link that reach the gateway, the
+// IMEI job with the modem's answer.
+std::vector<Job> FirstExamination(const char* imei) {
+  const std::string unit = std::string("'") + kUnit + "'";
+  return {
+      {2, "GAME_GetUnitAdjustmentsNoDesc(" + unit + ")"},
+      {4, "QNDN_GetAdvertisementsForTitle(" + unit + ")"},
+      {6, "QNDN_GetTimestamp()"},
+      {7, "QNDN_GetTournamentStatus(" + unit + ")"},
+      {8, "GAME_SubmitTelemetryData(" + unit},
+      {12, "QNDN_SetIMEI(" + unit + ", '" + imei + "')"},
+      {13, "GAME_SubmitMirrorAudit(" + unit},
+  };
+}
+
+// The jobs whose calls the gateway's log does not hold yet, one a line.
+std::string Missing(const std::vector<Job>& jobs, const std::string& log) {
+  std::string left;
+  for (const Job& j : jobs)
+    if (log.find(j.call) == std::string::npos) left += "job " + std::to_string(j.number) + ": " + j.call + "\n";
+  return left;
+}
+
+// A root that names the gateway on 127.0.0.1 at port as its games host, with the unit number.
+void NameTheGateway(Game& game, int port) {
+  CopyDataFolder(game.root, "econf");
+  game.root.write("ordwynsys/unitnumber", "4242\n");
+  std::string names = "US_games_host=127.0.0.1\nUS_games_port=" + std::to_string(port) + "\n";
+  ASSERT_EQ(FsWriteCipherFile("/q7/ordwyndata/econf/servers.txt", names.data(), (int)names.size()), 0);
+}
+
 TEST(AppJobs, TheFirstExaminationSendsTheJobsOfTheLinkWithTheModemsImei) {
   qtest::DbServers* servers = qtest::DbServers::Get();
   ASSERT_NE(servers, nullptr);
   Game game(Game::kNoData);
-  CopyDataFolder(game.root, "econf");
-  game.root.write("ordwynsys/unitnumber", "4242\n");
-  std::string names = "US_games_host=127.0.0.1\nUS_games_port=" + std::to_string(servers->port()) + "\n";
-  ASSERT_EQ(FsWriteCipherFile("/q7/ordwyndata/econf/servers.txt", names.data(), (int)names.size()), 0);
+  ASSERT_NO_FATAL_FAILURE(NameTheGateway(game, servers->port()));
   ModemSim* modem = ModemSimCreate(game.root.path().c_str());
   ASSERT_NE(modem, nullptr);
   ModemSimSetImei(modem, kImei);
@@ -66,22 +101,8 @@ TEST(AppJobs, TheFirstExaminationSendsTheJobsOfTheLinkWithTheModemsImei) {
   ASSERT_TRUE(frames.Start(game.dpy, game.window));
   ASSERT_TRUE(game.WaitForAttract()) << game.Log();
 
-  const std::string unit = std::string("'") + kUnit + "'";
-  const std::vector<Job> jobs = {
-      {2, "GAME_GetUnitAdjustmentsNoDesc(" + unit + ")"},
-      {4, "QNDN_GetAdvertisementsForTitle(" + unit + ")"},
-      {6, "QNDN_GetTimestamp()"},
-      {7, "QNDN_GetTournamentStatus(" + unit + ")"},
-      {8, "GAME_SubmitTelemetryData(" + unit},
-      {12, "QNDN_SetIMEI(" + unit + ", '" + kImei + "')"},
-      {13, "GAME_SubmitMirrorAudit(" + unit},
-  };
-  auto missing = [&] {
-    std::string log = servers->Log().substr(logFrom), left;
-    for (const Job& j : jobs)
-      if (log.find(j.call) == std::string::npos) left += "job " + std::to_string(j.number) + ": " + j.call + "\n";
-    return left;
-  };
+  const std::vector<Job> jobs = FirstExamination(kImei);
+  auto missing = [&] { return Missing(jobs, servers->Log().substr(logFrom)); };
   bool allSent = game.WaitUntil([&] { return missing().empty(); }, kJobsWaitMs, 250);
   std::vector<std::string> asked = ModemSimCommands(modem);
   int status = game.Stop();
@@ -125,6 +146,116 @@ TEST(AppJobs, TheWifiAdaptersWaitForAnAddressShowsUntilStart) {
   EXPECT_TRUE(waits) << "no yellow wait lines (" << yellow << " pixels); log:\n" << log;
   EXPECT_TRUE(skipped) << "START did not end the wait";
   EXPECT_TRUE(plays) << log;
+  EXPECT_EQ(status, APP_EXIT_OK) << log;
+}
+
+// ---- The whole game in a network of its own --------------------------------------------------------
+
+// This thread, and every process it starts from now on, in a network namespace of its own with
+// only its loopback up: none of the machine's interfaces (its eth0 with an address) is seen. The
+// thread goes back to the machine's network at scope exit.
+class OwnNetwork {
+ public:
+  OwnNetwork() {
+    home_ = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+    ok_ = home_ >= 0 && unshare(CLONE_NEWNET) == 0 && system("ip link set lo up >/dev/null 2>&1") == 0;
+  }
+  ~OwnNetwork() {
+    if (home_ < 0) return;
+    setns(home_, CLONE_NEWNET);
+    close(home_);
+  }
+  OwnNetwork(const OwnNetwork&) = delete;
+  OwnNetwork& operator=(const OwnNetwork&) = delete;
+  bool ok() const { return ok_; }
+
+ private:
+  int home_ = -1;
+  bool ok_ = false;
+};
+
+// cuGreen's green (0.1, 0.85, 0.2), and nothing greyer.
+bool BarGreen(const Rgb& p) { return p[1] >= 150 && p[0] <= 100 && p[2] <= 120; }
+constexpr int kBarLinePixels = 2;  // a row or column of a bar: more than a stray pixel
+
+// The bars stand side by side: the runs of rows and of columns that hold their green, the more of
+// the two (the portrait screen lies on its side in the window).
+int BarsShown(const Shot& shot) {
+  if (shot.Empty()) return -1;
+  std::vector<int> rows(size_t(shot.height)), cols(size_t(shot.width));
+  for (int y = 0; y < shot.height; y++)
+    for (int x = 0; x < shot.width; x++)
+      if (BarGreen(shot.At(x, y))) rows[size_t(y)]++, cols[size_t(x)]++;
+  auto runs = [](const std::vector<int>& line) {
+    int n = 0;
+    bool in = false;
+    for (int c : line) {
+      bool lit = c >= kBarLinePixels;
+      n += lit && !in;
+      in = lit;
+    }
+    return n;
+  };
+  return std::max(runs(rows), runs(cols));
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+std::string Tool(const char* rel) { return std::string(QUENDLE_TEST_BINARY_DIR) + rel; }
+
+// The built game in a network namespace, as a cellular cabinet with a WiFi adapter sees it:
+// tools/wifisim and tools/modemsim on its root with a "wifi_config", MariaDB and the gateway in
+// the namespace. The adapter's link has no address, so the first pass waits in yellow until START;
+// without an eth0 address the coin page shows the modem's 17 as 3 bars; the first examination
+// sends the link's jobs, the IMEI job with the simulator's.
+TEST(AppJobs, InItsOwnNetworkTheGameWaitsShowsTheModemsBarsAndSendsTheJobs) {
+  if (geteuid() != 0) GTEST_SKIP() << "a network namespace needs root: this run is not root";
+  OwnNetwork net;
+  if (!net.ok()) GTEST_SKIP() << "this machine does not let the test make a network namespace";
+  qtest::DbServers servers;
+  ASSERT_TRUE(servers.Start()) << "MariaDB and the gateway did not start in the namespace";
+  Game game(Game::kNoData);
+  ASSERT_NO_FATAL_FAILURE(NameTheGateway(game, servers.port()));
+  game.root.write("ordwynsys/dipsw/wifi_config", "");
+  const std::string root = game.root.path();
+  pid_t modem = qtest::SpawnChild({Tool("/tools/boardsim/modemsim"), root});
+  pid_t wifi = qtest::SpawnChild({Tool("/tools/wifisimdev/wifisim"), root});
+  ASSERT_GT(modem, 0);
+  ASSERT_GT(wifi, 0);
+  auto plugged = [&] {
+    std::error_code ec;
+    return Exists(root + "/dev/sierra2") && !std::filesystem::is_empty(root + "/dev/wifisim", ec) && !ec;
+  };
+  ASSERT_TRUE(WaitUntil(plugged)) << "the simulated modem and adapter are not under " << root;
+  BoardSim board(50);
+  ASSERT_EQ(board.Start(), 0);
+
+  ASSERT_TRUE(game.Start({"-ws", "-r640x480", "-f16"}));
+  ASSERT_TRUE(game.WaitForWindow()) << game.Log();
+  Frames frames;
+  ASSERT_TRUE(frames.Start(game.dpy, game.window));
+  int yellow = 0, bars = -1;
+  bool waits = game.WaitUntil([&] { return (yellow = WaitYellow(game)) > kWaitTextPixels; }, kWaitMs, 100);
+  const char* shots = getenv("QUENDLE_SHOT_DIR");
+  if (shots) WritePpm(std::string(shots) + "/app_netns_wait.ppm", game.Read());
+  game.Tap(XK_s);
+  bool skipped = waits && game.WaitUntil([&] { return WaitYellow(game) == 0; }, kWaitMs, 100);
+  Shot barShot;
+  bool shown = skipped && game.WaitUntil([&] { return (bars = BarsShown(barShot = game.Read())) == 3; }, kWaitMs, 100);
+  if (shots) WritePpm(std::string(shots) + "/app_netns_bars.ppm", barShot);
+  const std::vector<Job> jobs = FirstExamination(kModemSimImei);
+  bool allSent = game.WaitUntil([&] { return Missing(jobs, servers.Log()).empty(); }, kJobsWaitMs, 250);
+  int status = game.Stop();
+  qtest::EndChild(&wifi);
+  qtest::EndChild(&modem);
+  std::string log = game.Log();
+  EXPECT_TRUE(waits) << "no yellow wait lines (" << yellow << " pixels); log:\n" << log;
+  EXPECT_TRUE(skipped) << "START did not end the wait";
+  EXPECT_TRUE(shown) << "bars shown: " << bars << "; log:\n" << log;
+  EXPECT_TRUE(allSent) << "not in the gateway's log:\n" << Missing(jobs, servers.Log()) << "log:\n" << log;
   EXPECT_EQ(status, APP_EXIT_OK) << log;
 }
 

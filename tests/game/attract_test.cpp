@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -350,6 +351,55 @@ TEST_F(AttractTest, TheAddressWaitScreenMakesItsNamelessBackdropWithoutAFault) {
   for (const std::string& l : sLog) {
     EXPECT_EQ(l.find("LOCKUP: 2\n"), std::string::npos) << l;
     EXPECT_EQ(l.find("respCreate"), std::string::npos) << l;
+  }
+}
+
+// The coin page's command file draws the bars: five while eth0 has an address (the modem is not
+// asked), otherwise as many as the modem's reading gives, asked for again at each draw. The poll
+// here answers at once; the modem's own answer comes a few frames later.
+TEST_F(AttractTest, TheCoinPagesCommandFileDrawsTheSignalBars) {
+  std::filesystem::create_directories(root_.path() + "/q7");
+  std::filesystem::create_symlink(std::filesystem::path(QUENDLE_TEST_DATA_ROOT) / "q7" / "ordwyndata",
+                                  root_.path() + "/q7/ordwyndata");
+  ResFixupInstall();
+  ASSERT_EQ(ResTreeInit(0), 0);
+  ASSERT_EQ(ObjWorldSetup(), 0);
+  ASSERT_EQ(respExecString("load(ordwyn)"), 0);
+  ASSERT_EQ(ResLoad("compiled"), 0);  // the game's script functions, which fc finds by name
+  static bool sEth0;
+  static int sReading, sPolls;
+  GameAttractHooks h = GameAttract();
+  h.netIfHasAddress = [](const char* ifname) { return int(sEth0 && strcmp(ifname, "eth0") == 0); };
+  h.cellSigStrengthStart = [](void (*answer)(int)) { return sPolls++, answer(sReading), 1; };
+  GameAttractSetHooks(&h);
+  struct Case {
+    const char* name;
+    bool eth0;
+    int reading;  // the first number of the modem's "+CSQ:" answer
+    int bars, polls;
+  } cases[] = {
+      {"eth0 has an address", true, 17, 5, 0},
+      {"+CSQ: 17,99 without eth0", false, 17, 3, 1},
+      {"no reading (99)", false, 99, 0, 1},
+      {"the strongest reading", false, 31, 5, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sEth0 = c.eth0, sReading = c.reading, sPolls = 0;
+    ASSERT_EQ(resRunCF("sigbars"), 0);
+    std::vector<float> xs;
+    for (Obj* bar = ObjFindDispByName("cuGreen"); bar && xs.size() <= size_t(c.bars);
+         bar = ObjFindDispByName("cuGreen")) {
+      auto* v = reinterpret_cast<ObjVel*>(ObjFindVel(bar));
+      ASSERT_NE(v, nullptr);
+      EXPECT_FLOAT_EQ(v->translation[1], 1.1f);
+      xs.push_back(v->translation[0]);
+      ObjKill(bar);
+    }
+    std::sort(xs.begin(), xs.end());
+    ASSERT_EQ(int(xs.size()), c.bars);
+    for (int i = 0; i < c.bars; i++) EXPECT_NEAR(xs[size_t(i)], 3.0f + 1.906f * float(i), 1e-4f) << i;
+    EXPECT_EQ(sPolls, c.polls);
   }
 }
 

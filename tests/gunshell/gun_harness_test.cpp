@@ -337,12 +337,17 @@ bool ReticleBlue(const Px& p) { return p.b >= 200 && p.r + 60 <= p.b && p.g + 40
 // green barrel has.
 bool LockRed(const Px& p) { return p.r >= 200 && p.g <= 60 && p.b <= 60; }
 
+// A burst's sparks: magenta, red and blue both well above green, which nothing else in the view
+// shows (the lit crate's blue stays low, the reticles' red or blue).
+bool SparkMagenta(const Px& p) { return p.r >= 150 && p.b >= 150 && p.g + 80 <= std::min(p.r, p.b); }
+
 // The shots view: the drum stands in the world camera's picture, in its half of the window and
 // about 88 x 84 pixels; the tracker's aim puts player 1's reticle over the crate's middle and
 // player 2's seeker reticle, red, over the barrel's; the
 // board's trigger pulls light the crate, which shows brightest where the lights fall; the
-// mouse's middle button reloads and its right button throws a grenade that bursts; the process
-// stops cleanly.
+// mouse's middle button reloads and its right button throws a grenade that bursts, launching
+// its effects group (its sparks show) and running its post-effect program; the process stops
+// cleanly.
 TEST(GunHarness, Shots) {
   qtest::Xvfb x;
   ASSERT_TRUE(x.Start());
@@ -414,6 +419,18 @@ TEST(GunHarness, Shots) {
   Mouse(d, cx, cy, MOUSE_RIGHT, true);
   EXPECT_TRUE(printed("shots: grenade burst (1)\n")) << h.printed;
   Mouse(d, cx, cy, MOUSE_RIGHT, false);
+  // The burst launches its effects group, whose magenta sparks fly out of it clear of the crate,
+  // and runs its post-effect program.
+  EXPECT_TRUE(printed("shots: effects group fxgGrenade (1)\n")) << h.printed;
+  EXPECT_TRUE(printed("shots: program grenadePostFX (1)\n")) << h.printed;
+  const int kFewestSparks = 100;  // a spark shows as about 15 x 15 pixels
+  bool sparks = WaitUntil([&] {
+    Shot s(d);
+    int count = s.Count(0, 0, kW, kH, SparkMagenta);
+    seen = "magenta " + std::to_string(count);
+    return count >= kFewestSparks;
+  }, 90);
+  EXPECT_TRUE(sparks) << seen;
   int status = h.Stop();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   XCloseDisplay(d);

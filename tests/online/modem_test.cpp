@@ -400,6 +400,32 @@ TEST_F(ModemSig, TheAnswersFirstNumberReachesTheCallback) {
   EXPECT_EQ(ModemSimCommands(sim_), std::vector<std::string>{"at+csq"});
 }
 
+// A taker of an earlier question that hands the modem back with its answer (the start-up's
+// identity check).
+void TakeAndHandBack(int kind, const char* text, int length) {
+  Record(kind, text, length);
+  NetModemNext();
+}
+
+// Two answers in one read are one reply: the signal question is held back while an earlier
+// question's taker waits, so that taker never gets the signal's answer inside its own.
+TEST_F(ModemSig, TheQuestionWaitsUntilAnEarlierQuestionsTakerHandsTheModemBack) {
+  StartWithSim();
+  SetHandler(TakeAndHandBack);
+  ASSERT_EQ(Send("ati5\r"), 0);
+  ASSERT_EQ(CellSigStrengthStart(Bars), 1);
+  ASSERT_TRUE(PollUntil([] { return !g_seen.empty(); }));
+  EXPECT_EQ(ModemSimCommands(sim_), std::vector<std::string>{"ati5"});
+  g_clockUs += 16000;
+  ProcSchedule();  // the list takes answers again: the process asks
+  ASSERT_TRUE(PollUntil([] { return ModemReplyList()->count == 1; }));
+  RunProcess();
+  ASSERT_EQ(g_seen.size(), 1u);
+  EXPECT_EQ(g_seen[0].text.find("+CSQ"), std::string::npos) << g_seen[0].text;
+  EXPECT_EQ(g_bars, std::vector<int>{17});
+  EXPECT_EQ(ModemSimCommands(sim_), (std::vector<std::string>{"ati5", "at+csq"}));
+}
+
 TEST_F(ModemSig, AnUnansweredOrRefusedQuestionEndsAfter5000msWithoutACall) {
   StartWithSim();
   struct Case {

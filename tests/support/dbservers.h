@@ -12,6 +12,14 @@ class DbServers {
  public:
   // Starts them on first use; null when they could not be started (the reason on stderr).
   static DbServers* Get();
+  // A set of its own, for a test that needs them where the shared one cannot be reached (in a
+  // network namespace of its own): Start, and the destructor stops them.
+  DbServers() = default;
+  ~DbServers() { Stop(); }
+  DbServers(const DbServers&) = delete;
+  DbServers& operator=(const DbServers&) = delete;
+  // Starts them and waits until they take calls; false when they could not be started.
+  bool Start();
   int port() const { return port_; }
   const std::string& dir() const { return dir_; }
   std::string caFile() const { return dir_ + "/ca.pem"; }
@@ -28,7 +36,6 @@ class DbServers {
   void Stop();
 
  private:
-  bool Start();
   std::string dir_;
   pid_t pid_ = -1;
   pid_t downPid_ = -1;

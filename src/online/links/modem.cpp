@@ -293,6 +293,8 @@ int ModemLoop() {
   return MODEM_OK;
 }
 
+ModemResultFn ModemHandler() { return gModem ? gModem->callback : nullptr; }
+
 int ModemOp(ModemRequest* request) {
   if (!request) return MODEM_BAD_OP;
   switch (request->op) {

@@ -59,6 +59,9 @@ void ModemClose();
 int ModemReopen(int device, int baud);
 int ModemLoop();
 int ModemQueueBytes(const void* bytes, int length);
+// Who takes the next answer (the reply list's callback, or a question's own taker); null without
+// a modem.
+ModemResultFn ModemHandler();
 void ModemSetFlag(int on);  // the flag word's lowest bit
 // Closes the port, frees both rings and forgets the context.
 void ModemFree();

@@ -122,13 +122,31 @@ int NetModemLoop() {
   return 0;
 }
 
+// Answers that arrive in one read are one reply: a question put on the line while another
+// question's taker still waits would end up inside that answer (the start-up's identity check
+// would swallow the signal's). So the question waits until the reply list takes answers again.
+namespace {
+
+bool gSigAsked;
+
+bool ListTakesAnswers() { return ModemHandler() == ModemResultCallback; }
+
+int AskSignal() {
+  ModemReplyListClear();
+  if (ModemQueueBytes(kCsqCommand, int(sizeof kCsqCommand - 1)) != MODEM_OK) return -1;
+  gSigAsked = true;
+  return 0;
+}
+
+}  // namespace
+
 int CellSigStrengthStart(void (*callback)(int value)) {
   ModemRequest open = {MODEMOP_ISOPEN, nullptr, 0};
   if (ModemOp(&open) != MODEM_OK) return 0;
   if (ProcFindById(CELL_SIG_PROC_ID)) return 1;
-  ModemReplyListClear();
   gSigCallback = callback;
-  if (ModemQueueBytes(kCsqCommand, int(sizeof kCsqCommand - 1)) != MODEM_OK) return -1;
+  gSigAsked = false;
+  if (ListTakesAnswers() && AskSignal() < 0) return -1;
   if (ProcCreate(nullptr, "CellSigStrengthProc", CELL_SIG_STACK, 0, CELL_SIG_PROC_ID, CellSigStrengthProc) < 0)
     return -1;
   return 1;
@@ -138,6 +156,16 @@ int CellSigStrengthStart(void (*callback)(int value)) {
 // whatever the frame rate.
 void CellSigStrengthProc(Proc* proc) {
   uint64_t start = SysTimeMs();
+  // A question held back waits up to 5 s for the list; its answer then has 5 s of its own.
+  while (!gSigAsked) {
+    if (SysTimeMs() - start >= uint64_t(CELL_SIG_WAIT_MS)) return;
+    if (ListTakesAnswers()) {
+      if (AskSignal() < 0) return;
+      start = SysTimeMs();
+      break;
+    }
+    ProcControl(proc, PROC_OP_SLEEP_MS, CELL_SIG_SLEEP_UNITS);
+  }
   while (SysTimeMs() - start < uint64_t(CELL_SIG_WAIT_MS)) {
     DListNode* n = FindCsqReply();
     if (n) {

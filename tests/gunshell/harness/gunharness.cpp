@@ -358,6 +358,22 @@ void StopCameras() {
   for (bool& p : g_plugged) p = false;
 }
 
+// The built data tree linked into the root entry by entry, down to the programs' folder, which is
+// the root's own (the views write their test programs into it). depth: of `to` below q7.
+bool LinkData(const std::string& from, const std::string& to, size_t depth) {
+  static const char* const kPath[] = {"ordwyndata", "eprograms"};
+  constexpr size_t kLevels = sizeof kPath / sizeof kPath[0];
+  std::error_code ec;
+  if (!std::filesystem::create_directory(to, ec) || ec) return false;
+  for (const auto& e : std::filesystem::directory_iterator(from, ec)) {
+    std::string name = e.path().filename().string(), target = to + "/" + name;
+    bool down = depth < kLevels && name == kPath[depth] && e.is_directory();
+    if (down ? !LinkData(e.path().string(), target, depth + 1) : symlink(e.path().c_str(), target.c_str()) != 0)
+      return false;
+  }
+  return !ec;
+}
+
 // The root the process runs on: the built data tree linked in, the rest its own; the caller's
 // folder when given (kept, its link made once).
 bool MakeRoot(const char* keep) {
@@ -375,9 +391,12 @@ bool MakeRoot(const char* keep) {
   setenv("QUENDLE_ROOT", g_root.c_str(), 1);
   // Sound goes to ALSA's null device unless the caller chose one: the machine may have no card.
   setenv("ALSA_CONFIG_PATH", QUENDLE_HARNESS_ALSA_CONF, 0);
-  std::string data = std::string(QUENDLE_HARNESS_DATA_ROOT) + "/q7", link = g_root + "/q7";
-  if (std::filesystem::is_symlink(link, ec)) return true;
-  return symlink(data.c_str(), link.c_str()) == 0;
+  // A kept root made once holds its own tree of links already; a plain link of an older one is
+  // replaced (its data tree untouched).
+  std::string link = g_root + "/q7";
+  if (std::filesystem::is_symlink(link, ec)) std::filesystem::remove(link, ec);
+  else if (std::filesystem::is_directory(link, ec)) return true;
+  return LinkData(std::string(QUENDLE_HARNESS_DATA_ROOT) + "/q7", link, 0);
 }
 
 // The cameras with the spots of the status view, or with aims (tracker units, one per player)

@@ -6,13 +6,16 @@
 // them; the two simulated cameras see the LED bar as guns aiming at the crate and at the barrel,
 // so that the tracker's aim moves player 1's reticles over the crate and player 2's seeker
 // reticle over the barrel, where the pick by screen point finds a target to lock on. The mouse's
-// middle and right buttons reload and throw (a grenade is given now and then). The world is drawn
+// middle and right buttons reload and throw (a grenade is given now and then); a grenade's burst
+// launches its effects group (the current scene's, read from the view's emitter file) and runs
+// its post-effect program (written into the root's programs folder). The world is drawn
 // by the world camera (the pieces lie between the world's "3da" and "3dz" markers); the reticles
 // by a 2-D camera after it.
 #include "gunshell/harness/shots_view.h"
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -25,6 +28,7 @@
 #include "cmdlang/res_load.h"
 #include "core/base/hash.h"
 #include "core/base/settings.h"
+#include "core/cryptstream.h"
 #include "core/mem.h"
 #include "core/qmath.h"
 #include "core/wnd.h"
@@ -38,9 +42,11 @@
 #include "objects/cam.h"
 #include "objects/obj.h"
 #include "objects/objects.h"
+#include "objects/sm.h"
 #include "objects/util.h"
 #include "render/draw.h"
 #include "render/render.h"
+#include "scene/scene.h"
 #include "q7write.h"
 
 namespace gunharness {
@@ -68,13 +74,55 @@ std::vector<uint8_t> gBytes;  // the loaded chunk's bytes, kept for the life of 
 JamSim* gBoard;
 uint32_t gTargets[3];  // the crate, the drum, the barrel
 int gFrame;
-uint32_t gLastLight, gLastBurst;
-int gLights, gBursts, gReloads, gLastRounds;
+uint32_t gLastLight;
+int gLights, gReloads, gLastRounds;
 bool gLocked;
+Scene* gEffects;  // the effects groups and emitters of the shots, as the current scene's
+// What a grenade's burst makes, each reported when a new one appears: its light, its effects
+// group and its post-effect program.
+struct Watched {
+  const char* name;
+  int kind;
+  const char* line;
+  uint32_t last;
+  int count;
+};
+Watched gWatched[] = {{"grenlight", OBJ_LIT, "grenade burst", 0, 0},
+                      {"fxgGrenade", OBJ_FXGROUP, "effects group fxgGrenade", 0, 0},
+                      {"grenadePostFX", OBJ_EXECONTEXT, "program grenadePostFX", 0, 0}};
 float gCrateAt[2];  // the crate's middle in window pixels (y downwards)
 bool gAiming;
 
 bool LoadChunk() { return LoadDescription(QUENDLE_HARNESS_SHOTS_DATA, kChunk, &gBytes); }
+
+// The shots' programs (the burst's post effect, the destructables'), written into the root's
+// programs folder as the data tree holds its own: enciphered.
+bool WritePrograms() {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(QUENDLE_HARNESS_PROGRAMS, ec)) {
+    std::ifstream in(e.path());
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string t = text.str(), to = std::string(SM_PROGRAM_DIR) + "/" + e.path().filename().string();
+    if (!in || FsWriteCipherFile(to.c_str(), t.data(), int(t.size())) != 0) return false;
+  }
+  return !ec;
+}
+
+// The effects groups the hits launch and their emitters, read as a scene's emitter file, the
+// scene made current as a level's is.
+bool LoadEffects() {
+  std::ifstream in(QUENDLE_HARNESS_SHOTS_FX);
+  if (!in) return false;
+  std::ostringstream text;
+  text << in.rdbuf();
+  const std::string t = text.str();
+  if (SceneCreate(&gEffects) != 0 || !gEffects || SceneReadEmitterList(gEffects, t.c_str()) != 0 ||
+      SceneReadFxGroups(gEffects, t.c_str()) != 0)
+    return false;
+  SceneSetCurrent(gEffects);
+  return SceneFindFxGroup(gEffects, "fxgGrenade") && SceneFindEmitterDef(gEffects, "gun_burst_spark");
+}
 
 // The gun's settings as gameconf.txt would give them.
 bool LoadWeapons() { return LoadWeaponSettings(kWeaponConf); }
@@ -188,8 +236,19 @@ void Script() {
   JamSimGun(gBoard, kShooter, true, int(gCrateAt[0] + kHalfPixel), int(gCrateAt[1] + kHalfPixel));
 }
 
-// Each new shot light on the crate and each grenade's burst light, on a line of its own: what the
-// window cannot tell apart (one light from the next) is read from here.
+// A running program of the world's own (one started without an owner), by name.
+Obj* Dispatcher(const char* name) {
+  ObjGrp* d = ObjGetWorldRecord()->dispatchers;
+  if (!d || !ObjHasKids(&d->h.o.lnk)) return nullptr;
+  for (N2* n = ObjKids(&d->h.o)->next; n && n->type != N2_HEAD; n = n->next)
+    if (n->type == N2_OBJ && n->sub == OBJ_EXECONTEXT && !(n->flags & OBJF_KILLED) &&
+        strcmp(reinterpret_cast<ObjHead*>(n)->name, name) == 0)
+      return reinterpret_cast<Obj*>(n);
+  return nullptr;
+}
+
+// Each new shot light on the crate and what each grenade's burst makes, on a line of its own: what
+// the window cannot tell apart (one light from the next) is read from here.
 void Report() {
   Obj* crate = ObjFindById(gTargets[0]);
   ObjLit* light = crate ? ObjFindLightChild(crate, "shotlight") : nullptr;
@@ -197,10 +256,12 @@ void Report() {
     gLastLight = light->h.o.oid;
     printf("shots: crate lit (%d)\n", ++gLights);
   }
-  Obj* burst = ObjFindByName("grenlight", OBJ_LIT);
-  uint32_t burstId = burst ? burst->oid : 0;
-  if (burstId && burstId != gLastBurst) printf("shots: grenade burst (%d)\n", ++gBursts);
-  gLastBurst = burstId;
+  for (Watched& w : gWatched) {
+    Obj* o = w.kind == OBJ_EXECONTEXT ? Dispatcher(w.name) : ObjFindByName(w.name, w.kind);
+    uint32_t id = o ? o->oid : 0;
+    if (id && id != w.last) printf("shots: %s (%d)\n", w.line, ++w.count);
+    w.last = id;
+  }
   // Player 2's seeker reticle over the barrel: the lock test's pick found it.
   if (!gLocked && gTargets[2] && GunLockState[kSeeker].targetId == int32_t(gTargets[2])) {
     gLocked = true;
@@ -256,6 +317,11 @@ bool ShotsBoard(const char* root) {
 JamSim* HarnessBoard() { return gBoard; }
 
 void ShotsBoardEnd() {
+  if (gEffects) {
+    if (SceneGetCurrent() == gEffects) SceneSetCurrent(nullptr);
+    SceneDestroy(gEffects);
+    gEffects = nullptr;
+  }
   if (!gBoard) return;
   JamSimStop(gBoard);
   JamSimDestroy(gBoard);
@@ -266,6 +332,8 @@ bool ShotsStart() {
   const char* failed = nullptr;
   if (ResStartup() < 0) failed = "the compiled image, the programs and the shaders";
   else if (!LoadChunk()) failed = "the test pieces";
+  else if (!LoadEffects()) failed = "the effects groups";
+  else if (!WritePrograms()) failed = "the programs";
   else if (ObjWorldSetup() < 0) failed = "the world";
   else if (!PlaceWorldCamera() || !AddCam2d()) failed = "the cameras";
   else if (!(gTargets[0] = PlaceTarget("crate", kCratePos, kLitShader)) ||

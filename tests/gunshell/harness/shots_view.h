@@ -19,7 +19,7 @@ bool LoadWeaponSettings(const char* text);
 bool ShotsBoard(const char* root);
 // The board made by ShotsBoard (null before), for a view that presses its keys.
 JamSim* HarnessBoard();
-// After the process's end: the board's simulator gone.
+// After the process's end: the board's simulator and the effects groups gone.
 void ShotsBoardEnd();
 // After the process's start: the pieces, the cameras, player 1 joined. False when any fails.
 bool ShotsStart();
