@@ -45,6 +45,8 @@ void TakeResult() {
   if (gCard.kindShown != 0 && gCard.kindShown != 1) gCard.kindShown = -1;
   if (gCard.kindShown >= 0) memcpy(gCard.nameShown, gCard.nameRead, sizeof gCard.nameShown);
   gCard.shown = 1;
+  // The kind alone: the holder's name is the card's own text.
+  SysLog("CARD_TEST: %s\n", gCard.kindShown == 1 ? "Operator card" : gCard.kindShown == 0 ? "Player card" : "Unknown card");
   gCard.result = DIAG_CARD_NONE;
   gCard.record = CardRecord{};
   if (!ProcControl(nullptr, PROC_OP_ID_EXISTS, DIAG_CARD_PROC_ID)) StartProc();

@@ -232,6 +232,8 @@ void TestConnectionProc(Proc* self) {
   gTest.fsPing = FileServerTries(self);
   gTest.serverPing = PingTries(self);
   gTest.finished = 1;
+  SysLog("TEST_CONN: server ping %.2f ms, database ping %.2f ms, file server ping %.2f ms (-1 failed)\n",
+         double(gTest.serverPing), double(gTest.dbPing), double(gTest.fsPing));
 }
 
 int ConnTestExit(int event, DiagMenuItem* item) {

@@ -65,6 +65,9 @@ void DiagWifiDetailsReset();
 // The signal icon "wifiSig<bars>" (0..10) alone at x, y of the 2-D camera, and the icons killed.
 void DiagWifiIcon(int bars, float x, float y);
 void DiagWifiKillIcons();
+// An outside text (a network's name) in the names' font scaled to the small rows, drawn literally
+// with its control characters left out, into the menu's texts.
+void DiagWifiNameText(uint32_t colour, const char* text, float x, float y, int align);
 
 // WIFI_SETUP: the item's handler starts the dialog; its processes hand over through the setup's
 // flags; the way back to WIFI_MENU; the switch callbacks of the dialog buttons and the list scroll

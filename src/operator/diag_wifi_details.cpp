@@ -76,7 +76,7 @@ void DrawDetails() {
   Row("ADAPTER MAC ADDRESS: ", 26, l.adapterMac, DIAG_WHITE);
   Row("INTERFACE: ", 23, gRead.interfaceName, DIAG_WHITE);
   DiagDrawValueText("SSID: ", 20, 20, DIAG_TITLE);
-  DiagPlainText("sans48", DIAG_WHITE, "<w 0.34><h 0.36>", l.ssid, 22 / kDiagUnitsX, 20 / kDiagUnitsY, DIAG_ALIGN_LEFT);
+  DiagWifiNameText(DIAG_WHITE, l.ssid, 22 / kDiagUnitsX, 20 / kDiagUnitsY, DIAG_ALIGN_LEFT);
   Row("FREQUENCY: ", 17, l.frequency, DIAG_WHITE);
   Row("BIT RATE: ", 14, linked ? l.bitRate : "N/A", DIAG_WHITE);
   Row("LINK QUALITY: ", 11, linked ? l.quality : "N/A", DIAG_WHITE);

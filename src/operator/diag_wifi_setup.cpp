@@ -52,10 +52,10 @@ constexpr uint32_t kGreen = 0x00FF00, kSelected = 0xFF8800, kLabel = 0xD8A761;
 constexpr float kWeight = 72.192f;
 constexpr const char* kTitleFont = "sans20";
 constexpr const char* kNameFont = "sans48";
-constexpr const char* kNameScale = "<w 0.34><h 0.36>";
+constexpr float kNameScaleX = 0.34f, kNameScaleY = 0.36f;
 constexpr float kRowTop = 35.833f, kRowStep = 2.5f;
-// Where the list's signal icon stands in the 2-D camera: after the signal text.
-constexpr float kListIconX = 62.0f, kListIconY = 22.6f;
+// Where the list's signal icon stands in the 2-D camera: left of the signal text.
+constexpr float kListIconX = 41.0f, kListIconY = 48.5f;
 // The list panels: 30 x 64.03 units of the 2-D camera from their top-left corners; the box piece is
 // 40 x 20 units about its centre.
 constexpr float kPanelW = 30.0f, kPanelH = 64.03f, kPanelTop = 99.6f, kBoxW = 40.0f, kBoxH = 20.0f;
@@ -124,6 +124,7 @@ void Line(uint32_t* group, const char* font, uint32_t colour, float x, float y, 
 }
 
 void KillIcons() { DiagWifiKillIcons(); }
+void Name(uint32_t colour, const char* text, float x, float y, int align) { DiagWifiNameText(colour, text, x, y, align); }
 
 void KillDialog() {
   KillGroup(&gS.textA);
@@ -134,9 +135,10 @@ void KillDialog() {
   ObjKillAllByName("diabttn", OBJ_DISP);
 }
 
-// The two panels behind a list and its details.
+// The two panels behind a list and its details: made among the menu's own pieces, which are drawn
+// before the texts.
 void Panels() {
-  respExecString("mark(cam3)");
+  respExecString("mark(cam2)");
   for (float left : kPanelLeft) {
     ObjPlacement place = {{left + kPanelW / 2, kPanelTop - kPanelH / 2, 0}, {0, 0, 0}, {kPanelW / kBoxW, kPanelH / kBoxH, 1}};
     ObjExecStringSetVel("create(diabox .f=d2 .v .lb)", &place, nullptr, nullptr);
@@ -182,16 +184,19 @@ void Guns(bool on) {
   if (on) GunOp(GUN_OP_ENABLE_BOTH, 0, 0, 0);
 }
 
-// Buttons of the rows whose label is given, each pressing its action.
+// Buttons of the rows whose label is given, each pressing its action. Their labels go into a group
+// of their own over the buttons' pictures.
 void Buttons(const char* const labels[kRows], const Action actions[kRows]) {
-  ObjGrp* g = Group(&gS.buttons);
+  KillGroup(&gS.buttons);
+  ObjGrp* g = nullptr;
   for (int r = 0; r < kRows; r++) {
     gS.row[r] = labels[r] ? actions[r] : nullptr;
-    if (!labels[r] || !g) continue;
+    if (!labels[r]) continue;
     int lines = 1;
     for (const char* p = labels[r]; *p; p++) lines += *p == '\n';
     DiagMakeInputButton(labels[r], lines, kRects, r, &g, kInputs, kRowCallbacks[r]);
   }
+  gS.buttons = g ? g->h.o.oid : 0;
 }
 
 void Handled() { gS.handled = 1; }
@@ -264,17 +269,15 @@ void DrawNetworks() {
     // A short list shows each network once about the selection, "  --" where there is none.
     bool shown = n > kListRows - 1 || (offset >= -(gS.selection) && offset < n - gS.selection);
     if (!shown) {
-      DiagPlainText(kNameFont, DIAG_WHITE, kNameScale, "  --", 5 / kDiagUnitsX, y / kDiagUnitsY, DIAG_ALIGN_LEFT);
+      Name(DIAG_WHITE, "  --", 5 / kDiagUnitsX, y / kDiagUnitsY, DIAG_ALIGN_LEFT);
       continue;
     }
     int e = Wrap(gS.selection + offset, n);
     const char* name = gS.scan[e].ssid[0] ? gS.scan[e].ssid : DIAG_WIFI_HIDDEN;
-    DiagPlainText(kNameFont, e == gS.selection ? kSelected : DIAG_WHITE, kNameScale, name, 5 / kDiagUnitsX,
-                  y / kDiagUnitsY, DIAG_ALIGN_LEFT);
+    Name(e == gS.selection ? kSelected : DIAG_WHITE, name, 5 / kDiagUnitsX, y / kDiagUnitsY, DIAG_ALIGN_LEFT);
   }
   const DiagWifiNetwork& s = gS.scan[gS.selection];
-  DiagPlainText(kNameFont, DIAG_WHITE, kNameScale, s.ssid[0] ? s.ssid : DIAG_WIFI_HIDDEN, 37 / kDiagUnitsX,
-                31.25f / kDiagUnitsY, DIAG_ALIGN_LEFT);
+  Name(DIAG_WHITE, s.ssid[0] ? s.ssid : DIAG_WIFI_HIDDEN, 37 / kDiagUnitsX, 31.25f / kDiagUnitsY, DIAG_ALIGN_LEFT);
   DiagPlainText(kDiagFont, DIAG_WHITE, "", s.accessPointMac, 37 / kDiagUnitsX, 26.75f / kDiagUnitsY, DIAG_ALIGN_LEFT);
   DiagPlainText(kDiagFont, DIAG_WHITE, "", s.channel, 37 / kDiagUnitsX, 22.25f / kDiagUnitsY, DIAG_ALIGN_LEFT);
   DiagPlainText(kDiagFont, DIAG_WHITE, "", s.signal, 45 / kDiagUnitsX, 18 / kDiagUnitsY, DIAG_ALIGN_LEFT);
@@ -576,9 +579,8 @@ void ConfirmSaveWiFiSettingsProc(Proc* self) {
     const char* value;
   } rows[] = {{"SSID:", 32, gNet.ssid}, {"Encryption:", 28, encryption}, {"Key:", 24, key}, {"Channel:", 20, gNet.channel}};
   for (const auto& r : rows) {
-    snprintf(text, sizeof text, "<f %s><c 0x%x>%s%s", kNameFont, unsigned(DIAG_TITLE), kNameScale, r.label);
-    Add(&gS.textA, text, DIAG_TITLE, 20 / kDiagUnitsX, r.y / kDiagUnitsY, DIAG_ALIGN_RIGHT);
-    DiagPlainText(kNameFont, DIAG_WHITE, kNameScale, r.value, 22 / kDiagUnitsX, r.y / kDiagUnitsY, DIAG_ALIGN_LEFT);
+    Name(DIAG_TITLE, r.label, 20 / kDiagUnitsX, r.y / kDiagUnitsY, DIAG_ALIGN_RIGHT);
+    Name(DIAG_WHITE, r.value, 22 / kDiagUnitsX, r.y / kDiagUnitsY, DIAG_ALIGN_LEFT);
   }
   static const char* const kLabels[kRows] = {"Start\nOver", nullptr, "Save\nSettings"};
   static const Action kActions[kRows] = {[] { gS.confirm = kConfirmOver, gS.done = 1; }, nullptr,
@@ -697,6 +699,23 @@ void WiFiEnterNetworkInfoProc(Proc* self) {
   Wait(self, kRebootFrames);
   SysLog("WIFI_SETUP: the WiFi settings are saved; restarting\n");
   DiagRestartProgram(kRebootWatchdog, DIAG_RESTART_STATUS);
+}
+
+void DiagWifiNameText(uint32_t colour, const char* text, float x, float y, int align) {
+  char clean[kTextSize];
+  int n = 0;
+  for (const char* p = text ? text : ""; *p && n < int(sizeof clean) - 1; p++) {
+    unsigned char c = static_cast<unsigned char>(*p);
+    if (c >= 0x20 && c != 0x7F) clean[n++] = char(c);
+  }
+  clean[n] = 0;
+  char markup[DIAG_LOG_LINE_TEXT];
+  int m = snprintf(markup, sizeof markup, "<f %s><c 0x%x>", kNameFont, unsigned(colour));
+  if (m < 0 || m >= int(sizeof markup)) return;
+  DiagLiteralSpan(clean, n, markup + m, int(sizeof markup) - m);
+  DiagTrace(markup, 0, colour, x, y, align);
+  if (ObjGrp* g = DiagMenuTexts())
+    StrGrpAddTextScaled(markup, x, y, kNameScaleX, kNameScaleY, FONT_CREATE | uint32_t(align), &g);
 }
 
 void DiagWifiKillIcons() { ObjKillAllByName("wifiSig*", OBJ_DISP); }

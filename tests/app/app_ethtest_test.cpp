@@ -31,25 +31,6 @@ constexpr int kVerdictPixels = 40;
 
 bool Run(const std::string& command) { return system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
-// The test's thread in a network namespace of its own while it lives (the game and its X server,
-// started from this thread, are born in it); back in the one it came from at the end.
-class Namespace {
- public:
-  Namespace() {
-    home_ = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
-    entered_ = home_ >= 0 && unshare(CLONE_NEWNET) == 0;
-  }
-  ~Namespace() {
-    if (entered_) setns(home_, CLONE_NEWNET);
-    if (home_ >= 0) close(home_);
-  }
-  bool entered() const { return entered_; }
-
- private:
-  int home_ = -1;
-  bool entered_ = false;
-};
-
 void Script(const std::string& path, const std::string& body) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
   std::ofstream(path) << "#!/bin/sh\n" << body;

@@ -3,9 +3,8 @@
 // built game with the simulated modem on its root and the stand-in gateway with MariaDB: the
 // scheduled jobs' first examination sends the adjustments, ad list, server time, tournament,
 // hardware report, IMEI and counter requests, the IMEI being the one the modem answered to the
-// job's question.
-#include <fcntl.h>
-#include <sched.h>
+// job's question. And the whole of it in a network namespace of the test's own, with the modem's
+// signal bars on the coin page.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,15 +36,6 @@ constexpr int kJobsWaitMs = 90000;
 // "Please Wait" and "Obtaining IP Address" in their yellow: well over a few stray pixels.
 constexpr int kWaitTextPixels = 400;
 
-// A binary PPM of a read-back, for a look at the picture.
-void WritePpm(const std::string& path, const Shot& shot) {
-  FILE* f = fopen(path.c_str(), "wb");
-  if (!f) return;
-  fprintf(f, "P6\n%d %d\n255\n", shot.width, shot.height);
-  for (const Rgb& p : shot.px) fputc(p[0], f), fputc(p[1], f), fputc(p[2], f);
-  fclose(f);
-}
-
 struct Job {
   int number;
   std::string call;  // what its request leaves in the gateway's log
@@ -74,6 +64,14 @@ std::string Missing(const std::vector<Job>& jobs, const std::string& log) {
   return left;
 }
 
+// The simulated I/O board, then the game in a 640x480 window with its draws counted.
+void StartWithBoard(Game& game, BoardSim& board, Frames& frames) {
+  ASSERT_EQ(board.Start(), 0);
+  ASSERT_TRUE(game.Start({"-ws", "-r640x480", "-f16"}));
+  ASSERT_TRUE(game.WaitForWindow()) << game.Log();
+  ASSERT_TRUE(frames.Start(game.dpy, game.window));
+}
+
 // A root that names the gateway on 127.0.0.1 at port as its games host, with the unit number.
 void NameTheGateway(Game& game, int port) {
   CopyDataFolder(game.root, "econf");
@@ -92,13 +90,9 @@ TEST(AppJobs, TheFirstExaminationSendsTheJobsOfTheLinkWithTheModemsImei) {
   ModemSimSetImei(modem, kImei);
   ModemSimStart(modem);
   BoardSim board(50);
-  ASSERT_EQ(board.Start(), 0);
   size_t logFrom = servers->Log().size();
-
-  ASSERT_TRUE(game.Start({"-ws", "-r640x480", "-f16"}));
-  ASSERT_TRUE(game.WaitForWindow()) << game.Log();
   Frames frames;
-  ASSERT_TRUE(frames.Start(game.dpy, game.window));
+  ASSERT_NO_FATAL_FAILURE(StartWithBoard(game, board, frames));
   ASSERT_TRUE(game.WaitForAttract()) << game.Log();
 
   const std::vector<Job> jobs = FirstExamination(kImei);
@@ -120,6 +114,21 @@ TEST(AppJobs, TheFirstExaminationSendsTheJobsOfTheLinkWithTheModemsImei) {
 // lies on its side in it).
 int WaitYellow(const Game& game) { return CountColour(game, 0xffff00, 0.0f, 1.0f, 60); }
 
+// The wait's yellow lines, then START (XTest) and their end; the picture of the wait goes to
+// QUENDLE_SHOT_DIR (as `shotName`) when that is set.
+struct WaitSeen {
+  bool waits = false, skipped = false;
+  int yellow = 0;
+};
+WaitSeen WaitThenStart(Game& game, const char* shotName) {
+  WaitSeen w;
+  w.waits = game.WaitUntil([&] { return (w.yellow = WaitYellow(game)) > kWaitTextPixels; }, kWaitMs, 100);
+  if (const char* out = getenv("QUENDLE_SHOT_DIR")) WritePpm(std::string(out) + "/" + shotName, game.Read());
+  game.Tap(XK_s);
+  w.skipped = w.waits && game.WaitUntil([&] { return WaitYellow(game) == 0; }, kWaitMs, 100);
+  return w;
+}
+
 TEST(AppJobs, TheWifiAdaptersWaitForAnAddressShowsUntilStart) {
   Game game;
   game.root.write("ordwynsys/dipsw/wifi_config", "");
@@ -127,52 +136,21 @@ TEST(AppJobs, TheWifiAdaptersWaitForAnAddressShowsUntilStart) {
   WifiSimAdapter adapter(config);
   ASSERT_EQ(adapter.Plug(), 0);
   BoardSim board(50);
-  ASSERT_EQ(board.Start(), 0);
-  ASSERT_TRUE(game.Start({"-ws", "-r640x480", "-f16"}));
-  ASSERT_TRUE(game.WaitForWindow()) << game.Log();
   Frames frames;
-  ASSERT_TRUE(frames.Start(game.dpy, game.window));
-  int yellow = 0;
-  bool waits = game.WaitUntil([&] { return (yellow = WaitYellow(game)) > kWaitTextPixels; }, kWaitMs, 100);
-  Shot waiting = game.Read();
-  if (const char* out = getenv("QUENDLE_SHOT_DIR")) WritePpm(std::string(out) + "/app_wifi_wait.ppm", waiting);
+  ASSERT_NO_FATAL_FAILURE(StartWithBoard(game, board, frames));
   // START skips the wait: the yellow lines go and the attract plays its passes.
-  game.Tap(XK_s);
-  bool skipped = game.WaitUntil([&] { return WaitYellow(game) == 0; }, kWaitMs, 100);
+  WaitSeen wait = WaitThenStart(game, "app_wifi_wait.ppm");
   bool plays = game.WaitForLog(std::regex("AtProc: pass [0-9]+ plays "));
   int status = game.Stop();
   adapter.Unplug();
   std::string log = game.Log();
-  EXPECT_TRUE(waits) << "no yellow wait lines (" << yellow << " pixels); log:\n" << log;
-  EXPECT_TRUE(skipped) << "START did not end the wait";
+  EXPECT_TRUE(wait.waits) << "no yellow wait lines (" << wait.yellow << " pixels); log:\n" << log;
+  EXPECT_TRUE(wait.skipped) << "START did not end the wait";
   EXPECT_TRUE(plays) << log;
   EXPECT_EQ(status, APP_EXIT_OK) << log;
 }
 
 // ---- The whole game in a network of its own --------------------------------------------------------
-
-// This thread, and every process it starts from now on, in a network namespace of its own with
-// only its loopback up: none of the machine's interfaces (its eth0 with an address) is seen. The
-// thread goes back to the machine's network at scope exit.
-class OwnNetwork {
- public:
-  OwnNetwork() {
-    home_ = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
-    ok_ = home_ >= 0 && unshare(CLONE_NEWNET) == 0 && system("ip link set lo up >/dev/null 2>&1") == 0;
-  }
-  ~OwnNetwork() {
-    if (home_ < 0) return;
-    setns(home_, CLONE_NEWNET);
-    close(home_);
-  }
-  OwnNetwork(const OwnNetwork&) = delete;
-  OwnNetwork& operator=(const OwnNetwork&) = delete;
-  bool ok() const { return ok_; }
-
- private:
-  int home_ = -1;
-  bool ok_ = false;
-};
 
 // cuGreen's green (0.1, 0.85, 0.2), and nothing greyer.
 bool BarGreen(const Rgb& p) { return p[1] >= 150 && p[0] <= 100 && p[2] <= 120; }
@@ -213,8 +191,9 @@ std::string Tool(const char* rel) { return std::string(QUENDLE_TEST_BINARY_DIR) 
 // sends the link's jobs, the IMEI job with the simulator's.
 TEST(AppJobs, InItsOwnNetworkTheGameWaitsShowsTheModemsBarsAndSendsTheJobs) {
   if (geteuid() != 0) GTEST_SKIP() << "a network namespace needs root: this run is not root";
-  OwnNetwork net;
-  if (!net.ok()) GTEST_SKIP() << "this machine does not let the test make a network namespace";
+  Namespace ns;
+  if (!ns.entered() || system("ip link set lo up >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "this machine does not let the test make a network namespace with its loopback";
   qtest::DbServers servers;
   ASSERT_TRUE(servers.Start()) << "MariaDB and the gateway did not start in the namespace";
   Game game(Game::kNoData);
@@ -231,29 +210,22 @@ TEST(AppJobs, InItsOwnNetworkTheGameWaitsShowsTheModemsBarsAndSendsTheJobs) {
   };
   ASSERT_TRUE(WaitUntil(plugged)) << "the simulated modem and adapter are not under " << root;
   BoardSim board(50);
-  ASSERT_EQ(board.Start(), 0);
-
-  ASSERT_TRUE(game.Start({"-ws", "-r640x480", "-f16"}));
-  ASSERT_TRUE(game.WaitForWindow()) << game.Log();
   Frames frames;
-  ASSERT_TRUE(frames.Start(game.dpy, game.window));
-  int yellow = 0, bars = -1;
-  bool waits = game.WaitUntil([&] { return (yellow = WaitYellow(game)) > kWaitTextPixels; }, kWaitMs, 100);
-  const char* shots = getenv("QUENDLE_SHOT_DIR");
-  if (shots) WritePpm(std::string(shots) + "/app_netns_wait.ppm", game.Read());
-  game.Tap(XK_s);
-  bool skipped = waits && game.WaitUntil([&] { return WaitYellow(game) == 0; }, kWaitMs, 100);
+  ASSERT_NO_FATAL_FAILURE(StartWithBoard(game, board, frames));
+  WaitSeen wait = WaitThenStart(game, "app_netns_wait.ppm");
+  int bars = -1;
   Shot barShot;
-  bool shown = skipped && game.WaitUntil([&] { return (bars = BarsShown(barShot = game.Read())) == 3; }, kWaitMs, 100);
-  if (shots) WritePpm(std::string(shots) + "/app_netns_bars.ppm", barShot);
+  bool shown = wait.skipped &&
+               game.WaitUntil([&] { return (bars = BarsShown(barShot = game.Read())) == 3; }, kWaitMs, 100);
+  if (const char* out = getenv("QUENDLE_SHOT_DIR")) WritePpm(std::string(out) + "/app_netns_bars.ppm", barShot);
   const std::vector<Job> jobs = FirstExamination(kModemSimImei);
   bool allSent = game.WaitUntil([&] { return Missing(jobs, servers.Log()).empty(); }, kJobsWaitMs, 250);
   int status = game.Stop();
   qtest::EndChild(&wifi);
   qtest::EndChild(&modem);
   std::string log = game.Log();
-  EXPECT_TRUE(waits) << "no yellow wait lines (" << yellow << " pixels); log:\n" << log;
-  EXPECT_TRUE(skipped) << "START did not end the wait";
+  EXPECT_TRUE(wait.waits) << "no yellow wait lines (" << wait.yellow << " pixels); log:\n" << log;
+  EXPECT_TRUE(wait.skipped) << "START did not end the wait";
   EXPECT_TRUE(shown) << "bars shown: " << bars << "; log:\n" << log;
   EXPECT_TRUE(allSent) << "not in the gateway's log:\n" << Missing(jobs, servers.Log()) << "log:\n" << log;
   EXPECT_EQ(status, APP_EXIT_OK) << log;

@@ -7,7 +7,9 @@
 // changed. The projector page reads the simulated serial projector and shows its error state in
 // green. WIFI_SETUP over the simulated USB WiFi adapter: the scan's network taken, WPA2 picked, a
 // key typed on the keyboard, saved: the program ends with 222 and the settings file holds the five
-// lines at mode 0600.
+// lines at mode 0600. TEST_CONN against the stand-in database gateway and file server: the three
+// pings succeed and their verdicts stand in green. A server game record naming another version:
+// the program ends with 0, "/q7/patchme" holding that version.
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -22,6 +24,9 @@
 #include "process_fixture.h"
 #include "proj_sim.h"
 #include "wifisim_adapter.h"
+#include "core/cryptstream.h"
+#include "support/dbservers.h"
+#include "support/fileserver.h"
 #include <sys/stat.h>
 #include <X11/keysym.h>
 
@@ -251,13 +256,21 @@ TEST(AppOperator, AWifiSetupSavesTheSettingsAndRestartsWith222) {
     open = OpenMenus(game, keys, frames, &title, &highlight);
     std::string walk = std::string(size_t(toOnline), 'v') + "S" + std::string(size_t(toWifi), 'v') + "S" +
                        std::string(size_t(toSetup), 'v') + "S";
-    dialog = open && keys.Type(walk.c_str()) && logged("WIFI_SETUP: scan or enter the network by hand");
-    list = dialog && keys.Type("v") && logged("WIFI_SETUP: the network list is shown");
-    encryption = list && keys.Type("V") && logged("WIFI_SETUP: the encryption list is shown");
+    // With QUENDLE_SHOT_DIR set, the dialogs' pictures are kept there.
+    auto shot = [&](const char* name) {
+      const char* dir = getenv("QUENDLE_SHOT_DIR");
+      if (dir && frames.Wait(kSettleFrames * 4, game.pid)) WritePpm(std::string(dir) + "/" + name + ".ppm", game.Read());
+      return true;
+    };
+    dialog = open && keys.Type(walk.c_str()) && logged("WIFI_SETUP: scan or enter the network by hand") &&
+             shot("wifi_setup_start");
+    list = dialog && keys.Type("v") && logged("WIFI_SETUP: the network list is shown") && shot("wifi_setup_networks");
+    encryption = list && keys.Type("V") && logged("WIFI_SETUP: the encryption list is shown") &&
+                 shot("wifi_setup_encryption");
     key = encryption && keys.Type((std::string(size_t(kWpa2Row), '6') + "V").c_str()) &&
-          logged("WIFI_SETUP: the key is asked for");
+          logged("WIFI_SETUP: the key is asked for") && shot("wifi_setup_key");
     confirm = key && keys.Type(("v" + std::string(size_t(kKeyLength), 'D') + "VVD").c_str()) &&
-              logged("WIFI_SETUP: the settings are shown for confirmation");
+              logged("WIFI_SETUP: the settings are shown for confirmation") && shot("wifi_setup_confirm");
     if (confirm) keys.Type("V");
   }
   int status = confirm ? game.Wait() : game.Stop();
@@ -279,6 +292,94 @@ TEST(AppOperator, AWifiSetupSavesTheSettingsAndRestartsWith222) {
   // The key is in the file alone: never in the log.
   const size_t at = file.find("KEY=\"");
   if (at != std::string::npos) EXPECT_EQ(log.find(file.substr(at + 5, kKeyLength)), std::string::npos);
+}
+
+// MAIN_MENU to ONLINE_MENU, TEST_CONN: the ICMP echo to the games host, the database's server time
+// and the file server's probe all answer; the verdict column holds three green "SUCCESS" at least
+// (more with the machine's own interfaces).
+TEST(AppOperator, TheConnectionTestShowsThreeGreenSuccesses) {
+  constexpr float kVerdictLeft = 57.0f / 64;  // the verdicts stand at x 59 of 64
+  constexpr int kOneVerdictPixels = 40;
+  qtest::DbServers* servers = qtest::DbServers::Get();
+  ASSERT_NE(servers, nullptr);
+  qtest::FileServer* files = qtest::FileServer::Get();
+  ASSERT_NE(files, nullptr);
+  ASSERT_TRUE(files->Put("index.html", "<html></html>\n"));
+  const int toOnline = StepsTo(DIAG_PG_MAIN_MENU, "ONLINE_MENU");
+  const int toTest = StepsTo(DIAG_PG_ONLINE_MENU, "TEST_CONN");
+  ASSERT_GT(toOnline, 0);
+  ASSERT_GT(toTest, 0);
+  Game game(Game::kNoData);
+  CopyDataFolder(game.root, "econf");
+  std::filesystem::create_directories(game.root.path() + "/ordwynuser/aud");
+  std::string names = "US_games_host=127.0.0.1\nUS_games_port=" + std::to_string(servers->port()) +
+                      "\nUS_files_host=127.0.0.1\nUS_files_port=" + std::to_string(files->port()) + "\n";
+  ASSERT_EQ(FsWriteCipherFile("/q7/ordwyndata/econf/servers.txt", names.data(), (int)names.size()), 0);
+  BoardSim board(20, 5);
+  ASSERT_EQ(board.Start(), 0);
+  ASSERT_TRUE(game.Start({"-ws", "-r768x1366"}));
+  bool ready = game.WaitForWindow() && game.WaitForAttract();
+  bool open = false, tested = false, green = false;
+  int greenPixels = 0;
+  std::smatch pings;
+  if (Frames frames; ready && frames.Start(game.dpy, game.window)) {
+    Keyboard keys{game, frames};
+    int title = 0, highlight = 0;
+    open = OpenMenus(game, keys, frames, &title, &highlight);
+    std::string walk = std::string(size_t(toOnline), 'v') + "S" + std::string(size_t(toTest), 'v') + "S";
+    tested = open && keys.Type(walk.c_str()) &&
+             game.WaitForLog(std::regex("TEST_CONN: server ping [0-9.]+ ms, database ping [0-9.]+ ms, "
+                                        "file server ping [0-9.]+ ms"));
+    green = tested && game.WaitUntil([&] {
+              const int x = int(kVerdictLeft * float(game.width));
+              Shot column = game.Read(x, 0, game.width - x, game.height);
+              greenPixels = column.Empty() ? -1 : column.Count([](const Rgb& p) {
+                return p[1] >= 120 && p[0] <= 60 && p[2] <= 60;
+              });
+              return greenPixels >= 3 * kOneVerdictPixels;
+            });
+    if (const char* dir = getenv("QUENDLE_SHOT_DIR")) WritePpm(std::string(dir) + "/test_conn.ppm", game.Read());
+  }
+  int status = game.Stop();
+  board.Stop();
+  std::string log = game.Log();
+  ASSERT_TRUE(ready) << log;
+  EXPECT_TRUE(open && tested) << log;
+  EXPECT_TRUE(green) << "green verdict pixels " << greenPixels << "\n" << log;
+  EXPECT_EQ(status, APP_EXIT_OK);
+  RecordProperty("green", greenPixels);
+}
+
+// The server's record of this cabinet names version 01.81.00.US, the running one is 01.80.00: the
+// start-up's update check writes the patch request and the program ends with 0 (before the
+// attract, so the operator's own check is never reached).
+TEST(AppOperator, ADifferentServerVersionIsRequestedAndTheProgramEndsWith0) {
+  static constexpr char kUnitName[] = "4141-QUENZ", kVersion[] = "01.81.00.US";
+  qtest::DbServers* servers = qtest::DbServers::Get();
+  ASSERT_NE(servers, nullptr);
+  servers->Sql(std::string("REPLACE INTO physical_games (unit_id, f16) VALUES ('") + kUnitName + "', '" + kVersion +
+               "')");
+  // The gateway serves every test of the program: the record goes again whatever happens here.
+  struct Forget {
+    qtest::DbServers* servers;
+    ~Forget() { servers->Sql(std::string("DELETE FROM physical_games WHERE unit_id = '") + kUnitName + "'"); }
+  } forget{servers};
+  Game game(Game::kNoData);
+  CopyDataFolder(game.root, "econf");
+  game.root.write("ordwynsys/unitnumber", "4141\n");
+  std::filesystem::create_directories(game.root.path() + "/ordwynuser/aud");
+  std::string names = "US_games_host=127.0.0.1\nUS_games_port=" + std::to_string(servers->port()) + "\n";
+  ASSERT_EQ(FsWriteCipherFile("/q7/ordwyndata/econf/servers.txt", names.data(), (int)names.size()), 0);
+  BoardSim board(20, 5);
+  ASSERT_EQ(board.Start(), 0);
+  ASSERT_TRUE(game.Start({"-ws", "-r768x1366"}));
+  bool asked = game.WaitForLog(std::regex("DoPatchNow has told the game to exit"));
+  int status = asked ? game.Wait() : game.Stop();
+  board.Stop();
+  std::string log = game.Log();
+  EXPECT_TRUE(asked) << log;
+  EXPECT_EQ(status, 0) << log;
+  EXPECT_EQ(game.root.read("q7/patchme"), kVersion);
 }
 
 }  // namespace

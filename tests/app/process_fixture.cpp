@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -597,6 +598,14 @@ int Game::Wait() {
   return status;
 }
 
+void WritePpm(const std::string& path, const Shot& shot) {
+  FILE* f = fopen(path.c_str(), "wb");
+  if (!f) return;
+  fprintf(f, "P6\n%d %d\n255\n", shot.width, shot.height);
+  for (const Rgb& p : shot.px) fputc(p[0], f), fputc(p[1], f), fputc(p[2], f);
+  fclose(f);
+}
+
 int CountColour(const Game& game, uint32_t rgb, float top, float bottom, int tolerance) {
   const int want[3] = {int(rgb >> 16 & 255), int(rgb >> 8 & 255), int(rgb & 255)};
   Shot s = game.Read();
@@ -633,6 +642,16 @@ bool CoinPageShows(const Game& game, bool max) {
   int amount = LitInRow(game, 0.447f), maxed = LitInRow(game, 0.497f);
   return LitInRow(game, 0.564f) > 0 && LitInRow(game, 0.356f) > 0 &&
          (max ? maxed > 0 && amount == 0 : amount > 0 && maxed == 0);
+}
+
+Namespace::Namespace() {
+  home_ = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC);
+  entered_ = home_ >= 0 && unshare(CLONE_NEWNET) == 0;
+}
+
+Namespace::~Namespace() {
+  if (entered_) setns(home_, CLONE_NEWNET);
+  if (home_ >= 0) close(home_);
 }
 
 }  // namespace apptest

@@ -253,6 +253,9 @@ struct Keyboard {
   }
 };
 
+// A binary PPM of a read-back, for a look at the picture.
+void WritePpm(const std::string& path, const Shot& shot);
+
 // Pixels of the window within `tolerance` of a colour in a band of its rows, given as fractions
 // of its height from the top; -1 when the window could not be read.
 int CountColour(const Game& game, uint32_t rgb, float top, float bottom, int tolerance = 24);
@@ -270,5 +273,21 @@ bool CoinPageShows(const Game& game, bool max);
 // The down presses from a page's first item to the item of that label, as this build's menus
 // show them: the page's flags as its draw refreshes them (a fresh root's region, the USA).
 int StepsTo(int page, const char* label);
+
+// The test's thread in a network namespace of its own while it lives (the game, its X server and
+// any server or tool started from this thread are born in it, and see none of the machine's
+// interfaces); back in the one it came from at the end.
+class Namespace {
+ public:
+  Namespace();
+  ~Namespace();
+  Namespace(const Namespace&) = delete;
+  Namespace& operator=(const Namespace&) = delete;
+  bool entered() const { return entered_; }
+
+ private:
+  int home_ = -1;
+  bool entered_ = false;
+};
 
 }  // namespace apptest

@@ -455,6 +455,11 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:swrast_dri\nleak:libLLVM\nleak:libfontconfig\nleak:dri\nleak:libopencv\n";
 }
 
+// As in the test binaries: the runtime's record of the GL driver's dynamic thread-local blocks
+// can be bogus under this C library, and the leak check then crashes at exit. Those blocks are
+// not searched for pointers; the leak check stays on.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
+
 int main(int argc, char** argv) {
   g_aimView = argc >= 2 && strcmp(argv[1], "aim") == 0;
   bool shots = argc >= 2 && strcmp(argv[1], "shots") == 0;
