@@ -136,10 +136,7 @@ void Verdict(bool good, float y) {
   DiagDrawValueText(good ? "SUCCESS" : "FAILURE", 59, y, good ? kGreen : uint32_t(DIAG_RED));
 }
 
-void Dots(float y) {
-  static const char* const kTexts[kDotSteps] = {".", "..", "...", "..."};
-  DiagDrawLabelText(kTexts[gTest.dots % kDotSteps], 32, y, kDots);
-}
+void Dots(float y) { DiagDrawDots(gTest.dots, 32, y); }
 
 void DrawResult(int row, float value, float y) {
   if (!gTest.finished) return Dots(y);
@@ -180,11 +177,7 @@ void Start() {
 }
 
 void Draw(DiagMenuItem* item) {
-  uint64_t now = SysTimeMs();
-  if (now - gTest.stepMs >= kDotMs) {
-    gTest.stepMs = now;
-    gTest.dots = (gTest.dots + 1) % kDotSteps;
-  }
+  DiagStepDots(&gTest.stepMs, &gTest.dots);
   DiagItemDefault(DIAG_EV_DRAW, item);
   Label("IP ADDRESS: ", 5, 34);
   bool eth = gTest.address[0] != 0, ppp = gTest.address[4] != 0;
@@ -236,21 +229,36 @@ void TestConnectionProc(Proc* self) {
          double(gTest.serverPing), double(gTest.dbPing), double(gTest.fsPing));
 }
 
-int ConnTestExit(int event, DiagMenuItem* item) {
-  if (!gStarted) Start();
+void DiagStepDots(uint64_t* stepMs, int* dots) {
+  uint64_t now = SysTimeMs();
+  if (now - *stepMs < kDotMs) return;
+  *stepMs = now;
+  *dots = (*dots + 1) % kDotSteps;
+}
+
+void DiagDrawDots(int dots, float x, float y) {
+  static const char* const kTexts[kDotSteps] = {".", "..", "...", "..."};
+  DiagDrawLabelText(kTexts[dots % kDotSteps], x, y, kDots);
+}
+
+int DiagTestPageEvent(int event, DiagMenuItem* item, void (*stop)(), void (*draw)(DiagMenuItem*), void (*after)()) {
   switch (event) {
     case DIAG_EV_PREVIOUS: DiagCursorUp(); return 0;
     case DIAG_EV_NEXT: DiagCursorDown(); return 0;
     case DIAG_EV_SELECT: {
-      int32_t kill[2] = {0xFFFF, DIAG_CONN_PROC_ID};
-      ProcControl(nullptr, PROC_OP_KILL_GROUP, reinterpret_cast<intptr_t>(kill));
-      gStarted = 0;
-      gTest = DiagConnTest{};
-      return DiagItemDefault(DIAG_EV_SELECT, item);
+      stop();
+      int rc = DiagItemDefault(DIAG_EV_SELECT, item);
+      if (after) after();
+      return rc;
     }
-    case DIAG_EV_DRAW: Draw(item); return 0;
+    case DIAG_EV_DRAW: draw(item); return 0;
     default: return 0;
   }
+}
+
+int ConnTestExit(int event, DiagMenuItem* item) {
+  if (!gStarted) Start();
+  return DiagTestPageEvent(event, item, DiagConnTestReset, Draw, nullptr);
 }
 
 const DiagConnTest* DiagConnTestState() { return &gTest; }

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr uint32_t kGreen = 0x00FF00, kYellow = 0xFFFF00, kDots = 0xFFCC00;
+constexpr uint32_t kGreen = 0x00FF00, kYellow = 0xFFFF00;
 constexpr char kVerdictFont[] = "sans20";
 
 enum {
@@ -25,14 +25,13 @@ enum {
   kFrameEvery = 30,     // requests between two frames, so the screen keeps updating
   kPolls = 20,          // looks for the echo after each request
   kDrainFrames = 30,    // after the last request, for echoes still on the wire
-  kDotMs = 100,
-  kDotSteps = 4,
   kPathSize = 512,
 };
 
 DiagEthTest gTest;
 int gStarted;
-int gFd = -1;  // the packet socket while the process holds it
+int gFd = -1;          // the packet socket while a process holds it
+Proc* gOwner = nullptr;  // that process
 DiagEthSystem gSys = DiagEthSystemCalls();
 
 float X(float units) { return units / kDiagUnitsX; }
@@ -43,9 +42,13 @@ uint32_t Dotted(const char* text) {
   return inet_pton(AF_INET, text, &a) == 1 ? a.s_addr : 0;
 }
 
-void CloseSocket(Proc*) {
+// The cleanup of the process that holds the socket (a killed one's runs at the end of the pass,
+// perhaps after a new one opened its own), or of the page (null).
+void CloseSocket(Proc* p) {
+  if (p && p != gOwner) return;
   if (gFd >= 0) gSys.close(gFd);
   gFd = -1;
+  gOwner = nullptr;
 }
 
 void Sleep(Proc* self, int frames) { ProcControl(self, PROC_OP_SLEEP, frames); }
@@ -133,19 +136,14 @@ void Verdict(const char* text, uint32_t colour, float x, float y) {
 }
 
 void Draw(DiagMenuItem* item) {
-  uint64_t now = SysTimeMs();
-  if (now - gTest.stepMs >= kDotMs) {
-    gTest.stepMs = now;
-    gTest.dots = (gTest.dots + 1) % kDotSteps;
-  }
+  DiagStepDots(&gTest.stepMs, &gTest.dots);
   DiagItemDefault(DIAG_EV_DRAW, item);
   const float rows[] = {31, 28, 25};
   Label("PACKETS SENT: ", rows[0]);
   Label("PACKETS RECEIVED: ", rows[1]);
   Label("PACKETS DROPPED: ", rows[2]);
   if (!gTest.finished) {
-    static const char* const kTexts[kDotSteps] = {".", "..", "...", "..."};
-    for (float y : rows) DiagDrawLabelText(kTexts[gTest.dots % kDotSteps], 41, y, kDots);
+    for (float y : rows) DiagDrawDots(gTest.dots, 41, y);
     return;
   }
   Value(rows[0], "%d", DIAG_ETH_PACKETS, 0);
@@ -171,6 +169,7 @@ void EthPortTestProc(Proc* self) {
   gTest.budget = DIAG_ETH_PACKETS;
   ProcControl(self, PROC_OP_SET_CLEANUP, reinterpret_cast<intptr_t>(CloseSocket));
   gFd = gSys.open();
+  gOwner = self;
   if (gFd < 0) SysLog("EthPortTestProc: no packet socket\n");
   TakeInterface(self);
   DiagEthPort port{};
@@ -190,18 +189,7 @@ void EthPortTestProc(Proc* self) {
 
 int EthTestExit(int event, DiagMenuItem* item) {
   if (!gStarted) Start();
-  switch (event) {
-    case DIAG_EV_PREVIOUS: DiagCursorUp(); return 0;
-    case DIAG_EV_NEXT: DiagCursorDown(); return 0;
-    case DIAG_EV_SELECT: {
-      Stop();
-      int rc = DiagItemDefault(DIAG_EV_SELECT, item);
-      GiveBack();
-      return rc;
-    }
-    case DIAG_EV_DRAW: Draw(item); return 0;
-    default: return 0;
-  }
+  return DiagTestPageEvent(event, item, Stop, Draw, GiveBack);
 }
 
 const DiagEthTest* DiagEthTestState() { return &gTest; }

@@ -80,6 +80,14 @@ void UpdateServerInfoProc(struct Proc* self);
 int OnlineServerInfoStart();
 int OnlineServerInfoDone();
 
+// ---- The test pages ---------------------------------------------------------------------------
+// The running test's dots, "." to "..." in 0xFFCC00, a step every 100 ms of the millisecond clock.
+void DiagStepDots(uint64_t* stepMs, int* dots);
+void DiagDrawDots(int dots, float x, float y);
+// A test page's EXIT item: the cursor moves with its cue; select ends the test (stop), enters the
+// item's target and then runs after (when given); draw draws the page.
+int DiagTestPageEvent(int event, DiagMenuItem* item, void (*stop)(), void (*draw)(DiagMenuItem*), void (*after)());
+
 // ---- TEST_CONN ----------------------------------------------------------------------------------
 enum { DIAG_CONN_INTERFACES = 5, DIAG_CONN_PROC_ID = 27 };
 // The addresses of "eth0" (while its link is up), "rausb0", "ra0", "wlan0" and "ppp0" (0 none),

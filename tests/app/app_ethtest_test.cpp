@@ -105,7 +105,16 @@ std::string MakeEth0(bool mirror) {
   return "";
 }
 
-void Check(const Outcome& o) {
+// One run in a namespace of its own: the verdict in the mirror's colour and none of the other's,
+// the stand-ins run with their fixed arguments.
+void RunIn(bool mirror) {
+  Namespace ns;
+  std::string why;
+  if (geteuid() != 0) why = "network namespaces and packet sockets need root: this run is not root";
+  else if (!ns.entered()) why = "this machine does not let the test make a network namespace";
+  else why = MakeEth0(mirror);
+  if (!why.empty()) GTEST_SKIP() << why;
+  Outcome o = RunPortTest();
   ASSERT_TRUE(o.ready) << o.log;
   EXPECT_TRUE(o.open) << o.log;
   EXPECT_TRUE(o.shown) << "green " << o.green << ", red " << o.red << "\n" << o.log;
@@ -113,33 +122,13 @@ void Check(const Outcome& o) {
   EXPECT_EQ(o.status, APP_EXIT_OK);
   EXPECT_EQ(o.stopped, "-9 dhcpcd\n-9 dhclient\n-9 eth.sh\n");
   EXPECT_EQ(o.script, "started\n");
+  EXPECT_GE(mirror ? o.green : o.red, kVerdictPixels);
+  EXPECT_EQ(mirror ? o.red : o.green, 0);
+  ::testing::Test::RecordProperty("verdict", mirror ? o.green : o.red);
 }
 
-// Why the run cannot be made here (empty: it can).
-std::string Prepare(const Namespace& ns, bool mirror) {
-  if (geteuid() != 0) return "network namespaces and packet sockets need root: this run is not root";
-  if (!ns.entered()) return "this machine does not let the test make a network namespace";
-  return MakeEth0(mirror);
-}
+TEST(AppEthernet, AMirroredPortTestsGoodInGreen) { RunIn(true); }
 
-TEST(AppEthernet, AMirroredPortTestsGoodInGreen) {
-  Namespace ns;
-  if (std::string why = Prepare(ns, true); !why.empty()) GTEST_SKIP() << why;
-  Outcome o = RunPortTest();
-  Check(o);
-  EXPECT_GE(o.green, kVerdictPixels);
-  EXPECT_EQ(o.red, 0);
-  RecordProperty("green", o.green);
-}
-
-TEST(AppEthernet, WithoutAMirrorThePortTestFailsInRed) {
-  Namespace ns;
-  if (std::string why = Prepare(ns, false); !why.empty()) GTEST_SKIP() << why;
-  Outcome o = RunPortTest();
-  Check(o);
-  EXPECT_GE(o.red, kVerdictPixels);
-  EXPECT_EQ(o.green, 0);
-  RecordProperty("red", o.red);
-}
+TEST(AppEthernet, WithoutAMirrorThePortTestFailsInRed) { RunIn(false); }
 
 }  // namespace
