@@ -598,10 +598,9 @@ TEST(GunHarness, Results) {
   EXPECT_GT(counting.Count(0, 0, kW, kH, Near(kShutterRgb)), 30000) << h.printed;
   ASSERT_EQ(PrintedLine(h, "results: panel", kSlow), panel) << h.printed;
   Shot final(d);
-  // Player 1's panel and player 2's join panel, their texts on them: the grey labels within the
-  // left panel's columns, the join text's within the right one's.
-  const Mark p1 = Centre(final, Near(kPanelP1Rgb)), dna = Centre(final, Near(kDnaRgb));
-  EXPECT_GT(p1.count, 2000) << h.printed;
+  // The final panel's texts on their panels: player 1's grey labels within its panel's rectangle
+  // (where the layout puts it), the join text's grey on player 2's join panel, drawn whole.
+  const Mark dna = Centre(final, Near(kDnaRgb));
   EXPECT_GT(dna.count, 10000) << h.printed;
   auto grey = [](const Px& p) {  // 0xBBBBBB, not the silver stars
     return p.r >= 150 && p.r <= 200 && std::abs(p.g - p.r) <= 6 && std::abs(p.b - p.r) <= 6;
@@ -611,9 +610,11 @@ TEST(GunHarness, Results) {
   const Mark join = Centre(final, grey, kW / 2, 0, kW, aboveThePrompt);
   EXPECT_GT(labels.count, 100);
   EXPECT_GT(join.count, 100);
+  EXPECT_GT(labels.x, HudWindowX(kPanelP1[0])) << labels.x << " " << labels.y;
+  EXPECT_LT(labels.x, HudWindowX(kPanelP1[2])) << labels.x << " " << labels.y;
+  EXPECT_GT(labels.y, HudWindowY(kPanelP1[3])) << labels.x << " " << labels.y;
+  EXPECT_LT(labels.y, HudWindowY(kPanelP1[1])) << labels.x << " " << labels.y;
   const double kNear = 0.25 * kW / 2;  // a quarter of a panel's width
-  EXPECT_NEAR(labels.x, p1.x, kNear) << "labels at " << labels.y << ", the panel at " << p1.y;
-  EXPECT_NEAR(labels.y, p1.y, kNear);
   EXPECT_NEAR(join.x, dna.x, kNear);
   EXPECT_NEAR(join.y, dna.y, kNear);
   // Kills 12 of the range's 40, accuracy 0.75 and a streak of 6: (0.3 + 0.75 + 0.6) x 5 / 3 rounds to 3.

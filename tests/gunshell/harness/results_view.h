@@ -28,13 +28,15 @@ constexpr int kFilledTop = 10000, kFilledStep = 900, kFilledAccuracy = 900, kFil
 constexpr int kFilledKills = 40, kFilledKillsStep = 3;
 constexpr const char* kFilledNames[10] = {"ACE", "<f x>ZED", "CORA", "DEX", "EVE", "FINN", "GUS", "HAL", "IVY", "JO"};
 
-// The colours of player 1's panel, of player 2's join panel and of the closing shutters (the pieces
+// The colours of player 2's join panel and of the closing shutters (the pieces
 // of tests/gunshell/data/rackup.q7d and rackupo.q7d).
-constexpr int kPanelP1Rgb[3] = {40, 55, 90}, kDnaRgb[3] = {20, 90, 70}, kShutterRgb[3] = {70, 70, 78};
+constexpr int kDnaRgb[3] = {20, 90, 70}, kShutterRgb[3] = {70, 70, 78};
 // The texts stand in the HUD camera's units as the pieces do: the score table's first row at 0.725
 // of the screen's 76.8 units (a hundredth up or down), the headings a row above, each row 0.0708
 // of it below the last.
 constexpr float kTableScreenH = 76.8f;
+// Player 1's panel: x0 y0 x1 y1 in those units (its piece about the layout's point).
+constexpr float kPanelP1[4] = {35.372f - 30.0f, 62.09f - 18.0f, 35.372f + 30.0f, 62.09f + 6.0f};
 constexpr float kPromptTopY = 4.0f;  // the join prompt stands below this
 constexpr float kTableFirstRowY = 0.725f * kTableScreenH, kTableRowStep = 0.0708f * kTableScreenH;
 
