@@ -6,11 +6,14 @@
 # of the machine falls on all of them alike) the game starts on a fresh root under its own Xvfb,
 # at 640x480 with a fixed 16 ms frame step, the simulated USB board and the null sound device;
 # the script keys in a paid game once attract has played a while. Per run it prints:
+#   start    ms from exec to the first frame drawn after the start-up console's last line (the
+#            attract loop's first frame: the start-up update check's notice, then the coin page)
 #   coin     ms from exec to the first frame drawn after the attract loop started the coin page
 #   attract  main-thread CPU per frame (us) and frames a second over SECONDS of attract
 #   game     the same over SECONDS of a game (blocks dropping)
 #   peak     the process's peak RSS (VmHWM, MB) at the end of the game window
-# and at the end the median of every figure per DIR, side by side.
+# and at the end the median of every figure per DIR, side by side. With -m each run also prints
+# tools/memory-breakdown.sh's split of the resident pages at their sampled peak.
 #
 # The main thread's CPU time comes from /proc/PID/task/PID/schedstat, the frames from the game's
 # own frame counter read out of /proc/PID/mem (the process is never stopped), so a Release build
@@ -19,15 +22,17 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 runs=3
 secs=10
-while getopts "n:s:" opt; do
+mem=0
+while getopts "n:s:m" opt; do
   case $opt in
     n) runs=$OPTARG ;;
     s) secs=$OPTARG ;;
-    *) echo "usage: $0 [-n RUNS] [-s SECONDS] DIR..." >&2; exit 2 ;;
+    m) mem=1 ;;
+    *) echo "usage: $0 [-n RUNS] [-s SECONDS] [-m] DIR..." >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
-[ $# -ge 1 ] || { echo "usage: $0 [-n RUNS] [-s SECONDS] DIR..." >&2; exit 2; }
+[ $# -ge 1 ] || { echo "usage: $0 [-n RUNS] [-s SECONDS] [-m] DIR..." >&2; exit 2; }
 dirs=()
 for d in "$@"; do
   d=$(cd "$d" && pwd)
@@ -73,7 +78,7 @@ window() {  # window PID ADDR: "us-per-frame fps" over $secs seconds
   awk -v c=$((c1 - c0)) -v n=$n -v t=$((t1 - t0)) 'BEGIN { printf "%d %.1f\n", c / n / 1000, n * 1e9 / t }'
 }
 
-measure() {  # measure DIR INDEX: one line "coin attract-us attract-fps game-us game-fps peak-MB"
+measure() {  # measure DIR INDEX: one line "start coin attract-us attract-fps game-us game-fps peak-MB"
   local d=$1 root="$work/root$2"
   rm -rf "$root"; mkdir -p "$root/dev/usbsim"
   ln -s "$d/root/q7" "$root/q7"
@@ -93,12 +98,23 @@ measure() {  # measure DIR INDEX: one line "coin attract-us attract-fps game-us 
     "$d/quendle" -ws -r640x480 -f16 >"$work/out$2.txt" 2>&1 &
   local q=$!
   pids+=("$q")
+  local sampler=""
+  if [ $mem = 1 ]; then
+    "$here/tools/memory-breakdown.sh" $q >"$work/mem$2.txt" 2>/dev/null &
+    sampler=$!
+    pids+=("$sampler")
+  fi
   local base off addr
   for _ in $(seq 1000); do grep -q "$d/quendle" /proc/$q/maps 2>/dev/null && break; sleep 0.001; done
   base=$(grep -m1 "$d/quendle" /proc/$q/maps | cut -d- -f1)
   off=$(nm "$d/quendle" | awk '/g_frames/ {print $1; exit}')
   addr=$((0x$base + 0x$off))
-  local coin=-1 f
+  local start=-1 coin=-1 f
+  if wait_log "$log" $q "the game is running" 30000; then
+    f=$(frames $q x $addr)
+    while [ "$(frames $q x $addr)" -lt $((f + 1)) ]; do sleep 0.001; done
+    start=$(( $(now_ms) - t0 ))
+  fi
   if wait_log "$log" $q "plays coinpage" 30000; then
     # The page is drawn in the frame after the one whose processes started it: wait for the
     # counter to pass that frame.
@@ -117,22 +133,26 @@ measure() {  # measure DIR INDEX: one line "coin attract-us attract-fps game-us 
   peak=$(awk '/VmHWM/ {printf "%d", $2 / 1024}' /proc/$q/status)
   kill $q $sim $xpid 2>/dev/null || true
   wait $q $sim $xpid 2>/dev/null || true
-  echo "$coin $attract $game $peak"
+  if [ -n "$sampler" ]; then
+    wait $sampler 2>/dev/null || true
+    sed 's/^/    /' "$work/mem$2.txt" >&2
+  fi
+  echo "$start $coin $attract $game $peak"
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else print v[int((NR + 1) / 2)] }'; }
 
-printf "%-40s %8s %10s %8s %10s %8s %8s\n" build coin_ms attract_us fps game_us fps peak_MB
+printf "%-40s %8s %8s %10s %8s %10s %8s %8s\n" build start_ms coin_ms attract_us fps game_us fps peak_MB
 for r in $(seq "$runs"); do
   for i in "${!dirs[@]}"; do
     line=$(measure "${dirs[$i]}" "$i")
     echo "$line" >>"$work/figures$i"
-    printf "%-40s %8s %10s %8s %10s %8s %8s\n" "run $r: ${dirs[$i]}" $line
+    printf "%-40s %8s %8s %10s %8s %10s %8s %8s\n" "run $r: ${dirs[$i]}" $line
   done
 done
 echo "medians of $runs runs:"
 for i in "${!dirs[@]}"; do
   row=()
-  for c in 1 2 3 4 5 6; do row+=("$(awk -v c=$c '{print $c}' "$work/figures$i" | median)"); done
-  printf "%-40s %8s %10s %8s %10s %8s %8s\n" "${dirs[$i]}" "${row[@]}"
+  for c in 1 2 3 4 5 6 7; do row+=("$(awk -v c=$c '{print $c}' "$work/figures$i" | median)"); done
+  printf "%-40s %8s %8s %10s %8s %10s %8s %8s\n" "${dirs[$i]}" "${row[@]}"
 done

@@ -4,6 +4,7 @@
 // Thread-safe as far as the C library's heap is.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 
 void* MemAlloc(size_t size);      // null when the heap is exhausted; size 0 asks for 0 bytes
 void* MemAllocZero(size_t size);  // as MemAlloc, the first size bytes zero-filled
@@ -18,6 +19,20 @@ void* MemAllocLamp(size_t size);
 void* MemAllocParticle(size_t size);
 void* MemAllocPhys(size_t size);
 void* MemAllocCapture(size_t size);
+
+// The code of a loaded library: its read-and-run private maps, found once (the maps of a library
+// stay while it is loaded), and handed back whenever its resident pages are not needed. A
+// released page is faulted in again from the file when it runs; data pages are never touched.
+struct MemRange {
+  uintptr_t start, end;
+};
+// Up to max code ranges of the libraries whose path holds `library`: the count, -1 when the name
+// is empty or the process's map cannot be read.
+int MemFindLibraryText(const char* library, MemRange* out, int max);
+long MemReleaseRanges(const MemRange* ranges, int count);  // the bytes of address space handed back
+// Hands back the whole pages inside [bytes, bytes + size) of a block that stays allocated and
+// whose bytes there are never read again (they read as zero): the bytes handed back.
+size_t MemReleasePages(const void* bytes, size_t size);
 
 // Hands (MemAlloc, MemFree) to the sink installed below (the online client's allocator); 0.
 int MemInit();

@@ -58,7 +58,14 @@ int WndOpen(int width, int height, int fullScreen);
 void WndStop();
 WndState* WndGetState();
 WndVsyncState* WndGetVsync();
+// The swap, then WndReleaseDriverCode, and every 300th frame WndReleaseLibraryCode.
 void WndSwapBuffers();
+// Hands back the resident code pages of the software driver's shader compiler (nothing with a
+// driver that has none, or before a context is current): call after work that may build shaders.
+void WndReleaseDriverCode();
+// Hands back the resident code pages of every loaded library (the compiler's among them): after
+// one-time work such as the driver's start and the first loads.
+void WndReleaseLibraryCode();
 void WndPostHeldKey();
 
 // Video sync: tests the GLX sync counter (it must move within 64 ms) and sets the swap interval,

@@ -36,6 +36,39 @@ static void WndLimitDriverThreads() {
   setenv("LP_NUM_THREADS", count, 0);
 }
 
+// The library Mesa's software rasterizer builds its shaders with. Its static constructors, run as
+// the driver loads, are spread over all of its code, and each page touched maps the 64 KB around
+// it: most of the library stays resident, and every shader build maps in another 25 MB or so,
+// for the life of the process, although only a build runs that code. Its code pages are handed
+// back after each frame and each console line, and after texture uploads, which a long loading
+// frame holds many of (MemReleaseRanges). Where nothing is resident that costs a microsecond.
+static constexpr char kDriverCompilerLibrary[] = "libLLVM";
+static constexpr int kDriverCodeRanges = 4;
+static MemRange g_driverCode[kDriverCodeRanges];
+static int g_driverCodeCount = -1;  // -1 until looked for with a driver loaded
+
+void WndReleaseDriverCode() {
+  if (g_driverCodeCount < 0) {
+    if (!glXGetCurrentContext()) return;
+    g_driverCodeCount = MemFindLibraryText(kDriverCompilerLibrary, g_driverCode, kDriverCodeRanges);
+    if (g_driverCodeCount < 0) g_driverCodeCount = 0;
+  }
+  MemReleaseRanges(g_driverCode, g_driverCodeCount);
+}
+
+// Every library's code: what the start-up's static constructors and one-time work touched (the
+// cipher, XML, image and physics libraries, the driver's own set-up) stays resident otherwise.
+// Looked up each time (libraries may load later); a frame's own code faults back in at once.
+static constexpr char kLibraryMark[] = ".so";
+static constexpr int kLibraryRanges = 512;
+static constexpr unsigned kLibraryReleaseFrames = 300;  // 5 s at 60 frames a second
+
+void WndReleaseLibraryCode() {
+  static MemRange ranges[kLibraryRanges];
+  int n = MemFindLibraryText(kLibraryMark, ranges, kLibraryRanges);
+  if (n > 0) MemReleaseRanges(ranges, n);
+}
+
 int WndInit() {
   WndLimitDriverThreads();
   memset(&g_wnd, 0, sizeof(g_wnd));
@@ -179,4 +212,7 @@ void WndSwapBuffers() {
   WndVsyncWait();
   WndGetVsync()->lastSwapUs = SysTimeUs();
   glutSwapBuffers();
+  static unsigned frames;
+  if (++frames % kLibraryReleaseFrames == 0) WndReleaseLibraryCode();
+  else WndReleaseDriverCode();
 }

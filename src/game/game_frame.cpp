@@ -80,7 +80,9 @@ bool AddMarker(const char* name) {
 // each failure is logged when it differs from the one logged last.
 bool StartGame() {
   RandSeed(int(SysTimeLocal()));
+  WndReleaseLibraryCode();
   if (GameStart() < 0) return false;  // GameStart logs its own failures
+  WndReleaseLibraryCode();
   int rc = ProcCreate(nullptr, "GameCabProc", kCabProcStack, 0, GAME_ID_CAB_PROC, GameCabProc);
   if (rc < 0) {
     if (rc != gLoggedFailure) SysLog("GameStart(): ProcCreate() FAILED! (%d), tried again every frame\n", rc);

@@ -7,6 +7,7 @@
 #include "game/game.h"
 #include "game/game_slots.h"
 #include "gunshell/hiscore.h"
+#include "gunshell/letters_text.h"
 #include "gunshell/screen_wake.h"
 #include "objects/strgrp.h"
 #include "objects/util.h"
@@ -16,6 +17,8 @@ namespace {
 enum : uint32_t {
   WHITE = 0xFFFFFF, GREY = 0x777777, SUBTITLE = 0xFFEC80, HEADING = 0xFFCC00,
   TEXT_FLAGS = 9,     // a new text, centred
+  PLACE_FLAGS = 13,   // a new text, its right edge at x
+  NAME_FLAGS = 5,     // a new text, its left edge at x
   RANK_FLAGS = 8,
 };
 enum { TEXT_SIZE = 160, PLAIN_SIZE = 96, FIELD_TEXT = 24 };
@@ -53,7 +56,10 @@ constexpr float kTitleX = 0.5f, kTitleY = 0.8958f, kSubtitleY = 0.8458f, kSubtit
 constexpr float kRowsY = 0.725f, kRowsJitterY = 0.01f, kRowsJitterX = 0.005f, kRowStep = 0.0708f;
 constexpr float kNameX = 0.34375f, kValueX = 0.671875f, kColumnShift = 0.065f;
 constexpr float kMoreX[2] = {0.4f, 0.6f};
-constexpr float kPlaceGap = 0.07f;
+// A row's place ends and its names start a little left of the names' heading, so that the numbers
+// of one to two digits stand apart from names of any length, which run right towards the next
+// column.
+constexpr float kPlaceRight = 0.09f, kNameLeft = 0.075f;
 constexpr char kGroupName[] = "HSStr", kRowGroup[] = "hiscStr", kRowSeq[] = "atHiscSeq";
 constexpr char kRowTextName[] = "hsStr", kRowTextSeq[] = "atHiscInd", kSubtitleSeq[] = "grunge24Seq";
 // Waits of the table (x 16 ms).
@@ -139,8 +145,8 @@ void Tint(Obj* o, uint32_t rgb) {
 // A wait of the table; false when an input or coin cut it short.
 bool TableWait(Proc* self, int ticks) { return GunScreenWait(self, ticks); }
 
-void RowText(const char* text, float x, float y, ObjGrp* row) {
-  StrGrpAddTextTo(text, x, y, TEXT_FLAGS, kRowTextName, kRowTextSeq, row);
+void RowText(const char* text, float x, float y, ObjGrp* row, uint32_t flags = TEXT_FLAGS) {
+  StrGrpAddTextTo(text, GameTextX(x), GameTextY(y), flags, kRowTextName, kRowTextSeq, row);
 }
 
 // "<f font><c colour>" + body into out.
@@ -156,7 +162,7 @@ void ShowRow(int list, int place, float x0, float y, ObjGrp* row) {
   const float nameX = x0 + kNameX - kColumnShift * float(t.columns);
   char text[TEXT_SIZE], body[TEXT_SIZE];
   snprintf(text, sizeof text, "<f %s><c 0x%x>%d", kRowFont, unsigned(GREY), place + 1);
-  RowText(text, nameX - kPlaceGap, y, row);
+  RowText(text, nameX - kPlaceRight, y, row, PLACE_FLAGS);
   if (empty) {
     snprintf(body, sizeof body, "--");
   } else {
@@ -164,7 +170,7 @@ void ShowRow(int list, int place, float x0, float y, ObjGrp* row) {
     snprintf(body, sizeof body, "%s %s", HSPlainText(e.name, a, sizeof a), HSPlainText(e.second, b, sizeof b));
   }
   Markup(text, sizeof text, WHITE, body);
-  RowText(text, nameX, y, row);
+  RowText(text, nameX - kNameLeft, y, row, NAME_FLAGS);
   if (list == HS_LIST_SCORES) {
     char field[FIELD_TEXT];
     if (e.second_value > 0) snprintf(field, sizeof field, "%d.%d%%", e.second_value / DECIMAL, e.second_value % DECIMAL);
@@ -201,16 +207,16 @@ void HSShowRanking(const int* places, uint32_t flags, int player) {
   const GunPlayerRec* rec = GunPlayerRecord(player);
   char text[TEXT_SIZE], plain[PLAIN_SIZE];
   snprintf(text, sizeof text, "<f %s><c 0x%x>%s", kRankFontBig, unsigned(WHITE), HSPlainText(rec->name, plain, sizeof plain));
-  StrGrpAddText(text, x, kRankNameY, RANK_FLAGS, &gRanking[player]);
+  StrGrpAddText(text, GameTextX(x), GameTextY(kRankNameY), RANK_FLAGS, &gRanking[player]);
   snprintf(text, sizeof text, "<f %s><c 0x%x>Your Mission 1 Ranking", kRankFont, unsigned(WHITE));
-  StrGrpAddText(text, x, kRankHeadY, RANK_FLAGS, &gRanking[player]);
+  StrGrpAddText(text, GameTextX(x), GameTextY(kRankHeadY), RANK_FLAGS, &gRanking[player]);
   int line = 0;
   for (int bit = 0; bit < kRankBits && line < HS_PLACES && places[line] != HS_PLACES_END; bit++) {
     if (!(flags & (1u << bit))) continue;
     int place = places[line];
     snprintf(text, sizeof text, "<f %s><c 0x%x>%s %d%s", kRankFont, unsigned(WHITE), kRankLabels[bit], place + 1,
              HSPlaceSuffix(place));
-    StrGrpAddText(text, x, kRankLineY - kRankLineStep * float(line), RANK_FLAGS, &gRanking[player]);
+    StrGrpAddText(text, GameTextX(x), GameTextY(kRankLineY - kRankLineStep * float(line)), RANK_FLAGS, &gRanking[player]);
     line++;
   }
 }
@@ -218,7 +224,7 @@ void HSShowRanking(const int* places, uint32_t flags, int player) {
 ObjStr* HSAddText(const char* text, ObjGrp** group, float x, float y) {
   if (!group) return nullptr;
   if (!*group) *group = StrGrpCreate(kGroupName, nullptr);
-  return *group ? StrGrpAddText(text, x, y, TEXT_FLAGS, group) : nullptr;
+  return *group ? StrGrpAddText(text, GameTextX(x), GameTextY(y), TEXT_FLAGS, group) : nullptr;
 }
 
 char* HSValueText(int list, int32_t value, char* out, int size) {
@@ -245,7 +251,7 @@ int HSTableProc(Proc* self, int list) {
   snprintf(text, sizeof text, "<f %s><c 0x%x>%s", kTitleFont, unsigned(WHITE), t.title);
   HSAddText(text, &group, kTitleX, kTitleY);
   snprintf(text, sizeof text, "<f %s><c 0x%x>%s", kTitleFont, unsigned(SUBTITLE), t.subtitle);
-  if (ObjStr* s = StrGrpAddTextScaled(text, kTitleX, kSubtitleY, kSubtitleScale, kSubtitleScale, TEXT_FLAGS, &group))
+  if (ObjStr* s = StrGrpAddTextScaled(text, GameTextX(kTitleX), GameTextY(kSubtitleY), kSubtitleScale, kSubtitleScale, TEXT_FLAGS, &group))
     ObjCreateSeqByName(&s->h.o, kSubtitleSeq, nullptr);
   const float y0 = kRowsY + RandFloatRange(-kRowsJitterY, kRowsJitterY);
   const float x0 = RandFloatRange(-kRowsJitterX, kRowsJitterX);

@@ -48,7 +48,7 @@ bool Pays() {
 void Add(ObjGrp* g, const char* style, const char* text, float x, float y, uint32_t flags, bool shadow) {
   char markup[TEXT_SIZE];
   snprintf(markup, sizeof markup, "%s%s", style, text);
-  GameTextAddNamed(markup, x, y, flags, shadow ? kShadowName : nullptr, shadow ? kShadowSeq : nullptr, g);
+  GameTextAddNamed(markup, GameTextX(x), GameTextY(y), flags, shadow ? kShadowName : nullptr, shadow ? kShadowSeq : nullptr, g);
 }
 
 // A killed object is found by its id until the world lets it go.

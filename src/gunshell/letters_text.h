@@ -5,6 +5,14 @@
 
 #include "objects/strgrp.h"
 
+// The shell's screens place their texts by fractions of the landscape screen their pieces stand
+// on (136.6 x 76.8 units of "cam3"); the string groups take fractions of the portrait screen
+// (x * kStrGrpScaleX, y * kStrGrpScaleY). These turn the one into the other, so that a text and a
+// piece given the same point stand together.
+constexpr float kGunScreenW = 136.6f, kGunScreenH = 76.8f;
+constexpr float GameTextX(float x) { return x * kGunScreenW / kStrGrpScaleX; }
+constexpr float GameTextY(float y) { return y * kGunScreenH / kStrGrpScaleY; }
+
 ObjStr* GameTextAddOnCam(const char* text, float x, float y, uint32_t flags, ObjGrp** group,
                          const char* marker);
 ObjStr* GameTextAddTop(const char* text, float x, float y, uint32_t flags, ObjGrp** group);

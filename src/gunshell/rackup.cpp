@@ -52,7 +52,8 @@ constexpr char kHsNames[RACKUP_PLAYERS][16] = {"HSGameProc", "HSGameProc2"};
 constexpr int kHsIds[RACKUP_PLAYERS] = {HS_PROC_ID_P1, HS_PROC_ID_P2};
 constexpr ProcEntryFn kHsProcs[RACKUP_PLAYERS] = {HSGameProc, HSGameProc2};
 constexpr char kBadShots[] = "\nBAD SHOT COUNT:  %d / %d \n";
-constexpr float kThanksPos[3] = {0.0f, 0.5f, -31.0f};
+constexpr float kThanksY = 0.5f, kThanksZ = -31.0f;
+constexpr char kThanks[] = "thanks";
 
 uint32_t Hold() { return uint32_t(HudGetHold()); }
 
@@ -315,7 +316,12 @@ int RackUpProc(Proc* process) {
   if (Hold() & RACKUP_HOLD_THANKS) {
     ObjExecString("load(thanks)", nullptr, nullptr);
     ObjExecString("mark(cam3)", nullptr, nullptr);
-    RackUpMake("create(thanks .f=d2 .v .lb .shader=shader1)", kThanksPos);
+    // Its height and depth are set; across, it stays where its record puts it.
+    Obj* card = RackUpMake("create(thanks .f=d2 .v .lb .shader=shader1)", nullptr);
+    if (ObjVel* v = card ? reinterpret_cast<ObjVel*>(ObjFindVel(card)) : nullptr) {
+      v->translation[1] = kThanksY;
+      v->translation[2] = kThanksZ;
+    }
   }
   Wait(W_HOLD);
   Pass();
@@ -361,5 +367,7 @@ int RackUpProc(Proc* process) {
   }
   RackUpKillPieces();
   RackUpKillOpenDoors();
+  // The card stood through the initials and the ranking; it is the screen's last piece.
+  ObjKillDispByName(kThanks);
   return closed + RackUpKillClosedDoors();
 }

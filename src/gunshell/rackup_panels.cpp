@@ -53,13 +53,18 @@ constexpr const char* kRankWords[RACKUP_STARS_MAX + 1] = {"", "l_pitiful", "l_de
                                                            "l_elite"};
 enum { W_STAR = 20, W_RATING = 50, W_STAR_LEAVE = 8, COMMAND_SIZE = 160 };
 
-// Shutters: right 01..03, left 01..03, then the locks.
+// Shutters: right 01..03, then left 01..03, then the locks. A move gives each piece of the set a
+// root vel: the bands sink away from the camera at their speeds (units a frame of the screen's
+// 16 ms, the vel integrating by ms), behind the panels and texts that come up over them, widened
+// by their factors (the vel's scale flag, as the boxes' scale); the locks fly at the camera. A
+// piece's own sequences carry it across.
 constexpr const char* kShutters[6] = {"R_Shutter01", "R_Shutter02", "R_Shutter03",
                                       "L_Shutter01", "L_Shutter02", "L_Shutter03"};
 constexpr float kShutterZ[3] = {-10.0f, -20.0f, -30.0f};
 constexpr float kShutterFactor[3][2] = {{1.05f, 1.0f}, {1.05f, 1.0f}, {1.05f, 1.05f}};
 constexpr float kPopY = -1.92f, kLockZ = 20.0f, kTopLockRaise = 0.2f;
-constexpr uint32_t kShutterFlag = 2;
+constexpr float kFrameMs = 16.0f;
+constexpr uint32_t kShutterFlag = VELF_SCALE;
 constexpr const char* kPieces[] = {"R_*", "L_*", "Top_lock", "p2*", "p1*", "g_s*", "s_s*"};
 
 // The dust emitter's settings in their order.
@@ -163,6 +168,8 @@ ObjStr* RackUpMakeText(uint32_t* slot, const char* text, float x, float y, int k
   }
   ObjGrp* g = nullptr;
   ObjStr* s = nullptr;
+  x = GameTextX(x);
+  y = GameTextY(y);
   switch (kind) {
     case RACKUP_TEXT_LABEL: s = GameTextAdd(text, x, y, LABEL_FLAGS, &g); break;
     case RACKUP_TEXT_VALUE: s = StrGrpAddTextScaled(text, x, y, kValueScale, kValueScale, VALUE_FLAGS, &g); break;
@@ -218,19 +225,19 @@ void RackUpMoveDoors(const char* prefix) {
     if (!v) continue;
     int k = i % 3;
     v->velFlags |= kShutterFlag;
-    v->velocity[2] = kShutterZ[k];
-    v->scaleVelocity[0] = kShutterFactor[k][0];
-    v->scaleVelocity[1] = kShutterFactor[k][1];
-    if (pop) v->velocity[1] = kPopY;
+    v->velocity[2] = kShutterZ[k] / kFrameMs;
+    v->scale[0] = kShutterFactor[k][0];
+    v->scale[1] = kShutterFactor[k][1];
+    if (pop) v->velocity[1] = kPopY / kFrameMs;
   }
   for (const char* lock : {"L_lock", "R_lock"}) {
     snprintf(name, sizeof name, "%s%s", pre, lock);
-    if (ObjVel* v = ObjAddRootVel(name)) v->velocity[2] = kLockZ;
+    if (ObjVel* v = ObjAddRootVel(name)) v->velocity[2] = kLockZ / kFrameMs;
   }
   snprintf(name, sizeof name, "%sTop_lock", pre);
   if (ObjVel* v = ObjAddRootVel(name)) {
     v->translation[1] += kTopLockRaise;
-    v->velocity[2] = kLockZ;
+    v->velocity[2] = kLockZ / kFrameMs;
   }
 }
 

@@ -203,6 +203,7 @@ void DrawClearScreen2D() {
 void VidSwap() {
   glFlush();
   glutSwapBuffers();
+  WndReleaseDriverCode();
 }
 
 int DrawBitmapText(const char* text, int x, int y, int width, int height, int, void* owner) {

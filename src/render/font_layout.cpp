@@ -58,8 +58,9 @@ void ReleaseCreated(ObjStr* s) {
   ObjFreeList(&head);
 }
 
+// lockup 0: already reported.
 int Fail(Layout& L, int lockup, int result) {
-  SysLockup(lockup);
+  if (lockup) SysLockup(lockup);
   if (L.created) {
     ReleaseCreated(L.obj);
     L.obj = nullptr;
@@ -125,7 +126,10 @@ int ApplyTag(Layout& L, const char* tag, const char* gt) {
   float n = 0;
   switch (tag[1]) {
     case 'c': FontApplyColourArg(arg, gt); return 0;
-    case 'f': FontSelect(arg, gt); return LoadFont(L);
+    case 'f':
+      // A font that is not loaded costs this text only (the select logged it).
+      if (FontSelect(arg, gt) == FONT_ERR_NOT_FOUND) return Fail(L, 0, FONT_ERR_NOT_FOUND);
+      return LoadFont(L);
     case 'j': ApplyAlignFlags(L, arg, gt); return 0;
     case 'x': ApplyOffset(L, tag, gt); return 0;
     case 't': case '/': return 0;  // FontScanTag switched the literal mode

@@ -61,7 +61,7 @@ int Tag(Measure& M, const char* p, const char** next) {
       if (p[1] == 'w') M.w = n;
       return 0;
     case 'f':
-      FontSelect(arg, gt);
+      if (FontSelect(arg, gt) == FONT_ERR_NOT_FOUND) return FONT_ERR_NOT_FOUND;  // reported by the select
       return LoadFont(M);
     default: return 0;  // c, j, x: skipped
   }

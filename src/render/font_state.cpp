@@ -75,10 +75,16 @@ int FontResolveTexture(FontData* font) {
 }
 
 int FontSelect(const char* begin, const char* end) {
+  char previous[FONT_NAME_SIZE];
+  memcpy(previous, gFont.name, sizeof previous);
   FontSetName(begin, end);
   Res* r = FontFindByName(gFont.name, nullptr);
   auto* f = r ? static_cast<FontData*>(r->data) : nullptr;
   if (!f) {
+    // The font in force stays: a later text that starts before its own font tag (every layout
+    // begins in the current font) would otherwise fail as well.
+    SysLog("FONT: \"%s\" is not loaded; the text that names it is not drawn\n", gFont.name);
+    memcpy(gFont.name, previous, sizeof previous);
     SysLockup(FONT_LOCKUP_NOT_FOUND);
     return FONT_ERR_NOT_FOUND;
   }

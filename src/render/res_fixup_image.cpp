@@ -4,8 +4,10 @@
 // its texture. Without a current GL context nothing is uploaded.
 #include <cstring>
 
+#include "core/mem.h"
 #include "core/sys.h"
 #include "core/text.h"
+#include "core/wnd.h"
 #include "render/img.h"
 #include "render/img_local.h"
 #include "render/res_fixup.h"
@@ -105,17 +107,25 @@ void CheckAfter(const char* what, const Res* r) {
   ImgCheckGl(label);
 }
 
+// Once uploaded, the texture holds the pixels: the copy in the chunk (or the carve) is never
+// read again, and its pages go back. A record parsed again uploads nothing.
 void UploadImage(Res* r) {
   auto* d = static_cast<ImageData*>(r->data);
   if (!d || (d->flags & IMGF_UPLOADED) || !ImgGlCurrent()) return;
-  imgLoad(d);
+  const uint8_t* pixels = d->pixels;
+  if (imgLoad(d) == 0) MemReleasePages(pixels, d->dataSize);
+  WndReleaseDriverCode();  // the mip chain's build runs the driver's shader compiler
   CheckAfter("ImgLoad", r);
 }
 
 void UploadMipMap(Res* r) {
   auto* d = static_cast<MipMapData*>(r->data);
   if (!d || (d->flags & IMGF_UPLOADED) || d->texture || !ImgGlCurrent()) return;
-  MipMapImgLoad(d);
+  const uint8_t* levels[MIPMAP_LEVELS];
+  memcpy(levels, d->levelData, sizeof levels);
+  if (MipMapImgLoad(d) == 0)
+    for (int i = 0; i < MIPMAP_LEVELS; i++) MemReleasePages(levels[i], d->levelSize[i]);
+  WndReleaseDriverCode();
   CheckAfter("MipMapImgLoad", r);
 }
 

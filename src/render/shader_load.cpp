@@ -17,6 +17,7 @@
 #include "core/mem.h"
 #include "core/sys.h"
 #include "core/text.h"
+#include "core/wnd.h"
 #include "cmdlang/resp_render.h"
 #include "render/shader.h"
 #include "render/shader_gl.h"
@@ -291,6 +292,7 @@ int ShaderLinkProgram(Res* program) {
   MemFree(p->initial);
   p->initial = nullptr;
   p->initialCount = 0;
+  WndReleaseDriverCode();  // the link built the program's first variant
   return rc;
 }
 

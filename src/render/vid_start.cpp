@@ -95,5 +95,6 @@ int VidStart() {
   BaseState();
   glGetIntegerv(GL_MAX_TEXTURE_SIZE, &v->maxTextureSize);
   VidCaptureMatrices();
+  WndReleaseLibraryCode();
   return 0;
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/mem.h"
 
@@ -84,3 +86,50 @@ TEST(Mem, HandsTheAllocatorPairToTheOnlineClient) {
 }
 
 }  // namespace
+
+namespace {
+
+// The resident kB of the map that starts at `start`, from the process's own smaps.
+long ResidentKb(uintptr_t start) {
+  FILE* f = fopen("/proc/self/smaps", "r");
+  if (!f) return -1;
+  char line[512];
+  bool in = false;
+  long kb = -1;
+  while (fgets(line, sizeof line, f)) {
+    uintptr_t a = 0, b = 0;
+    if (sscanf(line, "%lx-%lx ", &a, &b) == 2) in = a == start;
+    else if (in && sscanf(line, "Rss: %ld kB", &kb) == 1) break;
+  }
+  fclose(f);
+  return kb;
+}
+
+}  // namespace
+
+TEST(MemLibraryText, ReleasedCodeIsNoLongerResidentAndStillRuns) {
+  std::string warm = std::to_string(12345);  // runs the C++ library's code
+  MemRange ranges[4];
+  int n = MemFindLibraryText("libstdc++", ranges, 4);
+  ASSERT_GE(n, 1);
+  long before = ResidentKb(ranges[0].start);
+  ASSERT_GT(before, 0);
+  long span = 0;
+  for (int i = 0; i < n; i++) span += long(ranges[i].end - ranges[i].start);
+  EXPECT_EQ(MemReleaseRanges(ranges, n), span);
+  long after = ResidentKb(ranges[0].start);
+  EXPECT_LT(after, before);
+  // The code runs again from the file, unchanged.
+  EXPECT_EQ(std::to_string(678) + warm, "67812345");
+}
+
+TEST(MemLibraryText, BadNamesAndLimits) {
+  MemRange ranges[2];
+  EXPECT_EQ(MemFindLibraryText(nullptr, ranges, 2), -1);
+  EXPECT_EQ(MemFindLibraryText("", ranges, 2), -1);
+  EXPECT_EQ(MemFindLibraryText("libc", nullptr, 2), -1);
+  EXPECT_EQ(MemFindLibraryText("libc", ranges, 0), -1);
+  EXPECT_EQ(MemFindLibraryText("no-such-library-in-this-process", ranges, 2), 0);
+  EXPECT_EQ(MemFindLibraryText("lib", ranges, 1), 1);  // never more than asked for
+  EXPECT_EQ(MemReleaseRanges(ranges, 0), 0);
+}

@@ -527,6 +527,47 @@ std::string Row(int place, const std::string& names, int tenths, int kills, int 
   return text;
 }
 
+// Runs of window columns that hold pixels of a colour in a band of rows, split where at least `gap`
+// columns hold none: the words of a line, left to right, as [first, last] columns.
+std::vector<std::pair<int, int>> Runs(const Shot& s, int y0, int y1, const std::function<bool(const Px&)>& is,
+                                      int gap) {
+  std::vector<std::pair<int, int>> runs;
+  int empty = gap;
+  for (int x = 0; x < kW; x++) {
+    if (s.Count(x, std::max(0, y0), x + 1, std::min(kH, y1), is) == 0) {
+      empty++;
+      continue;
+    }
+    if (empty >= gap) runs.push_back({x, x});
+    runs.back().second = x;
+    empty = 0;
+  }
+  return runs;
+}
+std::string Describe(const std::vector<std::pair<int, int>>& runs) {
+  std::string out;
+  for (auto& r : runs) out += " " + std::to_string(r.first) + "-" + std::to_string(r.second);
+  return out;
+}
+// A text's band of window rows about the point its y gives: its glyphs stand above it.
+const int kTextAbove = 12, kTextBelow = 2, kWordGap = 8, kPlaceGap = 3, kTwoDigits = 16;
+bool Heading(const Px& p) { return p.r >= 120 && p.g * 10 >= p.r * 6 && p.b * 4 <= p.r; }  // 0xFFCC00, not the subtitle
+// The table read back by pixels: the four headings stand apart; in each row the place number
+// stands on the screen, alone, before the names begin.
+void ExpectTableColumnsApart(const Shot& s, const std::string& printed) {
+  const int hy = int(HudWindowY(kTableFirstRowY + kTableRowStep));
+  auto heads = Runs(s, hy - kTextAbove, hy + kTextBelow, Heading, kWordGap);
+  EXPECT_EQ(heads.size(), 4u) << "NAME ACCURACY KILLS SCORE at" << Describe(heads) << "\n" << printed;
+  for (int row = 0; row < 10; row++) {
+    const int y = int(HudWindowY(kTableFirstRowY - kTableRowStep * float(row)));
+    auto words = Runs(s, y - kTextAbove, y + kTextBelow, White, kPlaceGap);
+    ASSERT_GE(words.size(), 2u) << "row " << row + 1 << Describe(words);
+    const auto& place = words[0];
+    EXPECT_GT(place.first, 0) << "row " << row + 1 << Describe(words);
+    EXPECT_LE(place.second - place.first, kTwoDigits) << "row " << row + 1 << Describe(words);
+  }
+}
+
 const int kSlow = 240;  // seconds: the screens run some 40 s of fixed frames, slower under a sanitizer
 
 // The results view on the test's root: the join prompt before and after the board's coins, player
@@ -550,12 +591,32 @@ TEST(GunHarness, Results) {
   char panel[160];
   snprintf(panel, sizeof panel, "results: panel ENEMIES KILLED %d STREAK BONUS %d ACCURACY %d.0%% TOTAL %d,%03d",
            kResultKills, kResultStreak, percent, total / 1000, total % 1000);
+  // The closing shutters stand behind the count-up: most of the HUD's band (384 x 216 pixels)
+  // less the panels.
+  ASSERT_NE(PrintedLine(h, "results: count-up", kSlow), "") << h.printed;
+  Shot counting(d);
+  EXPECT_GT(counting.Count(0, 0, kW, kH, Near(kShutterRgb)), 30000) << h.printed;
   ASSERT_EQ(PrintedLine(h, "results: panel", kSlow), panel) << h.printed;
   Shot final(d);
-  // Player 1's panel shows round the final panel's texts, which stand over most of it (some
-  // hundreds of pixels; over 10,000 once the texts go); player 2's join panel whole.
-  EXPECT_GT(final.Count(0, 0, kW, kH, Near(kPanelP1Rgb)), 250) << h.printed;
-  EXPECT_GT(final.Count(0, 0, kW, kH, Near(kDnaRgb)), 10000) << h.printed;
+  // The final panel's texts on their panels: player 1's grey labels within its panel's rectangle
+  // (where the layout puts it), the join text's grey on player 2's join panel, drawn whole.
+  const Mark dna = Centre(final, Near(kDnaRgb));
+  EXPECT_GT(dna.count, 10000) << h.printed;
+  auto grey = [](const Px& p) {  // 0xBBBBBB, not the silver stars
+    return p.r >= 150 && p.r <= 200 && std::abs(p.g - p.r) <= 6 && std::abs(p.b - p.r) <= 6;
+  };
+  const int aboveThePrompt = int(HudWindowY(kPromptTopY));
+  const Mark labels = Centre(final, grey, 0, 0, kW / 2, aboveThePrompt);
+  const Mark join = Centre(final, grey, kW / 2, 0, kW, aboveThePrompt);
+  EXPECT_GT(labels.count, 100);
+  EXPECT_GT(join.count, 100);
+  EXPECT_GT(labels.x, HudWindowX(kPanelP1[0])) << labels.x << " " << labels.y;
+  EXPECT_LT(labels.x, HudWindowX(kPanelP1[2])) << labels.x << " " << labels.y;
+  EXPECT_GT(labels.y, HudWindowY(kPanelP1[3])) << labels.x << " " << labels.y;
+  EXPECT_LT(labels.y, HudWindowY(kPanelP1[1])) << labels.x << " " << labels.y;
+  const double kNear = 0.25 * kW / 2;  // a quarter of a panel's width
+  EXPECT_NEAR(join.x, dna.x, kNear);
+  EXPECT_NEAR(join.y, dna.y, kNear);
   // Kills 12 of the range's 40, accuracy 0.75 and a streak of 6: (0.3 + 0.75 + 0.6) x 5 / 3 rounds to 3.
   EXPECT_EQ(PrintedLine(h, "results: stars", kSlow), "results: stars 3 rank l_fearless") << h.printed;
   EXPECT_EQ(PrintedLine(h, "results: join", kSlow), "results: join JOIN THE RESISTANCE") << h.printed;
@@ -567,6 +628,7 @@ TEST(GunHarness, Results) {
   EXPECT_NE(h.printed.find("results: table 3 -- -- -- --\n"), std::string::npos) << h.printed;
   Shot table(d);
   EXPECT_GT(table.Count(0, 0, kW, kH, White), 1000) << h.printed;
+  ExpectTableColumnsApart(table, h.printed);
   int status = h.Stop();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 
@@ -599,6 +661,7 @@ TEST(GunHarness, Scores) {
   }
   Shot s(d);
   EXPECT_GT(s.Count(0, 0, kW, kH, White), 1000);
+  ExpectTableColumnsApart(s, h.printed);
   int status = h.Stop();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   XCloseDisplay(d);

@@ -267,6 +267,13 @@ TEST_F(HiscoreTest, TheScoreTableShowsRowsHeadingsAndPlainNames) {
   ASSERT_TRUE(first && tenth);
   EXPECT_NEAR(first->y - tenth->y, 9 * 0.0708f, 1e-3);
   EXPECT_NEAR(first->y, 0.725f, 0.0101f);
+  // The place ends where the names begin, whatever their length: right- and left-aligned.
+  const Text* names = Find("<f suig36><c 0xffffff>AL<t><</t>c 0x0> BO");
+  ASSERT_TRUE(names);
+  EXPECT_EQ(first->align, uint32_t(FONT_H_RIGHT));
+  EXPECT_EQ(names->align, uint32_t(FONT_H_LEFT_CLEAR));
+  EXPECT_LT(first->x, names->x);
+  EXPECT_GT(first->x, 0.02f);  // a two-digit place stays on the screen
   EXPECT_EQ(gTexts[0].text, "<f 48grunge><c 0xffffff>RESISTANCE LEADERS");
 }
 

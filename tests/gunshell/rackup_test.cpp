@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "gunshell/rackup.h"
+#include "gunshell/rackup_local.h"
+#include "objects/objects.h"
 #include "screen_fixture.h"
 
 namespace shelltest {
@@ -213,6 +215,7 @@ TEST_F(RackUpTest, ACoinDuringTheKillsRowDrawsTheFinalPanelAndTheRankingStillFol
   EXPECT_EQ(Commands("create(s_star1 .f=d2 .shader=shader1 .s=mrSSPopSeq"), RackUpRating(0));
   EXPECT_EQ(Commands("create(s_star1 .f=d2 .shader=shader1 .s=mrSStarSeq"), 0);
   EXPECT_EQ(Commands("create(thanks .f=d2 .v .lb .shader=shader1)"), 1);
+  EXPECT_EQ(ObjFindDispByName("thanks"), nullptr);  // it stood through the ranking, and went with the screen
   EXPECT_EQ(Commands("create(p1 .f=d2 .shader=shader1 .nsr .blend .v .lb)"), 1);  // the collapse
   EXPECT_EQ(gInitialsRuns, 1);
   // The ranking ran on the game totals and the initials' name, and the list was saved.
@@ -227,6 +230,37 @@ TEST_F(RackUpTest, ACoinDuringTheKillsRowDrawsTheFinalPanelAndTheRankingStillFol
   EXPECT_EQ(GamePlayerIsPlaying(0), 0);
   EXPECT_EQ(uint32_t(HudGetHold()) & RACKUP_HOLD_RESULTS, 0u);
   EXPECT_TRUE(uint32_t(HudGetHold()) & RACKUP_HOLD_LEVEL2);
+}
+
+// A move gives each shutter a root vel of its speeds a 16 ms frame: after 60 such frames the bands
+// have sunk 60 steps from the camera, the pop frame dropped as far, the locks come at the camera,
+// the top lock raised once; the widening factors are the pieces' scale, never a growth.
+TEST_F(RackUpTest, ShuttersMoveTheirSpeedsAFrame) {
+  constexpr int kFrames = 60;
+  const struct {
+    const char* name;
+    float y, zSpeed, sx, sy;  // y after the frames
+  } cases[] = {{"omrR_Shutter01", 0, -10, 1.05f, 1},     {"omrL_Shutter02", 0, -20, 1.05f, 1},
+               {"omrR_Shutter03", 0, -30, 1.05f, 1.05f}, {"omrL_lock", 0, 20, 1, 1},
+               {"omrTop_lock", 0.2f, 20, 1, 1},          {"R_Shutter01", -1.92f * kFrames, -10, 1.05f, 1},
+               {"L_Shutter03", -1.92f * kFrames, -30, 1.05f, 1.05f}, {"Top_lock", 0.2f, 20, 1, 1}};
+  for (const auto& c : cases) MakeDisp(c.name, {0, 0, 0});
+  RackUpMoveDoors("omr");
+  RackUpMoveDoors("");
+  ObjSetFrameClock(16, 16);
+  for (int frame = 0; frame < kFrames; frame++) ObjExecAll();
+  for (const auto& c : cases) {
+    Obj* d = ObjFindDispByName(c.name);
+    ASSERT_NE(d, nullptr) << c.name;
+    ObjVel* v = nullptr;
+    for (N2* n = ObjFirstKid(&d->lnk); n && n->type != N2_HEAD; n = n->next)
+      if (n->type == N2_OBJ && n->sub == OBJ_VEL) v = reinterpret_cast<ObjVel*>(n);  // the last: the root vel
+    ASSERT_NE(v, nullptr) << c.name;
+    EXPECT_NEAR(v->translation[1], c.y, 1e-2) << c.name;
+    EXPECT_NEAR(v->translation[2], c.zSpeed * kFrames, 1e-2) << c.name;
+    EXPECT_NEAR(v->scale[0], c.sx, 1e-4) << c.name;
+    EXPECT_NEAR(v->scale[1], c.sy, 1e-4) << c.name;
+  }
 }
 
 TEST_F(RackUpTest, AFailedInitialsStartStillEndsTheScreen) {

@@ -17,22 +17,27 @@
 #include "core/sys.h"
 #include "gunshell/hiscore.h"
 #include "gunshell/hud.h"
+#include "gunshell/letters_text.h"
 #include "objects/strgrp.h"
+#include "render/font.h"
 #include "hud_object.h"
 #include "shell_fixture.h"
 
 namespace shelltest {
 
+// Where a text stands as a fraction of the shell's landscape screen, the units its pieces use
+// (136.6 x 76.8 of "cam3"), and the alignment bits of its flags.
 struct Text {
   std::string text;
   float x, y;
+  uint32_t align;
 };
 inline std::vector<Text> gTexts;
 
-inline int RecordText(const char* text, const char*, uint32_t, float, float, float x, float y, ObjStr** out) {
+inline int RecordText(const char* text, const char*, uint32_t flags, float, float, float x, float y, ObjStr** out) {
   *out = nullptr;
   if (!text) return -4;
-  gTexts.push_back({text, x / kStrGrpScaleX, y / kStrGrpScaleY});
+  gTexts.push_back({text, x / kGunScreenW, y / kGunScreenH, flags & FONT_H_MASK});
   ObjStr* s = nullptr;
   if (ObjAllocT(&s, OBJ_STR, OBJA_KIDS) < 0) return -1;
   *out = s;

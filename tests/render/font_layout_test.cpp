@@ -239,6 +239,22 @@ TEST_F(FontLayout, FaultsReleaseWhatTheyMade) {
   EXPECT_TRUE(Locked(FONT_LOCKUP_NO_FONT));
 }
 
+// A text naming a font that is not loaded fails alone: the font in force stays, so the texts after
+// it (each laid out from the current font until its own tag) are drawn, in layout and measure.
+TEST_F(FontLayout, AMissingFontCostsOnlyItsText) {
+  ObjStr* s = nullptr;
+  EXPECT_EQ(FontCreateText("<f nosuch>$3", nullptr, FONT_CREATE, 1, 1, &s), FONT_ERR_NOT_FOUND);
+  EXPECT_EQ(s, nullptr);
+  EXPECT_STREQ(FontGetName(), "syn");
+  ASSERT_EQ(Lay("<f syn>AB"), 0);
+  EXPECT_EQ(obj_->used, 2);
+  float w = 0, h = 0;
+  EXPECT_EQ(FontMeasureText("<f nosuch>A", nullptr, 0, 1, 1, &w, &h, -1), FONT_ERR_NOT_FOUND);
+  EXPECT_STREQ(FontGetName(), "syn");
+  EXPECT_EQ(FontMeasureText("AB", nullptr, 0, 1, 1, &w, &h, -1), 0);
+  EXPECT_GT(w, 0);
+}
+
 TEST_F(FontLayout, MeasuringTable) {
   struct Case {
     const char* text;

@@ -5,6 +5,12 @@
 
 namespace {
 
+// Bullet's pools of contact manifolds and collision algorithms are threaded through every element
+// when made, so all of each is resident from the start: 4096 of each by default, 4.4 MB. A
+// playfield's stack touches some hundreds at most; past a pool's end Bullet takes the heap.
+constexpr int kManifoldPool = 1024;
+constexpr int kAlgorithmPool = 1024;
+
 // Materials combine by averaging. Bullet keeps one combining rule per process; every world of
 // ours uses this one, and a bare world in the same process is averaged too.
 btScalar SdkCombineFriction(const btCollisionObject* a, const btCollisionObject* b) {
@@ -87,7 +93,10 @@ SdkScene* SdkCreateScene(SdkPhysics* sdk, const SdkSceneDesc& d) {
   SdkScene* s = new (std::nothrow) SdkScene();
   if (!s) return nullptr;
   s->sdk = sdk;
-  s->config = new btDefaultCollisionConfiguration();
+  btDefaultCollisionConstructionInfo pools;
+  pools.m_defaultMaxPersistentManifoldPoolSize = kManifoldPool;
+  pools.m_defaultMaxCollisionAlgorithmPoolSize = kAlgorithmPool;
+  s->config = new btDefaultCollisionConfiguration(pools);
   s->dispatcher = new SdkDispatcher(s->config, s);
   s->broadphase = new btDbvtBroadphase();
   s->solver = new SdkSolver();

@@ -121,7 +121,7 @@ def main():
     d = ["# hud.q7: written by hud_gen.py from its table; do not edit by hand. The HUD's pieces",
          "# as flat quads of their own colours in the units of the camera \"cam3\".",
          "chunk hud", "",
-         "cam hudcam", "  ortho", "  fov 0.8", "  orthowidth 136.6", "  near 0.1", "  far 300",
+         "cam hudcam", "  ortho", "  fov 0.8", "  orthowidth 136.6", "  near 0.1", "  far 100000",
          "  position 68.3 38.4 100", "",
          "i1 hud-white", "  format rgb", "  size 4 4", f"  id {IMAGE_ID}", "  fill 255 255 255", ""]
     for name, colour, x0, y0, x1, y1, placed in PLAYER:

@@ -273,6 +273,14 @@ void Prompt() {
   }
 }
 
+// The count-up has begun over the closed shutters: player 1's first label is up.
+void CountUp() {
+  static bool seen;
+  if (seen || !gScreenStarted || !RackUp()->ids[0][RACKUP_SLOT_LABEL] || !ObjFindDispByName("omrR_Shutter01")) return;
+  seen = true;
+  Say("count-up over the shutters");
+}
+
 void Panel() {
   if (gPanelSeen || !gScreenStarted || !ObjFindDispByName("R_Shutter01") || !ObjFindDispByName("l_*")) return;
   gPanelSeen = true;
@@ -307,6 +315,7 @@ void Script() {
     gScreenStarted = StartProc("RackUpProc", ScreenEntry);
     if (gScreenStarted) Say("screen started");
   }
+  CountUp();
   Panel();
   if (gScreenDone) {
     gScreenDone = false;

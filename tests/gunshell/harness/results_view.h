@@ -28,12 +28,16 @@ constexpr int kFilledTop = 10000, kFilledStep = 900, kFilledAccuracy = 900, kFil
 constexpr int kFilledKills = 40, kFilledKillsStep = 3;
 constexpr const char* kFilledNames[10] = {"ACE", "<f x>ZED", "CORA", "DEX", "EVE", "FINN", "GUS", "HAL", "IVY", "JO"};
 
-// The colours of player 1's panel and of player 2's join panel (the pieces of
-// tests/gunshell/data/rackup.q7d).
-constexpr int kPanelP1Rgb[3] = {40, 55, 90}, kDnaRgb[3] = {20, 90, 70};
-// The texts stand where the text layer puts a screen's fractions of the portrait window: the join
-// prompt along its bottom, the table's rows from 0.725 of its height down by 0.0708 a row.
-constexpr float kPromptTop = 0.05f;
-constexpr float kRowsTop = 0.725f + 0.02f, kRowStep = 0.0708f;
+// The colours of player 2's join panel and of the closing shutters (the pieces
+// of tests/gunshell/data/rackup.q7d and rackupo.q7d).
+constexpr int kDnaRgb[3] = {20, 90, 70}, kShutterRgb[3] = {70, 70, 78};
+// The texts stand in the HUD camera's units as the pieces do: the score table's first row at 0.725
+// of the screen's 76.8 units (a hundredth up or down), the headings a row above, each row 0.0708
+// of it below the last.
+constexpr float kTableScreenH = 76.8f;
+// Player 1's panel: x0 y0 x1 y1 in those units (its piece about the layout's point).
+constexpr float kPanelP1[4] = {35.372f - 30.0f, 62.09f - 18.0f, 35.372f + 30.0f, 62.09f + 6.0f};
+constexpr float kPromptTopY = 4.0f;  // the join prompt stands below this
+constexpr float kTableFirstRowY = 0.725f * kTableScreenH, kTableRowStep = 0.0708f * kTableScreenH;
 
 }  // namespace gunharness
