@@ -9,7 +9,9 @@
 // key typed on the keyboard, saved: the program ends with 222 and the settings file holds the five
 // lines at mode 0600. TEST_CONN against the stand-in database gateway and file server: the three
 // pings succeed and their verdicts stand in green. A server game record naming another version:
-// the program ends with 0, "/q7/patchme" holding that version.
+// the program ends with 0, "/q7/patchme" holding that version. CARD_TEST over the simulated USB
+// HID card reader: a good card's kind and name, and a holder's name of markup shown as plain
+// letters with no red.
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -20,6 +22,8 @@
 #include "audits/aud_counters.h"
 #include "audits/audits.h"
 #include "boardsim.h"
+#include "card_hid_sim.h"
+#include "card_sim.h"
 #include "operator/operator.h"
 #include "process_fixture.h"
 #include "proj_sim.h"
@@ -68,6 +72,22 @@ bool OpenMenus(Game& game, Keyboard& keys, Frames& frames, int* title, int* high
            return *title >= kTitlePixels && *highlight >= kHighlightPixels;
          });
 }
+
+// The page texts' glyphs are smoothed: their pixels are shades of the text's colour. Counted over
+// a band of rows given as fractions of the height from the top.
+constexpr int kLit = 96, kGreyTolerance = 12, kHueMargin = 60, kRedOverOthers = 3;
+int CountShades(const Game& game, float top, float bottom, const std::function<bool(const Rgb&)>& is) {
+  Shot s = game.Read(0, int(top * float(game.height)), game.width, int((bottom - top) * float(game.height)));
+  return s.Empty() ? -1 : s.Count(is);
+}
+bool WhiteShade(const Rgb& p) {
+  return p[0] >= kLit && std::abs(p[0] - p[1]) <= kGreyTolerance && std::abs(p[1] - p[2]) <= kGreyTolerance;
+}
+bool YellowShade(const Rgb& p) {
+  return p[0] >= kLit && std::abs(p[0] - p[1]) <= kGreyTolerance && p[2] + kHueMargin < p[0];
+}
+// Red's shades have next to no green or blue (the menus' orange has plenty).
+bool RedShade(const Rgb& p) { return p[0] >= kLit && p[1] * kRedOverOthers <= p[0] && p[2] * kRedOverOthers <= p[0]; }
 
 TEST(AppOperator, TheTestKeyOpensTheMenusWhoseSettingsAndTestsReachTheCabinet) {
   Game game;
@@ -383,3 +403,131 @@ TEST(AppOperator, ADifferentServerVersionIsRequestedAndTheProgramEndsWith0) {
 }
 
 }  // namespace
+
+// SYSTEM_TESTS_MENU, ONLINE_TESTS_MENU, CARD_TEST with the simulated USB HID card reader on the
+// root, opened by the game at its start. A good operator card shows its kind and its holder's name
+// in white; a player card whose holder's name is "<c 0xFF0000>X" shows the name as its own plain
+// letters: white, and not one red pixel on the page.
+TEST(AppOperator, TheCardTestShowsTheHoldersNameAsPlainText) {
+  constexpr int kSetupCommands = 6, kSwipes = 3, kSwipeWaitMs = 4000;
+  constexpr int kLetterPixels = 8;  // a glyph's lit pixels, at least
+  constexpr float kNameTop = 1 - 28.5f / 48, kNameBottom = 1 - 25.5f / 48;  // the name's row, 27
+  const std::string kGoodName = "JOHN DOE", kMarkupName = "<c 0xFF0000>X";
+  const int toTests = StepsTo(DIAG_PG_MAIN_MENU, "SYSTEM_TESTS_MENU");
+  const int toOnline = StepsTo(DIAG_PG_SYSTEM_TESTS, "ONLINE_TESTS_MENU");
+  const int toCard = StepsTo(DIAG_PG_ONLINE_TESTS_MENU, "CARD_TEST");
+  ASSERT_GT(toTests, 0);
+  ASSERT_GT(toOnline, 0);
+  ASSERT_GT(toCard, 0);
+  Game game;
+  std::filesystem::create_directories(game.root.path() + "/ordwynuser/aud");
+  CardHidSim reader;
+  ASSERT_EQ(reader.Plug(), 0);
+  BoardSim board(20, 5);
+  ASSERT_EQ(board.Start(), 0);
+  ASSERT_TRUE(game.Start({"-ws", "-r768x1366"}));
+  bool ready = game.WaitForWindow() && game.WaitForAttract();
+  bool setUp = false, open = false, good = false, markup = false;
+  int goodWhite = 0, markupWhite = 0, red = -1;
+  const std::string number = CardSimNumber("123456789001002003");
+  if (Frames frames; ready && frames.Start(game.dpy, game.window)) {
+    Keyboard keys{game, frames};
+    setUp = game.WaitUntil([&] { return reader.Commands().size() >= size_t(kSetupCommands); });
+    int title = 0, highlight = 0;
+    open = setUp && OpenMenus(game, keys, frames, &title, &highlight);
+    std::string walk = std::string(size_t(toTests), 'v') + "S" + std::string(size_t(toOnline), 'v') + "S" +
+                       std::string(size_t(toCard), 'v') + "S";
+    open = open && keys.Type(walk.c_str()) && frames.Wait(kSettleFrames * 4, game.pid);
+    // The page's process takes the reader's events a pass after the page opens: a card swiped
+    // before that is the game's, so the swipe is repeated until the page has shown one.
+    auto swipe = [&](const std::string& t1, const std::string& t2, const char* shown) {
+      for (int i = 0; i < kSwipes; i++)
+        if (reader.Swipe(t1, t2) == 0 && game.WaitForLog(std::regex(shown), kSwipeWaitMs)) return true;
+      return false;
+    };
+    auto white = [&] { return CountShades(game, kNameTop, kNameBottom, WhiteShade); };
+    auto shot = [&](const char* name) {
+      if (const char* dir = getenv("QUENDLE_SHOT_DIR")) WritePpm(std::string(dir) + "/" + name + ".ppm", game.Read());
+    };
+    good = open && swipe(CardSimTrack1(':', "DOE/JOHN", number), CardSimTrack2(':', number), "CARD_TEST: Operator card") &&
+           game.WaitUntil([&] { return (goodWhite = white()) >= int(kGoodName.size() - 1) * kLetterPixels; });
+    shot("card_test_good");
+    markup = good && swipe(CardSimTrack1('<', kMarkupName, number), "", "CARD_TEST: Player card") &&
+             game.WaitUntil([&] { return (markupWhite = white()) > goodWhite; });
+    if (markup && frames.Wait(kSettleFrames, game.pid)) red = CountShades(game, 0, 1, RedShade);
+    shot("card_test_markup");
+  }
+  int status = game.Stop();
+  board.Stop();
+  reader.Unplug();
+  std::string log = game.Log();
+  ASSERT_TRUE(ready) << log;
+  EXPECT_TRUE(setUp) << reader.Commands().size() << " commands\n" << log;
+  EXPECT_TRUE(open) << log;
+  EXPECT_TRUE(good) << "name pixels " << goodWhite << "\n" << log;
+  EXPECT_TRUE(markup) << "name pixels " << markupWhite << " (good card " << goodWhite << ")\n" << log;
+  EXPECT_EQ(red, 0);
+  EXPECT_EQ(status, APP_EXIT_OK);
+  // The holder's name is the card's own text: never in the log.
+  EXPECT_EQ(log.find(kMarkupName), std::string::npos);
+  EXPECT_EQ(log.find(kGoodName), std::string::npos);
+  RecordProperty("good_name_pixels", goodWhite);
+  RecordProperty("markup_name_pixels", markupWhite);
+}
+
+// ONLINE_MENU, WIFI_MENU, WIFI_DETAILS with the simulated USB WiFi adapter on the root, linked to
+// an access point: the page's process finds the adapter and reads the link; its model and the
+// network's name stand in white, the status (an address not yet obtained) in yellow.
+TEST(AppOperator, TheWifiDetailsPageShowsTheSimulatedAdaptersLink) {
+  constexpr float kStatusTop = 1 - 36.5f / 48, kStatusBottom = 1 - 33.5f / 48;    // row 35
+  constexpr float kAdapterTop = 1 - 33.5f / 48, kAdapterBottom = 1 - 30.5f / 48;  // row 32
+  constexpr float kSsidTop = 1 - 21.5f / 48, kSsidBottom = 1 - 18.5f / 48;        // row 20
+  constexpr int kTextPixels = 40;
+  const int toOnline = StepsTo(DIAG_PG_MAIN_MENU, "ONLINE_MENU");
+  const int toWifi = StepsTo(DIAG_PG_ONLINE_MENU, "WIFI_MENU");
+  const int toDetails = StepsTo(DIAG_PG_WIFI_MENU, "WIFI_DETAILS");
+  ASSERT_GT(toOnline, 0);
+  ASSERT_GE(toWifi, 0);
+  ASSERT_GT(toDetails, 0);
+  Game game;
+  std::filesystem::create_directories(game.root.path() + "/ordwynuser/aud");
+  WifiSimConfig config;
+  config.essid = "Shop";
+  config.essidFlags = 1;
+  config.ap[5] = 0x42;
+  config.freq = 6;
+  config.quality = 60;
+  config.level = 200;
+  config.hasStats = true;
+  WifiSimAdapter adapter(config);
+  ASSERT_EQ(adapter.Plug(), 0);
+  BoardSim board(20, 5);
+  ASSERT_EQ(board.Start(), 0);
+  ASSERT_TRUE(game.Start({"-ws", "-r768x1366"}));
+  bool ready = game.WaitForWindow() && game.WaitForAttract();
+  bool open = false, shown = false;
+  int status = 0, model = 0, ssid = 0;
+  if (Frames frames; ready && frames.Start(game.dpy, game.window)) {
+    Keyboard keys{game, frames};
+    int title = 0, highlight = 0;
+    open = OpenMenus(game, keys, frames, &title, &highlight);
+    std::string walk = std::string(size_t(toOnline), 'v') + "S" + std::string(size_t(toWifi), 'v') + "S" +
+                       std::string(size_t(toDetails), 'v') + "S";
+    shown = open && keys.Type(walk.c_str()) && game.WaitUntil([&] {
+              status = CountShades(game, kStatusTop, kStatusBottom, YellowShade);
+              model = CountShades(game, kAdapterTop, kAdapterBottom, WhiteShade);
+              ssid = CountShades(game, kSsidTop, kSsidBottom, WhiteShade);
+              return status >= kTextPixels && model >= kTextPixels && ssid >= kTextPixels;
+            });
+    if (const char* dir = getenv("QUENDLE_SHOT_DIR"); dir && frames.Wait(kSettleFrames * 4, game.pid))
+      WritePpm(std::string(dir) + "/wifi_details.ppm", game.Read());
+  }
+  int exitStatus = game.Stop();
+  board.Stop();
+  adapter.Unplug();
+  std::string log = game.Log();
+  ASSERT_TRUE(ready) << log;
+  EXPECT_TRUE(open) << log;
+  EXPECT_TRUE(shown) << "status " << status << ", adapter " << model << ", ssid " << ssid << " pixels\n" << log;
+  EXPECT_EQ(exitStatus, APP_EXIT_OK);
+}

@@ -198,58 +198,38 @@ TEST_F(CardSerial, AnOddSpeedOpensAt115200AndCloseWaitsForTheThread) {
 }  // namespace
 
 #include "cabinet/card_local.h"
-#include "usbsim_device.h"
+#include "card_hid_sim.h"
 
 namespace {
 
-// The HID reader as a simulated USB device behind the seam: its commands arrive as 47-byte
-// output reports; its lines go out as 8-byte reports of up to six data bytes.
+CardRecord g_lastRecord;
+
+// The HID reader against the simulated HID reader on the simulated USB bus.
 class CardHid : public ::testing::Test {
  protected:
   qtest::TempRoot root;
-  std::mutex mu;
-  std::vector<std::string> commands;
-  std::unique_ptr<UsbSimDevice> dev;
+  CardHidSim sim;
   void SetUp() override {
     g_events.clear();
     CardSetSleep(ShortSleep);
-    dev = std::make_unique<UsbSimDevice>(
-        0x0C04, 0x01C0, [](int, const uint8_t*, int) {},
-        [this](int type, int request, int, int, uint8_t* data, int length, int* reply) {
-          if (type != 0x21 || request != 0x09 || length != 47 || data[0] != 2) return 1;
-          {
-            std::lock_guard<std::mutex> g(mu);
-            commands.emplace_back(reinterpret_cast<char*>(data + 2), data[1]);
-          }
-          *reply = 0;
-          Line("OK");  // every command is answered with a text line
-          return 0;
-        });
-    ASSERT_EQ(dev->Plug(), 0);
+    ASSERT_EQ(sim.Plug(), 0);
     ASSERT_EQ(CardInit(), 0);
     ASSERT_EQ(CardOpen(CARD_TYPE_HID), 0);
     CardSetCallback(RecordEvent);
-    for (int i = 0; i < 30000 && Commands() < 6; i++) usleep(1000);
+    for (int i = 0; i < 30000 && sim.Commands().size() < 6; i++) usleep(1000);
   }
   void TearDown() override {
     CardShutdown();
-    dev.reset();
+    sim.Unplug();
     CardSetSleep(nullptr);
   }
-  size_t Commands() {
-    std::lock_guard<std::mutex> g(mu);
-    return commands.size();
-  }
-  void Line(const std::string& text) {
-    std::string t = text + "\r\n";
-    for (size_t at = 0; at < t.size(); at += 6) {
-      uint8_t report[8] = {0, uint8_t(std::min<size_t>(6, t.size() - at))};
-      memcpy(report + 2, t.data() + at, report[1]);
-      dev->SendIn(0x81, report, 8);
-    }
-  }
+  // CardLoop until the events have come, then a few passes more: no further event may follow.
   bool LoopUntil(size_t events) {
     for (int i = 0; i < 30000 && g_events.size() < events; i++) {
+      CardLoop();
+      usleep(1000);
+    }
+    for (int i = 0; i < 20; i++) {
       CardLoop();
       usleep(1000);
     }
@@ -258,16 +238,39 @@ class CardHid : public ::testing::Test {
 };
 
 TEST_F(CardHid, TheReaderIsSetUpAndASwipesTrackLinesIdentifyTheCard) {
-  {
-    std::lock_guard<std::mutex> g(mu);
-    EXPECT_EQ(commands, (std::vector<std::string>{"L0\r", "L1\r", "L0\r", "L2\r", "ID\r", "WD\r"}));
-  }
-  Line("#");
-  Line("!T " + Track1(':', "DOE/JOHN", kNumber).substr(1));
-  Line("&T " + Track2(':', kNumber).substr(1));
+  EXPECT_EQ(sim.Commands(), (std::vector<std::string>{"L0\r", "L1\r", "L0\r", "L2\r", "ID\r", "WD\r"}));
+  EXPECT_EQ(sim.BadReports(), 0);
+  // The answers (the reader's name to "ID\r") are kept as the reader's text.
+  for (int i = 0; i < 30000 && !(CardGetReader()->status & CARD_ST_TEXT); i++) usleep(1000);
+  EXPECT_TRUE(CardGetReader()->status & CARD_ST_TEXT);
+  CardSetCallback([](int code, CardRecord* r) {
+    if (r && code == CARD_EV_TRACK1) memcpy(&g_lastRecord, r, sizeof *r);
+    return RecordEvent(code, r);
+  });
+  ASSERT_EQ(sim.Swipe(Track1(':', "DOE/JOHN", kNumber), Track2(':', kNumber)), 0);
   ASSERT_TRUE(LoopUntil(3));
-  for (int i = 0; i < 20; i++) CardLoop();
   EXPECT_EQ(g_events, (std::vector<int>{CARD_EV_INSERTED, CARD_EV_REMOVED, CARD_EV_TRACK1}));
+  EXPECT_STREQ(g_lastRecord.firstName, "JOHN");
+  EXPECT_STREQ(g_lastRecord.lastName, "DOE");
+  EXPECT_EQ(g_lastRecord.number, 123456789u);
+}
+
+// Track 2 alone identifies; no track read is the read failure; the reader takes the next card.
+TEST_F(CardHid, ATrackUnreadIsLeftOutAndNoTrackReadIsAReadFailure) {
+  struct Case {
+    std::string t1, t2;
+    int last;
+  } cases[] = {
+      {"", Track2('<', kNumber), CARD_EV_TRACK2},
+      {"", "", CARD_EV_UNREADABLE},
+      {Track1('<', "X", kNumber), "", CARD_EV_TRACK1},
+  };
+  for (const Case& c : cases) {
+    g_events.clear();
+    ASSERT_EQ(sim.Swipe(c.t1, c.t2), 0);
+    ASSERT_TRUE(LoopUntil(3)) << c.last;
+    EXPECT_EQ(g_events, (std::vector<int>{CARD_EV_INSERTED, CARD_EV_REMOVED, c.last}));
+  }
 }
 
 TEST(CardHidReports, ACountPastTheDataBytesIsCutAndTheRingNeverOverflows) {

@@ -56,6 +56,11 @@ int UsbSimDevice::SendIn(int ep, const uint8_t* data, int length) {
   std::lock_guard<std::mutex> lock(sendMu_);
   int fd = client_.load();
   if (fd < 0 || length < 0 || length > USB_SIM_MAX_PACKET - USB_SIM_HEADER) return -1;
+  if (inControl_ && std::this_thread::get_id() == thread_.get_id()) {
+    held_.push_back({uint8_t(ep)});
+    held_.back().insert(held_.back().end(), data, data + length);
+    return 0;
+  }
   uint8_t pkt[USB_SIM_MAX_PACKET];
   pkt[0] = USB_SIM_IN;
   pkt[1] = uint8_t(ep);
@@ -99,13 +104,22 @@ void UsbSimDevice::Serve(int fd) {
       if (!(type & 0x80)) memcpy(data.data(), p + USB_SIM_CONTROL_HEADER,
                                  size_t(std::min<ssize_t>(length, n - USB_SIM_CONTROL_HEADER)));
       int reply = (type & 0x80) ? length : 0;
+      inControl_ = true;
       int status = control_ ? control_(type, request, value, index, data.data(), length, &reply) : 1;
+      inControl_ = false;
       std::vector<uint8_t> pkt(size_t(USB_SIM_HEADER + reply));
       pkt[0] = USB_SIM_REPLY;
       pkt[1] = uint8_t(status ? 1 : 0);
       if (reply > 0) memcpy(pkt.data() + USB_SIM_HEADER, data.data(), size_t(reply));
       std::lock_guard<std::mutex> lock(sendMu_);
       send(fd, pkt.data(), pkt.size(), MSG_NOSIGNAL);
+      // What the handler sent in is the host's to poll once the control transfer has completed.
+      for (const std::vector<uint8_t>& in : held_) {
+        std::vector<uint8_t> packet = {USB_SIM_IN};
+        packet.insert(packet.end(), in.begin(), in.end());
+        send(fd, packet.data(), packet.size(), MSG_NOSIGNAL);
+      }
+      held_.clear();
     }
   }
 }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 class UsbSimDevice {
  public:
@@ -25,7 +26,8 @@ class UsbSimDevice {
   int Plug();     // creates the socket under the current root; 0 or -1
   void Unplug();  // drops the host and removes the socket
   bool HostConnected() const { return client_.load() >= 0; }
-  // One IN transfer to the host; -1 when none is connected.
+  // One IN transfer to the host; -1 when none is connected. Sent from within the control handler,
+  // it follows that transfer's reply (the host waiting on the reply takes no IN transfer).
   int SendIn(int ep, const uint8_t* data, int length);
   const std::string& Path() const { return path_; }
 
@@ -40,5 +42,7 @@ class UsbSimDevice {
   std::atomic<int> client_{-1};
   std::atomic<bool> plugged_{false}, stop_{false};
   std::mutex sendMu_;
+  bool inControl_ = false;                   // the serve thread is in the control handler
+  std::vector<std::vector<uint8_t>> held_;   // its IN transfers: ep, data (under sendMu_)
   std::thread thread_;
 };
