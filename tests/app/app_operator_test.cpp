@@ -14,6 +14,7 @@
 // letters with no red.
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <regex>
 #include <string>
 
@@ -71,6 +72,13 @@ bool OpenMenus(Game& game, Keyboard& keys, Frames& frames, int* title, int* high
            *highlight = CountColour(game, 0x71B7FF, kFirstItemTop, kFirstItemBottom);
            return *title >= kTitlePixels && *highlight >= kHighlightPixels;
          });
+}
+
+// The keys that walk down the menus: on each page down the steps given, then select.
+std::string Walk(std::initializer_list<int> steps) {
+  std::string keys;
+  for (int n : steps) keys += std::string(size_t(n), 'v') + "S";
+  return keys;
 }
 
 // The page texts' glyphs are smoothed: their pixels are shades of the text's colour. Counted over
@@ -212,7 +220,7 @@ TEST(AppOperator, TheConnectionDetailsPageShowsItsLabelsAndTimes) {
     Keyboard keys{game, frames};
     int title = 0, highlight = 0;
     open = OpenMenus(game, keys, frames, &title, &highlight);
-    std::string walk = std::string(size_t(toOnline), 'v') + "S" + std::string(size_t(toDetails), 'v') + "S";
+    std::string walk = Walk({toOnline, toDetails});
     shown = open && keys.Type(walk.c_str()) && game.WaitUntil([&] {
               // The small font's glyphs are thin and smoothed: a label pixel is of the label's hue.
               const int top = int(kLabelsTop * float(game.height)), bottom = int(kLabelsBottom * float(game.height));
@@ -274,8 +282,7 @@ TEST(AppOperator, AWifiSetupSavesTheSettingsAndRestartsWith222) {
     Keyboard keys{game, frames};
     int title = 0, highlight = 0;
     open = OpenMenus(game, keys, frames, &title, &highlight);
-    std::string walk = std::string(size_t(toOnline), 'v') + "S" + std::string(size_t(toWifi), 'v') + "S" +
-                       std::string(size_t(toSetup), 'v') + "S";
+    std::string walk = Walk({toOnline, toWifi, toSetup});
     // With QUENDLE_SHOT_DIR set, the dialogs' pictures are kept there.
     auto shot = [&](const char* name) {
       const char* dir = getenv("QUENDLE_SHOT_DIR");
@@ -346,7 +353,7 @@ TEST(AppOperator, TheConnectionTestShowsThreeGreenSuccesses) {
     Keyboard keys{game, frames};
     int title = 0, highlight = 0;
     open = OpenMenus(game, keys, frames, &title, &highlight);
-    std::string walk = std::string(size_t(toOnline), 'v') + "S" + std::string(size_t(toTest), 'v') + "S";
+    std::string walk = Walk({toOnline, toTest});
     tested = open && keys.Type(walk.c_str()) &&
              game.WaitForLog(std::regex("TEST_CONN: server ping [0-9.]+ ms, database ping [0-9.]+ ms, "
                                         "file server ping [0-9.]+ ms"));
@@ -435,8 +442,7 @@ TEST(AppOperator, TheCardTestShowsTheHoldersNameAsPlainText) {
     setUp = game.WaitUntil([&] { return reader.Commands().size() >= size_t(kSetupCommands); });
     int title = 0, highlight = 0;
     open = setUp && OpenMenus(game, keys, frames, &title, &highlight);
-    std::string walk = std::string(size_t(toTests), 'v') + "S" + std::string(size_t(toOnline), 'v') + "S" +
-                       std::string(size_t(toCard), 'v') + "S";
+    std::string walk = Walk({toTests, toOnline, toCard});
     open = open && keys.Type(walk.c_str()) && frames.Wait(kSettleFrames * 4, game.pid);
     // The page's process takes the reader's events a pass after the page opens: a card swiped
     // before that is the game's, so the swipe is repeated until the page has shown one.
@@ -511,8 +517,7 @@ TEST(AppOperator, TheWifiDetailsPageShowsTheSimulatedAdaptersLink) {
     Keyboard keys{game, frames};
     int title = 0, highlight = 0;
     open = OpenMenus(game, keys, frames, &title, &highlight);
-    std::string walk = std::string(size_t(toOnline), 'v') + "S" + std::string(size_t(toWifi), 'v') + "S" +
-                       std::string(size_t(toDetails), 'v') + "S";
+    std::string walk = Walk({toOnline, toWifi, toDetails});
     shown = open && keys.Type(walk.c_str()) && game.WaitUntil([&] {
               status = CountShades(game, kStatusTop, kStatusBottom, YellowShade);
               model = CountShades(game, kAdapterTop, kAdapterBottom, WhiteShade);
