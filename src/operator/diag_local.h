@@ -34,6 +34,11 @@ constexpr float kDiagUnitsY = 48.0f;
 // ---- Texts into the menu's string group -----------------------------------------------------------
 
 void DiagTrace(const char* text, int isKey, uint32_t colour, float x, float y, int align);
+// A page's own string group kept by id (the world's clears may take it between frames): the live
+// group, or a new one whose id goes into *id; and its end.
+struct ObjGrp;
+ObjGrp* DiagTextGroup(uint32_t* id);
+void DiagKillTextGroup(uint32_t* id);
 // A made text into the menu texts at screen fractions (a text that cannot go in is killed).
 void DiagAttach(ObjStr* text, float x, float y);
 

@@ -148,18 +148,22 @@ void DiagTrace(const char* text, int isKey, uint32_t colour, float x, float y, i
 DiagMenuState* DiagGetState() { return &gState; }
 
 // By id: the world's clears may have taken the group since the last frame.
-ObjGrp* DiagMenuTexts() {
-  Obj* o = gState.menuTextsId ? ObjFindById(gState.menuTextsId) : nullptr;
+ObjGrp* DiagTextGroup(uint32_t* id) {
+  Obj* o = *id ? ObjFindById(*id) : nullptr;
   if (o && o->lnk.sub == OBJ_GRP && !(o->lnk.flags & OBJF_KILLED)) return reinterpret_cast<ObjGrp*>(o);
   ObjGrp* g = StrGrpCreate(nullptr, nullptr);
-  gState.menuTextsId = g ? g->h.o.oid : 0;
+  *id = g ? g->h.o.oid : 0;
   return g;
 }
 
-void DiagKillMenuTexts() {
-  if (Obj* o = gState.menuTextsId ? ObjFindById(gState.menuTextsId) : nullptr) ObjKill(o);
-  gState.menuTextsId = 0;
+void DiagKillTextGroup(uint32_t* id) {
+  if (Obj* o = *id ? ObjFindById(*id) : nullptr) ObjKill(o);
+  *id = 0;
 }
+
+ObjGrp* DiagMenuTexts() { return DiagTextGroup(&gState.menuTextsId); }
+
+void DiagKillMenuTexts() { DiagKillTextGroup(&gState.menuTextsId); }
 
 void DiagAttach(ObjStr* text, float x, float y) {
   ObjGrp* g = DiagMenuTexts();

@@ -53,18 +53,9 @@ struct Update {
   int started = 0;
 } gUp;
 
-ObjGrp* Group(uint32_t* id) {
-  Obj* o = *id ? ObjFindById(*id) : nullptr;
-  if (o && o->lnk.sub == OBJ_GRP && !(o->lnk.flags & OBJF_KILLED)) return reinterpret_cast<ObjGrp*>(o);
-  ObjGrp* g = StrGrpCreate(nullptr, nullptr);
-  *id = g ? g->h.o.oid : 0;
-  return g;
-}
+ObjGrp* Group(uint32_t* id) { return DiagTextGroup(id); }
 
-void KillGroup(uint32_t* id) {
-  if (Obj* o = *id ? ObjFindById(*id) : nullptr) ObjKill(o);
-  *id = 0;
-}
+void KillGroup(uint32_t* id) { DiagKillTextGroup(id); }
 
 void Notice(uint32_t* group, const char* text, float y, float scale) {
   DiagTrace(text, 0, DIAG_WHITE, 0.5f, y, DIAG_ALIGN_CENTRE);
