@@ -347,7 +347,11 @@ int RackUpParticles(Obj** out) {
   if (out) *out = nullptr;
   Exec(kMark);
   Obj* o = nullptr;
-  if (particle_emitter_create_default(&o) < 0 || !o) return RACKUP_ERR_EMITTER;
+  const int made = particle_emitter_create_default(&o);
+  // The emitter is made after the world's 3-D folder and leaves the creation mark there; the
+  // panels made next belong to the 2-D camera, which would not draw them from that list.
+  Exec(kMark);
+  if (made < 0 || !o) return RACKUP_ERR_EMITTER;
   PartEmitter* e = PartEmitterOf(o);
   if (!e) return RACKUP_ERR_EMITTER;
   snprintf(e->name, sizeof e->name, "particles1");

@@ -596,14 +596,26 @@ TEST(GunHarness, Results) {
   ASSERT_NE(PrintedLine(h, "results: count-up", kSlow), "") << h.printed;
   Shot counting(d);
   EXPECT_GT(counting.Count(0, 0, kW, kH, Near(kShutterRgb)), 30000) << h.printed;
+  // Player 1's panel and its total's box stand in the 2-D camera's list over the shutters: their
+  // own colours fill most of their rectangles around the texts on them.
+  auto mostlyFilled = [](const Shot& s, const float* r, const int* rgb) {
+    const int x0 = int(HudWindowX(r[0])), x1 = int(HudWindowX(r[2])), y0 = int(HudWindowY(r[3])),
+              y1 = int(HudWindowY(r[1]));
+    const int n = s.Count(x0, y0, x1, y1, Near(rgb));
+    EXPECT_GT(n, (x1 - x0) * (y1 - y0) / 2) << n << " of " << (x1 - x0) << " x " << (y1 - y0);
+  };
+  mostlyFilled(counting, kPanelP1, kPanelRgb);
+  mostlyFilled(counting, kBoxP1, kBoxRgb);
   ASSERT_EQ(PrintedLine(h, "results: panel", kSlow), panel) << h.printed;
   Shot final(d);
+  mostlyFilled(final, kPanelP1, kPanelRgb);
+  mostlyFilled(final, kBoxP1, kBoxRgb);
   // The final panel's texts on their panels: player 1's grey labels within its panel's rectangle
   // (where the layout puts it), the join text's grey on player 2's join panel, drawn whole.
   const Mark dna = Centre(final, Near(kDnaRgb));
   EXPECT_GT(dna.count, 10000) << h.printed;
-  auto grey = [](const Px& p) {  // 0xBBBBBB, not the silver stars
-    return p.r >= 150 && p.r <= 200 && std::abs(p.g - p.r) <= 6 && std::abs(p.b - p.r) <= 6;
+  auto grey = [](const Px& p) {  // 0xBBBBBB, a little blue over player 1's panel; not the silver stars
+    return p.r >= 150 && p.r <= 196 && p.g - p.r >= -6 && p.g - p.r <= 10 && p.b - p.r >= -6 && p.b - p.r <= 20;
   };
   const int aboveThePrompt = int(HudWindowY(kPromptTopY));
   const Mark labels = Centre(final, grey, 0, 0, kW / 2, aboveThePrompt);

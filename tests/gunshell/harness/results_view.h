@@ -31,12 +31,15 @@ constexpr const char* kFilledNames[10] = {"ACE", "<f x>ZED", "CORA", "DEX", "EVE
 // The colours of player 2's join panel and of the closing shutters (the pieces
 // of tests/gunshell/data/rackup.q7d and rackupo.q7d).
 constexpr int kDnaRgb[3] = {20, 90, 70}, kShutterRgb[3] = {70, 70, 78};
+// Player 1's panel and its total's box (rackup.q7d).
+constexpr int kPanelRgb[3] = {40, 55, 90}, kBoxRgb[3] = {150, 30, 30};
 // The texts stand in the HUD camera's units as the pieces do: the score table's first row at 0.725
 // of the screen's 76.8 units (a hundredth up or down), the headings a row above, each row 0.0708
 // of it below the last.
 constexpr float kTableScreenH = 76.8f;
 // Player 1's panel: x0 y0 x1 y1 in those units (its piece about the layout's point).
 constexpr float kPanelP1[4] = {35.372f - 30.0f, 62.09f - 18.0f, 35.372f + 30.0f, 62.09f + 6.0f};
+constexpr float kBoxP1[4] = {36.953f - 12.0f, 36.645f - 4.0f, 36.953f + 12.0f, 36.645f + 4.0f};
 constexpr float kPromptTopY = 4.0f;  // the join prompt stands below this
 constexpr float kTableFirstRowY = 0.725f * kTableScreenH, kTableRowStep = 0.0708f * kTableScreenH;
 
