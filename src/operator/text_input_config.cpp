@@ -365,10 +365,7 @@ int TextInputGetText(Proc* caller, char* out, int size, const char* prompt, cons
   if (left) add(left, 0);
   l.spaceShown = (classes & kLetters) != 0;
   l.upperLower = 1;
-  Prepare(prompt, hint, minLength, maxLength, l);
-  if (masked) TextInputSetFlags(TEXT_INPUT_FLAG_MASKED);
-  TextInputRun(caller);
-  return TextInputTakeText(out, size);
+  return LaunchText(caller, out, size, prompt, hint, minLength, maxLength, l, masked);
 }
 
 int TextInputGetUpperDigits(Proc* caller, char* out, int size, const char* prompt, const char* hint, int minLength,
