@@ -11,7 +11,6 @@
 #include "audits/money.h"
 #include "cabinet/cabinet.h"
 #include "cabinet/inp.h"
-#include "cabinet/usb_seam.h"
 #include "cabinet/gun_aim.h"
 #include "cabinet/usb_seam.h"
 #include "cmdlang/cmdlang.h"
