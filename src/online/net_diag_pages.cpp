@@ -21,6 +21,12 @@
 
 namespace {
 
+// A field of a reply into a page's field: cut to the page's, reading no further than that.
+template <size_t N>
+void Put(char (&to)[N], const char* from) {
+  snprintf(to, N, "%.*s", int(N) - 1, from);
+}
+
 enum {
   kGameRecordSize = 576,    // the game record reply's row
   kGameRecordVersion = 512, // its wanted version text, char[32]
@@ -109,7 +115,7 @@ int QueryRow(int id, DiagQueryRow* out) {
   const NetQueryDef* q = NetQueryDefGet(id);
   const NetQueryStats* s = NetEngineStats();
   if (!s || id < 0 || id >= NET_STATS_IDS) return -1;
-  if (q) snprintf(out->procedure, sizeof out->procedure, "%.*s", int(sizeof out->procedure) - 1, q->procedure);
+  if (q) Put(out->procedure, q->procedure);
   out->lastUse = s->idLastDelivered[id].load();
   out->count = int(s->idDelivered[id].load());
   out->averageAge = int(s->idAverageAge[id].load());
@@ -219,14 +225,14 @@ int LinkInfo(const char* name, DiagWifiLink* out) {
   WifiInfo w{};
   int rc = WifiGetLinkInfo(name, &w);
   out->mode = w.association;
-  snprintf(out->ssid, sizeof out->ssid, "%.*s", int(sizeof out->ssid) - 1, w.essid);
-  snprintf(out->frequency, sizeof out->frequency, "%.*s", int(sizeof out->frequency) - 1, w.frequency);
-  snprintf(out->accessPointMac, sizeof out->accessPointMac, "%.*s", int(sizeof out->accessPointMac) - 1, w.accessPoint);
-  snprintf(out->bitRate, sizeof out->bitRate, "%.*s", int(sizeof out->bitRate) - 1, w.bitRate);
-  snprintf(out->quality, sizeof out->quality, "%.*s", int(sizeof out->quality) - 1, w.quality);
-  snprintf(out->signal, sizeof out->signal, "%.*s", int(sizeof out->signal) - 1, w.signal);
+  Put(out->ssid, w.essid);
+  Put(out->frequency, w.frequency);
+  Put(out->accessPointMac, w.accessPoint);
+  Put(out->bitRate, w.bitRate);
+  Put(out->quality, w.quality);
+  Put(out->signal, w.signal);
   out->signalDbm = w.signalLevel;
-  snprintf(out->adapterMac, sizeof out->adapterMac, "%.*s", int(sizeof out->adapterMac) - 1, w.adapterMac);
+  Put(out->adapterMac, w.adapterMac);
   return rc;
 }
 
@@ -239,11 +245,11 @@ int Scan(const char* name, DiagWifiNetwork* out, int max) {
     const WifiInfo& w = table[i];
     DiagWifiNetwork& d = out[i];
     d = DiagWifiNetwork{};
-    snprintf(d.ssid, sizeof d.ssid, "%.*s", int(sizeof d.ssid) - 1, w.essid);
-    snprintf(d.accessPointMac, sizeof d.accessPointMac, "%.*s", int(sizeof d.accessPointMac) - 1, w.accessPoint);
-    snprintf(d.channel, sizeof d.channel, "%.*s", int(sizeof d.channel) - 1, w.channel);
-    snprintf(d.quality, sizeof d.quality, "%.*s", int(sizeof d.quality) - 1, w.quality);
-    snprintf(d.signal, sizeof d.signal, "%.*s", int(sizeof d.signal) - 1, w.signal);
+    Put(d.ssid, w.essid);
+    Put(d.accessPointMac, w.accessPoint);
+    Put(d.channel, w.channel);
+    Put(d.quality, w.quality);
+    Put(d.signal, w.signal);
     d.signalDbm = w.signalLevel;
   }
   return n;
