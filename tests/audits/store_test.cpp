@@ -307,7 +307,7 @@ TEST_F(StoreTest, FailingSavesAreLoggedOnceAMinutePerStoreAndRetried) {
   const std::string coinLine = "AudSave: error, coin ";
   AudSetCoinsIn(5);
   std::string first = "AudSave: error, coin not saved: open of " + Dir() +
-                      "coin.000.aud.tmp failed (Not a directory), result -9293; it is retried.";
+                      " failed (Not a directory), result -9293; it is retried.";
   EXPECT_EQ(Count(log(), first), 1u) << log();
   for (int s = 1; s < 60; s++) {
     W().clockMs += 1000;
