@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
@@ -131,6 +132,32 @@ EVP_PKEY* DeriveKey(const void* seed, int seedLen) {
   return key;
 }
 
+// The online client's halves each make an identity from the same seed: the key is derived once a
+// process and handed out as copies. A caller that comes while it is derived waits for it instead
+// of searching the same primes again.
+struct KeyMemo {
+  std::mutex mu;
+  uint8_t seedDigest[EVP_MAX_MD_SIZE];
+  EVP_PKEY* key;
+};
+KeyMemo gMemo;
+
+EVP_PKEY* DeriveKeyOnce(const void* seed, int seedLen) {
+  uint8_t digest[EVP_MAX_MD_SIZE] = {};
+  unsigned int n = 0;
+  if (EVP_Digest(seed, size_t(seedLen), digest, &n, EVP_sha256(), nullptr) != 1) return nullptr;
+  std::lock_guard<std::mutex> lock(gMemo.mu);
+  if (!gMemo.key || CRYPTO_memcmp(digest, gMemo.seedDigest, sizeof digest) != 0) {
+    EVP_PKEY* key = DeriveKey(seed, seedLen);
+    if (!key) return nullptr;
+    EVP_PKEY_free(gMemo.key);
+    gMemo.key = key;
+    memcpy(gMemo.seedDigest, digest, sizeof digest);
+  }
+  OPENSSL_cleanse(digest, sizeof digest);
+  return EVP_PKEY_dup(gMemo.key);
+}
+
 X509* BuildCert(EVP_PKEY* key, const char* name) {
   X509* x = X509_new();
   X509_NAME* subj = x ? X509_get_subject_name(x) : nullptr;
@@ -187,7 +214,7 @@ int ClientIdentityCreate(ClientIdentity* id, const void* seed, int seedLen, cons
   if (rc == 0) CryptBytesToHex(pass, sizeof pass, id->keyPass, sizeof id->keyPass, 0);
   OPENSSL_cleanse(passSeed, sizeof passSeed);
   OPENSSL_cleanse(pass, sizeof pass);
-  id->key = rc == 0 ? DeriveKey(seed, seedLen) : nullptr;
+  id->key = rc == 0 ? DeriveKeyOnce(seed, seedLen) : nullptr;
   id->cert = id->key ? BuildCert(id->key, name) : nullptr;
   if (!id->cert) {
     ClientIdentityFree(id);
@@ -230,6 +257,13 @@ int ClientIdentityWriteKey(const ClientIdentity* id, const char* path) {
                                       (int)strlen(id->keyPass), nullptr, nullptr) == 1;
   if (fclose(f) != 0) ok = false;
   return ok ? 0 : 3;
+}
+
+void ClientIdentityForgetKeys() {
+  std::lock_guard<std::mutex> lock(gMemo.mu);
+  EVP_PKEY_free(gMemo.key);
+  gMemo.key = nullptr;
+  OPENSSL_cleanse(gMemo.seedDigest, sizeof gMemo.seedDigest);
 }
 
 void ClientIdentityFree(ClientIdentity* id) {
