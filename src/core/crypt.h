@@ -128,3 +128,6 @@ void ClientIdentityFree(ClientIdentity* id);
 // The key of the last seed is derived once a process and kept for the next identity of that seed;
 // this drops it (CryptKeysReset calls it).
 void ClientIdentityForgetKeys();
+// At the process's end: identities being made on other threads end first (a prime search gives
+// up, the identity fails), none is made after, and the kept key is dropped.
+void ClientIdentityShutdown();

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -22,6 +24,27 @@
 #include "core/cryptstream.h"
 
 namespace {
+// Identities are made on the online client's threads while the start-up goes on: a process that
+// ends meanwhile waits for them (ClientIdentityShutdown), and a prime search in progress gives up.
+std::atomic<bool> gClosing{false};
+std::mutex gFlightMu;
+std::condition_variable gFlightDone;
+int gInFlight;
+
+struct Flight {
+  bool admitted;
+  Flight() {
+    std::lock_guard<std::mutex> lock(gFlightMu);
+    admitted = !gClosing.load();
+    if (admitted) gInFlight++;
+  }
+  ~Flight() {
+    if (!admitted) return;
+    std::lock_guard<std::mutex> lock(gFlightMu);
+    if (--gInFlight == 0) gFlightDone.notify_all();
+  }
+};
+
 constexpr int kPrimeBytes = 128;  // two 1024-bit primes: a 2048-bit modulus
 constexpr unsigned long kExponent = 65537;
 
@@ -35,7 +58,7 @@ BIGNUM* DrawPrime(CryptPool* pool, BN_CTX* ctx) {
   BIGNUM* p = BN_bin2bn(raw, sizeof raw, nullptr);
   OPENSSL_cleanse(raw, sizeof raw);
   if (!p) return nullptr;
-  for (int tries = 0; tries < 100000; tries++) {
+  for (int tries = 0; tries < 100000 && !gClosing.load(std::memory_order_relaxed); tries++) {
     if (BN_num_bits(p) != kPrimeBytes * 8) break;
     BN_ULONG r = BN_mod_word(p, kExponent);
     if (r != 1 && r != (BN_ULONG)-1) {
@@ -203,7 +226,8 @@ int ClientIdentityCreate(ClientIdentity* id, const void* seed, int seedLen, cons
   if (!id) return 1;
   memset(id, 0, sizeof *id);
   if (!seed || seedLen <= 0) return 2;
-  if (!name || CryptLibInit() != 0) return 3;
+  Flight flight;
+  if (!name || !flight.admitted || CryptLibInit() != 0) return 3;
   static const char kLabel[] = "quendle key file";
   uint8_t passSeed[CRYPT_SEED_MAX + sizeof kLabel];
   uint8_t pass[32];
@@ -264,6 +288,15 @@ void ClientIdentityForgetKeys() {
   EVP_PKEY_free(gMemo.key);
   gMemo.key = nullptr;
   OPENSSL_cleanse(gMemo.seedDigest, sizeof gMemo.seedDigest);
+}
+
+void ClientIdentityShutdown() {
+  {
+    std::unique_lock<std::mutex> lock(gFlightMu);
+    gClosing.store(true);
+    gFlightDone.wait(lock, [] { return gInFlight == 0; });
+  }
+  ClientIdentityForgetKeys();
 }
 
 void ClientIdentityFree(ClientIdentity* id) {

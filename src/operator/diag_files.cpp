@@ -57,10 +57,11 @@ struct Ahead {
   size_t done = 0;           // results written
   bool stop = false;         // the check needs no more
   bool claimed = false;      // a check took the results (they serve one check only)
+  bool finished = false;     // the thread has ended
 };
 Ahead* gAhead;
 
-void AheadThread(Ahead* a) {
+void AheadFiles(Ahead* a) {
   size_t k = 0;
   for (int group : kCheckOrder) {
     const DiagFileTable& t = a->tables->groups[group];
@@ -78,6 +79,13 @@ void AheadThread(Ahead* a) {
   }
 }
 
+void AheadThread(Ahead* a) {
+  AheadFiles(a);
+  std::lock_guard<std::mutex> lock(a->mu);
+  a->finished = true;
+  a->ready.notify_all();
+}
+
 // The check's hold on the results: whether this check takes them (once, for the tables they were
 // made from).
 bool AheadClaim() {
@@ -89,12 +97,14 @@ bool AheadClaim() {
   return true;
 }
 
-// Record k's result once it is there.
-int AheadTake(size_t k) {
+// Record k's result once it is there; false when the thread ended without it.
+bool AheadTake(size_t k, int* result) {
   Ahead* a = gAhead;
   std::unique_lock<std::mutex> lock(a->mu);
-  a->ready.wait(lock, [&] { return a->done > k; });
-  return a->results[k];
+  a->ready.wait(lock, [&] { return a->done > k || a->finished; });
+  if (a->done <= k) return false;
+  *result = a->results[k];
+  return true;
 }
 
 void AheadStop() {
@@ -110,7 +120,8 @@ int CheckGroup(int group, int showProgress, size_t* next) {
   int failed = 0;
   for (int i = 0; i < t.count; i++) {
     JammaLoop();  // the board's link and watchdog are served between files
-    int rc = next ? AheadTake((*next)++) : DiagCheckRecord(group, &t.records[i], nullptr, 0);
+    int rc = 0;
+    if (!next || !AheadTake((*next)++, &rc)) rc = DiagCheckRecord(group, &t.records[i], nullptr, 0);
     if (rc != 0) {
       failed++;
       if (def.failure) SysLog(def.failure, t.records[i].name);
@@ -180,6 +191,14 @@ void DiagReadAheadStartupCheck() {
   a->results.assign(total, DIAG_FILE_FAILED);
   gAhead = a;
   std::thread(AheadThread, a).detach();
+}
+
+void DiagReadAheadStop() {
+  Ahead* a = gAhead;
+  if (!a) return;
+  std::unique_lock<std::mutex> lock(a->mu);
+  a->stop = true;
+  a->ready.wait(lock, [a] { return a->finished; });
 }
 
 int DiagCheckAllFiles(int quick) {

@@ -522,6 +522,9 @@ int DiagCheckAllFiles(int quick);
 // Starts reading and digesting the start-up check's files on a thread, in the check's order, for
 // the next DiagCheckAllFiles to take (once; the tables set then). Called early in the start-up.
 void DiagReadAheadStartupCheck();
+// Stops the read-ahead and waits for its thread to end (the shutdown chain, before the libraries
+// it reads with are torn down).
+void DiagReadAheadStop();
 
 // The interactive file test: how far each group is, the totals, the ring of the last failed
 // names and the done flag (finished or aborted).
