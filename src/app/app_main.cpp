@@ -7,6 +7,7 @@
 #include "game/game.h"
 #include "gunshell/slot_table.h"
 #include "online/online.h"
+#include "operator/operator.h"
 
 #define APP_TERM_POLL_MS 50
 
@@ -42,6 +43,8 @@ int AppStartUp(int argc, char** argv) {
   AppParseOptions(argc, argv, st);
   AppFillDefaults(st, localizationGetRegionIndex());
   AppMakeFolders(st);
+  // The start-up check's files are read while the services, the window and the engine start.
+  DiagReadAheadStartupCheck();
   if (AppStartServices(st) < 0) return APP_EXIT_NETWORK;
   AppResetModules();
   SysLogCheckSize();

@@ -16,6 +16,7 @@
 #include "cmdlang/cmdlang.h"
 #include "cmdlang/resp.h"
 #include "core/core.h"
+#include "core/crypt.h"
 #include "core/cryptstream.h"
 #include "core/loc.h"
 #include "game/game.h"
@@ -476,6 +477,10 @@ int AppOpenWindow(const SysState* st) {
 
 void AppShutdownChain() {
   WndStop();
+  // A start-up that stops early may leave the check's files being read and the client key being
+  // searched on their threads: they end before anything they use is closed.
+  DiagReadAheadStop();
+  ClientIdentityShutdown();
   GameShutdown();
   // Blocks that are not saved each frame (reset stamps, the watchdog count) would otherwise hold
   // their last counts only in memory; the store does nothing before the audits were loaded.

@@ -125,3 +125,9 @@ int ClientIdentityWriteCert(const ClientIdentity* id, const char* path);  // 0, 
 // The private key as PKCS#8 PEM enciphered with AES-256-CBC under keyPass, mode 0600. 0, 1, 3.
 int ClientIdentityWriteKey(const ClientIdentity* id, const char* path);
 void ClientIdentityFree(ClientIdentity* id);
+// The key of the last seed is derived once a process and kept for the next identity of that seed;
+// this drops it (CryptKeysReset calls it).
+void ClientIdentityForgetKeys();
+// At the process's end: identities being made on other threads end first (a prime search gives
+// up, the identity fails), none is made after, and the kept key is dropped.
+void ClientIdentityShutdown();

@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
@@ -21,6 +24,27 @@
 #include "core/cryptstream.h"
 
 namespace {
+// Identities are made on the online client's threads while the start-up goes on: a process that
+// ends meanwhile waits for them (ClientIdentityShutdown), and a prime search in progress gives up.
+std::atomic<bool> gClosing{false};
+std::mutex gFlightMu;
+std::condition_variable gFlightDone;
+int gInFlight;
+
+struct Flight {
+  bool admitted;
+  Flight() {
+    std::lock_guard<std::mutex> lock(gFlightMu);
+    admitted = !gClosing.load();
+    if (admitted) gInFlight++;
+  }
+  ~Flight() {
+    if (!admitted) return;
+    std::lock_guard<std::mutex> lock(gFlightMu);
+    if (--gInFlight == 0) gFlightDone.notify_all();
+  }
+};
+
 constexpr int kPrimeBytes = 128;  // two 1024-bit primes: a 2048-bit modulus
 constexpr unsigned long kExponent = 65537;
 
@@ -34,7 +58,7 @@ BIGNUM* DrawPrime(CryptPool* pool, BN_CTX* ctx) {
   BIGNUM* p = BN_bin2bn(raw, sizeof raw, nullptr);
   OPENSSL_cleanse(raw, sizeof raw);
   if (!p) return nullptr;
-  for (int tries = 0; tries < 100000; tries++) {
+  for (int tries = 0; tries < 100000 && !gClosing.load(std::memory_order_relaxed); tries++) {
     if (BN_num_bits(p) != kPrimeBytes * 8) break;
     BN_ULONG r = BN_mod_word(p, kExponent);
     if (r != 1 && r != (BN_ULONG)-1) {
@@ -131,6 +155,32 @@ EVP_PKEY* DeriveKey(const void* seed, int seedLen) {
   return key;
 }
 
+// The online client's halves each make an identity from the same seed: the key is derived once a
+// process and handed out as copies. A caller that comes while it is derived waits for it instead
+// of searching the same primes again.
+struct KeyMemo {
+  std::mutex mu;
+  uint8_t seedDigest[EVP_MAX_MD_SIZE];
+  EVP_PKEY* key;
+};
+KeyMemo gMemo;
+
+EVP_PKEY* DeriveKeyOnce(const void* seed, int seedLen) {
+  uint8_t digest[EVP_MAX_MD_SIZE] = {};
+  unsigned int n = 0;
+  if (EVP_Digest(seed, size_t(seedLen), digest, &n, EVP_sha256(), nullptr) != 1) return nullptr;
+  std::lock_guard<std::mutex> lock(gMemo.mu);
+  if (!gMemo.key || CRYPTO_memcmp(digest, gMemo.seedDigest, sizeof digest) != 0) {
+    EVP_PKEY* key = DeriveKey(seed, seedLen);
+    if (!key) return nullptr;
+    EVP_PKEY_free(gMemo.key);
+    gMemo.key = key;
+    memcpy(gMemo.seedDigest, digest, sizeof digest);
+  }
+  OPENSSL_cleanse(digest, sizeof digest);
+  return EVP_PKEY_dup(gMemo.key);
+}
+
 X509* BuildCert(EVP_PKEY* key, const char* name) {
   X509* x = X509_new();
   X509_NAME* subj = x ? X509_get_subject_name(x) : nullptr;
@@ -176,7 +226,8 @@ int ClientIdentityCreate(ClientIdentity* id, const void* seed, int seedLen, cons
   if (!id) return 1;
   memset(id, 0, sizeof *id);
   if (!seed || seedLen <= 0) return 2;
-  if (!name || CryptLibInit() != 0) return 3;
+  Flight flight;
+  if (!name || !flight.admitted || CryptLibInit() != 0) return 3;
   static const char kLabel[] = "quendle key file";
   uint8_t passSeed[CRYPT_SEED_MAX + sizeof kLabel];
   uint8_t pass[32];
@@ -187,7 +238,7 @@ int ClientIdentityCreate(ClientIdentity* id, const void* seed, int seedLen, cons
   if (rc == 0) CryptBytesToHex(pass, sizeof pass, id->keyPass, sizeof id->keyPass, 0);
   OPENSSL_cleanse(passSeed, sizeof passSeed);
   OPENSSL_cleanse(pass, sizeof pass);
-  id->key = rc == 0 ? DeriveKey(seed, seedLen) : nullptr;
+  id->key = rc == 0 ? DeriveKeyOnce(seed, seedLen) : nullptr;
   id->cert = id->key ? BuildCert(id->key, name) : nullptr;
   if (!id->cert) {
     ClientIdentityFree(id);
@@ -230,6 +281,22 @@ int ClientIdentityWriteKey(const ClientIdentity* id, const char* path) {
                                       (int)strlen(id->keyPass), nullptr, nullptr) == 1;
   if (fclose(f) != 0) ok = false;
   return ok ? 0 : 3;
+}
+
+void ClientIdentityForgetKeys() {
+  std::lock_guard<std::mutex> lock(gMemo.mu);
+  EVP_PKEY_free(gMemo.key);
+  gMemo.key = nullptr;
+  OPENSSL_cleanse(gMemo.seedDigest, sizeof gMemo.seedDigest);
+}
+
+void ClientIdentityShutdown() {
+  {
+    std::unique_lock<std::mutex> lock(gFlightMu);
+    gClosing.store(true);
+    gFlightDone.wait(lock, [] { return gInFlight == 0; });
+  }
+  ClientIdentityForgetKeys();
 }
 
 void ClientIdentityFree(ClientIdentity* id) {

@@ -140,7 +140,10 @@ int CryptKeysUseFile(const char* path) {
 }
 
 void CryptKeysReset() {
-  std::lock_guard<std::mutex> lock(gMu);
-  OPENSSL_cleanse(&gMat, sizeof gMat);
-  gLoaded = false;
+  {
+    std::lock_guard<std::mutex> lock(gMu);
+    OPENSSL_cleanse(&gMat, sizeof gMat);
+    gLoaded = false;
+  }
+  ClientIdentityForgetKeys();
 }

@@ -519,6 +519,12 @@ int DiagCheckRecord(int group, const DiagFileRecord* record, char* found, int fo
 // Every group in order, each failure logged with its group's line: the number of failed files.
 // With quick not 0 the resource and sound groups are left out.
 int DiagCheckAllFiles(int quick);
+// Starts reading and digesting the start-up check's files on a thread, in the check's order, for
+// the next DiagCheckAllFiles to take (once; the tables set then). Called early in the start-up.
+void DiagReadAheadStartupCheck();
+// Stops the read-ahead and waits for its thread to end (the shutdown chain, before the libraries
+// it reads with are torn down).
+void DiagReadAheadStop();
 
 // The interactive file test: how far each group is, the totals, the ring of the last failed
 // names and the done flag (finished or aborted).

@@ -201,8 +201,7 @@ void DrawClearScreen2D() {
 // A console line is shown at once: held to the frame pace, the dozen lines of the start-up would
 // add a frame's wait each before the first page.
 void VidSwap() {
-  glFlush();
-  glutSwapBuffers();
+  glutSwapBuffers();  // flushes: a glFlush before it only wakes the driver's threads once more
   WndReleaseDriverCode();
 }
 

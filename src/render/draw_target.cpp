@@ -52,11 +52,30 @@ void ReleaseTarget(RenderTarget* t) {
   memset(t, 0, sizeof(*t));
 }
 
+// The main target's mip chain, so that its texture is complete for the mipmapped filter. The target
+// is empty when made: its levels are set to black directly (whole rows of four bytes, whatever the
+// unpack alignment), which is what a chain generated from it holds, and the driver's software
+// rasterizer need not build its mipmap program for it at start-up (tens of ms).
 void MainMipmaps(const RenderTarget* t) {
   glBindTexture(GL_TEXTURE_2D, t->colour[0]);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST_MIPMAP_LINEAR);
-  glGenerateMipmap(GL_TEXTURE_2D);
+  GLint format = GL_RGB, w = 0, h = 0;
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+  glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+  constexpr size_t kRgbaBytes = 4;
+  void* black = w > 1 || h > 1 ? MemAllocZero(size_t(w / 2 + 1) * size_t(h / 2 + 1) * kRgbaBytes) : nullptr;
+  if (black) {
+    for (GLint level = 1; w > 1 || h > 1; level++) {
+      w = w > 1 ? w / 2 : 1;
+      h = h > 1 ? h / 2 : 1;
+      glTexImage2D(GL_TEXTURE_2D, level, format, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, black);
+    }
+    MemFree(black);
+  } else {
+    glGenerateMipmap(GL_TEXTURE_2D);
+  }
   glBindTexture(GL_TEXTURE_2D, 0);
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <openssl/evp.h>
@@ -294,6 +295,30 @@ TEST_F(ClientIdentityTest, KeyFileIsEncipheredAndPrivate) {
   EVP_PKEY_free(back);
   EXPECT_NE(root.read("id/client.crt").find("BEGIN CERTIFICATE"), std::string::npos);
   EXPECT_EQ(ClientIdentityWriteKey(&a_, "/missing-folder/k"), 3);
+}
+
+// The online client's two halves make their identities from one seed on their own threads: the
+// key is searched once and each gets a copy of it that signs its own certificate; forgotten, the
+// same seed derives the same key again.
+TEST(ClientIdentityThreads, OneSeedOnTwoThreadsGivesOneKeyToEach) {
+  static const char kSeed[] = "two threads' seed";
+  ClientIdentity ids[2];
+  int rcs[2] = {-1, -1};
+  std::thread a([&] { rcs[0] = ClientIdentityCreate(&ids[0], kSeed, sizeof kSeed, "engine"); });
+  std::thread b([&] { rcs[1] = ClientIdentityCreate(&ids[1], kSeed, sizeof kSeed, "xfer"); });
+  a.join();
+  b.join();
+  ASSERT_EQ(rcs[0], 0);
+  ASSERT_EQ(rcs[1], 0);
+  EXPECT_NE(ids[0].key, ids[1].key) << "copies, not one shared object";
+  EXPECT_EQ(EVP_PKEY_eq(ids[0].key, ids[1].key), 1);
+  for (ClientIdentity& id : ids) EXPECT_EQ(X509_verify(id.cert, id.key), 1);
+  ClientIdentityForgetKeys();
+  ClientIdentity again;
+  ASSERT_EQ(ClientIdentityCreate(&again, kSeed, sizeof kSeed, "again"), 0);
+  EXPECT_EQ(EVP_PKEY_eq(again.key, ids[0].key), 1);
+  ClientIdentityFree(&again);
+  for (ClientIdentity& id : ids) ClientIdentityFree(&id);
 }
 
 }  // namespace

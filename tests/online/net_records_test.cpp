@@ -71,6 +71,24 @@ int FromBytes(const std::string& bytes, Fn read) {
   return rc;
 }
 
+// The keys are derived once for a seed (the engine and the queue both ask at start-up); another
+// seed derives its own, and the first seed's come back when it is asked again.
+TEST_F(NetRecords, KeysFollowTheSeedAskedForLast) {
+  auto vector = [](const char* seed) {
+    EXPECT_EQ(NetRecordKeysDerive(seed, int(strlen(seed))), 0);
+    uint8_t iv[16];
+    EXPECT_EQ(NetRecordVector("/ordwynuser/messages/m1", iv), 0);
+    return std::string(reinterpret_cast<char*>(iv), sizeof iv);
+  };
+  std::string a = vector("first seed");
+  EXPECT_EQ(vector("first seed"), a);
+  std::string b = vector("other seed");
+  EXPECT_NE(b, a);
+  EXPECT_EQ(vector("first seed"), a);
+  NetRecordKeysClear();
+  EXPECT_EQ(vector("first seed"), a);
+}
+
 TEST_F(NetRecords, PayloadsAndResultsAreCopiedWholeOrNotAtAll) {
   NetRequestData* d = nullptr;
   ASSERT_EQ(NetRequestDataCreate(&d, 18, 60, 0, 0, nullptr, 1), 0);

@@ -145,6 +145,39 @@ TEST_F(FileChecks, TheStartUpCheckLogsEveryFailureOnceAndQuickLeavesTheLongGroup
   EXPECT_FALSE(fs::exists(t.Real("eprograms/include/frag_bloom.gls")));
 }
 
+// The start-up's read-ahead: the check takes the thread's results in its own order (the damaged
+// files logged as before, the console as before), and they serve that one check: a file damaged
+// after it is found by the next check, which reads the files itself.
+TEST_F(FileChecks, TheFilesReadAheadOnAThreadGiveTheCheckItsResultsOnce) {
+  Tree t(root);
+  t.Put("ecf/at.cf", "at\n");
+  t.Put("ecf/sel.cf", "sel\n");
+  t.Put("exml/telemLUT.xml", "<lut/>\n");
+  for (int i = 0; i < 30; i++) t.Put("hd_pc/r" + std::to_string(i) + ".q7", std::string(4096 + i, char('a' + i % 26)));
+  t.Put("snd/dat/effects/boom.wav", "RIFF....WAVE\n");
+  t.Put("snd/dat/effects/bang.wav", "RIFF....WAVE bang\n");
+  t.Scan();
+  Damage(t.Real("ecf/sel.cf"));
+  Damage(t.Real("hd_pc/r17.q7"));
+  Damage(t.Real("snd/dat/effects/bang.wav"));
+  DiagReadAheadStartupCheck();
+  EXPECT_EQ(DiagCheckAllFiles(0), 3);
+  EXPECT_EQ(gLog, (std::vector<std::string>{"DiagCheckAllFiles(): error in .cf file sel.cf.\n",
+                                            "DiagCheckAllFiles(): error in .q7 file r17.q7.\n",
+                                            "DiagCheckAllFiles(): error in snd file dat/effects/bang.wav.\n"}));
+  std::vector<std::string> full = Console();
+  ASSERT_EQ(full.size(), 12u);
+  EXPECT_EQ(full[10], "Verifying .q7 files: 30 of 30");
+  EXPECT_EQ(full[11], "Verifying sound files: 2 of 2");
+
+  Damage(t.Real("hd_pc/r3.q7"));
+  gLog.clear();
+  GConInit();
+  EXPECT_EQ(DiagCheckAllFiles(0), 4);
+  DiagReadAheadStartupCheck();  // once a process: no second thread, no stale results
+  EXPECT_EQ(DiagCheckAllFiles(1), 1);
+}
+
 TEST_F(FileChecks, OnlyCertificatesThatPassBecomeTheClientPaths) {
   Tree t(root, "/q7/ordwyndata");
   for (const char* n : {"usa/rdmp.crt", "usa/qndnfiles.crt", "uk/ukrdmp.crt", "uk/ukfiles.crt"})

@@ -2,11 +2,15 @@
 // classification.
 #include "online/client/net_engine.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
+#include <openssl/crypto.h>
+
 #include "core/base/file.h"
 #include "core/base/thread.h"
+#include "core/cryptstream.h"
 #include "online/client/net_clock.h"
 #include "online/client/net_engine_local.h"
 #include "online/client/net_engine_stats.h"
@@ -195,7 +199,31 @@ int CopyPath(char* out, const char* path) {
   return snprintf(out, NET_ENGINE_PATH, "%s", path) < NET_ENGINE_PATH ? 0 : -1;
 }
 
+int MakeIdentity(NetEngineState* e, const char* title, const void* seed, int seedLen);
+int MakeExchange(NetEngineState* e);
+
+// What the thread started by NetEngineInit makes its identity from: the key search takes tens of
+// ms, which the caller's start-up does not wait for. The round does nothing until the exchange is
+// made.
+struct Deferred {
+  bool pending;
+  char title[NET_PROC_MAX];
+  uint8_t seed[CRYPT_SEED_MAX];
+  int seedLen;
+};
+Deferred g_deferred;
+// Set once the identity's description is written (the thread writes it, the menus read it).
+std::atomic<bool> g_described{false};
+
+void MakeDeferred(NetEngineState* e) {
+  Deferred& d = g_deferred;
+  if (!d.pending) return;
+  if (MakeIdentity(e, d.title, d.seed, d.seedLen) == NET_ENGINE_OK) MakeExchange(e);
+  OPENSSL_cleanse(&d, sizeof d);
+}
+
 void EngineThread(void*) {
+  MakeDeferred(&g_engine);
   for (uint64_t round = 0;; ++round) {
     NetEngineRound(round);
     SleepMs(NET_ENGINE_ROUND_SLEEP_MS);
@@ -209,6 +237,7 @@ int MakeIdentity(NetEngineState* e, const char* title, const void* seed, int see
   e->identityMade = 1;
   if (ClientIdentityDescribe(&e->identity, e->description, sizeof e->description) != 0)
     snprintf(e->description, sizeof e->description, "%s", kNoDescription);
+  g_described.store(true);
   return NET_ENGINE_OK;
 }
 
@@ -250,9 +279,11 @@ int NetReplyComplete(NetExchange* exchange) {
   return n >= 2 && b[n - 1] == '\n' && b[n - 2] == '\n' ? 0 : 1;
 }
 
-int NetEngineSetUp(const char* cacheFolder, const char* statsFolder, const char* host, int port,
-                   const char* caPath, int (*availability)(), const char* title, const void* seed,
-                   int seedLen) {
+namespace {
+
+// Everything of the set-up but the identity and the exchange made with it.
+int SetUpState(const char* cacheFolder, const char* statsFolder, const char* host, int port,
+               const char* caPath, int (*availability)(), const void* seed, int seedLen) {
   NetEngineState* e = &g_engine;
   if (!g_lockMade) {
     MutexInit(&e->serverLock);
@@ -284,15 +315,38 @@ int NetEngineSetUp(const char* cacheFolder, const char* statsFolder, const char*
   NetStatsLoad(NetEngineStats(), e->statsPath, Word(NetNow()));
   int rc = NetRecordKeysDerive(seed, seedLen);
   if (rc != 0) return rc == NET_KEYS_MIX_FAILED ? NET_ENGINE_MIX : NET_ENGINE_KEY;
-  if ((rc = MakeIdentity(e, title, seed, seedLen)) != NET_ENGINE_OK) return rc;
-  return MakeExchange(e);
+  return NET_ENGINE_OK;
+}
+
+}  // namespace
+
+int NetEngineSetUp(const char* cacheFolder, const char* statsFolder, const char* host, int port,
+                   const char* caPath, int (*availability)(), const char* title, const void* seed,
+                   int seedLen) {
+  int rc = SetUpState(cacheFolder, statsFolder, host, port, caPath, availability, seed, seedLen);
+  if (rc != NET_ENGINE_OK) return rc;
+  if ((rc = MakeIdentity(&g_engine, title, seed, seedLen)) != NET_ENGINE_OK) return rc;
+  return MakeExchange(&g_engine);
 }
 
 int NetEngineInit(const char* cacheFolder, const char* statsFolder, const char* host, int port,
                   const char* caPath, int (*availability)(), const char* title, const void* seed,
                   int seedLen) {
-  int rc = NetEngineSetUp(cacheFolder, statsFolder, host, port, caPath, availability, title, seed, seedLen);
+  int rc = SetUpState(cacheFolder, statsFolder, host, port, caPath, availability, seed, seedLen);
   if (rc != NET_ENGINE_OK) return rc;
+  // The identity's own checks, here, so that a seed it could not take still fails the start; a
+  // seed longer than the copy kept for the thread makes the identity at once.
+  if (!seed || seedLen <= 0) return NET_ENGINE_IDENTITY;
+  Deferred& d = g_deferred;
+  if (seedLen > int(sizeof d.seed)) {
+    if ((rc = MakeIdentity(&g_engine, title, seed, seedLen)) != NET_ENGINE_OK) return rc;
+    if ((rc = MakeExchange(&g_engine)) != NET_ENGINE_OK) return rc;
+  } else {
+    snprintf(d.title, sizeof d.title, "%s", title ? title : "");
+    memcpy(d.seed, seed, size_t(seedLen));
+    d.seedLen = seedLen;
+    d.pending = true;
+  }
   pthread_t thread;
   ThreadStart start = {EngineThread, nullptr};
   return ThreadStartDetached(&thread, &start) == 0 ? NET_ENGINE_OK : NET_ENGINE_THREAD;
@@ -367,7 +421,7 @@ BoundedQueue* NetEngineInputQueue() { return &g_engine.input; }
 BoundedQueue* NetEngineReplyQueue() { return &g_engine.reply; }
 NetExchange* NetEngineExchange() { return &g_engine.exchange; }
 int NetEngineBackoff() { return g_engine.backoff; }
-const char* NetEngineDescription() { return g_engine.description; }
+const char* NetEngineDescription() { return g_described.load() ? g_engine.description : kNoDescription; }
 int NetEngineCooldownLeft() { return NetEngineCooldownAt(NetNow()); }
 
 void NetEngineDiscard() {
@@ -388,6 +442,7 @@ void NetEngineDiscard() {
   e->sendBuf = e->exchange.replyBuf = nullptr;
   NetCacheClearMemory();
   NetRecordKeysClear();
+  g_described.store(false);
   bool lock = g_lockMade;
   pthread_mutex_t keep = e->serverLock;
   memset(static_cast<void*>(e), 0, sizeof *e);

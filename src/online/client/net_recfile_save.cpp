@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
 
 #include "core/crypt.h"
 #include "core/cryptstream.h"
@@ -21,6 +22,10 @@ enum { kKeyBytes = 32, kMixBytes = 16, kIvBytes = 16 };
 std::mutex gKeyMu;
 uint8_t gKey[kKeyBytes];
 uint8_t gMix[kMixBytes];
+// The seed the keys were derived from, as a digest: the engine and the message queue both derive
+// them at start-up from the same seed, and the second finds them made.
+uint8_t gSeedDigest[EVP_MAX_MD_SIZE];
+bool gDerived;
 
 void KeysCopy(uint8_t key[kKeyBytes], uint8_t mix[kMixBytes]) {
   std::lock_guard<std::mutex> lock(gKeyMu);
@@ -84,6 +89,12 @@ int Load(const char* path, Record* record, VectorFn vector, ReadFn read) {
 }  // namespace
 
 int NetRecordKeysDerive(const void* seed, int seedLen) {
+  uint8_t digest[EVP_MAX_MD_SIZE] = {};
+  bool digested = seed && seedLen > 0 && EVP_Digest(seed, size_t(seedLen), digest, nullptr, EVP_sha256(), nullptr) == 1;
+  if (digested) {
+    std::lock_guard<std::mutex> lock(gKeyMu);
+    if (gDerived && CRYPTO_memcmp(digest, gSeedDigest, sizeof digest) == 0) return 0;
+  }
   uint8_t key[kKeyBytes], mix[kMixBytes];
   if (CryptDeriveBytes(seed, seedLen, key, kKeyBytes) != 0) return NET_KEYS_KEY_FAILED;
   if (CryptDeriveBytes(seed, seedLen, mix, kMixBytes) != 0) {
@@ -93,8 +104,11 @@ int NetRecordKeysDerive(const void* seed, int seedLen) {
   std::lock_guard<std::mutex> lock(gKeyMu);
   memcpy(gKey, key, sizeof key);
   memcpy(gMix, mix, sizeof mix);
+  memcpy(gSeedDigest, digest, sizeof digest);
+  gDerived = digested;
   OPENSSL_cleanse(key, sizeof key);
   OPENSSL_cleanse(mix, sizeof mix);
+  OPENSSL_cleanse(digest, sizeof digest);
   return 0;
 }
 
@@ -102,6 +116,8 @@ void NetRecordKeysClear() {
   std::lock_guard<std::mutex> lock(gKeyMu);
   OPENSSL_cleanse(gKey, sizeof gKey);
   OPENSSL_cleanse(gMix, sizeof gMix);
+  OPENSSL_cleanse(gSeedDigest, sizeof gSeedDigest);
+  gDerived = false;
 }
 
 int NetRecordVector(const char* path, uint8_t iv[16]) {

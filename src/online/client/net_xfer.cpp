@@ -8,6 +8,9 @@
 #include <ctime>
 #include <new>
 
+#include <openssl/crypto.h>
+
+#include "core/cryptstream.h"
 #include "online/client/net_client.h"
 #include "online/client/net_engine.h"
 #include "online/client/net_queue.h"
@@ -62,7 +65,25 @@ void PushReply(NetRequest* m) {
 
 std::atomic<bool> gStop{false}, gRunning{false};
 
+// What the thread started by NetXferInit makes its identity from, so that the key search does
+// not hold up the caller's start-up (the first job comes long after it is done).
+struct Deferred {
+  bool pending;
+  char name[kIdentityNameMax];
+  uint8_t seed[CRYPT_SEED_MAX];
+  int seedLen;
+};
+Deferred gDeferred;
+
+void MakeDeferredIdentity() {
+  Deferred& d = gDeferred;
+  if (!d.pending) return;
+  gX.identityMade = ClientIdentityCreate(&gX.identity, d.seed, d.seedLen, d.name) == 0;
+  OPENSSL_cleanse(&d, sizeof d);
+}
+
 void* ThreadMain(void*) {
+  MakeDeferredIdentity();
   while (!gStop.load())
     if (!NetXferRound()) NetXferSleep(NET_XFER_IDLE_MS);
   gRunning = false;
@@ -91,9 +112,11 @@ void NetXferCount(int word, int timeWord) {
   if (timeWord >= 0) gX.stats[timeWord] = uint32_t(NetNow());
 }
 
-int NetXferSetUp(const char* host, int port, const char* caPath, const char* downloadFolder,
-                 const char* statsFolder, const char* title, const void* seed, int seedLen,
-                 int (*availability)()) {
+namespace {
+
+// inThread: the identity is left to the thread that NetXferInit starts.
+int SetUp(const char* host, int port, const char* caPath, const char* downloadFolder, const char* statsFolder,
+          const char* title, const void* seed, int seedLen, int (*availability)(), bool inThread) {
   NetXferDiscard();
   const char* downloads = downloadFolder ? downloadFolder : NET_XFER_DEFAULT_FOLDER;
   if (!CopyPath(gX.downloads, sizeof gX.downloads, downloads) ||
@@ -113,8 +136,16 @@ int NetXferSetUp(const char* host, int port, const char* caPath, const char* dow
   gQ.made = true;
   char name[kIdentityNameMax];
   snprintf(name, sizeof name, kIdentityName, title ? title : "");
-  if (ClientIdentityCreate(&gX.identity, seed, seedLen, name) != 0) return NET_XFER_IDENTITY;
-  gX.identityMade = true;
+  Deferred& d = gDeferred;
+  if (inThread && seed && seedLen > 0 && seedLen <= int(sizeof d.seed)) {
+    memcpy(d.name, name, sizeof d.name);
+    memcpy(d.seed, seed, size_t(seedLen));
+    d.seedLen = seedLen;
+    d.pending = true;
+  } else {
+    if (ClientIdentityCreate(&gX.identity, seed, seedLen, name) != 0) return NET_XFER_IDENTITY;
+    gX.identityMade = true;
+  }
   gX.http = new (std::nothrow) HttpExchange();
   if (!gX.http) return NET_XFER_IDENTITY;
   gX.http->request.fd = -1;
@@ -122,11 +153,18 @@ int NetXferSetUp(const char* host, int port, const char* caPath, const char* dow
   return NET_XFER_OK;
 }
 
+}  // namespace
+
+int NetXferSetUp(const char* host, int port, const char* caPath, const char* downloadFolder,
+                 const char* statsFolder, const char* title, const void* seed, int seedLen,
+                 int (*availability)()) {
+  return SetUp(host, port, caPath, downloadFolder, statsFolder, title, seed, seedLen, availability, false);
+}
+
 int NetXferInit(const char* host, int port, const char* caPath, const char* downloadFolder,
                 const char* statsFolder, const char* title, const void* seed, int seedLen,
                 int (*availability)()) {
-  int rc = NetXferSetUp(host, port, caPath, downloadFolder, statsFolder, title, seed, seedLen,
-                        availability);
+  int rc = SetUp(host, port, caPath, downloadFolder, statsFolder, title, seed, seedLen, availability, true);
   if (rc != NET_XFER_OK) return rc;
   pthread_t thread;
   gRunning = true;
@@ -161,6 +199,7 @@ void NetXferDiscard() {
   gX.http = nullptr;
   if (gX.identityMade) ClientIdentityFree(&gX.identity);
   gX.identityMade = false;
+  OPENSSL_cleanse(&gDeferred, sizeof gDeferred);
 }
 
 int NetXferRound() {
