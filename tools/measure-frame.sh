@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# tools/measure-frame.sh [-n RUNS] [-s SECONDS] DIR...
+# tools/measure-frame.sh [-n RUNS] [-s SECONDS] [-m] [-p] DIR...
 #
 # The game's figures on this machine: each DIR is a build folder (its quendle and tools, and its
 # data tree under root/) or a copy of one. For every run and every DIR in turn (so that the load
 # of the machine falls on all of them alike) the game starts on a fresh root under its own Xvfb,
 # at 640x480 with a fixed 16 ms frame step, the simulated USB board and the null sound device;
-# the script keys in a paid game once attract has played a while. Per run it prints:
+# the script keys in a paid game once attract has played a while. The measured start is a
+# cabinet's every-day one: a first start on the root runs its initial power-on (the full file
+# check, about 95 console lines) and is ended once the game runs; then the game starts again on
+# that root and is measured, with the quick check's lines. With -p the first power-on itself is
+# measured. Per run it prints:
 #   start    ms from exec to the first frame drawn after the start-up console's last line (the
 #            attract loop's first frame: the start-up update check's notice, then the coin page)
 #   coin     ms from exec to the first frame drawn after the attract loop started the coin page
@@ -30,12 +34,14 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 runs=3
 secs=10
 mem=0
-while getopts "n:s:m" opt; do
+poweron=0
+while getopts "n:s:mp" opt; do
   case $opt in
     n) runs=$OPTARG ;;
     s) secs=$OPTARG ;;
     m) mem=1 ;;
-    *) echo "usage: $0 [-n RUNS] [-s SECONDS] [-m] DIR..." >&2; exit 2 ;;
+    p) poweron=1 ;;
+    *) echo "usage: $0 [-n RUNS] [-s SECONDS] [-m] [-p] DIR..." >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -109,6 +115,17 @@ measure() {  # measure DIR INDEX: one line "start coin attract-us attract-fps ga
   pids+=("$sim")
   for _ in $(seq 100); do "$d/tools/usbboardsim/usbboardsim" "$root" --probe >/dev/null 2>&1 && break; sleep 0.1; done
   local log="$root/ordwynuser/log/syslog_tz5.txt" t0
+  if [ $poweron = 0 ]; then
+    # The initial power-on, ended (SIGTERM: the shutdown chain saves the audits) once it runs.
+    QUENDLE_ROOT=$root DISPLAY=$display ALSA_CONFIG_PATH=$here/tests/support/alsa-null.conf \
+      "$d/quendle" -ws -r640x480 -f16 >"$work/first$2.txt" 2>&1 &
+    local first=$!
+    pids+=("$first")
+    wait_log "$log" $first "the game is running" 60000 || echo "$d: the first start did not run" >&2
+    kill -TERM $first 2>/dev/null || true
+    wait $first 2>/dev/null || true
+    mv "$log" "$work/firstlog$2.txt" 2>/dev/null || true
+  fi
   t0=$(now_ms)
   QUENDLE_ROOT=$root DISPLAY=$display ALSA_CONFIG_PATH=$here/tests/support/alsa-null.conf \
     "$d/quendle" -ws -r640x480 -f16 >"$work/out$2.txt" 2>&1 &
