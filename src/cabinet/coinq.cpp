@@ -14,6 +14,7 @@
 #include "audits/money.h"
 #include "cabinet/inp.h"
 #include "core/clock.h"
+#include "core/sys.h"
 
 static struct {
   int32_t slots[COINQ_SLOTS];
@@ -124,7 +125,11 @@ static void StartBatch() {
   }
   AudSavePayTrailId();
   b.state = COINQ_BATCH_RESERVED;
+  for (uint32_t i = 0; i < b.count; i++)
+    SysLog("CoinQueue: input %d's %d coins reserved under trail %u\n", b.entries[i].input, b.entries[i].coins,
+           unsigned(b.entries[i].trail));
   if (!SaveBatch()) {
+    SysLog("CoinQueue: the batch could not be stored; its coins stay queued\n");
     // Nothing is cleared: the next check tries again under new trails, none of these sent.
     memset(&b, 0, sizeof(b));
     return;

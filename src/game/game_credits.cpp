@@ -173,6 +173,7 @@ int GameCoinDrop(int sw, int presses) {
   c[total] += coins;
   c[AUD_COIN_LIFETIME_COIN_COUNT] += coins;
   AudSetCoinsIn(Credits() + uint32_t(coins));
+  SysLog("GameCoinDrop(): %d presses of switch %d, %d coins, %d credits\n", presses, sw, coins, int(Credits()));
   gHooks.coinQueueAdd(kind, coins);
   Bonus(coins);
   if (gGame.ioIsConnected()) gHooks.ioAddCoinMeter(kCoinMeter, coins);

@@ -13,6 +13,7 @@
 
 #include "app/app.h"
 #include "audits/adj.h"
+#include "audits/aud_counters.h"
 #include "audits/aud_store.h"
 #include "cabinet/coinq.h"
 #include "core/cryptstream.h"
@@ -57,6 +58,36 @@ int Total(const std::map<long, int>& m) {
   return n;
 }
 
+// What the stopped game left of its coins, for a failure to show at once where they stopped: the
+// coin audit folder's files, the coin queue's stored slots and batch, the coin words, and the
+// log's lines about coins and the queue.
+std::string CoinReport(const Game& game) {
+  std::ostringstream out;
+  std::error_code ec;
+  out << "coin audit folder:\n";
+  for (const auto& e : std::filesystem::directory_iterator(game.root.path() + "/ordwynuser/coinaud", ec))
+    out << "  " << e.path().filename().string() << ":\n" << qtest::ReadFile(e.path().string());
+  int32_t slots[COINQ_SLOTS] = {};
+  int rc = AudLoadNamedFile(COINQ_STORE_NAME, slots, sizeof(slots), nullptr, nullptr);
+  out << "coin queue store (load " << rc << "):";
+  for (int i = 0; i < COINQ_SLOTS; i++)
+    if (slots[i]) out << " input " << i << "=" << slots[i];
+  CoinQueueBatch batch = {};
+  rc = AudLoadNamedFile(COINQ_BATCH_NAME, &batch, sizeof(batch), nullptr, nullptr);
+  out << "\ncoin queue batch (load " << rc << "): state " << batch.state << ", " << batch.count << " entries";
+  for (uint32_t i = 0; i < batch.count && i < COINQ_SLOTS; i++)
+    out << "; trail " << batch.entries[i].trail << " input " << batch.entries[i].input << " coins "
+        << batch.entries[i].coins;
+  out << "\ncoins in " << StoredCoinWord(game.root, AUD_COIN_COINS_IN) << ", coin 1 total "
+      << StoredCoinWord(game.root, AUD_COIN_TOTAL_COIN_1) << ", lifetime coins "
+      << StoredCoinWord(game.root, AUD_COIN_LIFETIME_COIN_COUNT);
+  out << "\nlog lines about coins:\n";
+  static const std::regex kAboutCoins("coin|queue|pay|GameStartButton", std::regex::icase);
+  for (const std::string& line : game.LogLines())
+    if (std::regex_search(line, kAboutCoins)) out << "  " << line << "\n";
+  return out.str();
+}
+
 TEST(AppOnline, CoinsBecomePayRowsOnceAcrossAKill) {
   qtest::DbServers* servers = qtest::DbServers::Get();
   ASSERT_NE(servers, nullptr);
@@ -75,7 +106,8 @@ TEST(AppOnline, CoinsBecomePayRowsOnceAcrossAKill) {
   for (int i = 0; i < kCoinsAFlush; i++) game.Tap(XK_1);
   bool maxed = game.WaitUntil([&] { return CoinPageShows(game, true); }, kWaitMs, 100);
   bool firstRow = game.WaitUntil([&] { return Total(PayRows(servers)) == 1; }, kWaitMs, 200);
-  ASSERT_TRUE(firstRow) << "no pay row for the first coins; log:\n" << game.Log();
+  if (!firstRow) game.Stop(SIGKILL);
+  ASSERT_TRUE(firstRow) << "no pay row for the first coins\n" << CoinReport(game);
   EXPECT_EQ(CoinLines(game.root), PayRows(servers));
 
   // A game (the start is a pay record of its own), more coins in it, and a kill as soon as the
@@ -88,7 +120,8 @@ TEST(AppOnline, CoinsBecomePayRowsOnceAcrossAKill) {
   bool coinLine = game.WaitUntil([&] { return Total(CoinLines(game.root)) == 3; },
                                  kWaitMs, 5);
   int killed = game.Stop(SIGKILL);
-  ASSERT_TRUE(startLine && coinLine) << game.Log();
+  ASSERT_TRUE(startLine && coinLine) << "start line " << startLine << ", coin line " << coinLine << "\n"
+                                     << CoinReport(game);
   EXPECT_EQ(killed, -SIGKILL);
   int rowsAtKill = Total(PayRows(servers));
 
