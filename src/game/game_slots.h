@@ -20,6 +20,7 @@ struct GamePlayerSlotRec {
   // word whose negative value lets the health bar move, kills, the best streak, the streak bonus
   // and the mission time (ms).
   int hits, hudNumber, healthPending, kills, bestStreak, streakBonus, missionTime;
+  int resultShown;  // -1 once the gun shell's results screen has handed the record back
 };
 
 GamePlayerSlotRec* GamePlayerSlot(int i);  // null for i other than 0 and 1

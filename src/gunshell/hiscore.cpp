@@ -1,5 +1,5 @@
 // The high-score lists in their audit blocks: entries read and written field by field,
-// qualification and insertion, and the players' result records.
+// qualification and insertion.
 #include "gunshell/hiscore.h"
 
 #include <cmath>
@@ -18,7 +18,6 @@ static_assert(OFF_VALUE3 + 4 == HS_ENTRY_BYTES);
 
 constexpr int kAccuracyScale = 1000;
 
-GunPlayerRec gPlayers[GAME_SLOTS];
 struct Newest {
   int list = -1, place = -1;
 } gNewest;
@@ -48,33 +47,6 @@ void GetField(const uint8_t* p, int n, char* out) {
 }
 
 }  // namespace
-
-GunPlayerRec* GunPlayerRecord(int player) {
-  return player >= 0 && player < GAME_SLOTS ? &gPlayers[player] : nullptr;
-}
-
-void GunPlayerRecordTake(int player) {
-  GunPlayerRec* r = GunPlayerRecord(player);
-  const GamePlayerSlotRec* s = GamePlayerSlot(player);
-  if (!r || !s) return;
-  r->score = s->score;
-  r->flags = s->flags;
-  r->kills = s->kills;
-  r->bestStreak = s->bestStreak;
-  r->streakBonus = s->streakBonus;
-  r->missionTime = s->missionTime;
-  r->shots = uint32_t(s->shotStats[GAME_SHOTS_FIRED]);
-  r->hits = uint32_t(s->hits);
-  GunPlayerRecordTakeNames(player);
-}
-
-void GunPlayerRecordTakeNames(int player) {
-  GunPlayerRec* r = GunPlayerRecord(player);
-  const GamePlayerSlotRec* s = GamePlayerSlot(player);
-  if (!r || !s) return;
-  snprintf(r->name, sizeof r->name, "%.*s", int(sizeof s->name1) - 1, s->name1);
-  snprintf(r->second, sizeof r->second, "%.*s", int(sizeof s->name2) - 1, s->name2);
-}
 
 int HSGetEntry(int list, int i, HSEntry* out) {
   const uint8_t* bytes = ListBytes(list);
@@ -109,7 +81,7 @@ int HSClearList(int list) {
   return 0;
 }
 
-uint32_t HSCheckQualify(const GunPlayerRec* player) {
+uint32_t HSCheckQualify(const GamePlayerSlotRec* player) {
   const uint8_t* scores = ListBytes(HS_LIST_SCORES);
   const uint8_t* times = ListBytes(HS_LIST_TIMES);
   const uint8_t* streaks = ListBytes(HS_LIST_STREAKS);
@@ -124,7 +96,7 @@ uint32_t HSCheckQualify(const GunPlayerRec* player) {
   return flags;
 }
 
-int HSInsert(int value, int list, int secondValue, int thirdValue, const GunPlayerRec* player,
+int HSInsert(int value, int list, int secondValue, int thirdValue, const GamePlayerSlotRec* player,
              bool ascending) {
   uint8_t* bytes = ListBytes(list);
   if (!bytes || value <= 0) return HS_NOT_QUALIFIED;
@@ -157,9 +129,9 @@ int HSInsert(int value, int list, int secondValue, int thirdValue, const GunPlay
   HSEntry e{};
   e.value = value;
   if (player) {
-    snprintf(e.name, sizeof e.name, "%.*s", HS_NAME_FIELD - 1, player->name);
+    snprintf(e.name, sizeof e.name, "%.*s", HS_NAME_FIELD - 1, player->name1);
     // The second text is stored after its first character.
-    if (player->second[0]) snprintf(e.second, sizeof e.second, "%.*s", HS_SECOND_FIELD - 1, player->second + 1);
+    if (player->name2[0]) snprintf(e.second, sizeof e.second, "%.*s", HS_SECOND_FIELD - 1, player->name2 + 1);
   }
   e.second_value = secondValue;
   e.third_value = thirdValue;

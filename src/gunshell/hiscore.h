@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/proc.h"
+#include "game/game_slots.h"
 #include "objects/obj.h"
 
 enum {
@@ -34,28 +35,10 @@ enum {
 // HSCheckQualify's bits.
 enum : uint32_t { HS_QUALIFY_SCORE = 0x1, HS_QUALIFY_TIME = 0x2, HS_QUALIFY_STREAK = 0x4 };
 
-// A player's result as the shell keeps it: the game's player record (score, names, flags) with the
-// mission figures the HUD counts.
-enum { GUN_PLAYER_NAME_SIZE = 21 };
-struct GunPlayerRec {
-  int32_t score;
-  int32_t streakBonus;   // points of the streak bonus
-  int32_t kills;
-  int32_t bestStreak;
-  uint32_t shots, hits;
-  int32_t missionTime;   // milliseconds; 0: not finished
-  uint32_t flags;        // GAME_SLOT_JOINED, GAME_SLOT_IN_GAME
-  int32_t resultShown;   // -1 once the results screen has ended
-  char name[GUN_PLAYER_NAME_SIZE];
-  char second[GUN_PLAYER_NAME_SIZE];
-};
-// The shell's record of player 0 or 1 (null otherwise).
-GunPlayerRec* GunPlayerRecord(int player);
-// Copies the game's player record (score, names, flag word, shots fired and the shell's figures)
-// into the shell's.
-void GunPlayerRecordTake(int player);
-// Only the names (after the initials entry has written them).
-void GunPlayerRecordTakeNames(int player);
+// A player's result is the game's player record (GamePlayerSlot): its score, names and flag word
+// with the figures the shell counts into it. Its shots are the fired count of its shot words.
+inline uint32_t GunSlotShots(const GamePlayerSlotRec* p) { return uint32_t(p->shotStats[GAME_SHOTS_FIRED]); }
+inline uint32_t GunSlotHits(const GamePlayerSlotRec* p) { return uint32_t(p->hits); }
 
 // One entry as read from a list (names always terminated, cut to their fields).
 struct HSEntry {
@@ -75,10 +58,10 @@ int HSClearList(int list);
 
 // The lists the player's result qualifies for (HS_QUALIFY_*). A score or streak of 0 and a time
 // of 0 never qualify.
-uint32_t HSCheckQualify(const GunPlayerRec* player);
+uint32_t HSCheckQualify(const GamePlayerSlotRec* player);
 // Inserts the value with the player's names and returns the 0-based place, or HS_NOT_QUALIFIED
 // (also for a value of 0 or below); ascending for the time list.
-int HSInsert(int value, int list, int secondValue, int thirdValue, const GunPlayerRec* player,
+int HSInsert(int value, int list, int secondValue, int thirdValue, const GamePlayerSlotRec* player,
              bool ascending);
 // Accuracy in tenths of a percent as the score list stores it: hits x 1000 / shots rounded, 0
 // unless 0 < hits < shots.

@@ -100,15 +100,15 @@ void CleanupP2(Proc* self) {
 
 void GameProc(Proc* self, int player) {
   ProcControl(self, PROC_OP_SET_CLEANUP, intptr_t(player == 0 ? CleanupP1 : CleanupP2));
-  GunPlayerRec* rec = GunPlayerRecord(player);
-  const GunPlayerRec* other = GunPlayerRecord(1 - player);
+  const GamePlayerSlotRec* rec = GamePlayerSlot(player);
+  const GamePlayerSlotRec* other = GamePlayerSlot(1 - player);
   // Player 2's result goes in after player 1's: a better player 2 pushes player 1 one down.
   const bool corrected = player == 0 && GamePlayerIsPlaying(1) == 1;
   uint32_t flags = HSCheckQualify(rec);
   int places[HS_PLACES];
   int n = 0;
   if (flags & HS_QUALIFY_SCORE) {
-    int place = HSInsert(rec->score, HS_LIST_SCORES, HSAccuracy(rec->hits, rec->shots), rec->kills, rec, false);
+    int place = HSInsert(rec->score, HS_LIST_SCORES, HSAccuracy(GunSlotHits(rec), GunSlotShots(rec)), rec->kills, rec, false);
     if (place >= 0 && corrected && other->score > rec->score) place++;
     if (place >= 0) places[n++] = place;
     else flags &= ~HS_QUALIFY_SCORE;
@@ -252,9 +252,9 @@ void HSShowRanking(const int* places, uint32_t flags, int player) {
   if (!places || player < 0 || player >= GAME_SLOTS) return;
   const float x = kRankX[player];
   Exec(kKillF3d);
-  const GunPlayerRec* rec = GunPlayerRecord(player);
+  const GamePlayerSlotRec* rec = GamePlayerSlot(player);
   char text[TEXT_SIZE];
-  FittedText(kRankFontBig, rec->name, x, kRankNameY, kRankNameWidth, RANK_FLAGS, nullptr, &gRanking[player]);
+  FittedText(kRankFontBig, rec->name1, x, kRankNameY, kRankNameWidth, RANK_FLAGS, nullptr, &gRanking[player]);
   snprintf(text, sizeof text, "<f %s><c 0x%x>Your Mission 1 Ranking", kRankFont, unsigned(WHITE));
   StrGrpAddText(text, GameTextX(x), GameTextY(kRankHeadY), RANK_FLAGS, &gRanking[player]);
   int line = 0;

@@ -69,7 +69,7 @@ bool Guarded(int ticks) {
 // A wait with the wake callback: cut short by an input, which ends the count-up.
 void WakeWait(int ticks) { Guarded(ticks); }
 
-ObjStr* Value(const GunPlayerRec* p, int player, int row, float x, bool final) {
+ObjStr* Value(const GamePlayerSlotRec* p, int player, int row, float x, bool final) {
   char text[RACKUP_TEXT_SIZE];
   RackUpValueText(p, row, -1, final, text, sizeof text);
   return RackUpMakeText(&gState.ids[player][RACKUP_SLOT_VALUE + row - 1], text, x, kValueY[row - 1],
@@ -87,7 +87,7 @@ bool DoRow(int row) {
     if (!gState.plays[p]) continue;
     Labels(p, row);
     Wait(W_ROW);
-    RackUpTally(gState.proc, GunPlayerRecord(p), &gState.ids[p][RACKUP_SLOT_VALUE + row - 1],
+    RackUpTally(gState.proc, GamePlayerSlot(p), &gState.ids[p][RACKUP_SLOT_VALUE + row - 1],
                 &gState.ids[p][RACKUP_SLOT_TOTAL], &gState.total[p], kTotalX[p], row);
     if (p == 0) {
       if (row == 3) WakeWait(W_ROW_END);
@@ -100,10 +100,10 @@ bool DoRow(int row) {
 void FinalPanel() {
   RackUpKillOpenDoors();
   RackUpKillPieces();
-  RackUpPanels(nullptr, true, gState.plays[0] ? GunPlayerRecord(0) : nullptr,
-               gState.plays[1] ? GunPlayerRecord(1) : nullptr);
+  RackUpPanels(nullptr, true, gState.plays[0] ? GamePlayerSlot(0) : nullptr,
+               gState.plays[1] ? GamePlayerSlot(1) : nullptr);
   for (int p = 0; p < RACKUP_PLAYERS; p++)
-    if (gState.plays[p]) RackUpShowRating(gState.proc, GunPlayerRecord(p), p, true);
+    if (gState.plays[p]) RackUpShowRating(gState.proc, GamePlayerSlot(p), p, true);
   Wait(W_FINAL);
 }
 
@@ -133,12 +133,12 @@ bool CountUp() {
     if (!DoRow(row)) return false;
   RackUpMarkWinners();
   if (!Guarded(W_WINNER)) return false;
-  if (gState.plays[0] && RackUpShowRating(gState.proc, GunPlayerRecord(0), 0, false)) {
+  if (gState.plays[0] && RackUpShowRating(gState.proc, GamePlayerSlot(0), 0, false)) {
     FinalPanel();
     return true;
   }
   if (!Guarded(W_RATING)) return false;
-  if (gState.plays[1]) RackUpShowRating(gState.proc, GunPlayerRecord(1), 1, false);
+  if (gState.plays[1]) RackUpShowRating(gState.proc, GamePlayerSlot(1), 1, false);
   return false;
 }
 
@@ -158,10 +158,7 @@ void Results(const bool qualifies[RACKUP_PLAYERS]) {
     if (qualifies[p] && !Start(kInitialsNames[p], kInitialsIds[p], gInitials[p], false)) continue;
   // An initials entry is done once its process is gone (or never started).
   while (ProcAlive(RACKUP_INITIALS_ID_P1) || ProcAlive(RACKUP_INITIALS_ID_P2)) Pass();
-  for (int p = 0; p < RACKUP_PLAYERS; p++) {
-    *HSDoneFlag(p) = 1;
-    if (gState.plays[p]) GunPlayerRecordTakeNames(p);
-  }
+  for (int p = 0; p < RACKUP_PLAYERS; p++) *HSDoneFlag(p) = 1;
   for (int p = 0; p < RACKUP_PLAYERS; p++) {
     if (!qualifies[p]) continue;
     *HSDoneFlag(p) = 0;
@@ -187,12 +184,12 @@ void RackUpSetHooks(const RackUpHooks* hooks) {
 void SlotAddGameStats(int, int) {
   for (int p = 0; p < RACKUP_PLAYERS; p++) {
     if (GamePlayerIsPlaying(p) != 1) continue;
-    const GunPlayerRec* r = GunPlayerRecord(p);
+    const GamePlayerSlotRec* r = GamePlayerSlot(p);
     HUDPlayerTotals& t = HUDTotals[p];
     t.score += r->score;
     t.kills += r->kills;
-    t.shots += int32_t(r->shots);
-    t.hits += int32_t(r->hits);
+    t.shots += int32_t(GunSlotShots(r));
+    t.hits += int32_t(GunSlotHits(r));
     if (r->bestStreak > t.bestStreak) t.bestStreak = r->bestStreak;
   }
 }
@@ -219,16 +216,17 @@ char* RackUpTotalText(int32_t total, char* out, int size) {
   return out;
 }
 
-void RackUpValueText(const GunPlayerRec* p, int row, int step, bool last, char* out, int size) {
+void RackUpValueText(const GamePlayerSlotRec* p, int row, int step, bool last, char* out, int size) {
   if (row == 3) {
-    int pct = RackUpAccuracyPercent(p->hits, p->shots);
+    const uint32_t hits = GunSlotHits(p), shots = GunSlotShots(p);
+    int pct = RackUpAccuracyPercent(hits, shots);
     if (pct < 0) {
       snprintf(out, size_t(size), "<f %s><c 0xFFFFFF>0.0%%", kRackUpFont);
-      printf(kBadShots, int(p->hits), int(p->shots));
+      printf(kBadShots, int(hits), int(shots));
       fflush(stdout);
-      SysLog(kBadShots, int(p->hits), int(p->shots));
+      SysLog(kBadShots, int(hits), int(shots));
     } else if (last || step < 0) {
-      snprintf(out, size_t(size), "<f %s><c 0xFFFFFF>%.1f%%", kRackUpFont, double(p->hits) * kPercent / double(p->shots));
+      snprintf(out, size_t(size), "<f %s><c 0xFFFFFF>%.1f%%", kRackUpFont, double(hits) * kPercent / double(shots));
     } else {
       snprintf(out, size_t(size), "<f %s><c 0xFFFFFF>%.1f%%", kRackUpFont, double(step));
     }
@@ -238,7 +236,7 @@ void RackUpValueText(const GunPlayerRec* p, int row, int step, bool last, char* 
   snprintf(out, size_t(size), "<f %s><c 0xFFFFFF>%d", kRackUpFont, v);
 }
 
-ObjStr* RackUpTally(Proc* process, const GunPlayerRec* p, uint32_t* statSlot, uint32_t* totalSlot,
+ObjStr* RackUpTally(Proc* process, const GamePlayerSlotRec* p, uint32_t* statSlot, uint32_t* totalSlot,
                     int32_t* running, float x, int row) {
   if (!p || !running || row < 1 || row > 3) return nullptr;
   const int player = x < kPlayer2From ? 0 : 1;
@@ -253,7 +251,7 @@ ObjStr* RackUpTally(Proc* process, const GunPlayerRec* p, uint32_t* statSlot, ui
     step = p->bestStreak > 0 ? kStreakPoints : 0;
     end += p->streakBonus;
   } else {
-    int pct = RackUpAccuracyPercent(p->hits, p->shots);
+    int pct = RackUpAccuracyPercent(GunSlotHits(p), GunSlotShots(p));
     count = pct < 0 ? 0 : pct;
     step = kAccuracyPoints;
     end += kAccuracyPoints * (pct < 0 ? 0 : pct);
@@ -279,13 +277,14 @@ ObjStr* RackUpTally(Proc* process, const GunPlayerRec* p, uint32_t* statSlot, ui
 }
 
 int RackUpRating(int player) {
-  const GunPlayerRec* p = GunPlayerRecord(player);
+  const GamePlayerSlotRec* p = GamePlayerSlot(player);
   if (!p) return 1;
   HUDData* d = HUDGetData();
   const int word = d ? d->tugRange : 0;
   const int range = word < RACKUP_TUG_RANGE_MIN ? RACKUP_TUG_RANGE_MIN : word;
   double kills = p->kills * (GamePlayerIsPlaying(1 - player) == 1 ? 2.0 : 1.0);
-  double accuracy = p->shots ? double(p->hits) / double(p->shots) : 0.0;
+  const uint32_t shots = GunSlotShots(p);
+  double accuracy = shots ? double(GunSlotHits(p)) / double(shots) : 0.0;
   double r = (kills / range + accuracy + p->bestStreak / 10.0) * 5.0 / 3.0;
   int stars = int(std::floor(r + 0.5));
   return stars < 1 ? 1 : stars > RACKUP_STARS_MAX ? RACKUP_STARS_MAX : stars;
@@ -301,10 +300,7 @@ int RackUpProc(Proc* process) {
     ResLoadGroup(&r, g);
     Pass();
   }
-  for (int p = 0; p < RACKUP_PLAYERS; p++) {
-    gState.plays[p] = GamePlayerIsPlaying(p) == 1 && GamePlayerSlot(p);
-    if (gState.plays[p]) GunPlayerRecordTake(p);
-  }
+  for (int p = 0; p < RACKUP_PLAYERS; p++) gState.plays[p] = GamePlayerIsPlaying(p) == 1 && GamePlayerSlot(p);
   SlotAddGameStats(3, 1);
   if (!CountUp()) FinalPanel();
   GameSetLoadBudget(kLoadBudgetAfterMs);
@@ -330,8 +326,8 @@ int RackUpProc(Proc* process) {
   RackUpKillOpenDoors();
   RackUpDoorOpen();
   RackUpKillPieces();
-  RackUpPanels(kSeqCollapse, false, gState.plays[0] ? GunPlayerRecord(0) : nullptr,
-               gState.plays[1] ? GunPlayerRecord(1) : nullptr);
+  RackUpPanels(kSeqCollapse, false, gState.plays[0] ? GamePlayerSlot(0) : nullptr,
+               gState.plays[1] ? GamePlayerSlot(1) : nullptr);
   RackUpKillTexts();
   Wait(W_COLLAPSE);
   int closed = RackUpKillClosedDoors();
@@ -340,13 +336,15 @@ int RackUpProc(Proc* process) {
     bool qualifies[RACKUP_PLAYERS] = {};
     for (int p = 0; p < RACKUP_PLAYERS; p++) {
       if (!gState.plays[p]) continue;
-      GunPlayerRec* r = GunPlayerRecord(p);
+      // The game's own record takes the game's totals: they are what the ranking ranks and what
+      // the game is handed back with; the mission's figures were counted up above and are done.
+      GamePlayerSlotRec* r = GamePlayerSlot(p);
       const HUDPlayerTotals& t = HUDTotals[p];
       r->score = t.score;
       r->kills = t.kills;
       r->bestStreak = t.bestStreak;
-      r->shots = uint32_t(t.shots);
-      r->hits = uint32_t(t.hits);
+      r->shotStats[GAME_SHOTS_FIRED] = t.shots;
+      r->hits = t.hits;
       if (r->missionTime != 0) r->missionTime = RackUpMissionTime();
       qualifies[p] = HSCheckQualify(r) != 0;
     }
@@ -354,7 +352,7 @@ int RackUpProc(Proc* process) {
     Results(qualifies);
     for (int p = 0; p < RACKUP_PLAYERS; p++) {
       if (!gState.plays[p]) continue;
-      GunPlayerRec* r = GunPlayerRecord(p);
+      GamePlayerSlotRec* r = GamePlayerSlot(p);
       r->flags &= ~uint32_t(GAME_SLOT_JOINED | GAME_SLOT_IN_GAME);
       r->resultShown = -1;
       GamePlayerLeave(p);

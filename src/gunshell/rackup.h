@@ -65,14 +65,14 @@ RackUpState* RackUp();
 int RackUpProc(Proc* process);
 // One row of one player (1 kills, 2 streak, 3 accuracy); x below 0.5 is player 1. The total
 // text.
-ObjStr* RackUpTally(Proc* process, const GunPlayerRec* player, uint32_t* statSlot, uint32_t* totalSlot,
+ObjStr* RackUpTally(Proc* process, const GamePlayerSlotRec* player, uint32_t* statSlot, uint32_t* totalSlot,
                     int32_t* running, float x, int row);
 int RackUpRating(int player);  // 1 .. 5
 // Stars and rank word; 1 when an input cut player 1's wait short, else 0.
-int RackUpShowRating(Proc* process, const GunPlayerRec* player, int which, bool instant);
+int RackUpShowRating(Proc* process, const GamePlayerSlotRec* player, int which, bool instant);
 // The final panel of both players (records null for a player who does not play); with a
 // sequence every piece gets it instead of its entry sequence.
-void RackUpPanels(const char* sequence, bool shutters, const GunPlayerRec* p1, const GunPlayerRec* p2);
+void RackUpPanels(const char* sequence, bool shutters, const GamePlayerSlotRec* p1, const GamePlayerSlotRec* p2);
 void RackUpJoinPanels(bool p1Plays, bool p2Plays);
 int RackUpParticles(Obj** out);  // 0, or RACKUP_ERR_EMITTER
 void RackUpDoorOpen();

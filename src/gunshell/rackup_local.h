@@ -22,7 +22,7 @@ void RackUpKillTexts();
 Obj* RackUpMake(const char* command, const float pos[3]);
 // The row's value text: the step's number (step < 0: the record's figure), for the accuracy the
 // exact figure at the last step or a bad shot count's "0.0%" with its message.
-void RackUpValueText(const GunPlayerRec* p, int row, int step, bool last, char* out, int size);
+void RackUpValueText(const GamePlayerSlotRec* p, int row, int step, bool last, char* out, int size);
 // The shadow and front label of a row (1..3) of a player; grey ones for the final panel.
 void RackUpLabel(int player, int row, bool final);
 // The shutter set of the prefix ("omr", "cmr" or the pop set "") moves.

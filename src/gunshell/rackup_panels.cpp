@@ -125,7 +125,7 @@ void Dna(int p, const char* sequence, bool final) {
   Piece(name, "mrDnaSeq", sequence, final ? kLayout[p].dnaFinal : kLayout[p].dna);
 }
 
-void FinalPlayer(int p, const GunPlayerRec* rec, const char* sequence) {
+void FinalPlayer(int p, const GamePlayerSlotRec* rec, const char* sequence) {
   RackUpState* st = RackUp();
   const Layout& l = kLayout[p];
   if (!rec) {
@@ -150,7 +150,7 @@ void FinalPlayer(int p, const GunPlayerRec* rec, const char* sequence) {
       RackUpLabel(p, row, true);
       if (Obj* o = ObjFindById(st->ids[p][RACKUP_SLOT_LABEL + row - 1])) AddSeq(o, sequence);
     }
-  int pct = RackUpAccuracyPercent(rec->hits, rec->shots);
+  int pct = RackUpAccuracyPercent(GunSlotHits(rec), GunSlotShots(rec));
   st->total[p] = rec->score + rec->streakBonus + 100 * (pct < 0 ? 0 : pct);
   RackUpMakeText(&st->ids[p][RACKUP_SLOT_TOTAL], RackUpTotalText(st->total[p], text, sizeof text), l.totalFinalX,
                  kTotalY, RACKUP_TEXT_TOTAL, sequence);
@@ -284,7 +284,7 @@ uint32_t RackUpMarkWinners() {
   return bits;
 }
 
-int RackUpShowRating(Proc* process, const GunPlayerRec* rec, int which, bool instant) {
+int RackUpShowRating(Proc* process, const GamePlayerSlotRec* rec, int which, bool instant) {
   if (!rec || which < 0 || which >= RACKUP_PLAYERS) return 0;
   const int stars = RackUpRating(which);
   const bool gold = stars == RACKUP_STARS_MAX;
@@ -321,7 +321,7 @@ int RackUpShowRating(Proc* process, const GunPlayerRec* rec, int which, bool ins
   return cut;
 }
 
-void RackUpPanels(const char* sequence, bool shutters, const GunPlayerRec* p1, const GunPlayerRec* p2) {
+void RackUpPanels(const char* sequence, bool shutters, const GamePlayerSlotRec* p1, const GamePlayerSlotRec* p2) {
   FinalPlayer(0, p1, sequence);
   FinalPlayer(1, p2, sequence);
   if (!sequence) RackUpMarkWinners();

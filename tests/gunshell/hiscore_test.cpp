@@ -26,12 +26,20 @@ class HiscoreTest : public ScreenTest {
     }
     return out;
   }
-  static GunPlayerRec Player(int score, int streak, int time, const char* name = "ANN", const char* second = "xBOB") {
-    GunPlayerRec r{};
+  static GamePlayerSlotRec Player(int score, int streak, int time, const char* name = "ANN",
+                                  const char* second = "xBOB") {
+    GamePlayerSlotRec r{};
     r.score = score, r.bestStreak = streak, r.missionTime = time;
-    snprintf(r.name, sizeof r.name, "%s", name);
-    snprintf(r.second, sizeof r.second, "%s", second);
+    snprintf(r.name1, sizeof r.name1, "%s", name);
+    snprintf(r.name2, sizeof r.name2, "%s", second);
     return r;
+  }
+  // Player p's game record holds those figures and names; joined or not, as it was.
+  static GamePlayerSlotRec& Put(int p, GamePlayerSlotRec r) {
+    GamePlayerSlotRec& s = *GamePlayerSlot(p);
+    r.flags = s.flags;
+    s = r;
+    return s;
   }
 };
 
@@ -39,7 +47,7 @@ TEST_F(HiscoreTest, QualificationEdges) {
   const struct {
     const char* what;
     std::vector<int> scores, times, streaks;
-    GunPlayerRec player;
+    GamePlayerSlotRec player;
     uint32_t flags;
   } cases[] = {
       {"score equal to the tenth", {100, 90, 80, 70, 60, 50, 40, 30, 20, 10}, {}, {}, Player(10, 0, 0), HS_QUALIFY_SCORE},
@@ -88,7 +96,7 @@ TEST_F(HiscoreTest, InsertionInBothDirections) {
       {"time between", HS_LIST_TIMES, {1000, 2000}, 1500, true, 1, {1000, 1500, 2000, 0, 0, 0, 0, 0, 0, 0}},
       {"time on an empty first", HS_LIST_TIMES, {}, 4000, true, 0, {4000, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
   };
-  GunPlayerRec p = Player(0, 0, 0, "ABCDEFGHIJKLMNOP", "#0123456789ABCDEFG");
+  GamePlayerSlotRec p = Player(0, 0, 0, "ABCDEFGHIJKLMNOP", "#0123456789ABCDEFG");
   for (const auto& c : cases) {
     Fill(c.list, c.start);
     EXPECT_EQ(HSInsert(c.value, c.list, 11, 22, &p, c.ascending), c.place) << c.what;
@@ -112,7 +120,7 @@ TEST_F(HiscoreTest, TheListsAreTheFirstTenEntriesOfTheirBlocksAndSurviveARestart
   // Entries 10 to 19 of a block are not the list's: they stay as they are.
   auto* bytes = static_cast<uint8_t*>(AudGetBlock(AUD_BLK_BESTTIMES)->blockData);
   memset(bytes + HS_ENTRIES * HS_ENTRY_BYTES, 0x5A, HS_ENTRIES * HS_ENTRY_BYTES);
-  GunPlayerRec p = Player(0, 0, 61234, "ZED", "-K");
+  GamePlayerSlotRec p = Player(0, 0, 61234, "ZED", "-K");
   ASSERT_EQ(HSInsert(61234, HS_LIST_TIMES, 3, 4, &p, true), 0);
   for (int i = 0; i < HS_ENTRIES; i++) HSInsert(70000 + i, HS_LIST_TIMES, 0, 0, &p, true);
   for (int i = HS_ENTRIES * HS_ENTRY_BYTES; i < 2 * HS_ENTRIES * HS_ENTRY_BYTES; i++) ASSERT_EQ(bytes[i], 0x5A) << i;
@@ -164,9 +172,8 @@ TEST_F(HiscoreTest, SuffixesAccuracyAndValueTexts) {
 
 TEST_F(HiscoreTest, TheGameEndRankingInsertsShowsAndEnds) {
   GamePlayerLeave(1);
-  GunPlayerRec& p = *GunPlayerRecord(0);
-  p = Player(5000, 4, 65000, "<f x>ANN");
-  p.shots = p.hits = 10;  // ten of ten store 0
+  GamePlayerSlotRec& p = Put(0, Player(5000, 4, 65000, "<f x>ANN"));
+  p.shotStats[GAME_SHOTS_FIRED] = p.hits = 10;  // ten of ten store 0
   p.kills = 12;
   *HSDoneFlag(0) = 0;
   int steps = Run("HSGameProc", HSGameProc, HS_PROC_ID_P1);
@@ -205,8 +212,8 @@ TEST_F(HiscoreTest, PlayerOnesPlaceMakesRoomForABetterPlayerTwo) {
   Fill(HS_LIST_SCORES, {9000, 100});
   Join(0);
   Join(1);
-  *GunPlayerRecord(0) = Player(5000, 2, 0);
-  *GunPlayerRecord(1) = Player(6000, 3, 0);
+  Put(0, Player(5000, 2, 0));
+  Put(1, Player(6000, 3, 0));
   *HSDoneFlag(0) = 0;
   Run("HSGameProc", HSGameProc, HS_PROC_ID_P1);
   EXPECT_TRUE(Shown("<f suig36><c 0xffffff>TOTAL SCORE: 3rd"));     // place 1, and player 2 above
@@ -225,12 +232,12 @@ TEST_F(HiscoreTest, PlayerOnesPlaceMakesRoomForABetterPlayerTwo) {
 
 TEST_F(HiscoreTest, NoQualificationShowsNothingAndAKilledProcessStillEnds) {
   Fill(HS_LIST_SCORES, {9, 9, 9, 9, 9, 9, 9, 9, 9, 9});
-  *GunPlayerRecord(0) = Player(5, 0, 0);
+  Put(0, Player(5, 0, 0));
   *HSDoneFlag(0) = 0;
   EXPECT_LE(Run("HSGameProc", HSGameProc, HS_PROC_ID_P1), 2);
   EXPECT_TRUE(gTexts.empty());
   EXPECT_EQ(*HSDoneFlag(0), 1);
-  *GunPlayerRecord(0) = Player(50, 0, 0);
+  Put(0, Player(50, 0, 0));
   *HSDoneFlag(0) = 0;
   Run("HSGameProc", HSGameProc, HS_PROC_ID_P1, 100000, [](int k) {
     if (k == 20) HSKillGameProc();
@@ -246,7 +253,7 @@ void TableProc(Proc* self) { gTableResult = HSTableProc(self, gTableList); }
 TEST_F(HiscoreTest, TheScoreTableShowsRowsHeadingsAndPlainNames) {
   ASSERT_GE(AdjSet(ADJ_SHOW_HISCORES, 1, 0), 0);
   Fill(HS_LIST_SCORES, {});
-  GunPlayerRec p = Player(0, 0, 0, "AL<c 0x0>", "xBO");
+  GamePlayerSlotRec p = Player(0, 0, 0, "AL<c 0x0>", "xBO");
   HSInsert(1234567, HS_LIST_SCORES, 125, 40, &p, false);
   HSInsert(900, HS_LIST_SCORES, 0, 0, &p, false);  // 10 of 10 hits: accuracy 0; no kills
   gTableList = HS_LIST_SCORES;
@@ -279,7 +286,7 @@ TEST_F(HiscoreTest, TheScoreTableShowsRowsHeadingsAndPlainNames) {
 
 TEST_F(HiscoreTest, TheTimeTableWithoutHeadingsAndACoinCutsItShort) {
   ASSERT_GE(AdjSet(ADJ_SHOW_HISCORES, 0, 0), 0);
-  GunPlayerRec p = Player(0, 0, 0, "ZED", "");
+  GamePlayerSlotRec p = Player(0, 0, 0, "ZED", "");
   HSInsert(61234, HS_LIST_TIMES, 0, 0, &p, true);
   gTableList = HS_LIST_TIMES;
   Run("table", TableProc, 77);
@@ -375,7 +382,7 @@ TEST_F(FitTest, NamesScaleDownToTheFloorThenAreCutWithDots) {
 // within the player's half of the screen.
 TEST_F(FitTest, TheTableAndTheRankingDrawLongNamesFitted) {
   Fill(HS_LIST_SCORES, {});
-  GunPlayerRec p = Player(0, 0, 0, "WWWWWWWWWWWW", "xMWMWMWMWMWMWMW");
+  GamePlayerSlotRec p = Player(0, 0, 0, "WWWWWWWWWWWW", "xMWMWMWMWMWMWMW");
   HSInsert(500, HS_LIST_SCORES, 999, 40, &p, false);
   gTableList = HS_LIST_SCORES;
   Run("table", TableProc, 77);
@@ -393,7 +400,7 @@ TEST_F(FitTest, TheTableAndTheRankingDrawLongNamesFitted) {
   EXPECT_GT(right, accuracyLeft - 0.0125f - kFakeW * kHSFitFloor / kGunScreenW);
 
   gTexts.clear();
-  *GunPlayerRecord(1) = Player(0, 0, 0, "WWWWWWWWWWWWWWWWWWWW");
+  Put(1, Player(0, 0, 0, "WWWWWWWWWWWWWWWWWWWW"));
   const int places[] = {0, HS_PLACES_END};
   HSShowRanking(places, HS_QUALIFY_SCORE, 1);
   ASSERT_FALSE(gTexts.empty());

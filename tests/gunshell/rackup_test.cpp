@@ -50,13 +50,12 @@ class RackUpTest : public ScreenTest {
     }
     return out;
   }
-  // A playing player's game record, and the shell's copy of it.
+  // A playing player's game record.
   static GamePlayerSlotRec& Playing(int p, int score, int kills, uint32_t shots, uint32_t hits, int streak) {
     Join(p);
     GamePlayerSlotRec& s = *GamePlayerSlot(p);
     s.score = score;
     s.kills = kills, s.shotStats[GAME_SHOTS_FIRED] = int(shots), s.hits = int(hits), s.bestStreak = streak;
-    GunPlayerRecordTake(p);
     return s;
   }
 };
@@ -106,7 +105,7 @@ TEST_F(RackUpTest, RatingsDivideByTheTugRangeOfAtLeast40) {
 }
 
 int gRatingResult = -9;
-void RatingProc(Proc* self) { gRatingResult = RackUpShowRating(self, GunPlayerRecord(0), 0, false); }
+void RatingProc(Proc* self) { gRatingResult = RackUpShowRating(self, GamePlayerSlot(0), 0, false); }
 
 TEST_F(RackUpTest, RatingsThreeAndFiveShowTheirStarsAndRankWords) {
   const struct {
@@ -184,7 +183,7 @@ TEST_F(RackUpTest, ACountUpWithNoKillsAndNoShotsAndAJoinPanelForPlayerTwo) {
   for (const char* s : {"RackUp_MetalDoorClose", "rackupTune", "KillAmbient", "metalAccent1", "RackUp_MetalDoorOpen"})
     EXPECT_EQ(Count(gCalls.sounds, s), 1) << s;
   EXPECT_EQ(Count(gCalls.sounds, "RackUp_Rating_p0"), 2);
-  EXPECT_EQ(GunPlayerRecord(0)->resultShown, 0);  // the hold word asked for no results
+  EXPECT_EQ(GamePlayerSlot(0)->resultShown, 0);  // the hold word asked for no results
   EXPECT_EQ(HUDTotals[0].score, 500);
 }
 
@@ -226,10 +225,40 @@ TEST_F(RackUpTest, ACoinDuringTheKillsRowDrawsTheFinalPanelAndTheRankingStillFol
   EXPECT_STREQ(e.second, "ONE");
   EXPECT_EQ(AudBlockUnsaved(AUD_BLK_HISCORES), 0);
   EXPECT_TRUE(Shown("<f suig36><c 0xffffff>TOTAL SCORE: 1st"));
-  EXPECT_EQ(GunPlayerRecord(0)->resultShown, -1);
+  EXPECT_EQ(GamePlayerSlot(0)->resultShown, -1);
   EXPECT_EQ(GamePlayerIsPlaying(0), 0);
   EXPECT_EQ(uint32_t(HudGetHold()) & RACKUP_HOLD_RESULTS, 0u);
   EXPECT_TRUE(uint32_t(HudGetHold()) & RACKUP_HOLD_LEVEL2);
+}
+
+// The one player record: after an earlier mission's totals, the game's record of the player is
+// handed back holding the game's totals (ranked so) and the game's mission time, its join flags
+// cleared and its -1 word set; the mission's own figures were counted up first.
+TEST_F(RackUpTest, TheGamesRecordIsHandedBackWithTheGameTotals) {
+  GamePlayerSlotRec& p = Playing(0, 3000, 30, 8, 1, 5);
+  p.missionTime = 70000;
+  GamePlayerLeave(1);
+  HUDTotals[0] = {1000, 5, 10, 2, 9};
+  reinterpret_cast<int32_t*>(hud)[RACKUP_MISSION_TIME_WORD] = 150000;
+  HudSetHold(int(RACKUP_HOLD_RESULTS | RACKUP_HOLD_THANKS));
+  Run("RackUpProc", ScreenProc, 77, 100000, [](int k) {
+    if (k == 5) AudCoinWords()[AUD_COIN_COINS_IN] += 1;  // straight to the final panel
+  });
+  EXPECT_GE(CountText("<f 48grunge><c 0xFFFFFF>30"), 1);  // the mission's kills on the panel
+  const GamePlayerSlotRec& r = *GamePlayerSlot(0);
+  EXPECT_EQ(r.score, 4000);
+  EXPECT_EQ(r.kills, 35);
+  EXPECT_EQ(r.shotStats[GAME_SHOTS_FIRED], 18);
+  EXPECT_EQ(r.hits, 3);
+  EXPECT_EQ(r.bestStreak, 9);
+  EXPECT_EQ(r.missionTime, 150000);
+  EXPECT_EQ(r.flags & (GAME_SLOT_JOINED | GAME_SLOT_IN_GAME), 0u);
+  EXPECT_EQ(r.resultShown, -1);
+  HSEntry e{};
+  ASSERT_EQ(HSGetEntry(HS_LIST_SCORES, 0, &e), 0);
+  EXPECT_EQ(e.value, 4000);
+  EXPECT_EQ(e.second_value, HSAccuracy(3, 18));
+  EXPECT_EQ(e.third_value, 35);
 }
 
 // A move gives each shutter a root vel of its speeds a 16 ms frame: after 60 such frames the bands

@@ -64,7 +64,7 @@ class ScreenTest : public ShellTest {
     AudInit();
     AudLoadAllData();  // a first start: no files yet
     for (int l = 0; l < HS_LISTS; l++) ASSERT_EQ(HSClearList(l), 0);
-    for (int p = 0; p < 2; p++) *GunPlayerRecord(p) = GunPlayerRec{};
+    for (int p = 0; p < 2; p++) *GamePlayerSlot(p) = GamePlayerSlotRec{};
     ProcInit();
     ProcControl(nullptr, PROC_OP_SET_TIMEBASE, reinterpret_cast<intptr_t>(&time_));
     SysSetFixedStep(16);
