@@ -8,8 +8,11 @@
 // and handing them over; the round itself is waited for outside the time.
 // BM_TwelveBlocksToOne: a flush of twelve dirty blocks, waited for, against one block's save,
 // in turn; ratio = twelve / one.
+// BM_TwelveBlocksToFloor: the same flush against its floor, the same 36 files done bare in one
+// round (TwelveFloor below); ratio = twelve / floor.
 // BM_RoundSteps: the same two in turn with every file operation of the rounds timed, to show where
-// a round's time goes: per round, the microseconds of writing the spares (open, write, close), of
+// a round's time goes: per round, the microseconds of writing the spares (the checks that the
+// kept files are still what their names hold, the writes, any open or close), of
 // writing them out (to the device, no flush), of the flush, of the exchanges and of the folder
 // sync, for the twelve ("twelve_*_us") and for the one ("one_*_us").
 #include <benchmark/benchmark.h>
@@ -18,9 +21,11 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audits/aud_io.h"
@@ -155,6 +160,73 @@ void BM_TwelveBlocksToOne(benchmark::State& state) {
 }
 BENCHMARK(BM_TwelveBlocksToOne)->Unit(benchmark::kMicrosecond);
 
+// The floor of a twelve-block round: the same 36 files, each with a spare of its size, done bare
+// by the least a safe scheme must do. Every descriptor is kept open; a round writes each spare over
+// in place, starts all their write-outs, waits for each, flushes the device once (one fdatasync),
+// exchanges each spare with its copy relative to the folder and syncs the folder once.
+class TwelveFloor {
+ public:
+  TwelveFloor() {
+    std::string dir = TheRoot().dir + "/ordwynuser/floor12";
+    mkdir(dir.c_str(), 0750);
+    dirFd_ = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd_ < 0) abort();
+    for (int b = 0; b < AUD_BLOCK_COUNT; b++)
+      for (int c = 0; c < kCopies; c++) {
+        File f;
+        f.image.assign(AUD_HEADER_SIZE + AudGetBlock(b)->blockSize + AUD_TAIL_SIZE, 'f');
+        f.name = "f" + std::to_string(b) + "." + std::to_string(c);
+        f.tmp = f.name + ".tmp";
+        f.copy = Create(f.name, f.image);
+        f.spare = Create(f.tmp, f.image);
+        files_.push_back(f);
+      }
+    if (fsync(dirFd_) != 0) abort();
+  }
+  void Round() {
+    const unsigned wait = SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+    for (File& f : files_) {
+      f.image[AUD_HEADER_SIZE]++;
+      if (pwrite(f.spare, f.image.data(), f.image.size(), 0) != (ssize_t)f.image.size()) abort();
+    }
+    for (File& f : files_) sync_file_range(f.spare, 0, 0, SYNC_FILE_RANGE_WRITE);
+    for (File& f : files_)
+      if (sync_file_range(f.spare, 0, 0, wait) != 0) abort();
+    if (fdatasync(files_.back().spare) != 0) abort();
+    for (File& f : files_) {
+      if (renameat2(dirFd_, f.tmp.c_str(), dirFd_, f.name.c_str(), RENAME_EXCHANGE) != 0) abort();
+      std::swap(f.spare, f.copy);
+    }
+    if (fsync(dirFd_) != 0) abort();
+  }
+
+ private:
+  enum { kCopies = 3 };
+  struct File {
+    std::string name, tmp;
+    std::vector<char> image;
+    int spare, copy;
+  };
+  int Create(const std::string& name, const std::vector<char>& image) {
+    int fd = openat(dirFd_, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0640);
+    if (fd < 0 || write(fd, image.data(), image.size()) != (ssize_t)image.size() || fsync(fd) != 0)
+      abort();
+    return fd;
+  }
+  int dirFd_;
+  std::vector<File> files_;
+};
+
+void BM_TwelveBlocksToFloor(benchmark::State& state) {
+  static TwelveFloor floor;
+  auto twelve = [] {
+    AudAuditWords()[AUD_GAMES_STARTED]++;
+    if (Root::SaveTwelve() != 0) abort();
+  };
+  InTurn(state, twelve, [] { floor.Round(); }, "twelve_us", "floor_us");
+}
+BENCHMARK(BM_TwelveBlocksToFloor)->Unit(benchmark::kMicrosecond);
+
 // ---- The steps of a round ----
 
 enum Step { kWrite, kWriteOut, kFlush, kExchange, kFolderSync, kSteps };
@@ -172,18 +244,27 @@ const AudIo& Posix() { return *AudPosixIo(); }
 
 AudIo TimedIo() {
   AudIo io = Posix();
-  io.openWrite = [](const char* p) { Timed t(kWrite); return Posix().openWrite(p); };
-  io.write = [](void* f, const void* d, size_t n) { Timed t(kWrite); return Posix().write(f, d, n); };
+  io.openFolder = [](const char* d) { Timed t(kWrite); return Posix().openFolder(d); };
+  io.folderIs = [](void* d, const char* p) { Timed t(kWrite); return Posix().folderIs(d, p); };
+  io.fileIs = [](void* d, const char* n, void* f) { Timed t(kWrite); return Posix().fileIs(d, n, f); };
+  io.openWrite = [](void* d, const char* n) { Timed t(kWrite); return Posix().openWrite(d, n); };
+  io.write = [](void* f, const void* b, size_t n) { Timed t(kWrite); return Posix().write(f, b, n); };
   io.setLength = [](void* f, size_t n) { Timed t(kWrite); return Posix().setLength(f, n); };
   io.holdsInPlace = [](void* f, size_t n) { Timed t(kWrite); return Posix().holdsInPlace(f, n); };
   io.close = [](void* f) { Timed t(kWrite); return Posix().close(f); };
-  io.remove = [](const char* p) { Timed t(kWrite); return Posix().remove(p); };
+  io.remove = [](void* d, const char* n) { Timed t(kWrite); return Posix().remove(d, n); };
   io.startSync = [](void* f) { Timed t(kWriteOut); Posix().startSync(f); };
   io.writeOut = [](void* f) { Timed t(kWriteOut); return Posix().writeOut(f); };
   io.sync = [](void* f) { Timed t(kFlush); return Posix().sync(f); };
-  io.exchange = [](const char* a, const char* b) { Timed t(kExchange); return Posix().exchange(a, b); };
-  io.rename = [](const char* a, const char* b) { Timed t(kExchange); return Posix().rename(a, b); };
-  io.syncDir = [](const char* d) { Timed t(kFolderSync); return Posix().syncDir(d); };
+  io.exchange = [](void* d, const char* a, const char* b) {
+    Timed t(kExchange);
+    return Posix().exchange(d, a, b);
+  };
+  io.rename = [](void* d, const char* a, const char* b) {
+    Timed t(kExchange);
+    return Posix().rename(d, a, b);
+  };
+  io.syncFolder = [](void* d) { Timed t(kFolderSync); return Posix().syncFolder(d); };
   return io;
 }
 

@@ -22,7 +22,8 @@ import tempfile
 # (benchmark executable, filter, counters to report besides the time)
 SUITES = [
     ("bench_q7load", "BM_LoadToFloor|BM_LoadFile", ["ratio", "us_per_record"]),
-    ("bench_audits", "BM_BlockSaveToFloor|BM_HandOverTwelveBlocks|BM_TwelveBlocksToOne|BM_RoundSteps",
+    ("bench_audits", "BM_BlockSaveToFloor|BM_HandOverTwelveBlocks|BM_TwelveBlocksToOne|"
+     "BM_TwelveBlocksToFloor|BM_RoundSteps",
      ["ratio", "save_us", "floor_us", "twelve_us", "one_us"] +
      ["%s_%s_us" % (r, s) for r in ("twelve", "one")
       for s in ("write", "writeout", "flush", "exchange", "dirsync")]),

@@ -12,6 +12,13 @@
 #   attract  main-thread CPU per frame (us) and frames a second over SECONDS of attract
 #   game     the same over SECONDS of a game (blocks dropping)
 #   peak     the process's peak RSS (VmHWM, MB) at the end of the game window
+# and from the start-up's moments that the game stamps (g_startStamps, read out of the process):
+#   line1    ms from exec to the console's first line on the screen
+#   lineN    ms from exec to the console's last line on the screen
+#   check    ms the start-up update check held the attract loop (its server wait and its notice)
+#   after    ms from the check's end to the coin page's first frame
+#   lesschk  coin less check: everything from exec to the coin page but the check's hold
+# ("-" for a build without the stamps).
 # and at the end the median of every figure per DIR, side by side. With -m each run also prints
 # tools/memory-breakdown.sh's split of the resident pages at their sampled peak.
 #
@@ -56,6 +63,15 @@ now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
 # The frame counter of process $1 of binary $2 (the address of its counter in $3).
 frames() { dd if=/proc/$1/mem bs=1 skip=$3 count=4 2>/dev/null | od -An -tu4 | tr -d ' '; }
+# The start-up stamps of process $1 at address $2: four wall-clock ns values on one line.
+stamps() { dd if=/proc/$1/mem bs=1 skip=$2 count=32 2>/dev/null | od -An -tu8 -w32; }
+# start-up figures T0 COIN STAMPS...: "line1 lineN check after lesschk" in ms ("-" without stamps)
+stamp_figures() {
+  awk -v t0="$1" -v coin="$2" -v s1="$3" -v s2="$4" -v s3="$5" -v s4="$6" 'BEGIN {
+    if (s1 == "" || s1 == 0 || s4 == 0 || coin < 0) { print "- - - - -"; exit }
+    ms = 1000000; hold = (s4 - s3) / ms
+    printf "%d %d %d %d %d\n", s1 / ms - t0, s2 / ms - t0, hold, coin - (s4 / ms - t0), coin - hold }'
+}
 cpu_ns() { awk '{print $1}' /proc/$1/task/$1/schedstat; }
 
 wait_log() {  # wait_log LOG PID REGEX MS: 0 once the log holds REGEX, 1 after MS or when PID ended
@@ -104,11 +120,13 @@ measure() {  # measure DIR INDEX: one line "start coin attract-us attract-fps ga
     sampler=$!
     pids+=("$sampler")
   fi
-  local base off addr
+  local base off addr soff saddr=""
   for _ in $(seq 1000); do grep -q "$d/quendle" /proc/$q/maps 2>/dev/null && break; sleep 0.001; done
   base=$(grep -m1 "$d/quendle" /proc/$q/maps | cut -d- -f1)
   off=$(nm "$d/quendle" | awk '/g_frames/ {print $1; exit}')
   addr=$((0x$base + 0x$off))
+  soff=$(nm "$d/quendle" | awk '$3 == "g_startStamps" {print $1; exit}')
+  [ -z "$soff" ] || saddr=$((0x$base + 0x$soff))
   local start=-1 coin=-1 f
   if wait_log "$log" $q "the game is running" 30000; then
     f=$(frames $q x $addr)
@@ -122,6 +140,8 @@ measure() {  # measure DIR INDEX: one line "start coin attract-us attract-fps ga
     while [ "$(frames $q x $addr)" -lt $((f + 2)) ]; do sleep 0.001; done
     coin=$(( $(now_ms) - t0 ))
   fi
+  local marks="- - - - -"
+  [ -z "$saddr" ] || marks=$(stamp_figures $t0 $coin $(stamps $q $saddr))
   # Attract past its first scenes' loads, then a paid game: four coins and start.
   wait_log "$log" $q "plays ateasytoplay|plays ordwynqn" 60000 || true
   local attract game peak
@@ -137,22 +157,23 @@ measure() {  # measure DIR INDEX: one line "start coin attract-us attract-fps ga
     wait $sampler 2>/dev/null || true
     sed 's/^/    /' "$work/mem$2.txt" >&2
   fi
-  echo "$start $coin $attract $game $peak"
+  echo "$start $coin $attract $game $peak $marks"
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR == 0) print "-"; else print v[int((NR + 1) / 2)] }'; }
 
-printf "%-40s %8s %8s %10s %8s %10s %8s %8s\n" build start_ms coin_ms attract_us fps game_us fps peak_MB
+format="%-40s %8s %8s %10s %8s %10s %8s %8s %8s %8s %8s %8s %10s\n"
+printf "$format" build start_ms coin_ms attract_us fps game_us fps peak_MB line1_ms lineN_ms check_ms after_ms lesschk_ms
 for r in $(seq "$runs"); do
   for i in "${!dirs[@]}"; do
     line=$(measure "${dirs[$i]}" "$i")
     echo "$line" >>"$work/figures$i"
-    printf "%-40s %8s %8s %10s %8s %10s %8s %8s\n" "run $r: ${dirs[$i]}" $line
+    printf "$format" "run $r: ${dirs[$i]}" $line
   done
 done
 echo "medians of $runs runs:"
 for i in "${!dirs[@]}"; do
   row=()
-  for c in 1 2 3 4 5 6 7; do row+=("$(awk -v c=$c '{print $c}' "$work/figures$i" | median)"); done
-  printf "%-40s %8s %8s %10s %8s %10s %8s %8s\n" "${dirs[$i]}" "${row[@]}"
+  for c in $(seq 12); do row+=("$(awk -v c=$c '{print $c}' "$work/figures$i" | median)"); done
+  printf "$format" "${dirs[$i]}" "${row[@]}"
 done

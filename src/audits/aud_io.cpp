@@ -20,11 +20,6 @@ static void* PosixOpenRead(const char* path) {
   return fd < 0 ? nullptr : FileOf(fd);
 }
 
-static void* PosixOpenWrite(const char* path) {
-  int fd = open(path, O_WRONLY | O_CREAT | O_CLOEXEC, 0640);
-  return fd < 0 ? nullptr : FileOf(fd);
-}
-
 static long PosixRead(void* file, void* buffer, size_t n) {
   size_t got = 0;
   while (got < n) {
@@ -40,7 +35,7 @@ static long PosixRead(void* file, void* buffer, size_t n) {
 static long PosixWrite(void* file, const void* data, size_t n) {
   size_t done = 0;
   while (done < n) {
-    ssize_t r = write(FdOf(file), (const char*)data + done, n - done);
+    ssize_t r = pwrite(FdOf(file), (const char*)data + done, n - done, (off_t)done);
     if (r < 0 && errno == EINTR) continue;
     if (r <= 0) return -1;
     done += (size_t)r;
@@ -58,20 +53,46 @@ static int PosixSetLength(void* file, size_t length) {
   return ftruncate(FdOf(file), (off_t)length) == 0 ? 0 : -1;
 }
 
-static int PosixExchange(const char* a, const char* b) {
-  return renameat2(AT_FDCWD, a, AT_FDCWD, b, RENAME_EXCHANGE) == 0 ? 0 : -1;
-}
 static int PosixClose(void* file) { return close(FdOf(file)) == 0 ? 0 : -1; }
-static int PosixRename(const char* from, const char* to) { return rename(from, to) == 0 ? 0 : -1; }
-static int PosixRemove(const char* path) { return unlink(path) == 0 ? 0 : -1; }
 
-static int PosixSyncDir(const char* dir) {
+static void* PosixOpenFolder(const char* dir) {
   int fd = open(dir[0] ? dir : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return -1;
-  int r = fsync(fd);
-  close(fd);
-  return r == 0 ? 0 : -1;
+  return fd < 0 ? nullptr : FileOf(fd);
 }
+static void PosixCloseFolder(void* folder) { close(FdOf(folder)); }
+
+static bool SameFile(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+static int PosixFolderIs(void* folder, const char* dir) {
+  struct stat named, held;
+  return stat(dir[0] ? dir : ".", &named) == 0 && fstat(FdOf(folder), &held) == 0 &&
+         SameFile(named, held);
+}
+
+// A file removed from outside has no name left; one replaced has another inode under it.
+static int PosixFileIs(void* folder, const char* name, void* file) {
+  struct stat named, held;
+  return fstatat(FdOf(folder), name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         fstat(FdOf(file), &held) == 0 && SameFile(named, held);
+}
+
+static void* PosixOpenWrite(void* folder, const char* name) {
+  int fd = openat(FdOf(folder), name, O_WRONLY | O_CREAT | O_CLOEXEC, 0640);
+  return fd < 0 ? nullptr : FileOf(fd);
+}
+
+static int PosixRename(void* folder, const char* from, const char* to) {
+  return renameat(FdOf(folder), from, FdOf(folder), to) == 0 ? 0 : -1;
+}
+static int PosixExchange(void* folder, const char* a, const char* b) {
+  return renameat2(FdOf(folder), a, FdOf(folder), b, RENAME_EXCHANGE) == 0 ? 0 : -1;
+}
+static int PosixRemove(void* folder, const char* name) {
+  return unlinkat(FdOf(folder), name, 0) == 0 ? 0 : -1;
+}
+static int PosixSyncFolder(void* folder) { return fsync(FdOf(folder)) == 0 ? 0 : -1; }
 
 static void PosixStartSync(void* file) {
   sync_file_range(FdOf(file), 0, 0, SYNC_FILE_RANGE_WRITE);
@@ -108,16 +129,20 @@ static int PosixFlushCovers(const char* dir) {
 
 static const AudIo kPosixIo = {
     .openRead = PosixOpenRead,
-    .openWrite = PosixOpenWrite,
     .read = PosixRead,
     .write = PosixWrite,
     .sync = PosixSync,
     .close = PosixClose,
     .setLength = PosixSetLength,
+    .openFolder = PosixOpenFolder,
+    .closeFolder = PosixCloseFolder,
+    .folderIs = PosixFolderIs,
+    .fileIs = PosixFileIs,
+    .openWrite = PosixOpenWrite,
     .rename = PosixRename,
     .exchange = PosixExchange,
     .remove = PosixRemove,
-    .syncDir = PosixSyncDir,
+    .syncFolder = PosixSyncFolder,
     .startSync = PosixStartSync,
     .writeOut = PosixWriteOut,
     .holdsInPlace = PosixHoldsInPlace,
@@ -127,7 +152,7 @@ static const AudIo kPosixIo = {
 static std::atomic<const AudIo*> gIo{&kPosixIo};
 
 void AudSetIo(const AudIo* io) {
-  AudSaverIdle();  // no round may run on the old table
+  AudSaverCloseFiles();  // no round may run on the old table, nor keep its files
   gIo.store(io ? io : &kPosixIo);
 }
 const AudIo* AudGetIo() { return gIo.load(std::memory_order_relaxed); }

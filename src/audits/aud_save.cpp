@@ -4,6 +4,11 @@
 // folder once: no file is created or freed, the stores share the disk's passes, and at every
 // instant each copy's name holds its old or its new whole content.
 //
+// A round works relative to a handle on the folder and keeps it, with every spare and copy it
+// opened, for the next round, so that a round in the same folder opens and closes nothing. Before
+// a kept spare is written over, its name must still hold it: one removed or replaced from outside
+// is opened afresh by name. A folder that its path no longer names drops everything kept.
+//
 // Making the spares durable: where the folder's file system writes an allocated block over in
 // place and flushes the device before committing a folder change, each spare that already had its
 // length on allocated blocks is only written out (no flush), and one sync of one of them then
@@ -21,6 +26,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "audits/aud_io.h"
@@ -38,16 +44,105 @@ void AudFail(AudSaveFault* fault, int code, const char* step, const char* path, 
 
 namespace {
 
-// One file on its way: its path, its spare and the open handle.
+enum { kKeptFiles = 64 };  // bounds the descriptors rounds keep open: two a file
+
+// A file of the folder whose spare and copy rounds keep open, so that a round opens and closes
+// nothing. After an exchange the two swap roles.
+struct KeptFile {
+  char name[AUD_NAME_MAX + 1];  // "coin.000.aud"; "" free
+  void* spare;  // what "<name>.tmp" held when last seen; null for none
+  void* copy;   // what <name> holds since the last exchange; null for none
+};
+
+// The folder of the last round: its handle, what is known of it and the files kept open in it.
+// Only rounds touch it, and rounds never run side by side; the main thread drops it while no
+// round runs.
+struct Folder {
+  char dir[AUD_PATH_MAX];
+  void* handle;  // null while none is open
+  int ordered;   // data written out there become durable with the next flush (flushCovers)
+  int durable;   // synced with no exchange or rename since: its spares may be written over
+  KeptFile files[kKeptFiles];
+  int hint;      // where the next look-up starts: rounds name their files in the same order
+};
+Folder gFolder;
+
+void CloseHandle(void** file) {
+  if (*file) AudGetIo()->close(*file);
+  *file = nullptr;
+}
+
+void CloseKept(KeptFile* k) {
+  CloseHandle(&k->spare);
+  CloseHandle(&k->copy);
+}
+
+void DropFolder() {
+  for (KeptFile& k : gFolder.files) {
+    CloseKept(&k);
+    k.name[0] = 0;
+  }
+  if (gFolder.handle) AudGetIo()->closeFolder(gFolder.handle);
+  gFolder.handle = nullptr;
+  gFolder.dir[0] = 0;
+  gFolder.durable = 0;
+  gFolder.hint = 0;
+}
+
+// The handle on dir: the kept one while dir still names its folder, else a new one and nothing
+// kept from the old. Null (errno set) when the folder cannot be opened.
+void* FolderOf(const char* dir) {
+  const AudIo* io = AudGetIo();
+  if (gFolder.handle && strcmp(gFolder.dir, dir) == 0 && io->folderIs(gFolder.handle, dir))
+    return gFolder.handle;
+  DropFolder();
+  errno = 0;
+  void* h = io->openFolder(dir);
+  if (!h) return nullptr;
+  gFolder.handle = h;
+  snprintf(gFolder.dir, sizeof gFolder.dir, "%s", dir);
+  gFolder.ordered = io->writeOut && io->holdsInPlace && io->flushCovers && io->flushCovers(dir);
+  return h;
+}
+
+// The kept record of a file name, a free one taken for it, or null when all are taken.
+KeptFile* Kept(const char* name) {
+  KeptFile* unused = nullptr;
+  for (int i = 0; i < kKeptFiles; i++) {
+    int at = (gFolder.hint + i) % kKeptFiles;
+    KeptFile& k = gFolder.files[at];
+    if (strcmp(k.name, name) == 0) {
+      gFolder.hint = (at + 1) % kKeptFiles;
+      return &k;
+    }
+    if (!k.name[0] && !unused) unused = &k;
+  }
+  if (unused) snprintf(unused->name, sizeof unused->name, "%s", name);
+  return unused;
+}
+
+// 1 when the spares of the folder may be overwritten in place.
+int SparesSafe(void* folder) {
+  if (gFolder.durable) return 1;
+  if (AudGetIo()->syncFolder(folder) < 0) return 0;
+  gFolder.durable = 1;
+  return 1;
+}
+
+// One file on its way: its names in the folder and its open spare.
 struct PendingFile {
-  char path[AUD_PATH_MAX];
-  char tmp[AUD_PATH_MAX];
-  void* file;
+  char name[AUD_NAME_MAX + 1];  // "coin.000.aud"
+  char tmp[AUD_NAME_MAX + 5];   // its spare, "coin.000.aud.tmp"
+  KeptFile* kept;  // the folder's record; null: own, closed at the round's end
+  KeptFile own;
   int ok;       // every step so far succeeded
   int inPlace;  // written over allocated blocks in an ordered folder: written out, flushed once
   AudRoundItem* item;
   const std::vector<uint8_t>* image;  // the item's whole file
+  const char* dir;
 };
+
+KeptFile& Handles(PendingFile& p) { return p.kept ? *p.kept : p.own; }
 
 size_t FileSize(const AudRoundItem& it) { return AUD_HEADER_SIZE + (size_t)it.length + AUD_TAIL_SIZE; }
 
@@ -64,48 +159,47 @@ void BuildImage(const AudRoundItem& it, std::vector<uint8_t>* out) {
   AudPut32(p + AUD_HEADER_SIZE + it.length + 4, it.version);
 }
 
-// The folder whose names are known durable: synced with no exchange or rename since. "" for none.
-// Only rounds touch it, and rounds never run side by side.
-char gDurableDir[AUD_PATH_MAX];
-
-// 1 when the spares of dir may be overwritten in place.
-int SparesSafe(const char* dir) {
-  if (strcmp(gDurableDir, dir) == 0) return 1;
-  if (AudGetIo()->syncDir(dir) < 0) return 0;
-  snprintf(gDurableDir, sizeof gDurableDir, "%s", dir);
-  return 1;
-}
-
-void Fail(PendingFile* p, int code, const char* step, const char* path, int sysErr) {
+// The fault names the file by its full path.
+void Fail(PendingFile* p, int code, const char* step, const char* name, int sysErr) {
   p->ok = 0;
+  char path[AUD_PATH_MAX];
+  if (AudJoinPath(p->dir, name, path, sizeof path) < 0) snprintf(path, sizeof path, "%s", name);
   AudFail(&p->item->fault, code, step, path, sysErr);
 }
 
-// Opens the spare of one file and writes the whole image into it.
-void StartFile(PendingFile* p, const char* dir, const char* name, int reuse, int ordered) {
+// Writes the whole image over the spare of one file: the one kept open while its name still
+// holds it, else the one the name holds (made fresh when spares are not safe to reuse).
+void StartFile(PendingFile* p, void* folder, const char* name, int reuse) {
   const AudIo* io = AudGetIo();
-  p->file = nullptr;
   p->ok = 1;
   p->inPlace = 0;
-  char file[AUD_NAME_MAX + 1];
-  if (AudFileName(name, file) < 0 || AudJoinPath(dir, file, p->path, sizeof p->path) < 0 ||
-      snprintf(p->tmp, sizeof p->tmp, "%s.tmp", p->path) >= (int)sizeof p->tmp) {
-    Fail(p, Q7_ERR_OPEN, "naming", name, 0);
+  p->kept = nullptr;
+  p->own = KeptFile{};
+  if (AudFileName(name, p->name) < 0 ||
+      snprintf(p->tmp, sizeof p->tmp, "%s.tmp", p->name) >= (int)sizeof p->tmp) {
+    p->ok = 0;
+    p->name[0] = p->tmp[0] = 0;
+    AudFail(&p->item->fault, Q7_ERR_OPEN, "naming", name, 0);
     return;
   }
-  if (!reuse) io->remove(p->tmp);
-  errno = 0;
-  p->file = io->openWrite(p->tmp);
-  if (!p->file) {
-    Fail(p, Q7_ERR_OPEN, "open", p->tmp, errno);
-    return;
+  p->kept = Kept(p->name);
+  KeptFile& k = Handles(*p);
+  if (k.spare && !(reuse && io->fileIs(folder, p->tmp, k.spare))) CloseHandle(&k.spare);
+  if (!k.spare) {
+    if (!reuse) io->remove(folder, p->tmp);
+    errno = 0;
+    k.spare = io->openWrite(folder, p->tmp);
+    if (!k.spare) {
+      Fail(p, Q7_ERR_OPEN, "open", p->tmp, errno);
+      return;
+    }
   }
   const std::vector<uint8_t>& image = *p->image;
-  p->inPlace = ordered && io->holdsInPlace(p->file, image.size());
+  p->inPlace = gFolder.ordered && io->holdsInPlace(k.spare, image.size());
   errno = 0;
   // A spare that holds the length already keeps it when written over from its start.
-  if (io->write(p->file, image.data(), image.size()) != (long)image.size() ||
-      (!p->inPlace && io->setLength(p->file, image.size()) < 0))
+  if (io->write(k.spare, image.data(), image.size()) != (long)image.size() ||
+      (!p->inPlace && io->setLength(k.spare, image.size()) < 0))
     Fail(p, Q7_ERR_WRITE, "write", p->tmp, errno);
 }
 
@@ -115,58 +209,74 @@ void SyncFiles(PendingFile* files, int n) {
   const AudIo* io = AudGetIo();
   if (io->startSync)
     for (int i = 0; i < n; i++)
-      if (files[i].ok) io->startSync(files[i].file);
+      if (files[i].ok) io->startSync(Handles(files[i]).spare);
   PendingFile* flushBy = nullptr;
   for (int i = 0; i < n; i++) {
     PendingFile& p = files[i];
     if (!p.ok) continue;
     errno = 0;
-    if (p.inPlace ? io->writeOut(p.file) < 0 : io->sync(p.file) < 0)
+    void* f = Handles(p).spare;
+    if (p.inPlace ? io->writeOut(f) < 0 : io->sync(f) < 0)
       Fail(&p, Q7_ERR_WRITE, p.inPlace ? "write-out" : "sync", p.tmp, errno);
     else if (p.inPlace)
       flushBy = &p;
   }
   if (!flushBy) return;
   errno = 0;
-  if (io->sync(flushBy->file) == 0) return;
+  if (io->sync(Handles(*flushBy).spare) == 0) return;
   int err = errno;
   for (int i = 0; i < n; i++)
     if (files[i].ok && files[i].inPlace) Fail(&files[i], Q7_ERR_WRITE, "sync", flushBy->tmp, err);
 }
 
-// Closes every open spare; one that failed any step is removed, so that no torn spare stays.
-void CloseFiles(PendingFile* files, int n) {
+// A spare that failed any step is closed and removed, so that no torn spare stays; one the folder
+// does not keep is closed, and fails where its close does.
+void SettleFiles(PendingFile* files, int n, void* folder) {
   const AudIo* io = AudGetIo();
   for (int i = 0; i < n; i++) {
     PendingFile& p = files[i];
-    if (!p.file) continue;
-    errno = 0;
-    if (io->close(p.file) < 0 && p.ok) Fail(&p, Q7_ERR_WRITE, "close", p.tmp, errno);
-    if (!p.ok) io->remove(p.tmp);
+    void** spare = &Handles(p).spare;
+    if (p.ok && !p.kept && *spare) {
+      errno = 0;
+      if (io->close(*spare) < 0) Fail(&p, Q7_ERR_WRITE, "close", p.tmp, errno);
+      *spare = nullptr;
+    }
+    if (p.ok || !p.name[0]) continue;
+    CloseHandle(spare);
+    io->remove(folder, p.tmp);
   }
 }
 
-// Only a whole, durable spare takes its file's place: exchanged with it, or renamed to it where
-// the file is missing (or the file system cannot exchange). Returns how many took their places.
-int PlaceFiles(PendingFile* files, int n) {
+// Only a whole, durable spare takes its file's place: exchanged with it (the kept descriptors
+// swap too), or renamed to it where the file is missing (or the file system cannot exchange).
+// Returns how many took their places.
+int PlaceFiles(PendingFile* files, int n, void* folder) {
   const AudIo* io = AudGetIo();
   int placed = 0;
   for (int i = 0; i < n; i++) {
     PendingFile& p = files[i];
     if (!p.ok) continue;
-    gDurableDir[0] = 0;
-    if (io->exchange(p.tmp, p.path) == 0) {
+    KeptFile& k = Handles(p);
+    gFolder.durable = 0;
+    if (io->exchange(folder, p.tmp, p.name) == 0) {
+      std::swap(k.spare, k.copy);
       placed++;
       continue;
     }
     errno = 0;
-    if (io->rename(p.tmp, p.path) < 0) {
+    if (io->rename(folder, p.tmp, p.name) < 0) {
       Fail(&p, Q7_ERR_WRITE, "rename", p.tmp, errno);
-      io->remove(p.tmp);
+      CloseHandle(&k.spare);
+      io->remove(folder, p.tmp);
       continue;
     }
+    CloseHandle(&k.copy);
+    k.copy = k.spare;
+    k.spare = nullptr;
     placed++;
   }
+  for (int i = 0; i < n; i++)
+    if (!files[i].kept) CloseKept(&files[i].own);
   return placed;
 }
 
@@ -184,35 +294,40 @@ int NamesOf(const AudRoundItem& it, char names[AUD_COPIES][AUD_NAME_MAX + 1]) {
 // The items of one folder, all at once.
 void SaveInDir(AudRoundItem** items, int n, const char* dir) {
   const AudIo* io = AudGetIo();
-  std::vector<PendingFile> files;
-  files.reserve((size_t)n * AUD_COPIES);
+  void* folder = FolderOf(dir);
+  if (!folder) {
+    int err = errno;
+    for (int i = 0; i < n; i++) AudFail(&items[i]->fault, Q7_ERR_OPEN, "open", dir, err);
+    return;
+  }
+  std::vector<PendingFile> files((size_t)n * AUD_COPIES);
   std::vector<std::vector<uint8_t>> images((size_t)n);
-  int reuse = SparesSafe(dir);
-  int ordered = io->writeOut && io->holdsInPlace && io->flushCovers && io->flushCovers(dir);
+  int reuse = SparesSafe(folder);
+  int count = 0;
   for (int i = 0; i < n; i++) {
     BuildImage(*items[i], &images[(size_t)i]);
     char names[AUD_COPIES][AUD_NAME_MAX + 1];
     int k = NamesOf(*items[i], names);
     for (int c = 0; c < k; c++) {
-      files.emplace_back();
-      files.back().item = items[i];
-      files.back().image = &images[(size_t)i];
-      StartFile(&files.back(), dir, names[c], reuse, ordered);
+      PendingFile& p = files[(size_t)count++];
+      p.item = items[i];
+      p.image = &images[(size_t)i];
+      p.dir = dir;
+      StartFile(&p, folder, names[c], reuse);
     }
   }
-  int count = (int)files.size();
   SyncFiles(files.data(), count);
-  CloseFiles(files.data(), count);
+  SettleFiles(files.data(), count, folder);
   // The new files are durable under their names, and the saves are reported good, only once the
   // folder is synced.
-  if (PlaceFiles(files.data(), count) == 0) return;
+  if (PlaceFiles(files.data(), count, folder) == 0) return;
   errno = 0;
-  if (io->syncDir(dir) < 0) {
+  if (io->syncFolder(folder) < 0) {
     int err = errno;
     for (int i = 0; i < n; i++) AudFail(&items[i]->fault, Q7_ERR_WRITE, "folder sync", dir, err);
     return;
   }
-  snprintf(gDurableDir, sizeof gDurableDir, "%s", dir);
+  gFolder.durable = 1;
 }
 
 }  // namespace
@@ -319,8 +434,10 @@ int AudSaveDir(char* dir, size_t size) {
 
 void AudSaveReset() {
   for (FailSeries& s : gSeries) s = FailSeries{};
-  gDurableDir[0] = 0;
+  DropFolder();
 }
+
+void AudSaveCloseFiles() { DropFolder(); }
 
 int AudWriteFile(const char* name, const void* data, uint32_t length, uint32_t* crcOut,
                  uint32_t index) {

@@ -89,7 +89,7 @@ void Child() {
   NoteBusy();
 }
 
-void DrainAtExit() { AudSaverIdle(); }
+void DrainAtExit() { AudSaverCloseFiles(); }
 
 void Setup() {
   static std::once_flag once;
@@ -323,20 +323,32 @@ int AudSaverBook() {
   return failed;
 }
 
-int AudSaverWriteAlone(AudRoundItem* item) {
+namespace {
+
+// Runs work on this thread as a round of its own, once every other save is done.
+template <typename Work>
+void RunAlone(Work work) {
   Setup();
   std::unique_lock<std::mutex> lock(gSync->m);
   WaitUntil(lock, [] { return !gSaver->roundBusy && !AnyPending(); });
   gSaver->roundBusy = true;
   NoteBusy();
   lock.unlock();
-  AudSaveRound(item, 1);
+  work();
   lock.lock();
   gSaver->roundBusy = false;
   NoteBusy();
   gSync->cv.notify_all();
+}
+
+}  // namespace
+
+int AudSaverWriteAlone(AudRoundItem* item) {
+  RunAlone([item] { AudSaveRound(item, 1); });
   return item->fault.code;
 }
+
+void AudSaverCloseFiles() { RunAlone(AudSaveCloseFiles); }
 
 void AudSaverStop() {
   Setup();

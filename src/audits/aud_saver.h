@@ -37,6 +37,8 @@ int AudSaveDir(char* dir, size_t size);
 // Writes every item: each copy's spare overwritten, all made durable together, exchanged with
 // their copies, and one folder sync for each folder. Every item is tried even when another fails.
 void AudSaveRound(AudRoundItem* items, int n);
+// Closes the folder and the files rounds keep open (no round may run).
+void AudSaveCloseFiles();
 // The failure log of a store's save result (main thread).
 void AudNoteSaveResult(const char* name, const AudSaveFault& fault);
 
@@ -68,6 +70,9 @@ void AudSaverIdle();
 int AudSaverBook();
 // Writes one single file alone, in a round of its own once every other save is done.
 int AudSaverWriteAlone(AudRoundItem* item);
+// Waits until every snapshot handed over is saved or failed, then closes the files rounds keep
+// open (AudSetIo, and the end of the process).
+void AudSaverCloseFiles();
 // Ends the saver thread once its round is done; the next hand-over starts it again. What is
 // handed over meanwhile waits for a caller that waits.
 void AudSaverStop();

@@ -29,6 +29,9 @@ struct MemRange {
 // Up to max code ranges of the libraries whose path holds `library`: the count, -1 when the name
 // is empty or the process's map cannot be read.
 int MemFindLibraryText(const char* library, MemRange* out, int max);
+// Up to max ranges of the read-only data (tables, symbols, unwind data) of those libraries, whole
+// pages that nothing ever writes: the count, -1 when the name is empty.
+int MemFindLibraryReadOnly(const char* library, MemRange* out, int max);
 long MemReleaseRanges(const MemRange* ranges, int count);  // the bytes of address space handed back
 // Hands back the whole pages inside [bytes, bytes + size) of a block that stays allocated and
 // whose bytes there are never read again (they read as zero): the bytes handed back.

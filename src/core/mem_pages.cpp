@@ -1,7 +1,8 @@
 // Resident pages that the process no longer reads: a library's code that nothing runs any more
-// (the next call faults in again from the file what it runs), and the whole pages inside a block
+// and its read-only data (the next use faults in again from the file what it reads), and the whole pages inside a block
 // whose bytes are dead (read again they are zero; the block stays allocated and is freed as
 // usual: the heap's own words at its ends lie outside the pages given back).
+#include <link.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -17,7 +18,45 @@ constexpr int kMapsLine = 512;
 constexpr char kMaps[] = "/proc/self/maps";
 constexpr char kCodePerms[] = "r-xp";  // read and run, private: never written, never copied
 
+// What MemFindLibraryReadOnly collects while the loader walks its list of loaded objects.
+struct ReadOnlyWalk {
+  const char* library;
+  MemRange* out;
+  int max;
+  int count;
+};
+
+// The read-only load segments of one object, pages rounded inward: a page shared with a writable
+// neighbour is never among them. The part that relocation writes (its relro range) lies in the
+// writable segment and is mapped read-only only afterwards; a segment overlapping it is skipped.
+int CollectReadOnly(dl_phdr_info* info, size_t, void* data) {
+  auto* w = static_cast<ReadOnlyWalk*>(data);
+  if (!info->dlpi_name || info->dlpi_name[0] != '/' || !strstr(info->dlpi_name, w->library)) return 0;
+  static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  uintptr_t relroStart = 0, relroEnd = 0;
+  for (int i = 0; i < info->dlpi_phnum; i++) {
+    const ElfW(Phdr)& h = info->dlpi_phdr[i];
+    if (h.p_type == PT_GNU_RELRO) relroStart = info->dlpi_addr + h.p_vaddr, relroEnd = relroStart + h.p_memsz;
+  }
+  for (int i = 0; i < info->dlpi_phnum && w->count < w->max; i++) {
+    const ElfW(Phdr)& h = info->dlpi_phdr[i];
+    if (h.p_type != PT_LOAD || (h.p_flags & (PF_R | PF_W | PF_X)) != PF_R) continue;
+    uintptr_t start = (info->dlpi_addr + h.p_vaddr + page - 1) & ~(page - 1);
+    uintptr_t end = (info->dlpi_addr + h.p_vaddr + h.p_filesz) & ~(page - 1);
+    if (end <= start || (start < relroEnd && relroStart < end)) continue;
+    w->out[w->count++] = {start, end};
+  }
+  return w->count < w->max ? 0 : 1;
+}
+
 }  // namespace
+
+int MemFindLibraryReadOnly(const char* library, MemRange* out, int max) {
+  if (!library || !*library || !out || max <= 0) return -1;
+  ReadOnlyWalk w = {library, out, max, 0};
+  dl_iterate_phdr(CollectReadOnly, &w);
+  return w.count;
+}
 
 int MemFindLibraryText(const char* library, MemRange* out, int max) {
   if (!library || !*library || !out || max <= 0) return -1;

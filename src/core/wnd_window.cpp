@@ -46,21 +46,25 @@ static void WndLimitDriverThreads() {
 // for the life of the process, although only a build runs that code. Its code pages are handed
 // back after each frame and each console line, and after texture uploads, which a long loading
 // frame holds many of (MemReleaseRanges). Where nothing is resident that costs a microsecond.
+// Its read-only data (the instruction tables a build walks, its symbols) goes with the code: it
+// stayed resident at rest, 8 MB of it.
 static constexpr char kDriverCompilerLibrary[] = "libLLVM";
-static constexpr int kDriverCodeRanges = 4;
+static constexpr int kDriverCodeRanges = 8;
 static MemRange g_driverCode[kDriverCodeRanges];
 static int g_driverCodeCount = -1;  // -1 until looked for with a driver loaded
 
 void WndReleaseDriverCode() {
   if (g_driverCodeCount < 0) {
     if (!glXGetCurrentContext()) return;
-    g_driverCodeCount = MemFindLibraryText(kDriverCompilerLibrary, g_driverCode, kDriverCodeRanges);
-    if (g_driverCodeCount < 0) g_driverCodeCount = 0;
+    int text = MemFindLibraryText(kDriverCompilerLibrary, g_driverCode, kDriverCodeRanges);
+    if (text < 0) text = 0;
+    int data = MemFindLibraryReadOnly(kDriverCompilerLibrary, g_driverCode + text, kDriverCodeRanges - text);
+    g_driverCodeCount = text + (data > 0 ? data : 0);
   }
   MemReleaseRanges(g_driverCode, g_driverCodeCount);
 }
 
-// Every library's code: what the start-up's static constructors and one-time work touched (the
+// Every library's code and read-only data: what the start-up's static constructors and one-time work touched (the
 // cipher, XML, image and physics libraries, the driver's own set-up) stays resident otherwise.
 // Looked up each time (libraries may load later); a frame's own code faults back in at once.
 static constexpr char kLibraryMark[] = ".so";
@@ -70,6 +74,8 @@ static constexpr unsigned kLibraryReleaseFrames = 300;  // 5 s at 60 frames a se
 void WndReleaseLibraryCode() {
   static MemRange ranges[kLibraryRanges];
   int n = MemFindLibraryText(kLibraryMark, ranges, kLibraryRanges);
+  if (n > 0) MemReleaseRanges(ranges, n);
+  n = MemFindLibraryReadOnly(kLibraryMark, ranges, kLibraryRanges);
   if (n > 0) MemReleaseRanges(ranges, n);
 }
 

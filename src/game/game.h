@@ -130,6 +130,13 @@ void GameSetTimeScale(float scale);
 // Writes "<unit number>-QUENZ" into a 32-byte text and returns the unit number.
 int GameMakeUnitName(char* name32);
 const char* GameUnitName();
+// The start-up's moments, wall-clock ns since the epoch (0 until reached): the console's first and
+// last lines on the screen, the start-up update check's start and end. Kept in g_startStamps for
+// tools/measure-frame.sh, which reads them out of the running process; written by the main thread.
+enum GameStartStamp { GAME_STAMP_FIRST_LINE, GAME_STAMP_LAST_LINE, GAME_STAMP_CHECK_START, GAME_STAMP_CHECK_END, GAME_STAMPS };
+extern volatile int64_t g_startStamps[GAME_STAMPS];
+// Sets the stamp to now; once only unless again is set (the console's last line moves on).
+void GameStampStart(GameStartStamp which, bool again);
 
 // ---- Cabinet mode and game state ------------------------------------------------------------
 

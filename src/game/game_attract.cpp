@@ -356,10 +356,12 @@ int AtPatchCheck(Proc* proc) {
   AudAuditWords()[AUD_LAST_UPDATE_CHECK] = int32_t(now);
   AudSetDirty(AUD_BLK_AUDIT);
   AudSaveBlock(AUD_BLK_AUDIT);
+  if (gAt.startupPass) GameStampStart(GAME_STAMP_CHECK_START, false);
   gAt.startLock = gAt.attractLock = 1;
   if (gH.patchStart(gAt.startupPass ? 0 : 1) >= 0)
     while (!gH.patchDone()) ProcControl(proc, PROC_OP_SLEEP, 1);
   gAt.startLock = gAt.attractLock = 0;
+  if (gAt.startupPass) GameStampStart(GAME_STAMP_CHECK_END, false);
   return 1;
 }
 

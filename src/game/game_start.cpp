@@ -1,5 +1,7 @@
 // The game's init, its configuration tables, GameStart (run by the first frames until it
 // succeeds), the standing cameras, the installs into the layers below, and the shutdown.
+#include <time.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -358,6 +360,16 @@ int GameShutdown() {
   HashFree(gConf);
   HashFree(gTemplates);
   return 0;
+}
+
+volatile int64_t g_startStamps[GAME_STAMPS];
+
+void GameStampStart(GameStartStamp which, bool again) {
+  if (which < 0 || which >= GAME_STAMPS || (g_startStamps[which] && !again)) return;
+  constexpr int64_t kNsPerSecond = 1000000000;
+  timespec now{};
+  clock_gettime(CLOCK_REALTIME, &now);
+  g_startStamps[which] = int64_t(now.tv_sec) * kNsPerSecond + now.tv_nsec;
 }
 
 const char* GameInternalName() { return "ordwyn"; }

@@ -47,6 +47,8 @@ void PutLine(const char* text) {
   gCon.write++;
   if (gCon.wrapped) gCon.first = gCon.write;
   Redraw();
+  GameStampStart(GAME_STAMP_FIRST_LINE, false);
+  GameStampStart(GAME_STAMP_LAST_LINE, true);
 }
 
 void LogDiagStart(int word) {

@@ -112,3 +112,14 @@ void HSNewest(int* list, int* place);
 char* HSValueText(int list, int32_t value, char* out, int size);
 // A name as plain text for markup: every '<' stays a character. Returns out.
 char* HSPlainText(const char* text, char* out, int size);
+
+// A one-line name fitted to a width in the landscape screen's units (136.6 across), as the table
+// and the ranking draw their names: out gets "<f font><c 0xcolour>" and the name as plain text,
+// measured with the font's own metrics. Too wide, it is drawn at *scale below 1 down to
+// kHSFitFloor; past that, at the floor with characters cut from its end and "..." after them.
+// *height is the text's height at scale 1 (0 when the font cannot measure it: then the name is
+// drawn as it is). HS_FIT_AS_IS, HS_FIT_SCALED, HS_FIT_CUT or HS_ERR_ARG.
+enum { HS_FIT_AS_IS = 0, HS_FIT_SCALED = 1, HS_FIT_CUT = 2 };
+constexpr float kHSFitFloor = 0.7f;
+int HSFitText(const char* font, uint32_t colour, const char* name, float width, char* out, int size, float* scale,
+              float* height);

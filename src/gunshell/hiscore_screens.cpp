@@ -21,7 +21,8 @@ enum : uint32_t {
   NAME_FLAGS = 5,     // a new text, its left edge at x
   RANK_FLAGS = 8,
 };
-enum { TEXT_SIZE = 160, PLAIN_SIZE = 96, FIELD_TEXT = 24 };
+// Room for the longest names with every character a '<' kept as a character.
+enum { TEXT_SIZE = 256, PLAIN_SIZE = 224, FIELD_TEXT = 24 };
 
 constexpr char kRankFontBig[] = "suig72";
 constexpr char kRankFont[] = "suig36";
@@ -60,6 +61,11 @@ constexpr float kMoreX[2] = {0.4f, 0.6f};
 // of one to two digits stand apart from names of any length, which run right towards the next
 // column.
 constexpr float kPlaceRight = 0.09f, kNameLeft = 0.075f;
+// A name ends this far (a blank or so) before the widest figure of the column after it.
+constexpr float kColumnGap = 0.0125f;
+// The ranking's name stays within its player's half of the screen, this far from its edges.
+constexpr float kRankNameWidth = 0.46f;
+constexpr char kEllipsis[] = "...";
 constexpr char kGroupName[] = "HSStr", kRowGroup[] = "hiscStr", kRowSeq[] = "atHiscSeq";
 constexpr char kRowTextName[] = "hsStr", kRowTextSeq[] = "atHiscInd", kSubtitleSeq[] = "grunge24Seq";
 // Waits of the table (x 16 ms).
@@ -154,7 +160,55 @@ void Markup(char* out, int size, uint32_t colour, const char* body) {
   snprintf(out, size_t(size), "<f %s><c 0x%x>%s", kRowFont, unsigned(colour), body);
 }
 
-void ShowRow(int list, int place, float x0, float y, ObjGrp* row) {
+// The score list's accuracy field of an entry: tenths of a percent, "--" for none.
+char* AccuracyText(const HSEntry& e, char* out, int size) {
+  if (e.second_value > 0) snprintf(out, size_t(size), "%d.%d%%", e.second_value / DECIMAL, e.second_value % DECIMAL);
+  else snprintf(out, size_t(size), "--");
+  return out;
+}
+
+// The width of a text in the landscape units, 0 when the font cannot measure it.
+float Measure(const char* text, float* height = nullptr) {
+  float w = 0, h = 0;
+  if (StrMeasureWithFont(text, nullptr, &w, &h) < 0) w = h = 0;
+  if (height) *height = h;
+  return w;
+}
+
+// The name column's right edge (a screen fraction): short of the widest figure the column after it
+// shows in this table (the accuracy in the score list, else the value), centred as they are.
+float NameColumnRight(int list, float x0) {
+  const ListTexts& t = kLists[list];
+  const float nameX = x0 + kNameX - kColumnShift * float(t.columns);
+  const float nextX = list == HS_LIST_SCORES ? nameX + kMoreX[0] : x0 + kValueX + kColumnShift * float(t.columns);
+  float widest = 0;
+  for (int i = 0; i < HS_ENTRIES; i++) {
+    HSEntry e{};
+    HSGetEntry(list, i, &e);
+    char field[FIELD_TEXT], text[TEXT_SIZE];
+    if (list == HS_LIST_SCORES) AccuracyText(e, field, sizeof field);
+    else HSValueText(list, e.value, field, sizeof field);
+    Markup(text, sizeof text, WHITE, field);
+    const float w = Measure(text);
+    if (w > widest) widest = w;
+  }
+  return nextX - widest / 2 / kGunScreenW - kColumnGap;
+}
+
+// A fitted text drawn at its scale; a text scaled down keeps its middle on the row's line.
+ObjStr* FittedText(const char* font, const char* name, float x, float y, float width, uint32_t flags,
+                   ObjGrp* row, ObjGrp** group) {
+  char text[TEXT_SIZE];
+  float scale = 1, height = 0;
+  HSFitText(font, WHITE, name, width * kGunScreenW, text, sizeof text, &scale, &height);
+  const float drop = (1 - scale) * height / 2 / kGunScreenH;
+  if (row)
+    return StrGrpAddTextScaledTo(text, GameTextX(x), GameTextY(y - drop), scale, scale, flags, kRowTextName,
+                                 kRowTextSeq, row);
+  return StrGrpAddTextScaled(text, GameTextX(x), GameTextY(y - drop), scale, scale, flags, group);
+}
+
+void ShowRow(int list, int place, float x0, float y, float nameRight, ObjGrp* row) {
   const ListTexts& t = kLists[list];
   HSEntry e{};
   HSGetEntry(list, place, &e);
@@ -163,19 +217,13 @@ void ShowRow(int list, int place, float x0, float y, ObjGrp* row) {
   char text[TEXT_SIZE], body[TEXT_SIZE];
   snprintf(text, sizeof text, "<f %s><c 0x%x>%d", kRowFont, unsigned(GREY), place + 1);
   RowText(text, nameX - kPlaceRight, y, row, PLACE_FLAGS);
-  if (empty) {
-    snprintf(body, sizeof body, "--");
-  } else {
-    char a[PLAIN_SIZE], b[PLAIN_SIZE];
-    snprintf(body, sizeof body, "%s %s", HSPlainText(e.name, a, sizeof a), HSPlainText(e.second, b, sizeof b));
-  }
-  Markup(text, sizeof text, WHITE, body);
-  RowText(text, nameX - kNameLeft, y, row, NAME_FLAGS);
+  if (empty) snprintf(body, sizeof body, "--");
+  else snprintf(body, sizeof body, "%s %s", e.name, e.second);
+  const float nameLeft = nameX - kNameLeft;
+  FittedText(kRowFont, body, nameLeft, y, nameRight - nameLeft, NAME_FLAGS, row, nullptr);
   if (list == HS_LIST_SCORES) {
     char field[FIELD_TEXT];
-    if (e.second_value > 0) snprintf(field, sizeof field, "%d.%d%%", e.second_value / DECIMAL, e.second_value % DECIMAL);
-    else snprintf(field, sizeof field, "--");
-    Markup(text, sizeof text, WHITE, field);
+    Markup(text, sizeof text, WHITE, AccuracyText(e, field, sizeof field));
     RowText(text, nameX + kMoreX[0], y, row);
     if (e.third_value > 0) snprintf(field, sizeof field, "%d", e.third_value);
     else snprintf(field, sizeof field, "--");
@@ -205,9 +253,8 @@ void HSShowRanking(const int* places, uint32_t flags, int player) {
   const float x = kRankX[player];
   Exec(kKillF3d);
   const GunPlayerRec* rec = GunPlayerRecord(player);
-  char text[TEXT_SIZE], plain[PLAIN_SIZE];
-  snprintf(text, sizeof text, "<f %s><c 0x%x>%s", kRankFontBig, unsigned(WHITE), HSPlainText(rec->name, plain, sizeof plain));
-  StrGrpAddText(text, GameTextX(x), GameTextY(kRankNameY), RANK_FLAGS, &gRanking[player]);
+  char text[TEXT_SIZE];
+  FittedText(kRankFontBig, rec->name, x, kRankNameY, kRankNameWidth, RANK_FLAGS, nullptr, &gRanking[player]);
   snprintf(text, sizeof text, "<f %s><c 0x%x>Your Mission 1 Ranking", kRankFont, unsigned(WHITE));
   StrGrpAddText(text, GameTextX(x), GameTextY(kRankHeadY), RANK_FLAGS, &gRanking[player]);
   int line = 0;
@@ -225,6 +272,36 @@ ObjStr* HSAddText(const char* text, ObjGrp** group, float x, float y) {
   if (!group) return nullptr;
   if (!*group) *group = StrGrpCreate(kGroupName, nullptr);
   return *group ? StrGrpAddText(text, GameTextX(x), GameTextY(y), TEXT_FLAGS, group) : nullptr;
+}
+
+int HSFitText(const char* font, uint32_t colour, const char* name, float width, char* out, int size, float* scale,
+              float* height) {
+  if (!font || !name || !out || size <= 0 || !scale) return HS_ERR_ARG;
+  // The measure reads a '<' kept as a character ("<t><</t>") as wider than it is drawn, so such
+  // a name is fitted with room to spare, never past the width.
+  auto build = [&](const char* body) {
+    char plain[PLAIN_SIZE];
+    snprintf(out, size_t(size), "<f %s><c 0x%x>%s", font, unsigned(colour), HSPlainText(body, plain, sizeof plain));
+    return out;
+  };
+  float h = 0;
+  *scale = 1;
+  const float w = Measure(build(name), &h);
+  if (height) *height = h;
+  if (w <= width || w <= 0) return HS_FIT_AS_IS;
+  if (w * kHSFitFloor <= width) {
+    *scale = width / w;
+    return HS_FIT_SCALED;
+  }
+  *scale = kHSFitFloor;
+  char cut[PLAIN_SIZE];
+  for (size_t n = strnlen(name, sizeof cut - sizeof kEllipsis); n > 0; n--) {
+    size_t keep = n - 1;
+    while (keep > 0 && name[keep - 1] == ' ') keep--;  // no blank before the dots
+    snprintf(cut, sizeof cut, "%.*s%s", int(keep), name, kEllipsis);
+    if (Measure(build(cut)) * kHSFitFloor <= width) return HS_FIT_CUT;
+  }
+  return HS_FIT_CUT;  // not even the dots fit: they are what is left
 }
 
 char* HSValueText(int list, int32_t value, char* out, int size) {
@@ -268,9 +345,10 @@ int HSTableProc(Proc* self, int list) {
     HSAddText(text, &group, x0 + kValueX + kColumnShift * float(t.columns), headY);
   }
   ObjGrp* rows[HS_ENTRIES] = {};
+  const float nameRight = NameColumnRight(list, x0);
   for (int place = HS_ENTRIES - 1; place >= 0; place--) {
     rows[place] = StrGrpCreate(kRowGroup, kRowSeq);
-    if (rows[place]) ShowRow(list, place, x0, y0 - kRowStep * float(place), rows[place]);
+    if (rows[place]) ShowRow(list, place, x0, y0 - kRowStep * float(place), nameRight, rows[place]);
     if (!TableWait(self, ROW_WAIT)) return 1;
   }
   if (!TableWait(self, SHOWN_WAIT)) return 1;

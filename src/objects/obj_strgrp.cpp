@@ -198,9 +198,14 @@ Obj* StringGroupAttachText(Obj* text, int scaled, float x, float y, const char* 
 
 ObjStr* StrGrpAddTextTo(const char* text, float x, float y, uint32_t flags, const char* subName,
                         const char* sequence, ObjGrp* group) {
+  return StrGrpAddTextScaledTo(text, x, y, 1, 1, flags, subName, sequence, group);
+}
+
+ObjStr* StrGrpAddTextScaledTo(const char* text, float x, float y, float scaleX, float scaleY, uint32_t flags,
+                              const char* subName, const char* sequence, ObjGrp* group) {
   if (!IsGrp(group ? &group->h.o : nullptr)) return nullptr;
   float px = x * kStrGrpScaleX, py = y * kStrGrpScaleY;
-  ObjStr* s = Layout(text, flags, 1, 1, px, py);
+  ObjStr* s = Layout(text, flags, scaleX, scaleY, px, py);
   if (!s) return nullptr;
   s->offsetX = 0;
   s->offsetY = 0;

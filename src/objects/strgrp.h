@@ -49,6 +49,9 @@ Obj* StringGroupAttachText(Obj* text, int scaled, float x, float y, const char* 
 // group must be a grp object (else null); the sequence, when found, is instantiated on the text.
 ObjStr* StrGrpAddTextTo(const char* text, float x, float y, uint32_t flags, const char* subName,
                         const char* sequence, ObjGrp* group);
+// The same laid out at a scale.
+ObjStr* StrGrpAddTextScaledTo(const char* text, float x, float y, float scaleX, float scaleY, uint32_t flags,
+                              const char* subName, const char* sequence, ObjGrp* group);
 // The same into the first grp of that name that is neither inactive nor killed; null when none.
 ObjStr* StrGrpFindAddText(const char* text, float x, float y, uint32_t flags, const char* subName,
                           const char* sequence, const char* groupName);

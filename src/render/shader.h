@@ -35,6 +35,7 @@ enum {
   SHADER_PRELUDE_LENGTH = 593,  // with the compiled-in render options
   SHADER_RENDER_OPTIONS = 22,
   SHADER_PROGRAMS = 37,
+  SHADER_PROGRAM_SOURCES = 8,   // sources a program keeps track of (a description names 1 to 3)
   SHADER_LINE_MAX = 255,        // description lines are cut to this
   SHADER_WORD_SIZE = 64,        // words inside a value
   SHADER_SORT_KEY_DEFAULT = 128,
@@ -48,7 +49,8 @@ constexpr char kShaderDefaultCompanion[] = "shaderS";
 struct ShaderSource {
   uint8_t kind;                  // SHADER_VERTEX, SHADER_FRAGMENT
   char path[SHADER_PATH_SIZE];   // the source file's full path, terminated
-  uint32_t glShader;             // 0: none
+  uint32_t glShader;             // 0: none (or given back once every program using it linked)
+  int32_t users;                 // programs it is attached to whose link is still pending
 };
 
 // A "UniformData:" line, kept from the load until the program is linked.
@@ -72,6 +74,11 @@ struct ShaderProgram {
   char loadName[SHADER_TEXT_SIZE];  // the description file's name, for the failure's line
   int32_t initialCount;
   ShaderInitialUniform* initial;  // MemAlloc'd, freed once linked or released
+  // The shader records attached while the link is pending: the link detaches them, and one no
+  // pending program uses any more is deleted (the driver keeps a compiled copy of every shader
+  // object, 0.1 to 0.3 MB each, apart from the linked program's own).
+  Res* sources[SHADER_PROGRAM_SOURCES];
+  int32_t sourceCount;
 };
 
 struct RenderOption {

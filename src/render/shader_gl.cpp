@@ -25,6 +25,7 @@ const ShaderGl kGl = {
     .deleteShader = glDeleteShader,
     .createProgram = glCreateProgram,
     .attachShader = glAttachShader,
+    .detachShader = glDetachShader,
     .bindAttribLocation = glBindAttribLocation,
     .linkProgram = glLinkProgram,
     .getProgramiv = glGetProgramiv,
@@ -77,7 +78,8 @@ ShaderGl gShaderGl = kGl;
 void ShaderSetGl(const ShaderGl* table) {
   HookInstall(gShaderGl, kGl, table, &ShaderGl::createShader, &ShaderGl::shaderSource,
               &ShaderGl::compileShader, &ShaderGl::getShaderiv, &ShaderGl::deleteShader,
-              &ShaderGl::createProgram, &ShaderGl::attachShader, &ShaderGl::bindAttribLocation,
+              &ShaderGl::createProgram, &ShaderGl::attachShader, &ShaderGl::detachShader,
+              &ShaderGl::bindAttribLocation,
               &ShaderGl::linkProgram, &ShaderGl::getProgramiv, &ShaderGl::deleteProgram,
               &ShaderGl::useProgram, &ShaderGl::useProgramObjectARB, &ShaderGl::getUniformLocation,
               &ShaderGl::getAttribLocation, &ShaderGl::uniform1iv, &ShaderGl::uniform2iv,

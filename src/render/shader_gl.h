@@ -14,6 +14,7 @@ struct ShaderGl {
   void (*deleteShader)(GLuint shader);
   GLuint (*createProgram)();
   void (*attachShader)(GLuint program, GLuint shader);
+  void (*detachShader)(GLuint program, GLuint shader);
   void (*bindAttribLocation)(GLuint program, GLuint index, const GLchar* name);
   void (*linkProgram)(GLuint program);
   void (*getProgramiv)(GLuint program, GLenum name, GLint* out);

@@ -105,9 +105,8 @@ const char* NextWord(const char* p, char* out) {
   return p;
 }
 
-// A new shader record for a source file, compiled. 0 with *out, or a code (L.shader is the
-// object being handled when the record cannot be made).
-int MakeSource(Load& L, int kind, const char* fileName, const char* path, Res* group, Res** out) {
+// A source file read and compiled into L.shader: 0 or a code.
+int CompileFile(Load& L, int kind, const char* path) {
   int len = 0;
   int rc = FsReadCipherFile(path, &L.source, &len);
   if (rc < 0) return rc;
@@ -115,7 +114,14 @@ int MakeSource(Load& L, int kind, const char* fileName, const char* path, Res* g
   rc = ShaderCompile(&L.shader, L.source, type);
   MemFree(L.source);
   L.source = nullptr;
-  if (rc < 0) return SHADER_ERR_BUILD;
+  return rc < 0 ? SHADER_ERR_BUILD : 0;
+}
+
+// A new shader record for a source file, compiled. 0 with *out, or a code (L.shader is the
+// object being handled when the record cannot be made).
+int MakeSource(Load& L, int kind, const char* fileName, const char* path, Res* group, Res** out) {
+  int rc = CompileFile(L, kind, path);
+  if (rc < 0) return rc;
   Res* r = nullptr;
   rc = ResAlloc(&r, RES_SHADER, sizeof(Res) + sizeof(ShaderSource), RESA_NO_LINK, fileName);
   if (rc < 0) return rc;
@@ -145,6 +151,11 @@ int CollectSources(Load& L, int kind, const char* key, Res* group) {
     if (!r) {
       int rc = MakeSource(L, kind, value, path, group, &r);
       if (rc < 0) return rc;
+    } else if (auto* s = static_cast<ShaderSource*>(r->data); s && !s->glShader) {
+      // Given back after the links of the programs that had it: built again for this one.
+      if (int rc = CompileFile(L, kind, path); rc < 0) return rc;
+      s->glShader = L.shader;
+      L.shader = 0;
     }
     if (!DListPushBack(&L.records, r, 0)) return Q7_ERR_NO_MEMORY;
   }
@@ -216,6 +227,30 @@ void SetInitialUniforms(uint32_t program, const ShaderInitialUniform* list, int 
   }
 }
 
+// The program's attached sources, counted as used until its link. Past the table's size a source
+// is not counted: it stays while the process runs, as every source did.
+void KeepSources(Load& L, ShaderProgram* p) {
+  for (DListNode* n = L.records.first; n && p->sourceCount < SHADER_PROGRAM_SOURCES; n = n->next) {
+    Res* r = static_cast<Res*>(n->data);
+    static_cast<ShaderSource*>(r->data)->users++;
+    p->sources[p->sourceCount++] = r;
+  }
+}
+
+// After the link (made or failed): the program's sources detached, and deleted where no program
+// waiting for its link has them. A later load builds a deleted one again.
+void GiveBackSources(ShaderProgram* p) {
+  for (int i = 0; i < p->sourceCount; i++) {
+    auto* s = static_cast<ShaderSource*>(p->sources[i]->data);
+    if (!s || !s->glShader) continue;
+    gShaderGl.detachShader(p->glProgram, s->glShader);
+    if (--s->users > 0) continue;
+    gShaderGl.deleteShader(s->glShader);
+    s->glShader = 0;
+  }
+  p->sourceCount = 0;
+}
+
 // Sources attached, attributes bound and the initial uniforms read; the link waits for the first
 // use.
 int BuildProgram(Load& L) {
@@ -247,6 +282,7 @@ int LoadProgram(Load& L, Res** out) {
   if (rc < 0) return rc;
   ShaderProgram* p = ShaderPayload(r);
   p->linkPending = L.program ? 1 : 0;
+  if (p->linkPending) KeepSources(L, p);
   StrCopy(p->loadName, L.name, sizeof(p->loadName));
   p->initial = L.initial;
   p->initialCount = L.initialCount;
@@ -277,6 +313,7 @@ int ShaderLinkProgram(Res* program) {
   gShaderGl.linkProgram(p->glProgram);
   GLint linked = GL_FALSE;
   gShaderGl.getProgramiv(p->glProgram, GL_LINK_STATUS, &linked);
+  GiveBackSources(p);
   int rc = 0;
   if (linked != GL_TRUE) {
     SysLog("Failed to load shader: %s (ec=%d, shdr=0, prgm=%d)\n", p->loadName, SHADER_ERR_BUILD,

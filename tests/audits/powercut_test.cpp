@@ -3,6 +3,9 @@
 // state, with unsynced writes dropped or torn and only some of the unsynced folder changes. After
 // every such cut the store must load the last whole save or the one before it, never garbage.
 //
+// The store keeps files open from round to round; a handle points at an inode, as a descriptor
+// does, whatever names come and go.
+//
 // The disk runs in two kinds: one that only syncs, and one with an ordered file system (as ext4
 // and XFS are), where data written out (not flushed) become durable with the next cache flush,
 // which any sync or folder sync gives, and also whenever a folder change made after them survives
@@ -69,8 +72,20 @@ void* OpenRead(const char* path) {
   return it == gDisk->names.end() ? nullptr : new Handle{it->second, 0};
 }
 
-void* OpenWrite(const char* path) {
+// A folder handle is its path; the disk names files by full paths.
+void* OpenFolder(const char* dir) { return new std::string(dir); }
+void CloseFolder(void* folder) { delete (std::string*)folder; }
+std::string PathOf(void* folder, const char* name) { return *(std::string*)folder + name; }
+int FolderIs(void*, const char*) { return 1; }
+
+int FileIs(void* folder, const char* name, void* f) {
+  auto it = gDisk->names.find(PathOf(folder, name));
+  return it != gDisk->names.end() && it->second == ((Handle*)f)->inode;
+}
+
+void* OpenWrite(void* folder, const char* name) {
   if (!gDisk->Step()) return nullptr;
+  const std::string path = PathOf(folder, name);
   auto it = gDisk->names.find(path);
   int ino;
   if (it != gDisk->names.end()) {
@@ -96,9 +111,7 @@ long Read(void* f, void* buf, size_t n) {
 long Write(void* f, const void* data, size_t n) {
   if (!gDisk->Step()) return -1;
   Handle* h = (Handle*)f;
-  std::string& d = gDisk->inodes[h->inode].data;
-  d.replace(h->pos, n, (const char*)data, n);
-  h->pos += n;
+  gDisk->inodes[h->inode].data.replace(0, n, (const char*)data, n);
   return (long)n;
 }
 
@@ -126,9 +139,11 @@ int HoldsInPlace(void* f, size_t length) {
 
 int FlushCovers(const char*) { return 1; }
 
+// Changes nothing on the disk, and may come after the disk is gone: the store closes the files it
+// keeps open when it is reset or given other file operations.
 int Close(void* f) {
   delete (Handle*)f;
-  return gDisk->Dead() ? -1 : 0;
+  return 0;
 }
 
 int SetLength(void* f, size_t length) {
@@ -138,8 +153,9 @@ int SetLength(void* f, size_t length) {
 }
 
 // Both names must exist; the journal applies the swap as one step.
-int Exchange(const char* a, const char* b) {
+int Exchange(void* folder, const char* na, const char* nb) {
   if (!gDisk->Step()) return -1;
+  const std::string a = PathOf(folder, na), b = PathOf(folder, nb);
   auto ia = gDisk->names.find(a), ib = gDisk->names.find(b);
   if (ia == gDisk->names.end() || ib == gDisk->names.end()) return -1;
   std::swap(ia->second, ib->second);
@@ -147,8 +163,9 @@ int Exchange(const char* a, const char* b) {
   return 0;
 }
 
-int Rename(const char* from, const char* to) {
+int Rename(void* folder, const char* nfrom, const char* nto) {
   if (!gDisk->Step()) return -1;
+  const std::string from = PathOf(folder, nfrom), to = PathOf(folder, nto);
   auto it = gDisk->names.find(from);
   if (it == gDisk->names.end()) return -1;
   int ino = it->second;
@@ -159,8 +176,9 @@ int Rename(const char* from, const char* to) {
   return 0;
 }
 
-int Remove(const char* path) {
+int Remove(void* folder, const char* name) {
   if (!gDisk->Step()) return -1;
+  const std::string path = PathOf(folder, name);
   auto it = gDisk->names.find(path);
   if (it == gDisk->names.end()) return -1;
   gDisk->pending.push_back({DirOp::kUnlink, path, it->second});
@@ -168,7 +186,7 @@ int Remove(const char* path) {
   return 0;
 }
 
-int SyncDir(const char*) {
+int SyncFolder(void*) {
   if (!gDisk->Step()) return -1;
   if (gDisk->failSyncDirs > 0) {
     gDisk->failSyncDirs--;
@@ -182,16 +200,20 @@ int SyncDir(const char*) {
 
 const AudIo kShim = {
     .openRead = OpenRead,
-    .openWrite = OpenWrite,
     .read = Read,
     .write = Write,
     .sync = Sync,
     .close = Close,
     .setLength = SetLength,
+    .openFolder = OpenFolder,
+    .closeFolder = CloseFolder,
+    .folderIs = FolderIs,
+    .fileIs = FileIs,
+    .openWrite = OpenWrite,
     .rename = Rename,
     .exchange = Exchange,
     .remove = Remove,
-    .syncDir = SyncDir,
+    .syncFolder = SyncFolder,
 };
 
 AudIo OrderedShim() {
@@ -255,6 +277,7 @@ class PowerCutTest : public AudTest, public ::testing::WithParamInterface<bool> 
   }
   // A fresh cabinet starts on disk.
   void Boot(Disk* disk) {
+    gDisk = disk;  // the files kept open on the last disk are closed through the shim
     AudSetIo(Shim());
     Reload(disk);
   }

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,15 +19,16 @@ using namespace audtest;
 
 namespace {
 
-// The POSIX file operations, counted, with a gate that holds every open for writing while shut.
+// The POSIX file operations, counted, with a gate that holds every write of a file while shut.
 struct Gate {
   std::mutex m;
   std::condition_variable cv;
   bool shut = false;
   int waiting = 0;
-  bool slow = false;  // the next open for writing takes kSlowOpen once the gate lets it through
-  std::atomic<int> opens{0}, syncs{0}, writeOuts{0}, syncDirs{0};
-  // The spares each round opened, one list per round, the running one last.
+  bool slow = false;  // the next write takes kSlowWrite once the gate lets it through
+  std::atomic<int> opens{0}, writes{0}, syncs{0}, writeOuts{0}, syncDirs{0};
+  std::map<void*, std::string> names;  // of the files open for writing
+  // The spares each round wrote, one list per round, the running one last.
   std::vector<std::vector<std::string>> rounds{1};
 };
 Gate* gGate;
@@ -34,9 +36,16 @@ constexpr auto kDeadline = std::chrono::seconds(60);
 // Longer than a process takes to end when nothing holds it back, so that a round still running
 // then dies with it. (Only a missing wait can make it matter, and then a slower end can only hide
 // the fault, never report one that is not there.)
-constexpr auto kSlowOpen = std::chrono::seconds(2);
+constexpr auto kSlowWrite = std::chrono::seconds(2);
 
-void* GatedOpenWrite(const char* path) {
+void* CountedOpenWrite(void* folder, const char* name) {
+  gGate->opens++;
+  void* f = AudPosixIo()->openWrite(folder, name);
+  std::lock_guard<std::mutex> lock(gGate->m);
+  if (f) gGate->names[f] = name;
+  return f;
+}
+long GatedWrite(void* f, const void* data, size_t n) {
   {
     std::unique_lock<std::mutex> lock(gGate->m);
     gGate->waiting++;
@@ -46,14 +55,14 @@ void* GatedOpenWrite(const char* path) {
   }
   if (gGate->slow) {
     gGate->slow = false;
-    std::this_thread::sleep_for(kSlowOpen);
+    std::this_thread::sleep_for(kSlowWrite);
   }
-  gGate->opens++;
+  gGate->writes++;
   {
     std::lock_guard<std::mutex> lock(gGate->m);
-    gGate->rounds.back().push_back(path);
+    gGate->rounds.back().push_back(gGate->names[f]);
   }
-  return AudPosixIo()->openWrite(path);
+  return AudPosixIo()->write(f, data, n);
 }
 int CountedSync(void* f) {
   gGate->syncs++;
@@ -63,13 +72,13 @@ int CountedWriteOut(void* f) {
   gGate->writeOuts++;
   return AudPosixIo()->writeOut(f);
 }
-int CountedSyncDir(const char* dir) {
+int CountedSyncFolder(void* folder) {
   gGate->syncDirs++;
   {
     std::lock_guard<std::mutex> lock(gGate->m);
     if (!gGate->rounds.back().empty()) gGate->rounds.emplace_back();
   }
-  return AudPosixIo()->syncDir(dir);
+  return AudPosixIo()->syncFolder(folder);
 }
 
 void OpenTheGate() {
@@ -87,10 +96,11 @@ class AsyncSaveTest : public AudTest {
   void SetUp() override {
     AudTest::SetUp();
     gGate = &gate;
-    io.openWrite = GatedOpenWrite;
+    io.openWrite = CountedOpenWrite;
+    io.write = GatedWrite;
     io.sync = CountedSync;
     io.writeOut = CountedWriteOut;
-    io.syncDir = CountedSyncDir;
+    io.syncFolder = CountedSyncFolder;
     AudSetIo(&io);
     AudLoadAllData();
   }
@@ -108,7 +118,7 @@ class AsyncSaveTest : public AudTest {
     std::unique_lock<std::mutex> lock(gate.m);
     return gate.cv.wait_for(lock, kDeadline, [&] { return gate.waiting > 0; });
   }
-  void ResetCounts() { gate.opens = gate.syncs = gate.writeOuts = gate.syncDirs = 0; }
+  void ResetCounts() { gate.opens = gate.writes = gate.syncs = gate.writeOuts = gate.syncDirs = 0; }
   uint32_t CoinsInCopy(const char* copy) { return Le32(Read(copy), 32 + 4 * AUD_COIN_COINS_IN); }
 };
 
@@ -129,7 +139,7 @@ TEST_F(AsyncSaveTest, HandOverReturnsWhileTheDiskIsBusyAndTheNewestSnapshotWins)
   AudSetDirty(AUD_BLK_COIN);
   SetShut(false);
   EXPECT_EQ(AudSaveWait(), 0);
-  EXPECT_EQ(gate.opens, 6);  // two rounds of three copies
+  EXPECT_EQ(gate.writes, 6);  // two rounds of three copies
   for (const char* c : {"coin.000", "coin.001", "coin.002"}) EXPECT_EQ(CoinsInCopy(c), 3u) << c;
   EXPECT_EQ(AudBlockUnsaved(AUD_BLK_COIN), 1);  // 4 is not on the disk
   EXPECT_EQ(AudGetBlock(AUD_BLK_COIN)->saveErrors, 0);
@@ -142,11 +152,14 @@ TEST_F(AsyncSaveTest, FlushOfEveryBlockIsOneRoundWithOneFolderSync) {
     for (int b = 0; b < AUD_BLOCK_COUNT; b++) AudSetDirty(b);
     return AudFlushAll();
   };
-  ASSERT_EQ(flushAll(), 0);  // every spare is there from now on
+  // Every spare is there after the first; after the second every spare and copy is open.
+  ASSERT_EQ(flushAll(), 0);
+  ASSERT_EQ(flushAll(), 0);
   ResetCounts();
   AudAuditWords()[AUD_GAMES_STARTED] = 41;
   ASSERT_EQ(flushAll(), 0);
-  EXPECT_EQ(gate.opens, 3 * AUD_BLOCK_COUNT);
+  EXPECT_EQ(gate.opens, 0);  // the files kept open from the last round
+  EXPECT_EQ(gate.writes, 3 * AUD_BLOCK_COUNT);
   EXPECT_EQ(gate.syncDirs, 1);
   if (AudPosixIo()->flushCovers(Dir().c_str())) {
     // Spares written over in place: written out, and one flush for all of them.
@@ -167,8 +180,8 @@ TEST_F(AsyncSaveTest, FlushIsOneRoundWhileTheSaverThreadWakes) {
   ASSERT_EQ(AudSaveWait(), 0);
   gate.rounds.assign(1, {});
   constexpr int kFlushes = 200;
-  const std::string adjustDef = Dir() + "adjustdef.000.aud.tmp";
-  const std::string pTrail = Dir() + "pTrailId.002.aud.tmp";
+  const std::string adjustDef = "adjustdef.000.aud.tmp";
+  const std::string pTrail = "pTrailId.002.aud.tmp";
   for (int k = 0; k < kFlushes; k++) {
     AudAuditWords()[AUD_GAMES_STARTED] = k;
     ASSERT_EQ(AudTouch(AUD_BLK_COIN), 0);  // a round on this thread; its end wakes the saver's

@@ -1,5 +1,6 @@
 // The audit store: file layout, the corruption table of the loader, versions, intervals, folders.
 #include <filesystem>
+#include <functional>
 #include <zlib.h>
 
 #include "aud_fixture.h"
@@ -307,7 +308,7 @@ TEST_F(StoreTest, FailingSavesAreLoggedOnceAMinutePerStoreAndRetried) {
   const std::string coinLine = "AudSave: error, coin ";
   AudSetCoinsIn(5);
   std::string first = "AudSave: error, coin not saved: open of " + Dir() +
-                      "coin.000.aud.tmp failed (Not a directory), result -9293; it is retried.";
+                      " failed (Not a directory), result -9293; it is retried.";
   EXPECT_EQ(Count(log(), first), 1u) << log();
   for (int s = 1; s < 60; s++) {
     W().clockMs += 1000;
@@ -390,4 +391,91 @@ TEST_F(StoreTest, FlushAllCountsTheBlocksItCouldNotSave) {
   AudResetState();
   AudSetDirty(AUD_BLK_COIN);
   EXPECT_EQ(AudFlushAll(), -1);
+}
+
+// Rounds keep each spare and copy open from round to round. A file or folder changed from outside
+// between saves must be seen before the next write: one written through a descriptor its name no
+// longer holds would be lost, or would put the outside file under a copy's name.
+TEST_F(StoreTest, FilesChangedFromOutsideBetweenSavesAreOpenedAfresh) {
+  const std::string moved = root.path() + "/ordwynuser/aud.old";
+  auto replace = [&](const std::string& path) {
+    qtest::WriteFile(path + ".new", std::string(132, 'x'));
+    fs::rename(path + ".new", path);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"spare replaced", [&] { replace(File("coin.001") + ".tmp"); }},
+      {"spare removed", [&] { fs::remove(File("coin.001") + ".tmp"); }},
+      {"copy replaced", [&] { replace(File("coin.001")); }},
+      {"copy removed", [&] { fs::remove(File("coin.001")); }},
+      {"folder moved away, a new one made", [&] {
+         fs::rename(root.path() + "/ordwynuser/aud", moved);
+         fs::create_directories(Dir());
+       }},
+  };
+  // The credits a file holds; -1 when it is not there.
+  auto coinsIn = [](const std::string& path) -> int64_t {
+    std::string f = qtest::ReadFile(path);
+    const size_t at = 32 + 4 * AUD_COIN_COINS_IN;
+    return f.size() < at + 4 ? -1 : (int64_t)Le32(f, at);
+  };
+  uint32_t coins = 0;
+  auto save = [&] {
+    AudSetCoinsIn(++coins);
+    return AudGetBlock(AUD_BLK_COIN)->dirty == 0;
+  };
+  AudLoadAllData();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Two saves: both the spare and the copy of every file are open.
+    ASSERT_TRUE(save());
+    ASSERT_TRUE(save());
+    c.change();
+    // Two more, each checked: a stale copy descriptor becomes the spare's in the second.
+    for (int after = 1; after <= 2; after++) {
+      EXPECT_TRUE(save()) << "save " << after << " after the change";
+      for (const char* copy : {"coin.000", "coin.001", "coin.002"})
+        EXPECT_EQ(coinsIn(File(copy)), coins) << copy << ", save " << after << " after the change";
+    }
+    if (fs::exists(moved)) {
+      EXPECT_EQ(coinsIn(moved + "/coin.000.aud"), coins - 2);  // as it was moved
+      fs::remove_all(moved);
+    }
+    Restart();
+    EXPECT_EQ(AudCoinWord(AUD_COIN_COINS_IN), (int32_t)coins);
+  }
+}
+
+static int OpenDescriptors() {
+  int n = 0;
+  for (auto& e : fs::directory_iterator("/proc/self/fd")) n += e.path().filename() != ".";
+  return n;
+}
+
+// However many stores are saved, the files kept open stay bounded (two descriptors a file for a
+// bounded number of files, and the folder's), the rest are closed after their round, and a reset
+// closes them all.
+TEST_F(StoreTest, KeptFilesAreBoundedAndClosedAtAReset) {
+  const int kBound = 2 * 64 + 1;
+  const int before = OpenDescriptors();
+  AudLoadAllData();
+  const int kStores = 30;  // with the blocks, more files than are kept
+  for (int round = 0; round < 3; round++)
+    for (int s = 0; s < kStores; s++) {
+      std::string name = "store" + std::to_string(s);
+      int32_t value = round * 100 + s;
+      ASSERT_EQ(AudSaveNamedFile(name.c_str(), &value, sizeof value, nullptr, 0), 0) << name;
+      ASSERT_LE(OpenDescriptors() - before, kBound) << name << " round " << round;
+    }
+  for (int s = 0; s < kStores; s++) {
+    int32_t value = -1;
+    std::string name = "store" + std::to_string(s);
+    ASSERT_EQ(AudLoadNamedFile(name.c_str(), &value, sizeof value, nullptr, nullptr), 0) << name;
+    EXPECT_EQ(value, 200 + s) << name;
+  }
+  AudResetState();
+  EXPECT_EQ(OpenDescriptors(), before);
 }

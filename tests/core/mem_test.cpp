@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -121,6 +122,46 @@ TEST(MemLibraryText, ReleasedCodeIsNoLongerResidentAndStillRuns) {
   EXPECT_LT(after, before);
   // The code runs again from the file, unchanged.
   EXPECT_EQ(std::to_string(678) + warm, "67812345");
+}
+
+// The read-only data of a library goes back and reads the same from the file; the part that
+// relocation wrote (mapped read-only afterwards, its pages the process's own) is never among it.
+TEST(MemLibraryReadOnly, ReleasedDataReadsTheSameAndRelocatedPagesAreLeft) {
+  MemRange ranges[8];
+  int n = MemFindLibraryReadOnly("libstdc++", ranges, 8);
+  ASSERT_GE(n, 1);
+  std::string copy(reinterpret_cast<const char*>(ranges[0].start), ranges[0].end - ranges[0].start);
+  EXPECT_EQ(MemReleaseRanges(ranges, n) % sysconf(_SC_PAGESIZE), 0);
+  EXPECT_EQ(copy, std::string(reinterpret_cast<const char*>(ranges[0].start), copy.size()));
+  // Every range lies inside a read-only map that holds no page of the process's own.
+  FILE* f = fopen("/proc/self/smaps", "r");
+  ASSERT_NE(f, nullptr);
+  char line[512], perms[8] = "";
+  uintptr_t a = 0, b = 0;
+  int covered = 0;
+  bool inRange = false;
+  while (fgets(line, sizeof line, f)) {
+    uintptr_t s = 0, e = 0;
+    long kb = 0;
+    if (sscanf(line, "%lx-%lx %7s", &s, &e, perms) == 3) {
+      a = s, b = e, inRange = false;
+      for (int i = 0; i < n; i++)
+        if (ranges[i].start >= a && ranges[i].end <= b) inRange = true, covered++;
+      if (inRange) EXPECT_STREQ(perms, "r--p");
+    } else if (inRange && sscanf(line, "Anonymous: %ld kB", &kb) == 1) {
+      EXPECT_EQ(kb, 0) << std::hex << a << "-" << b;
+    }
+  }
+  fclose(f);
+  EXPECT_EQ(covered, n);
+  // The C++ library still runs: its tables and relocated words are whole.
+  EXPECT_EQ(std::to_string(42) + std::string("x"), "42x");
+
+  EXPECT_EQ(MemFindLibraryReadOnly(nullptr, ranges, 2), -1);
+  EXPECT_EQ(MemFindLibraryReadOnly("", ranges, 2), -1);
+  EXPECT_EQ(MemFindLibraryReadOnly("lib", ranges, 0), -1);
+  EXPECT_EQ(MemFindLibraryReadOnly("no-such-library-in-this-process", ranges, 2), 0);
+  EXPECT_EQ(MemFindLibraryReadOnly(".so", ranges, 1), 1);  // never more than asked for
 }
 
 TEST(MemLibraryText, BadNamesAndLimits) {

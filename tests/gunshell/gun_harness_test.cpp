@@ -654,8 +654,39 @@ TEST(GunHarness, Results) {
   XCloseDisplay(d);
 }
 
+// The table's longest names of wide letters, cut to the name column: the row reads back as the
+// start of the names, the dots and the row's figures; by pixels, the columns just before the
+// accuracy (where row 1's stands) are dark in that row, and the name reaches close to them.
+void ExpectWideNamesFitted(const Shot& s, const std::string& printed) {
+  const int kNameGap = 3, kNameReach = 24;  // window pixels
+  auto band = [&](int row) {
+    const int y = int(HudWindowY(kTableFirstRowY - kTableRowStep * float(row)));
+    return std::pair<int, int>{y - kTextAbove, y + kTextBelow};
+  };
+  const auto [t0, t1] = band(0);
+  auto first = Runs(s, t0, t1, White, kWordGap);  // place and names, accuracy, kills, score
+  ASSERT_EQ(first.size(), 4u) << Describe(first);
+  const int accuracyLeft = first[1].first;
+  const auto [w0, w1] = band(kWideRow);
+  EXPECT_EQ(s.Count(accuracyLeft - kNameGap, w0, accuracyLeft, w1, White), 0) << "the name runs into the accuracy";
+  auto wide = Runs(s, w0, w1, White, kPlaceGap);
+  int nameRight = 0;
+  for (const auto& r : wide)
+    if (r.second < accuracyLeft - kNameGap) nameRight = r.second;
+  EXPECT_GT(nameRight, accuracyLeft - kNameReach) << Describe(wide);
+  char figures[64];
+  snprintf(figures, sizeof figures, "... %d.%d%% %d %d\n", (kFilledAccuracy - kFilledAccuracyStep * kWideRow) / 10,
+           (kFilledAccuracy - kFilledAccuracyStep * kWideRow) % 10, kFilledKills - kFilledKillsStep * kWideRow,
+           kFilledTop - kFilledStep * kWideRow);
+  const std::string start = "scores: table " + std::to_string(kWideRow + 1) + " " + kWideName + " " + std::string(kWideSecond, 2);
+  const size_t at = printed.find(start);
+  ASSERT_NE(at, std::string::npos) << printed;
+  const std::string line = printed.substr(at, printed.find('\n', at) + 1 - at);
+  EXPECT_NE(line.find(figures), std::string::npos) << line;
+}
+
 // The scores view on a fresh store: its ten entries, best first, each read back from the window's
-// texts; the name that holds markup shows it as plain characters.
+// texts; the name that holds markup shows it as plain characters, the longest names are fitted.
 TEST(GunHarness, Scores) {
   qtest::Xvfb x;
   ASSERT_TRUE(x.Start());
@@ -666,6 +697,7 @@ TEST(GunHarness, Scores) {
   ASSERT_NE(d, nullptr);
   ASSERT_EQ(PrintedLine(h, "scores: table shown", kSlow), "scores: table shown (0)") << h.printed;
   for (int i = 0; i < 10; i++) {
+    if (i == kWideRow) continue;
     std::string names = std::string(kFilledNames[i]) + " P" + std::to_string(i + 1);
     std::string row = Row(i + 1, names, kFilledAccuracy - kFilledAccuracyStep * i, kFilledKills - kFilledKillsStep * i,
                           kFilledTop - kFilledStep * i);
@@ -674,6 +706,7 @@ TEST(GunHarness, Scores) {
   Shot s(d);
   EXPECT_GT(s.Count(0, 0, kW, kH, White), 1000);
   ExpectTableColumnsApart(s, h.printed);
+  ExpectWideNamesFitted(s, h.printed);
   int status = h.Stop();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
   XCloseDisplay(d);

@@ -299,5 +299,113 @@ TEST_F(HiscoreTest, TheTimeTableWithoutHeadingsAndACoinCutsItShort) {
   EXPECT_EQ(HSTableProc(nullptr, 3), HS_ERR_ARG);
 }
 
+// A font of the measure hook: 'W' five units wide, every other character one, the colour and
+// font tags none; 10 units high.
+constexpr float kFakeHeight = 10, kFakeW = 5;
+int FakeMeasure(const char* text, const char*, uint32_t, float sx, float, float* w, float* h, int) {
+  float x = 0;
+  for (const char* p = text; *p; p++) {
+    if (p[0] == '<' && (p[1] == 'f' || p[1] == 'c')) {
+      while (*p && *p != '>') p++;
+      if (!*p) break;
+      continue;
+    }
+    x += *p == 'W' ? kFakeW : 1;
+  }
+  *w = x * sx;
+  *h = kFakeHeight;
+  return 0;
+}
+float FakeWidth(const std::string& markup) {
+  float w = 0, h = 0;
+  FakeMeasure(markup.c_str(), nullptr, 0, 1, 1, &w, &h, -1);
+  return w;
+}
+
+class FitTest : public HiscoreTest {
+ protected:
+  void SetUp() override {
+    HiscoreTest::SetUp();
+    ObjHooks h = *ObjGetHooks();
+    h.fontMeasureText = FakeMeasure;
+    ObjSetHooks(&h);
+  }
+};
+
+TEST_F(FitTest, NamesScaleDownToTheFloorThenAreCutWithDots) {
+  const std::string head = "<f suig36><c 0xffffff>";
+  const struct {
+    const char* name;
+    float width;
+    int result;
+    const char* text;  // null: checked by width only
+    float scale;
+  } cases[] = {
+      {"ANN BOB", 7, HS_FIT_AS_IS, "ANN BOB", 1},
+      {"WWWWW", 20, HS_FIT_SCALED, "WWWWW", 0.8f},
+      {"WWWWW", 17.5f, HS_FIT_SCALED, "WWWWW", 0.7f},             // just at the floor
+      {"ABCDEFGHIJ KLMNOPQRSTU", 10, HS_FIT_CUT, "ABCDEFGHIJ...", kHSFitFloor},  // no blank before the dots
+      {"WWWWWWWWWWWW MWMWMWMWMWMWMW", 30, HS_FIT_CUT, nullptr, kHSFitFloor},
+      {"WWWW", 1, HS_FIT_CUT, "...", kHSFitFloor},                // not even one letter: the dots alone
+      {"A<B", 1, HS_FIT_CUT, "...", kHSFitFloor},
+  };
+  for (const auto& c : cases) {
+    char out[256];
+    float scale = 0, height = 0;
+    EXPECT_EQ(HSFitText("suig36", 0xFFFFFF, c.name, c.width, out, sizeof out, &scale, &height), c.result) << c.name;
+    EXPECT_NEAR(scale, c.scale, 1e-4) << c.name;
+    EXPECT_EQ(height, kFakeHeight);
+    if (c.text) EXPECT_EQ(std::string(out), head + c.text) << c.name;
+    if (c.width >= FakeWidth(head + "...") * kHSFitFloor) EXPECT_LE(FakeWidth(out) * scale, c.width + 1e-4) << out;
+  }
+  // The longest names keep all the letters that fit: one more does not.
+  char out[256];
+  float scale = 0;
+  HSFitText("suig36", 0xFFFFFF, "WWWWWWWWWWWW MWMWMWMWMWMWMW", 30, out, sizeof out, &scale, nullptr);
+  const std::string kept = std::string(out).substr(head.size());
+  ASSERT_GE(kept.size(), 4u);
+  const std::string longer = std::string("WWWWWWWWWWWW MWMWMWMWMWMWMW").substr(0, kept.size() - 3 + 1) + "...";
+  EXPECT_GT(FakeWidth(head + longer) * kHSFitFloor, 30) << out;
+  float s2 = 0;
+  EXPECT_EQ(HSFitText(nullptr, 0, "A", 1, out, sizeof out, &s2, nullptr), HS_ERR_ARG);
+  EXPECT_EQ(HSFitText("f", 0, "A", 1, out, sizeof out, nullptr, nullptr), HS_ERR_ARG);
+}
+
+// The table fits each name short of the widest accuracy figure; the ranking fits the player's name
+// within the player's half of the screen.
+TEST_F(FitTest, TheTableAndTheRankingDrawLongNamesFitted) {
+  Fill(HS_LIST_SCORES, {});
+  GunPlayerRec p = Player(0, 0, 0, "WWWWWWWWWWWW", "xMWMWMWMWMWMWMW");
+  HSInsert(500, HS_LIST_SCORES, 999, 40, &p, false);
+  gTableList = HS_LIST_SCORES;
+  Run("table", TableProc, 77);
+  const Text* name = nullptr;
+  const Text* accuracy = Find("<f suig36><c 0xffffff>99.9%");
+  for (const Text& t : gTexts)
+    if (t.text.rfind("<f suig36><c 0xffffff>WWW", 0) == 0) name = &t;
+  ASSERT_TRUE(name && accuracy);
+  EXPECT_EQ(name->scale, kHSFitFloor);
+  EXPECT_EQ(name->text.substr(name->text.size() - 3), "...");
+  const float right = name->x + FakeWidth(name->text) * name->scale / kGunScreenW;
+  const float accuracyLeft = accuracy->x - FakeWidth(accuracy->text) / 2 / kGunScreenW;
+  EXPECT_LT(right, accuracyLeft);
+  // It fills the column: short of it by the gap before the figures and less than one letter more.
+  EXPECT_GT(right, accuracyLeft - 0.0125f - kFakeW * kHSFitFloor / kGunScreenW);
+
+  gTexts.clear();
+  *GunPlayerRecord(1) = Player(0, 0, 0, "WWWWWWWWWWWWWWWWWWWW");
+  const int places[] = {0, HS_PLACES_END};
+  HSShowRanking(places, HS_QUALIFY_SCORE, 1);
+  ASSERT_FALSE(gTexts.empty());
+  const Text& big = gTexts[0];
+  ASSERT_EQ(big.text.rfind("<f suig72><c 0xffffff>WW", 0), 0u) << big.text;
+  const float half = FakeWidth(big.text) * big.scale / kGunScreenW / 2;
+  EXPECT_LT(big.scale, 1.0f);
+  EXPECT_GE(big.x - half, 0.5f);  // centred on player 2's side, within it
+  EXPECT_LE(big.x + half, 1.0f);
+  ObjKill(&(*HSRankingGroup(1))->h.o);  // the ranking's process would end it
+  *HSRankingGroup(1) = nullptr;
+}
+
 }  // namespace
 }  // namespace shelltest

@@ -31,13 +31,15 @@ struct Text {
   std::string text;
   float x, y;
   uint32_t align;
+  float scale;
 };
 inline std::vector<Text> gTexts;
 
-inline int RecordText(const char* text, const char*, uint32_t flags, float, float, float x, float y, ObjStr** out) {
+inline int RecordText(const char* text, const char*, uint32_t flags, float scale, float, float x, float y,
+                      ObjStr** out) {
   *out = nullptr;
   if (!text) return -4;
-  gTexts.push_back({text, x / kGunScreenW, y / kGunScreenH, flags & FONT_H_MASK});
+  gTexts.push_back({text, x / kGunScreenW, y / kGunScreenH, flags & FONT_H_MASK, scale});
   ObjStr* s = nullptr;
   if (ObjAllocT(&s, OBJ_STR, OBJA_KIDS) < 0) return -1;
   *out = s;

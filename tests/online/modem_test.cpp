@@ -14,6 +14,7 @@
 #include "core/base/dlist.h"
 #include "core/clock.h"
 #include "core/proc.h"
+#include "core/sys.h"
 #include "game/game.h"
 #include "game/game_attract.h"
 #include "modem_sim.h"
@@ -135,19 +136,21 @@ TEST_F(ModemTest, AFullSendRingRefusesTheCommandAndLosesNothingHeld) {
   for (size_t i = 86; i < got.size(); i++) ASSERT_EQ(got[i], "at+gmi") << i;
 }
 
-// A reply counts as complete only when its line break and "OK" arrive in one read; an ending
-// split over two reads waits for the next reply, which then carries both.
-TEST_F(ModemTest, AReplyIsCompleteOnlyWhenItsEndingArrivesInOneRead) {
+// An answer whose bytes come over several reads is handed out whole, by itself, once its final
+// line has arrived, wherever the reads split it.
+TEST_F(ModemTest, AnAnswerSplitOverReadsIsHandedOutWholeOnceItsFinalLineArrives) {
   const std::string csq = "at+csq\r\r\n+CSQ: 17,99\r\n\r\nOK\r\n";
+  const int ok = int(csq.find("OK"));
   struct Case {
     const char* name;
-    int split;
-    bool alone;  // handed out by itself
+    int split;  // where the simulator splits its answer; -1 for one write
   } cases[] = {
-      {"in one write", -1, true},
-      {"split in the values", 12, true},
-      {"split before OK", int(csq.find("OK")), false},
-      {"split inside the line break before OK", int(csq.find("OK")) - 1, false},
+      {"in one write", -1},
+      {"split in the values", 12},
+      {"split before OK", ok},
+      {"split inside the line break before OK", ok - 1},
+      {"split inside OK", ok + 1},
+      {"split before the final line feed", int(csq.size()) - 1},
   };
   StartWithSim(false);
   SetHandler(Record);
@@ -156,45 +159,156 @@ TEST_F(ModemTest, AReplyIsCompleteOnlyWhenItsEndingArrivesInOneRead) {
     g_seen.clear();
     ModemSimSplitNext(sim_, c.split);
     ASSERT_EQ(Send("at+csq\r"), 0);
-    if (c.alone) {
-      ASSERT_TRUE(PollUntil([&] { return !g_seen.empty(); }, true));
-      EXPECT_EQ(g_seen[0].kind, MODEM_KIND_OK);
-      EXPECT_EQ(g_seen[0].text, csq);
-      continue;
+    if (c.split >= 0) {
+      ASSERT_TRUE(PollUntil([&] { return ModemGetStatus().rxHeld == c.split; }, true));
+      EXPECT_TRUE(g_seen.empty());
     }
-    ASSERT_TRUE(PollUntil([&] { return ModemGetStatus().rxHeld == int(csq.size()); }, true));
-    for (int i = 0; i < 50; i++) NetModemLoop();
-    EXPECT_TRUE(g_seen.empty());
-    ASSERT_EQ(Send("at\r"), 0);
     ASSERT_TRUE(PollUntil([&] { return !g_seen.empty(); }, true));
-    EXPECT_EQ(g_seen[0].text, csq + "at\r\r\nOK\r\n");
+    for (int i = 0; i < 20; i++) NetModemLoop();
+    ASSERT_EQ(g_seen.size(), 1u);
+    EXPECT_EQ(g_seen[0].kind, MODEM_KIND_OK);
+    EXPECT_EQ(g_seen[0].text, csq);
     EXPECT_EQ(ModemGetStatus().rxHeld, 0);
   }
-  // A refused command comes back as an error.
+  // Three bytes a write, each read before the next.
   g_seen.clear();
-  ModemSimFail(sim_, "at+csq", true);
-  ASSERT_EQ(Send("at+csq\r"), 0);
-  ASSERT_TRUE(PollUntil([&] { return !g_seen.empty(); }, true));
-  EXPECT_EQ(g_seen[0].kind, MODEM_KIND_ERROR);
-  EXPECT_EQ(g_seen[0].text, "at+csq\r\r\nERROR\r\n");
+  const std::string gmi = "at+gmi\r\r\nSierra Wireless, Incorporated\r\n\r\nOK\r\n";
+  for (size_t at = 0; at < gmi.size(); at += 3) {
+    ASSERT_EQ(ModemSimSendRaw(sim_, gmi.substr(at, 3)), 0);
+    ASSERT_TRUE(PollUntil([&] { return ModemGetStatus().rxHeld == int(at + 3) || !g_seen.empty(); }));
+    if (at + 3 < gmi.size()) ASSERT_TRUE(g_seen.empty()) << at;
+  }
+  ASSERT_EQ(g_seen.size(), 1u);
+  EXPECT_EQ(g_seen[0].text, gmi);
 }
 
-// More than the ring holds before a reply ends: the newest bytes stay, the overflow is flagged,
-// and the reply is cut to 4095 characters that keep its ending.
-TEST_F(ModemTest, AnOverflowingReceiveRingKeepsTheNewestBytes) {
+// The final lines the modem ends a reply with, and the kind each gives; a line that only holds
+// such a word among others does not end the reply.
+TEST_F(ModemTest, EachFinalResultLineEndsAReplyWithItsKind) {
+  struct Case {
+    const char* bytes;
+    int kind;
+    const char* text;  // the reply handed out
+  } cases[] = {
+      {"\r\nOK\r\n", MODEM_KIND_OK, "\r\nOK\r\n"},
+      {"at+cook\r\r\nERROR\r\n", MODEM_KIND_ERROR, "at+cook\r\r\nERROR\r\n"},  // by the final line
+      {"\r\n+CME ERROR: 10\r\n", MODEM_KIND_ERROR, "\r\n+CME ERROR: 10\r\n"},
+      {"\r\n+CMS ERROR: 500\r\n", MODEM_KIND_ERROR, "\r\n+CMS ERROR: 500\r\n"},
+      {"\r\nNO CARRIER\r\n", MODEM_KIND_OTHER, "\r\nNO CARRIER\r\n"},
+      {"\r\nCONNECT 115200\r\n", MODEM_KIND_OTHER, "\r\nCONNECT 115200\r\n"},
+      {"\r\nCONNECT\r\n", MODEM_KIND_OTHER, "\r\nCONNECT\r\n"},
+      {"\r\nBUSY\r\n", MODEM_KIND_OTHER, "\r\nBUSY\r\n"},
+      {"\r\nNO ANSWER\r\n", MODEM_KIND_OTHER, "\r\nNO ANSWER\r\n"},
+      {"\r\n+COPS: 0,0,\"OK\"\r\nOKAY\r\nCONNECTED\r\n OK\r\nOK\r\n", MODEM_KIND_OK,
+       "\r\n+COPS: 0,0,\"OK\"\r\nOKAY\r\nCONNECTED\r\n OK\r\nOK\r\n"},
+  };
   StartWithSim();
   SetHandler(Record);
-  std::string sent;
-  for (int i = 0; i < 5000; i++) sent += char('a' + i % 26);
-  sent += "\r\nOK\r\n";
-  ASSERT_EQ(ModemSimSendRaw(sim_, sent), 0);
-  ASSERT_TRUE(PollUntil([&] { return !g_seen.empty(); }));
-  ASSERT_EQ(g_seen.size(), 1u);
-  EXPECT_EQ(g_seen[0].text.size(), size_t(MODEM_REPLY_MAX));
-  EXPECT_EQ(g_seen[0].text, sent.substr(sent.size() - MODEM_REPLY_MAX));
-  EXPECT_EQ(g_seen[0].kind, MODEM_KIND_OK);
-  EXPECT_EQ(ModemGetStatus().overflowFlags & MODEM_OVERFLOW_RX, MODEM_OVERFLOW_RX);
-  EXPECT_EQ(ModemGetStatus().rxHeld, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes);
+    g_seen.clear();
+    ASSERT_EQ(ModemSimSendRaw(sim_, c.bytes), 0);
+    ASSERT_TRUE(PollUntil([] { return !g_seen.empty(); }));
+    EXPECT_EQ(g_seen[0].kind, c.kind);
+    EXPECT_EQ(g_seen[0].text, c.text);
+    EXPECT_EQ(ModemGetStatus().rxHeld, 0);
+  }
+}
+
+// Two questions answered in one read: the start-up's identity question and the signal's, the
+// first taker (the game's identity check, which hands the modem back with its answer) gets only
+// its own answer and the second is listed.
+TEST_F(ModemTest, TwoAnswersInOneReadGoToTheirTakersInOrder) {
+  StartWithSim(false);
+  NetInstallModemHooks();
+  const GameHooks report = {.netReqSetImei = [](const char*) { return 0; }};
+  GameSetHooks(&report);
+  // Another valid identity than the one the other tests start from: the check reports changes.
+  const char* imei = "490154203237526";
+  ModemSimSetImei(sim_, imei);
+  SetHandler(NetModemImeiCallback);
+  ASSERT_EQ(Send("ati5\r"), 0);
+  ASSERT_EQ(Send("at+csq\r"), 0);
+  ASSERT_TRUE(PollUntil([] { return ModemGetStatus().txHeld == 0; }));
+  // Both answered before the driver reads again: one read takes both.
+  ASSERT_EQ(ModemSimPump(sim_), 2);
+  ASSERT_TRUE(PollUntil([] { return ModemReplyList()->count > 0; }));
+  EXPECT_STREQ(GameImeiText(), imei);
+  ASSERT_EQ(ModemReplyList()->count, 1);
+  EXPECT_STREQ(Listed()[0].text, "at+csq\r\r\n+CSQ: 17,99\r\n\r\nOK\r\n");
+  EXPECT_EQ(ModemHandler(), ModemResultCallback);
+  // Three replies in one write of the modem's, all listed in order.
+  const std::string three = "at\r\r\nOK\r\nat+xyz\r\r\nERROR\r\nat+gmm\r\r\nMC8775\r\n\r\nOK\r\n";
+  ModemReplyListClear();
+  ASSERT_EQ(ModemSimSendRaw(sim_, three), 0);
+  ASSERT_TRUE(PollUntil([] { return ModemReplyList()->count == 3; }));
+  std::vector<ModemReply> got = Listed();
+  EXPECT_STREQ(got[0].text, "at\r\r\nOK\r\n");
+  EXPECT_EQ(got[1].outcome, MODEM_OUTCOME_ERROR);
+  EXPECT_STREQ(got[1].text, "at+xyz\r\r\nERROR\r\n");
+  EXPECT_STREQ(got[2].text, "at+gmm\r\r\nMC8775\r\n\r\nOK\r\n");
+}
+
+// Bytes between two answers that belong to no question (line noise, a stray line, a zero byte)
+// are left out of the next answer, which starts at its echo; the earlier answer is untouched.
+TEST_F(ModemTest, GarbageBetweenRepliesIsLeftOutOfTheNextAnswer) {
+  std::vector<std::string> log;
+  static std::vector<std::string>* sLog = &log;
+  SysSetLogSink([](const char* line) { sLog->push_back(line); });
+  StartWithSim(false);
+  SetHandler(Record);
+  const std::string gmi = "at+gmi\r\r\nSierra Wireless, Incorporated\r\n\r\nOK\r\n";
+  const std::string csq = "at+csq\r\r\n+CSQ: 17,99\r\n\r\nOK\r\n";
+  const std::string garbage("\xff\x13~\r\nRING\r\n\r\n\0xq", 16);  // the zero byte is not kept
+  ASSERT_EQ(Send("at+gmi\r"), 0);
+  ASSERT_TRUE(PollUntil([] { return ModemGetStatus().txHeld == 0; }));
+  ASSERT_EQ(ModemSimPump(sim_), 1);
+  ASSERT_EQ(ModemSimSendRaw(sim_, garbage), 0);
+  ASSERT_TRUE(PollUntil([] { return !g_seen.empty(); }));
+  ASSERT_EQ(Send("at+csq\r"), 0);
+  ASSERT_TRUE(PollUntil([] { return g_seen.size() == 2; }, true));
+  SysSetLogSink(nullptr);
+  EXPECT_EQ(g_seen[0].text, gmi);
+  EXPECT_EQ(g_seen[1].text, csq);
+  EXPECT_EQ(g_seen[1].kind, MODEM_KIND_OK);
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_NE(log[0].find("15 stray bytes"), std::string::npos) << log[0];
+}
+
+// A reply that passes the driver's buffer is dropped whole with a log line (its middle, its
+// ending, and an overlong line's tail that reads like a final line); the next reply is whole.
+TEST_F(ModemTest, AReplyOverTheBufferIsDroppedWithALogLine) {
+  std::string lines, longLine(5000, 'a');
+  for (int i = 0; i < 100; i++) lines += "+X: " + std::string(44, char('a' + i % 26)) + "\r\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"many lines", "at+x\r" + lines + "\r\nOK\r\n"},
+      {"one long line", longLine + "\r\nOK\r\n"},
+      {"a long line ending in OK", longLine + "OK\r\n" + "\r\nERROR\r\n"},
+  };
+  std::vector<std::string> log;
+  static std::vector<std::string>* sLog = &log;
+  SysSetLogSink([](const char* line) { sLog->push_back(line); });
+  StartWithSim();
+  SetHandler(Record);
+  const std::string gmm = "at+gmm\r\r\nMC8775\r\n\r\nOK\r\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_seen.clear();
+    log.clear();
+    ASSERT_EQ(ModemSimSendRaw(sim_, c.bytes), 0);
+    ASSERT_EQ(Send("at+gmm\r"), 0);
+    ASSERT_TRUE(PollUntil([] { return !g_seen.empty(); }));
+    for (int i = 0; i < 20; i++) NetModemLoop();
+    ASSERT_EQ(g_seen.size(), 1u);
+    EXPECT_EQ(g_seen[0].text, gmm);
+    EXPECT_EQ(log, std::vector<std::string>{"Modem: a reply over 4095 bytes dropped\n"});
+    EXPECT_EQ(ModemGetStatus().overflowFlags & MODEM_OVERFLOW_RX, MODEM_OVERFLOW_RX);
+    EXPECT_EQ(ModemGetStatus().rxHeld, 0);
+  }
+  SysSetLogSink(nullptr);
 }
 
 // Unplugged, the port closes and is tried again after 2400 polls; the reopened port starts with

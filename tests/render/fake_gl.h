@@ -59,6 +59,15 @@ inline ShaderGl Table() {
   t.deleteShader = [](GLuint s) { Count("deleteShader"); S().deletedShaders.insert(s); };
   t.createProgram = []() -> GLuint { Count("createProgram"); return S().nextName++; };
   t.attachShader = [](GLuint p, GLuint s) { Count("attachShader"); S().attached[p].push_back(s); };
+  t.detachShader = [](GLuint p, GLuint s) {
+    Count("detachShader");
+    auto& list = S().attached[p];
+    for (auto it = list.begin(); it != list.end(); ++it)
+      if (*it == s) {
+        list.erase(it);
+        break;
+      }
+  };
   t.bindAttribLocation = [](GLuint, GLuint i, const GLchar* name) {
     Count("bindAttribLocation");
     S().attribs.push_back({name, i});

@@ -155,6 +155,49 @@ TEST_F(ShaderTest, SourcesAreSharedByKindAndFullPath) {
             std::string(ShaderPrelude()) + "void main() {}\n");
 }
 
+// The link detaches the program's shader objects; one goes once no program waiting for its link
+// has it, made or failed, and a program loaded later builds it again.
+TEST_F(ShaderTest, ShaderObjectsGoOnceEveryProgramUsingThemIsLinked) {
+  File("a.vert", "void main() {}\n");
+  File("a.frag", "void main() {}\n");
+  File("b.frag", "void main() {}\n");
+  File("one.shader", "Name: one\nVertShader: a.vert\nFragShader: a.frag\n");
+  File("two.shader", "Name: two\nVertShader: a.vert\nFragShader: b.frag\n");
+  Res *one = nullptr, *two = nullptr;
+  ASSERT_EQ(ShaderLoadProgram(&one, "one"), 0);
+  ASSERT_EQ(ShaderLoadProgram(&two, "two"), 0);
+  auto glOf = [](const char* path, int kind) {
+    Res* r = ShaderFindSource(kind, (std::string(kShaderFolder) + "/" + path).c_str());
+    return r ? static_cast<ShaderSource*>(r->data)->glShader : ~0u;
+  };
+  GLuint vs = glOf("a.vert", SHADER_VERTEX), fa = glOf("a.frag", SHADER_FRAGMENT);
+  GLuint p1 = ShaderPayload(one)->glProgram, p2 = ShaderPayload(two)->glProgram;
+  EXPECT_EQ(ShaderLinkProgram(one), 0);
+  EXPECT_TRUE(S().attached[p1].empty());
+  EXPECT_EQ(S().deletedShaders, std::set<GLuint>{fa});  // a.vert waits for two's link
+  EXPECT_EQ(glOf("a.frag", SHADER_FRAGMENT), 0u);
+  EXPECT_EQ(glOf("a.vert", SHADER_VERTEX), vs);
+  EXPECT_EQ(S().attached[p2].size(), 2u);
+  S().failLink = true;
+  EXPECT_EQ(ShaderLinkProgram(two), SHADER_ERR_BUILD);
+  EXPECT_EQ(S().deletedShaders.size(), 3u);
+  EXPECT_EQ(glOf("a.vert", SHADER_VERTEX), 0u);
+  EXPECT_EQ(Sources(), 3);  // the records stay, without objects
+  // Loaded after the links: its given-back sources are built again, and go after its own link.
+  S().failLink = false;
+  File("three.shader", "Name: three\nVertShader: a.vert\nFragShader: a.frag\n");
+  Res* three = nullptr;
+  int compiles = S().N("compileShader");
+  ASSERT_EQ(ShaderLoadProgram(&three, "three"), 0);
+  EXPECT_EQ(S().N("compileShader"), compiles + 2);
+  GLuint vs3 = glOf("a.vert", SHADER_VERTEX);
+  EXPECT_NE(vs3, 0u);
+  EXPECT_EQ(S().attached[ShaderPayload(three)->glProgram].size(), 2u);
+  EXPECT_EQ(ShaderLinkProgram(three), 0);
+  EXPECT_EQ(S().deletedShaders.count(vs3), 1u);
+  EXPECT_EQ(Sources(), 3);
+}
+
 TEST_F(ShaderTest, LongSourceNamesKeepWholePaths) {
   const std::string stem(100, 'n');
   File(stem + "1.vert", "void main() {}\n");

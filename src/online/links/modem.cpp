@@ -13,14 +13,13 @@
 
 #include "core/mem.h"
 #include "core/root.h"
+#include "core/sys.h"
 #include "online/online.h"
 
 namespace {
 
 constexpr char kVersion[] = "1a R";
 const char* const kDevices[MODEM_DEVICE_COUNT] = {"/dev/sierra0", "/dev/sierra1", "/dev/sierra2"};
-constexpr char kOk[] = "OK";
-constexpr char kError[] = "ERROR";
 constexpr int kPathMax = 512;
 constexpr int kModeStart = 1;
 
@@ -42,9 +41,14 @@ struct ModemContext {
   int32_t overflow;
   int32_t overflowMore;  // cleared with the overflow flags
   char reply[MODEM_RX_SIZE];
+  // The unfinished reply, from its first byte (read stays 0).
   Ring rx;
   Ring tx;
-  int32_t complete;
+  int32_t lineStart;  // where the line being read starts in rx
+  int32_t dropping;   // the unfinished reply passed the buffer: dropped up to its final line
+  int32_t skipLine;   // the line being read passed the buffer: dropped up to its line feed
+  char sent[MODEM_TX_SIZE];
+  int32_t sentHeld;
   int fd[2];
   struct termios saved[2];
   pthread_t worker;
@@ -61,7 +65,7 @@ bool PortOpen(const ModemContext* m) { return m->fd[0] >= 0; }
 void ResetPositions(ModemContext* m) {
   m->rx.write = m->rx.held = m->rx.read = 0;
   m->tx.write = m->tx.held = m->tx.read = 0;
-  m->complete = 0;
+  m->lineStart = m->dropping = m->skipLine = m->sentHeld = 0;
 }
 
 void CloseDevice(ModemContext* m) {
@@ -119,37 +123,141 @@ void CloseAfterFailure(ModemContext* m) {
   m->retry = MODEM_RETRY_POLLS;
 }
 
-// Adds bytes to the receive ring. When they pass its size the oldest bytes make room: the ring
-// always holds the newest ones, so a reply's ending is never lost to its overlong middle.
-void RxAdd(ModemContext* m, const char* bytes, int n) {
-  Ring& r = m->rx;
-  if (n >= r.size) {
-    bytes += n - r.size;
-    n = r.size;
+// The modem's final result codes: a reply ends with the line that holds one. The kind of the
+// reply is the kind of its final line.
+struct FinalCode {
+  const char* text;
+  bool prefix;  // the line starts with the text; else it is the text
+  int kind;     // ModemReplyKind
+};
+const FinalCode kFinalCodes[] = {
+    {"OK", false, MODEM_KIND_OK},          {"ERROR", false, MODEM_KIND_ERROR},
+    {"+CME ERROR:", true, MODEM_KIND_ERROR}, {"+CMS ERROR:", true, MODEM_KIND_ERROR},
+    {"NO CARRIER", false, MODEM_KIND_OTHER}, {"CONNECT", false, MODEM_KIND_OTHER},
+    {"CONNECT ", true, MODEM_KIND_OTHER},    {"BUSY", false, MODEM_KIND_OTHER},
+    {"NO ANSWER", false, MODEM_KIND_OTHER},  {"NO DIALTONE", false, MODEM_KIND_OTHER},
+};
+constexpr int kNotFinal = 0;
+
+// The kind of a line (without its line feed) that ends a reply, or kNotFinal.
+int FinalKind(const char* line, int n) {
+  while (n > 0 && line[n - 1] == '\r') n--;
+  for (const FinalCode& c : kFinalCodes) {
+    int len = int(strlen(c.text));
+    if ((c.prefix ? n >= len : n == len) && !memcmp(line, c.text, size_t(len))) return c.kind;
   }
-  for (int i = 0; i < n; i++) {
-    r.buf[r.write] = bytes[i];
-    r.write = (r.write + 1) % r.size;
-  }
-  r.held += n;
-  if (r.held > r.size) {
-    r.held = r.size;
-    m->overflow |= MODEM_OVERFLOW_RX;
-  }
-  r.read = (r.write - r.held + r.size) % r.size;
+  return kNotFinal;
 }
 
-// A carriage return and line feed followed by "OK" or "ERROR", all within this read.
-bool ReadEndsReply(const char* bytes, int n) {
-  const int ok = int(sizeof kOk) - 1, err = int(sizeof kError) - 1;
-  for (int i = 0; i + 1 < n; i++) {
-    if (bytes[i] != '\r' || bytes[i + 1] != '\n') continue;
-    const char* at = bytes + i + 2;
-    int left = n - i - 2;
-    if ((left >= ok && !memcmp(at, kOk, size_t(ok))) || (left >= err && !memcmp(at, kError, size_t(err))))
-      return true;
+// The questions written and not yet answered, each ending in its carriage return. When they pass
+// the buffer the oldest go: a modem that stays silent must not stop the newest being matched.
+void SentAdd(ModemContext* m, const char* bytes, int n) {
+  if (n > MODEM_TX_SIZE) {
+    bytes += n - MODEM_TX_SIZE;
+    n = MODEM_TX_SIZE;
   }
-  return false;
+  while (m->sentHeld + n > MODEM_TX_SIZE) {
+    const char* cr = static_cast<const char*>(memchr(m->sent, '\r', size_t(m->sentHeld)));
+    int drop = cr ? int(cr - m->sent) + 1 : m->sentHeld + n - MODEM_TX_SIZE;
+    memmove(m->sent, m->sent + drop, size_t(m->sentHeld - drop));
+    m->sentHeld -= drop;
+  }
+  memcpy(m->sent + m->sentHeld, bytes, size_t(n));
+  m->sentHeld += n;
+}
+
+void SentDrop(ModemContext* m, int n) {
+  memmove(m->sent, m->sent + n, size_t(m->sentHeld - n));
+  m->sentHeld -= n;
+}
+
+// Where the answer in text starts: at the echo of the oldest question it answers. Bytes before
+// the echo (line noise, a stray line) belong to no question and are left out; questions older
+// than the one answered went unanswered and are forgotten. Without an echo (echo off) the text
+// is kept whole and the oldest question counts as answered.
+int AnswerStart(ModemContext* m, const char* text, int n) {
+  int from = 0;
+  for (;;) {
+    const char* cr = static_cast<const char*>(memchr(m->sent + from, '\r', size_t(m->sentHeld - from)));
+    if (!cr) break;
+    int end = int(cr - m->sent) + 1;
+    const void* at = end - from > 1 ? memmem(text, size_t(n), m->sent + from, size_t(end - from)) : nullptr;
+    if (at) {
+      SentDrop(m, end);
+      int start = int(static_cast<const char*>(at) - text);
+      if (start > 0) SysLog("Modem: %d stray bytes before an answer dropped\n", start);
+      return start;
+    }
+    from = end;
+  }
+  const char* cr = static_cast<const char*>(memchr(m->sent, '\r', size_t(m->sentHeld)));
+  if (cr) SentDrop(m, int(cr - m->sent) + 1);
+  return 0;
+}
+
+void HandOutReply(ModemContext* m, int kind) {
+  Ring& r = m->rx;
+  int start = AnswerStart(m, r.buf, r.held);
+  int n = r.held - start;
+  memcpy(m->reply, r.buf + start, size_t(n));
+  m->reply[n] = 0;
+  r.held = r.write = m->lineStart = 0;
+  if (m->callback) m->callback(kind, m->reply, n);
+  printf("%s \n", m->reply);
+}
+
+// The unfinished reply has no room left: it is dropped whole, with what is left of it up to its
+// final line; the line being read stays, as it may be that final line, unless it alone fills
+// the buffer.
+void DropOverlong(ModemContext* m) {
+  Ring& r = m->rx;
+  if (!m->dropping) SysLog("Modem: a reply over %d bytes dropped\n", MODEM_REPLY_MAX);
+  m->dropping = 1;
+  m->overflow |= MODEM_OVERFLOW_RX;
+  if (m->lineStart == 0) {
+    m->skipLine = 1;
+    r.held = 0;
+  } else {
+    r.held -= m->lineStart;
+    memmove(r.buf, r.buf + m->lineStart, size_t(r.held));
+  }
+  r.write = r.held;
+  m->lineStart = 0;
+}
+
+// Takes the bytes of one read: they are split into replies at their final lines, and each whole
+// reply goes to the taker of that moment, oldest first. The bytes of an unfinished reply stay
+// for the next read. Zero bytes are left out: every reader of a reply stops at one.
+void RxTake(ModemContext* m, const char* bytes, int n) {
+  Ring& r = m->rx;
+  for (int i = 0; i < n && gModem == m; i++) {
+    char c = bytes[i];
+    if (c == 0) continue;
+    if (m->skipLine) {
+      if (c == '\n') m->skipLine = 0;
+      continue;
+    }
+    if (r.held >= MODEM_REPLY_MAX) DropOverlong(m);
+    if (m->skipLine) {
+      if (c == '\n') m->skipLine = 0;
+      continue;
+    }
+    r.buf[r.held++] = c;
+    r.write = r.held;
+    if (c != '\n') continue;
+    int kind = FinalKind(r.buf + m->lineStart, r.held - m->lineStart - 1);
+    if (kind == kNotFinal) {
+      // A reply being dropped keeps only its line being read.
+      if (m->dropping) r.held = r.write = 0;
+      m->lineStart = r.held;
+    } else if (m->dropping) {
+      m->dropping = 0;
+      r.held = r.write = m->lineStart = 0;
+      AnswerStart(m, "", 0);
+    } else {
+      HandOutReply(m, kind);
+    }
+  }
 }
 
 void WriteStep(ModemContext* m) {
@@ -159,6 +267,7 @@ void WriteStep(ModemContext* m) {
   if (run > t.held) run = t.held;
   ssize_t w = write(m->fd[0], t.buf + t.read, size_t(run));
   if (w > 0) {
+    SentAdd(m, t.buf + t.read, int(w));
     t.read = (t.read + int(w)) % t.size;
     t.held -= int(w);
   } else if (w < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
@@ -179,30 +288,10 @@ void ReadStep(ModemContext* m) {
   char bytes[MODEM_READ_CHUNK];
   ssize_t got = read(m->fd[0], bytes, sizeof bytes);
   if (got > 0) {
-    RxAdd(m, bytes, int(got));
-    if (ReadEndsReply(bytes, int(got))) m->complete++;
+    RxTake(m, bytes, int(got));
   } else if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
     CloseAfterFailure(m);
   }
-}
-
-void HandOutReply(ModemContext* m) {
-  Ring& r = m->rx;
-  // Past 4095 characters the oldest go, as in the ring: the reply keeps its ending.
-  int skip = r.held > MODEM_REPLY_MAX ? r.held - MODEM_REPLY_MAX : 0;
-  r.read = (r.read + skip) % r.size;
-  r.held -= skip;
-  int n = 0;
-  for (; r.held > 0; r.held--) {
-    m->reply[n++] = r.buf[r.read];
-    r.read = (r.read + 1) % r.size;
-  }
-  m->reply[n] = 0;
-  m->complete = 0;
-  // The text may hold a zero byte from the line: the kinds look at what a reader of it sees.
-  int kind = strstr(m->reply, kOk) ? MODEM_KIND_OK : strstr(m->reply, kError) ? MODEM_KIND_ERROR : MODEM_KIND_OTHER;
-  if (m->callback) m->callback(kind, m->reply, n);
-  printf("%s \n", m->reply);
 }
 
 }  // namespace
@@ -289,7 +378,6 @@ int ModemLoop() {
   if (!gModem) return MODEM_NO_CONTEXT;
   WriteStep(gModem);
   ReadStep(gModem);
-  if (gModem->complete > 0) HandOutReply(gModem);
   return MODEM_OK;
 }
 

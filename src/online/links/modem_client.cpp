@@ -122,9 +122,10 @@ int NetModemLoop() {
   return 0;
 }
 
-// Answers that arrive in one read are one reply: a question put on the line while another
-// question's taker still waits would end up inside that answer (the start-up's identity check
-// would swallow the signal's). So the question waits until the reply list takes answers again.
+// The driver hands each answer to whoever takes answers at that moment. A question put on the
+// line while another question's taker still waits would have its answer go to that taker when
+// the earlier question is never answered, or its taker keeps the modem after its answer. So the
+// question waits until the reply list takes answers again.
 namespace {
 
 bool gSigAsked;

@@ -350,8 +350,9 @@ void FillScores() {
   for (int i = 0; i < HS_ENTRIES; i++) {
     HSEntry e{};
     e.value = kFilledTop - kFilledStep * i;
-    snprintf(e.name, sizeof e.name, "%s", kFilledNames[i]);
-    snprintf(e.second, sizeof e.second, "P%d", i + 1);
+    snprintf(e.name, sizeof e.name, "%s", i == kWideRow ? kWideName : kFilledNames[i]);
+    if (i == kWideRow) snprintf(e.second, sizeof e.second, "%s", kWideSecond);
+    else snprintf(e.second, sizeof e.second, "P%d", i + 1);
     e.second_value = kFilledAccuracy - kFilledAccuracyStep * i;
     e.third_value = kFilledKills - kFilledKillsStep * i;
     HSPutEntry(HS_LIST_SCORES, i, e);

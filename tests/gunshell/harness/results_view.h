@@ -27,6 +27,10 @@ constexpr char kResultName[] = "HARNESS", kResultSecond[] = " ONE";
 constexpr int kFilledTop = 10000, kFilledStep = 900, kFilledAccuracy = 900, kFilledAccuracyStep = 50;
 constexpr int kFilledKills = 40, kFilledKillsStep = 3;
 constexpr const char* kFilledNames[10] = {"ACE", "<f x>ZED", "CORA", "DEX", "EVE", "FINN", "GUS", "HAL", "IVY", "JO"};
+// Place kWideRow (0-based) holds instead the longest names the list keeps, of wide letters: too
+// wide for the name column even at the table's smallest scale, so they are cut.
+constexpr int kWideRow = 3;
+constexpr char kWideName[] = "WWWWWWWWWWWW", kWideSecond[] = "MWMWMWMWMWMWMW";
 
 // The colours of player 2's join panel and of the closing shutters (the pieces
 // of tests/gunshell/data/rackup.q7d and rackupo.q7d).
