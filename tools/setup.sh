@@ -65,10 +65,12 @@ with_display() {
 
 # What the run needs: the game, its data tree and the tools a person runs beside it (no tests,
 # no benchmarks).
-run_targets=(quendle datatree usbboardsim jammasim audcheck qdatatool vidclip xkeys qgateway netcall cablink)
+run_targets=(quendle datatree usbboardsim jammasim cardsim audcheck qdatatool vidclip xkeys qgateway netcall cablink)
 
-# What `run` started, for its traps: the board simulator, the stand-in servers and the game.
+# What `run` started, for its traps: the board and card reader simulators, the stand-in servers
+# and the game.
 run_sim=""
+run_card=""
 run_srv=""
 run_files=""
 run_game=""
@@ -173,6 +175,11 @@ run_end() {
     wait "$run_sim" 2>/dev/null || true
     run_sim=""
   fi
+  if [ -n "$run_card" ]; then
+    kill -TERM "$run_card" 2>/dev/null || true
+    wait "$run_card" 2>/dev/null || true
+    run_card=""
+  fi
   if [ -n "$run_srv" ]; then
     kill -TERM "$run_srv" 2>/dev/null || true
     wait "$run_srv" 2>/dev/null || true
@@ -183,6 +190,27 @@ run_end() {
     wait "$run_files" 2>/dev/null || true
     run_files=""
   fi
+}
+
+# The USB HID card reader: the simulated one (tools/cardsim), unless one already listens on the
+# root's bus. It swipes a card for each line written to the named pipe ROOT/dev/cardsim.in, and
+# none until then. It holds the pipe open for writing too, so a writer closing it is no end.
+run_card_reader() {
+  local socket="$QUENDLE_ROOT/dev/usbsim/0C04-01C0" swipes="$QUENDLE_ROOT/dev/cardsim.in"
+  if [ -S "$socket" ] && ss -xlH 2>/dev/null | grep -qF " $socket "; then
+    echo "setup.sh: a card reader already listens on $socket"
+    return 0
+  fi
+  [ -p "$swipes" ] || { rm -f "$swipes"; mkfifo "$swipes"; }
+  ./build/tools/boardsim/cardsim "$QUENDLE_ROOT" <>"$swipes" &
+  run_card=$!
+  # The game opens the reader at its start only: it starts once the reader is on the bus.
+  for _ in $(seq 100); do
+    [ -S "$socket" ] && break
+    kill -0 "$run_card" 2>/dev/null || break
+    sleep 0.1
+  done
+  echo "setup.sh: a card swipe: echo operator > $swipes (tools/boardsim/cardsim.cpp has the lines)"
 }
 
 run() {
@@ -222,6 +250,7 @@ run() {
       sleep 0.1
     done
   fi
+  run_card_reader
   local rc=0
   # The portrait screen mode that fits a 1920x1080 display, upright; a mode given after it wins.
   # In the background with the terminal as its input, and waited for: a signal to this script

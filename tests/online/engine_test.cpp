@@ -283,6 +283,22 @@ TEST_F(EngineFailures, AServerErrorIsClass4AndADatabaseDownIsClass5WithACooldown
   EXPECT_EQ(NetEngineStats()->connectionsLost.load(), lost + 1);
 }
 
+// The send buffer starts small and doubles for a larger call; one past its bound is refused
+// without an exchange.
+TEST_F(EngineFailures, ACallLargerThanTheFirstSendBufferGrowsItAndOnePastTheBoundIsRefused) {
+  for (int size : {int(NET_ENGINE_BUFFER_START) - 1, int(NET_ENGINE_BUFFER_START), 5 * NET_ENGINE_BUFFER_START,
+                   int(NET_ENGINE_BUFFER), NET_ENGINE_BUFFER + 1}) {
+    SCOPED_TRACE(size);
+    std::string text = "select 1; -- " + std::string(size_t(size - 14), 'x') + "\n";
+    ASSERT_EQ(int(text.size()), size);
+    uint32_t sent = NetEngineStats()->bytesSent.load();
+    SendAndFinish(text.c_str(), size + 1, 0);
+    EXPECT_EQ(ResultOf(replies_.back())->resultClass, NET_CLASS_SERVER);
+    EXPECT_EQ(NetEngineStats()->bytesSent.load() - sent, size <= NET_ENGINE_BUFFER ? uint32_t(size) : 0u);
+    if (!Idle()) EndCooldown();
+  }
+}
+
 TEST_F(EngineFailures, ALocalRequestOfType2EndsTheCooldownAtOnce) {
   NetEngineSetServer("127.0.0.1", 1);
   SendAndFinish(nullptr, 0);

@@ -14,6 +14,7 @@
 
 #include "core/crypt.h"
 #include "online/client/net_channel.h"
+#include "online/client/net_client.h"
 #include "support/testroot.h"
 #include "support/tls_server.h"
 
@@ -346,6 +347,54 @@ TEST_F(Channel, HowARepliesEnds) {
     EXPECT_EQ(std::string(reply_, size_t(ex.received)), c.reply.substr(0, size_t(ex.received)));
     if (c.textMode) EXPECT_EQ(reply_[ex.received], 0);
     EXPECT_EQ(reply_[kReplySize], '#') << "nothing is written past the buffer";
+    NetExchangeClose(&ex);
+  }
+}
+
+// A reply buffer handed over to grow: doubled each time it fills, the reply whole and terminated,
+// and past its limit the same error as a fixed buffer's.
+TEST_F(Channel, AGrowingReplyBufferDoublesUpToItsLimit) {
+  constexpr int kStart = 64, kLimit = 1024;
+  struct Case {
+    const char* what;
+    int length;
+    int error;
+    int size;  // the buffer's at the end
+  } cases[] = {
+      {"a reply that fits the first buffer", 40, NET_EXERR_NONE, kStart},
+      {"one that fills it exactly grows once", kStart - 1, NET_EXERR_NONE, 2 * kStart},
+      {"one that needs two doublings", 200, NET_EXERR_NONE, 4 * kStart},
+      {"one two short of the limit", kLimit - 2, NET_EXERR_NONE, kLimit},
+      {"one past the limit", kLimit + 500, NET_EXERR_BUFFER_FULL, kLimit},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string reply;
+    for (int i = 0; i < c.length; i++) reply += char('a' + i % 26);
+    TlsServer server;
+    TlsServerConfig config;
+    config.handler = [&reply](TlsConn& conn) {
+      std::string line;
+      if (conn.ReadLine(&line)) conn.Write(reply);
+    };
+    ASSERT_TRUE(Start(server, config));
+    NetExchange ex;
+    ASSERT_EQ(Create(&ex, "localhost", server.port(), nullptr), 0);
+    char* start = static_cast<char*>(NetPoolAlloc(kStart));
+    ASSERT_NE(start, nullptr);
+    NetExchangeSetReplyBuffer(&ex, start, kStart);
+    NetExchangeClearReply(&ex);
+    NetExchangeSetReplyGrowth(&ex, kLimit);
+    ASSERT_TRUE(RunToEnd(&ex));
+    EXPECT_EQ(ex.errorCode, c.error);
+    EXPECT_EQ(ex.replySize, c.size);
+    int kept = c.error == NET_EXERR_NONE ? c.length : kLimit - 1;
+    EXPECT_EQ(ex.received, kept);
+    EXPECT_EQ(std::string(ex.replyBuf, size_t(ex.received)), reply.substr(0, size_t(kept)));
+    EXPECT_EQ(std::string(ex.replyBuf + ex.received, size_t(ex.replySize - ex.received)),
+              std::string(size_t(ex.replySize - ex.received), '\0'))
+        << "terminated, and the rest still zero";
+    NetPoolFree(ex.replyBuf);
     NetExchangeClose(&ex);
   }
 }

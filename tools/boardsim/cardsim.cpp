@@ -1,12 +1,13 @@
 // cardsim ROOT (tools/cardsim): puts the USB HID card reader on the simulated USB bus under ROOT
 // and swipes a card for each line read from standard input until its end or an interrupt.
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <sstream>
 #include <string>
 
@@ -18,7 +19,7 @@ namespace {
 volatile sig_atomic_t gStop = 0;
 void OnSignal(int) { gStop = 1; }
 
-enum { kDigits = 18 };
+enum { kDigits = 18, kLookMs = 100, kReadChunk = 256 };
 constexpr char kDefaultDigits[] = "123456789001002003";
 
 constexpr char kUsage[] =
@@ -70,6 +71,18 @@ bool Tracks(const std::string& line, std::string* t1, std::string* t2) {
   return true;
 }
 
+// Swipes the card of one line.
+void Take(CardHidSim* reader, const std::string& line) {
+  std::string t1, t2;
+  if (!Tracks(line, &t1, &t2)) {
+    fprintf(stderr, "cardsim: not a card: %s\n", line.c_str());
+    return;
+  }
+  if (reader->Swipe(t1, t2) != 0) fputs("cardsim: no game has the reader open\n", stderr);
+  else puts("cardsim: swiped");
+  fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,17 +102,29 @@ int main(int argc, char** argv) {
   sa.sa_handler = OnSignal;
   sigaction(SIGINT, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
-  std::string line;
-  while (!gStop && std::getline(std::cin, line)) {
-    std::string t1, t2;
-    if (!Tracks(line, &t1, &t2)) {
-      fprintf(stderr, "cardsim: not a card: %s\n", line.c_str());
+  // Standard input is looked at a few times a second, so that the reader's being opened and closed
+  // by the game is told as it happens.
+  std::string pending;
+  bool open = false, ended = false;
+  while (!gStop && !ended) {
+    if (reader.HostConnected() != open) {
+      open = !open;
+      puts(open ? "cardsim: the game opened the reader" : "cardsim: the game closed the reader");
+      fflush(stdout);
+    }
+    struct pollfd in = {STDIN_FILENO, POLLIN, 0};
+    if (poll(&in, 1, kLookMs) <= 0) continue;
+    char buf[kReadChunk];
+    ssize_t got = read(STDIN_FILENO, buf, sizeof buf);
+    if (got <= 0) {
+      ended = got == 0 || (errno != EINTR && errno != EAGAIN);
       continue;
     }
-    if (reader.Swipe(t1, t2) != 0) fputs("cardsim: no game has the reader open\n", stderr);
-    else puts("cardsim: swiped");
-    fflush(stdout);
+    pending.append(buf, size_t(got));
+    for (size_t nl; (nl = pending.find('\n')) != std::string::npos; pending.erase(0, nl + 1))
+      Take(&reader, pending.substr(0, nl));
   }
+  if (!pending.empty() && !gStop) Take(&reader, pending);  // a last line without its line feed
   reader.Unplug();
   return 0;
 }

@@ -140,8 +140,9 @@ int NetChannelOpen(NetChannel* channel, const ClientIdentity* identity, const ch
                    const char* keyFile, const char* caFile, const char* cipherList, int renegBytes,
                    int renegSeconds, int acceptDateErrors) {
   if (!channel) return NET_OPEN_NULL;
-  if (!caFile || !caFile[0]) return NET_OPEN_NO_CA;
+  // Cleared before any refusal, so that a refused channel frees as an empty one.
   memset(channel, 0, sizeof *channel);
+  if (!caFile || !caFile[0]) return NET_OPEN_NO_CA;
   channel->renegBytes = renegBytes;
   channel->renegSeconds = renegSeconds;
   channel->acceptDateErrors = acceptDateErrors;

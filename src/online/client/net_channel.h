@@ -175,6 +175,7 @@ struct NetExchange {
   int sendLen, sent;
   char* replyBuf;
   int replySize, received;
+  int replyLimit;                // above replySize: the buffer is the pool's, doubled up to this when full
   time_t lastRecvTime;
   int textMode;                  // 1 = keep one byte free and NUL-terminate the reply
   int closeAfter;                // 1 = shut the connection down after the reply
@@ -199,6 +200,10 @@ int NetExchangeCreate(NetExchange* exchange, const char* host, int port, const C
 void NetExchangeReset(NetExchange* exchange);
 void NetExchangeSetReplyBuffer(NetExchange* exchange, char* buffer, int size);
 void NetExchangeClearReply(NetExchange* exchange);
+// The reply buffer (NetPoolAlloc'd, handed over) grows on demand up to limit bytes: a full one is
+// doubled, its reply kept and the rest zero; past the limit the exchange fails with
+// NET_EXERR_BUFFER_FULL. A limit at or below the buffer's size keeps it fixed.
+void NetExchangeSetReplyGrowth(NetExchange* exchange, int limit);
 void NetExchangeSetSendText(NetExchange* exchange, const char* text, int length);
 void NetExchangeSetTimeouts(NetExchange* exchange, int connectTimeout, int sendTimeout,
                             int recvTimeout, int cooldown);

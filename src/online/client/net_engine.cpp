@@ -108,8 +108,8 @@ void AddBytes(const NetExchange* ex, int id) {
 // The result of a finished exchange, shared and cached; then the exchange's next state.
 void FinishExchange(NetEngineState* e, time_t now) {
   NetExchange* ex = &e->exchange;
-  const char* text = e->replyBuf;
-  e->replyDirty = ex->received + 1 < NET_ENGINE_BUFFER ? ex->received + 1 : NET_ENGINE_BUFFER;
+  const char* text = ex->replyBuf;
+  e->replyDirty = ex->received + 1 < ex->replySize ? ex->received + 1 : ex->replySize;
   int cls = Classify(ex, text);
   int type = e->current.type;
   void* rows = nullptr;
@@ -117,7 +117,7 @@ void FinishExchange(NetEngineState* e, time_t now) {
   if (cls == NET_CLASS_ROWS && type > NET_REQ_RAW) {
     const NetQueryDef* def = NetQueryDefGet(type);
     const NetRecordFormat* fmt = def ? NetRecordFormatGet(def->replyFormat) : nullptr;
-    int n = fmt ? NetParseRows(def->replyFormat, e->current.maxRows, &rows, e->replyBuf, ex->received) : -1;
+    int n = fmt ? NetParseRows(def->replyFormat, e->current.maxRows, &rows, ex->replyBuf, ex->received) : -1;
     if (n < 0) {
       cls = NET_CLASS_BAD_ROWS;
       rows = nullptr;
@@ -126,13 +126,13 @@ void FinishExchange(NetEngineState* e, time_t now) {
       rowSize = fmt->size;
     }
   } else if (cls == NET_CLASS_ROWS) {
-    rows = e->replyBuf;
+    rows = ex->replyBuf;
     rowCount = 1;
     rowSize = ex->received + 1;
   }
   NetResult* result = nullptr;
   int made = NetResultCreate(&result, &e->current, 1, now, cls, rowSize, rowCount, rows, 1);
-  if (rows && rows != e->replyBuf) NetPoolFree(rows);
+  if (rows && rows != ex->replyBuf) NetPoolFree(rows);
   AddExchangeStats(cls, ex, type, now);
   if (made == 0) NetEngineDeliver(result, now);
   if (ex->errorCode != NET_EXERR_CONNECT && ex->errorCode != NET_EXERR_CONNECT_TIMEOUT) AddBytes(ex, type);
@@ -213,15 +213,25 @@ int MakeIdentity(NetEngineState* e, const char* title, const void* seed, int see
 }
 
 int MakeExchange(NetEngineState* e) {
-  e->sendBuf = static_cast<char*>(NetPoolAlloc(NET_ENGINE_BUFFER));
-  e->replyBuf = static_cast<char*>(NetPoolAlloc(NET_ENGINE_BUFFER));
-  if (!e->sendBuf || !e->replyBuf) return NET_ENGINE_EXCHANGE;
-  e->replyDirty = NET_ENGINE_BUFFER;
+  // Both buffers start small: most calls and replies are a few hundred bytes.
+  e->sendBuf = static_cast<char*>(NetPoolAlloc(NET_ENGINE_BUFFER_START));
+  char* reply = static_cast<char*>(NetPoolAlloc(NET_ENGINE_BUFFER_START));
+  if (!e->sendBuf || !reply) {
+    NetPoolFree(reply);
+    return NET_ENGINE_EXCHANGE;
+  }
+  e->sendSize = NET_ENGINE_BUFFER_START;
+  e->replyDirty = 0;  // the exchange clears the buffer it is given
   int rc = NetExchangeCreate(&e->exchange, e->host, e->port, &e->identity, nullptr, nullptr, e->caPath,
-                             kEngineCiphers, e->sendBuf, 0, e->replyBuf, NET_ENGINE_BUFFER, 1,
+                             kEngineCiphers, e->sendBuf, 0, reply, NET_ENGINE_BUFFER_START, 1,
                              NetReplyComplete, 0, NET_ENGINE_CONNECT_TIMEOUT, NET_ENGINE_SEND_TIMEOUT,
                              NET_ENGINE_RECV_TIMEOUT, e->backoff, NET_ENGINE_RENEG_BYTES,
                              NET_ENGINE_RENEG_SECONDS, 0);
+  if (e->exchange.replyBuf != reply) {  // refused before it took the buffer
+    NetPoolFree(reply);
+    return NET_ENGINE_EXCHANGE;
+  }
+  NetExchangeSetReplyGrowth(&e->exchange, NET_ENGINE_BUFFER);
   // Without its CA certificates the engine still runs: every exchange fails to connect.
   if (rc != NET_EXCREATE_OK && rc != NET_EXCREATE_CA) return NET_ENGINE_EXCHANGE;
   e->exchangeMade = 1;
@@ -374,7 +384,8 @@ void NetEngineDiscard() {
   if (e->exchangeMade) NetExchangeClose(&e->exchange);
   if (e->identityMade) ClientIdentityFree(&e->identity);
   NetPoolFree(e->sendBuf);
-  NetPoolFree(e->replyBuf);
+  NetPoolFree(e->exchange.replyBuf);
+  e->sendBuf = e->exchange.replyBuf = nullptr;
   NetCacheClearMemory();
   NetRecordKeysClear();
   bool lock = g_lockMade;

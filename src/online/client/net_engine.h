@@ -16,7 +16,8 @@ struct NetExchange;
 
 enum {
   NET_ENGINE_QUEUE_ITEMS = 1024,
-  NET_ENGINE_BUFFER = 0x100000,    // send and reply buffers
+  NET_ENGINE_BUFFER = 0x100000,    // the bound of the send and reply buffers
+  NET_ENGINE_BUFFER_START = 0x4000,  // their size at first: they double up to the bound on demand
   NET_ENGINE_TAKE_PER_ROUND = 20,
   NET_ENGINE_BACKOFF_START = 5,
   NET_ENGINE_BACKOFF_MAX = 600,

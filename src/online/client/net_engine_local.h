@@ -28,8 +28,9 @@ struct NetEngineState {
   NetExchange exchange;
   int exchangeMade;
   char* sendBuf;
-  char* replyBuf;
+  int sendSize;                 // NET_ENGINE_BUFFER_START, doubled up to NET_ENGINE_BUFFER
   int replyDirty;               // leading reply bytes that may be non-zero
+  // The reply buffer is the exchange's (exchange.replyBuf): it grows it as a reply needs.
   NetRequestData current;      // the request being sent
   int currentValid;
   uint32_t currentId;

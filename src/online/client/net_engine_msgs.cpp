@@ -146,7 +146,7 @@ bool CandidateOther(const NetRequest* m) {
                       m->state == NET_STATE_RESEND);
 }
 
-enum BuildResult { kBuildOk = 0, kBuildNoCopy = -3, kBuildNoText = -4 };
+enum BuildResult { kBuildOk = 0, kBuildNoCopy = -3, kBuildNoText = -4, kBuildNoRoom = -5 };
 
 int AppendText(char* buf, int* used, int cap, const char* text, int len) {
   if (len < 0 || *used + len > cap) return -1;
@@ -156,17 +156,16 @@ int AppendText(char* buf, int* used, int cap, const char* text, int len) {
 }
 
 // The call line of the current request into the send buffer; its length, or a BuildResult.
-int BuildText(NetEngineState* e) {
-  const NetRequestData* rd = &e->current;
-  char* buf = e->sendBuf;
-  int cap = NET_ENGINE_BUFFER;
+// The text into a buffer of cap bytes: its length, or a BuildResult (kBuildNoRoom: a larger one
+// may take it).
+int BuildTextInto(const NetRequestData* rd, char* buf, int cap) {
   int used = 0;
   if (rd->type == NET_REQ_RAW) {
     int len = rd->len;
     // A raw text payload may carry its terminator; the terminator is not sent.
     if (len > 0 && static_cast<const char*>(rd->data)[len - 1] == '\0') --len;
-    if (len <= 0 || AppendText(buf, &used, cap, static_cast<const char*>(rd->data), len) != 0)
-      return kBuildNoText;
+    if (len <= 0) return kBuildNoText;
+    if (AppendText(buf, &used, cap, static_cast<const char*>(rd->data), len) != 0) return kBuildNoRoom;
     return used;
   }
   const NetQueryDef* def = NetQueryDefGet(rd->type);
@@ -174,14 +173,31 @@ int BuildText(NetEngineState* e) {
   if (AppendText(buf, &used, cap, kCallHead, sizeof kCallHead - 1) != 0 ||
       AppendText(buf, &used, cap, def->procedure, static_cast<int>(strnlen(def->procedure, NET_PROC_MAX))) != 0 ||
       AppendText(buf, &used, cap, kCallOpen, sizeof kCallOpen - 1) != 0)
-    return kBuildNoText;
+    return kBuildNoRoom;
   int room = cap - used - static_cast<int>(sizeof kCallTail - 1);
-  if (room <= 0) return kBuildNoText;
+  if (room <= 0) return kBuildNoRoom;
   int values = NetBuildArgText(def->requestFormat, rd->data, rd->len, buf + used, room + 1);
+  if (values == NET_FMT_NO_ROOM) return kBuildNoRoom;
   if (values < 0) return kBuildNoText;
   used += static_cast<int>(strnlen(buf + used, static_cast<size_t>(room)));
-  if (AppendText(buf, &used, cap, kCallTail, sizeof kCallTail - 1) != 0) return kBuildNoText;
+  if (AppendText(buf, &used, cap, kCallTail, sizeof kCallTail - 1) != 0) return kBuildNoRoom;
   return used;
+}
+
+// The call line of the current request into the send buffer, doubled as it needs up to
+// NET_ENGINE_BUFFER; its length, or a BuildResult (a call larger than the bound: kBuildNoText).
+int BuildText(NetEngineState* e) {
+  for (;;) {
+    int len = BuildTextInto(&e->current, e->sendBuf, e->sendSize);
+    if (len != kBuildNoRoom) return len;
+    if (e->sendSize >= NET_ENGINE_BUFFER) return kBuildNoText;
+    int size = e->sendSize * 2 < NET_ENGINE_BUFFER ? e->sendSize * 2 : NET_ENGINE_BUFFER;
+    char* bigger = static_cast<char*>(NetPoolAlloc(static_cast<size_t>(size)));
+    if (!bigger) return kBuildNoText;
+    NetPoolFree(e->sendBuf);
+    e->sendBuf = bigger;
+    e->sendSize = size;
+  }
 }
 
 // Prepares the exchange for the message; 0, or a BuildResult (nothing started).
@@ -196,7 +212,7 @@ int StartExchange(NetEngineState* e, NetRequest* m) {
   NetExchange* ex = &e->exchange;
   NetExchangeReset(ex);
   // The reply buffer is cleared as far as the last reply wrote; the rest is still zero.
-  memset(e->replyBuf, 0, static_cast<size_t>(e->replyDirty));
+  memset(ex->replyBuf, 0, static_cast<size_t>(e->replyDirty));
   e->replyDirty = 0;
   NetExchangeSetSendText(ex, e->sendBuf, len);
   NetExchangeSetTimeouts(ex, NET_ENGINE_CONNECT_TIMEOUT, NET_ENGINE_SEND_TIMEOUT,

@@ -3,6 +3,7 @@
 #include <ctime>
 
 #include "online/client/net_channel.h"
+#include "online/client/net_client.h"
 #include "online/client/net_clock.h"
 
 namespace {
@@ -61,9 +62,24 @@ void ReplyDone(NetExchange* ex, time_t now) {
   Enter(ex, NET_EX_DONE, now);
 }
 
+// A full reply buffer doubled (up to the limit): false where it may not or cannot grow.
+bool GrowReply(NetExchange* ex) {
+  if (!ex->replyBuf || ex->replyLimit <= ex->replySize) return false;
+  int size = ex->replySize < ex->replyLimit / 2 ? ex->replySize * 2 : ex->replyLimit;
+  auto* bigger = static_cast<char*>(NetPoolAlloc(static_cast<size_t>(size)));
+  if (!bigger) return false;
+  memcpy(bigger, ex->replyBuf, static_cast<size_t>(ex->replySize));
+  memset(bigger + ex->replySize, 0, static_cast<size_t>(size - ex->replySize));
+  NetPoolFree(ex->replyBuf);
+  ex->replyBuf = bigger;
+  ex->replySize = size;
+  return true;
+}
+
 void StepReceive(NetExchange* ex, time_t now) {
   if (!ex->recvStart) ex->recvStart = NetMonotonicUs();
   int room = ex->replySize - ex->received - (ex->textMode ? 1 : 0);
+  if (room <= 0 && GrowReply(ex)) room = ex->replySize - ex->received - (ex->textMode ? 1 : 0);
   // A full buffer is an error even when the reply happens to end there: nothing tells the two apart.
   if (!ex->replyBuf || room <= 0) {
     Fail(ex, NET_EXERR_BUFFER_FULL, now);
@@ -131,6 +147,10 @@ void NetExchangeSetReplyBuffer(NetExchange* exchange, char* buffer, int size) {
   if (!exchange) return;
   exchange->replyBuf = buffer;
   exchange->replySize = buffer && size > 0 ? size : 0;
+}
+
+void NetExchangeSetReplyGrowth(NetExchange* exchange, int limit) {
+  if (exchange) exchange->replyLimit = limit;
 }
 
 void NetExchangeClearReply(NetExchange* exchange) {
