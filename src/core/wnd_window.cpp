@@ -1,6 +1,7 @@
 // The GLUT window: plain or full screen, the reshape callback and the swap at the end of a frame.
 #include <GL/freeglut.h>
 #include <GL/glx.h>
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <unistd.h>
 
@@ -13,6 +14,9 @@
 
 static WndState g_wnd;
 static WndEventFn g_eventHook;
+// The keyboard's keys as the window has passed them on, and the connection that names them.
+static WndKeysDown g_keys;
+static Display* g_keyDisplay;
 
 WndState* WndGetState() { return &g_wnd; }
 void WndSetEventHook(WndEventFn fn) { g_eventHook = fn; }
@@ -86,6 +90,7 @@ int WndInit() {
 
 int WndReset(int) {
   g_wnd.heldKey = 0;
+  g_keys = {};
   return 0;
 }
 
@@ -104,13 +109,29 @@ static int WndModifierBits() {
          ((m & GLUT_ACTIVE_ALT) ? INP_MOD_ALT : 0);
 }
 
-// A key's press and release go to the input layer as the key's text.
+// A key's press and release go to the input layer as the key's text, the server's repeats of a
+// held key left out: a coin key held down inserts one coin.
 static void WndKey(unsigned char key, int code) {
+  if (!WndKeyTake(&g_keys, WndKeySlot(g_keyDisplay, key), code == INP_EV_KEY_DOWN)) return;
   char text[2] = {char(key), 0};
   WndPostEvent(code | WndModifierBits(), text);
 }
 static void WndKeyDown(unsigned char key, int, int) { WndKey(key, INP_EV_KEY_DOWN); }
 static void WndKeyUp(unsigned char key, int, int) { WndKey(key, INP_EV_KEY_UP); }
+
+// The server is asked to send a held key's repeats as presses alone, which the key states drop;
+// then every release is a real one and GLUT is to pass them all on. GLUT's own way of leaving
+// repeats out looks at the keyboard when it reads a release and drops the release and the next
+// press when the key is down by then: on a slow frame, a second tap of the key, which is lost.
+// A server that cannot mark its repeats keeps GLUT's way.
+static void WndKeyRepeats() {
+  g_keys = {};
+  g_keyDisplay = glXGetCurrentDisplay();
+  Bool marked = False;
+  if (g_keyDisplay) XkbSetDetectableAutoRepeat(g_keyDisplay, True, &marked);
+  glutIgnoreKeyRepeat(marked ? 0 : 1);
+  if (!marked) SysLog("WndOpen(): the server does not mark its key repeats\n");
+}
 
 // The mouse is player 1's pointer: its place in window pixels, its left, middle and right
 // buttons the pointer buttons 1, 2 and 3 (press codes 2, 6 and 4), which the input layer mirrors
@@ -202,8 +223,7 @@ int WndOpen(int width, int height, int fullScreen) {
   glutSetWindow(id);
   glutSetCursor(GLUT_CURSOR_NONE);
   glutReshapeFunc(WndReshape);
-  // A held key is one press: a coin key held down inserts one coin.
-  glutIgnoreKeyRepeat(1);
+  WndKeyRepeats();
   glutKeyboardFunc(WndKeyDown);
   glutKeyboardUpFunc(WndKeyUp);
   glutMouseFunc(WndMouse);
