@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include <openssl/crypto.h>
 
@@ -214,8 +215,12 @@ struct Deferred {
 Deferred g_deferred;
 // Set once the identity's description is written (the thread writes it, the menus read it).
 std::atomic<bool> g_described{false};
+// Held while the thread makes the deferred identity and exchange, so that a discard of the
+// engine's state waits for them instead of freeing what they are still filling in.
+std::mutex g_makeLock;
 
 void MakeDeferred(NetEngineState* e) {
+  std::lock_guard<std::mutex> hold(g_makeLock);
   Deferred& d = g_deferred;
   if (!d.pending) return;
   if (MakeIdentity(e, d.title, d.seed, d.seedLen) == NET_ENGINE_OK) MakeExchange(e);
@@ -426,6 +431,8 @@ int NetEngineCooldownLeft() { return NetEngineCooldownAt(NetNow()); }
 
 void NetEngineDiscard() {
   NetEngineState* e = &g_engine;
+  std::lock_guard<std::mutex> hold(g_makeLock);
+  OPENSSL_cleanse(&g_deferred, sizeof g_deferred);  // a make not yet begun is not made
   NetEngineFreeList();
   NetEngineClearCurrent();
   if (e->queuesMade) {
