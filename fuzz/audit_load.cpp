@@ -122,7 +122,9 @@ struct Handle {
   size_t pos;
   bool used;
 };
-constexpr int kHandles = 16;  // files the store has open at once, at most
+// Files the store has open at once, at most: a round keeps a spare and a copy open for each of
+// its files from round to round.
+constexpr int kHandles = 160;
 Handle gHandles[kHandles];
 
 FUZZ_BOOKKEEPING void* NewHandle(File* f) {
@@ -139,8 +141,9 @@ FUZZ_BOOKKEEPING void* OpenRead(const char* path) {
   return f && f->present ? NewHandle(f) : nullptr;
 }
 
-// Opened to be overwritten from its start, as the store's spares are.
-FUZZ_BOOKKEEPING void* OpenWrite(const char* path) {
+// Opened to be overwritten from its start, as the store's spares are. Names are folder-relative:
+// the store keeps one folder, and the files are known by their names alone.
+FUZZ_BOOKKEEPING void* OpenWrite(void*, const char* path) {
   File* f = Find(path, true);
   if (!f) return nullptr;
   f->present = true;
@@ -160,6 +163,7 @@ FUZZ_BOOKKEEPING long Write(void* h, const void* data, size_t n) {
   Handle* k = static_cast<Handle*>(h);
   File* f = k->file;
   f->Own();
+  k->pos = 0;  // every write goes over the file from its start
   if (f->own.size() < k->pos + n) f->own.resize(k->pos + n);
   memcpy(f->own.data() + k->pos, data, n);
   k->pos += n;
@@ -178,7 +182,7 @@ FUZZ_BOOKKEEPING int Close(void* h) {
   static_cast<Handle*>(h)->used = false;
   return 0;
 }
-FUZZ_BOOKKEEPING int Rename(const char* from, const char* to) {
+FUZZ_BOOKKEEPING int Rename(void*, const char* from, const char* to) {
   File* a = Find(from, false);
   if (!a || !a->present) return -1;
   File* b = Find(to, true);
@@ -188,7 +192,7 @@ FUZZ_BOOKKEEPING int Rename(const char* from, const char* to) {
   a->Drop();
   return 0;
 }
-FUZZ_BOOKKEEPING int Exchange(const char* a, const char* b) {
+FUZZ_BOOKKEEPING int Exchange(void*, const char* a, const char* b) {
   File* x = Find(a, false);
   File* y = Find(b, false);
   if (!x || !y || !x->present || !y->present) return -1;
@@ -198,25 +202,40 @@ FUZZ_BOOKKEEPING int Exchange(const char* a, const char* b) {
   y->Take(t);
   return 0;
 }
-FUZZ_BOOKKEEPING int Remove(const char* path) {
+FUZZ_BOOKKEEPING int Remove(void*, const char* path) {
   File* f = Find(path, false);
   if (!f || !f->present) return -1;
   f->Drop();
   return 0;
 }
-FUZZ_BOOKKEEPING int SyncDir(const char*) { return 0; }
+FUZZ_BOOKKEEPING int SyncFolder(void*) { return 0; }
+
+// One folder, always there; a handle follows its name's slot, so after an exchange the store's
+// check finds it no longer named and opens the file afresh.
+int gFolderToken;
+FUZZ_BOOKKEEPING void* OpenFolder(const char*) { return &gFolderToken; }
+FUZZ_BOOKKEEPING void CloseFolder(void*) {}
+FUZZ_BOOKKEEPING int FolderIs(void*, const char*) { return 1; }
+FUZZ_BOOKKEEPING int FileIs(void*, const char* name, void* h) {
+  File* f = Find(name, false);
+  return f && f->present && static_cast<Handle*>(h)->file == f ? 1 : 0;
+}
 
 const AudIo kMemIo = {.openRead = OpenRead,
-                      .openWrite = OpenWrite,
                       .read = Read,
                       .write = Write,
                       .sync = Sync,
                       .close = Close,
                       .setLength = SetLength,
+                      .openFolder = OpenFolder,
+                      .closeFolder = CloseFolder,
+                      .folderIs = FolderIs,
+                      .fileIs = FileIs,
+                      .openWrite = OpenWrite,
                       .rename = Rename,
                       .exchange = Exchange,
                       .remove = Remove,
-                      .syncDir = SyncDir,
+                      .syncFolder = SyncFolder,
                       .startSync = nullptr};
 
 // Whether the file belongs to a store the input's pieces fill (the name up to its first '.'):
