@@ -26,8 +26,8 @@ void* MemAllocCapture(size_t size);
 struct MemRange {
   uintptr_t start, end;
 };
-// Up to max code ranges of the libraries whose path holds `library`: the count, -1 when the name
-// is empty or the process's map cannot be read.
+// Up to max code ranges of the libraries whose path holds `library`, whole pages: the count, -1
+// when the name is empty.
 int MemFindLibraryText(const char* library, MemRange* out, int max);
 // Up to max ranges of the read-only data (tables, symbols, unwind data) of those libraries, whole
 // pages that nothing ever writes: the count, -1 when the name is empty.

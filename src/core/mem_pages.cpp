@@ -6,31 +6,27 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cinttypes>
-#include <cstdio>
 #include <cstring>
 
 #include "core/mem.h"
 
 namespace {
 
-constexpr int kMapsLine = 512;
-constexpr char kMaps[] = "/proc/self/maps";
-constexpr char kCodePerms[] = "r-xp";  // read and run, private: never written, never copied
-
-// What MemFindLibraryReadOnly collects while the loader walks its list of loaded objects.
-struct ReadOnlyWalk {
+// What a walk of the loader's list of loaded objects collects: the load segments of exactly the
+// given permissions in the objects whose path holds the library's name.
+struct SegmentWalk {
   const char* library;
+  unsigned flags;  // PF_R | PF_X: code; PF_R: read-only data
   MemRange* out;
   int max;
   int count;
 };
 
-// The read-only load segments of one object, pages rounded inward: a page shared with a writable
+// The matching load segments of one object, pages rounded inward: a page shared with a writable
 // neighbour is never among them. The part that relocation writes (its relro range) lies in the
 // writable segment and is mapped read-only only afterwards; a segment overlapping it is skipped.
-int CollectReadOnly(dl_phdr_info* info, size_t, void* data) {
-  auto* w = static_cast<ReadOnlyWalk*>(data);
+int CollectSegments(dl_phdr_info* info, size_t, void* data) {
+  auto* w = static_cast<SegmentWalk*>(data);
   if (!info->dlpi_name || info->dlpi_name[0] != '/' || !strstr(info->dlpi_name, w->library)) return 0;
   static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
   uintptr_t relroStart = 0, relroEnd = 0;
@@ -40,7 +36,7 @@ int CollectReadOnly(dl_phdr_info* info, size_t, void* data) {
   }
   for (int i = 0; i < info->dlpi_phnum && w->count < w->max; i++) {
     const ElfW(Phdr)& h = info->dlpi_phdr[i];
-    if (h.p_type != PT_LOAD || (h.p_flags & (PF_R | PF_W | PF_X)) != PF_R) continue;
+    if (h.p_type != PT_LOAD || (h.p_flags & (PF_R | PF_W | PF_X)) != w->flags) continue;
     uintptr_t start = (info->dlpi_addr + h.p_vaddr + page - 1) & ~(page - 1);
     uintptr_t end = (info->dlpi_addr + h.p_vaddr + h.p_filesz) & ~(page - 1);
     if (end <= start || (start < relroEnd && relroStart < end)) continue;
@@ -49,31 +45,22 @@ int CollectReadOnly(dl_phdr_info* info, size_t, void* data) {
   return w->count < w->max ? 0 : 1;
 }
 
-}  // namespace
-
-int MemFindLibraryReadOnly(const char* library, MemRange* out, int max) {
+// From the loader's own list, not the process's map file: no file is read on the frame path.
+int FindSegments(const char* library, unsigned flags, MemRange* out, int max) {
   if (!library || !*library || !out || max <= 0) return -1;
-  ReadOnlyWalk w = {library, out, max, 0};
-  dl_iterate_phdr(CollectReadOnly, &w);
+  SegmentWalk w = {library, flags, out, max, 0};
+  dl_iterate_phdr(CollectSegments, &w);
   return w.count;
 }
 
+}  // namespace
+
 int MemFindLibraryText(const char* library, MemRange* out, int max) {
-  if (!library || !*library || !out || max <= 0) return -1;
-  FILE* f = fopen(kMaps, "r");
-  if (!f) return -1;
-  int n = 0;
-  char line[kMapsLine];
-  while (n < max && fgets(line, sizeof line, f)) {
-    uintptr_t start = 0, end = 0;
-    char perms[8] = "";
-    int pathAt = 0;
-    if (sscanf(line, "%" SCNxPTR "-%" SCNxPTR " %7s %*s %*s %*s %n", &start, &end, perms, &pathAt) < 3) continue;
-    if (strcmp(perms, kCodePerms) != 0 || pathAt <= 0 || !strstr(line + pathAt, library) || end <= start) continue;
-    out[n++] = {start, end};
-  }
-  fclose(f);
-  return n;
+  return FindSegments(library, PF_R | PF_X, out, max);
+}
+
+int MemFindLibraryReadOnly(const char* library, MemRange* out, int max) {
+  return FindSegments(library, PF_R, out, max);
 }
 
 long MemReleaseRanges(const MemRange* ranges, int count) {
